@@ -1,0 +1,66 @@
+#pragma once
+// Jump targets: the names after "#" in a link and the objects they lead to.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Anything the document can jump to by name.
+class TIDObject {
+ public:
+  virtual ~TIDObject() = default;
+  // Document Y (pixels from the top of the document) to scroll to.
+  virtual int AnchorTop() = 0;
+};
+
+// What a jump target inside running text asks of its document.
+class TAnchorDocument {
+ public:
+  virtual ~TAnchorDocument() = default;
+  virtual int DocPosOfSource(int sourceIndex) = 0;
+  // Y of the caret at a document position; false when there is none.
+  virtual bool CaretPointY(int docPos, int& y) = 0;
+};
+
+// A jump target inside running text, made for an ID of an inline element.
+class TChPosObj : public TIDObject {
+ public:
+  TChPosObj(TAnchorDocument* document, int sourcePos) : Document(document), SourcePos(sourcePos) {}
+  int AnchorTop() override;
+
+  TAnchorDocument* Document;  // not owned
+  int SourcePos;
+};
+
+// Sorted, case-blind list of names; each name once, the last registration
+// wins. Owns its TChPosObj entries; every other object belongs to the tree.
+class TIDNameList {
+ public:
+  explicit TIDNameList(TAnchorDocument* document) : Document(document) {}
+  TIDNameList(const TIDNameList&) = delete;
+  TIDNameList& operator=(const TIDNameList&) = delete;
+  ~TIDNameList() { Clear(); }
+
+  void AddObject(std::string_view name, TIDObject* object);
+  void AddTextAnchor(std::string_view name, int sourcePos);
+  void Clear();
+  // Takes an object that is going away out of the list (its names go too).
+  void RemoveObject(const TIDObject* object);
+
+  // Sorted search; index of the name or of where it would go.
+  bool Find(std::string_view name, int& index) const;
+  TIDObject* Lookup(std::string_view name) const;
+  int Count() const { return static_cast<int>(entries_.size()); }
+  const std::string& Strings(int index) const { return entries_[index].name; }
+  TIDObject* Objects(int index) const { return entries_[index].object; }
+
+  TAnchorDocument* Document;
+
+ private:
+  struct Entry {
+    std::string name;
+    TIDObject* object;
+  };
+  static void FreeIfOwned(TIDObject* object);
+  std::vector<Entry> entries_;
+};

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "htmlview/util/attributes.h"
+#include "htmlview/util/char_buffers.h"
+#include "htmlview/util/free_list.h"
+#include "htmlview/util/id_names.h"
+#include "htmlview/util/paths.h"
+#include "htmlview/util/url_target.h"
+#include "htmlview/util/wide_strings.h"
+
+namespace {
+
+struct Tracked {
+  explicit Tracked(std::vector<int>& log, int id) : log(log), id(id) {}
+  ~Tracked() { log.push_back(id); }
+  std::vector<int>& log;
+  int id;
+};
+
+struct Section : TIDObject {
+  int AnchorTop() override { return 42; }
+};
+
+struct FakeDocument : TAnchorDocument {
+  int DocPosOfSource(int sourceIndex) override { return sourceIndex * 2; }
+  bool CaretPointY(int docPos, int& y) override {
+    if (docPos < 0) return false;
+    y = docPos + 1;
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(FreeList, FreesFirstToLastAndExtractHandsOver) {
+  std::vector<int> log;
+  {
+    TFreeList<Tracked> list;
+    for (int i = 1; i <= 3; ++i) list.Add(std::make_unique<Tracked>(log, i));
+    auto taken = list.Extract(1);
+    EXPECT_EQ(list.Count(), 2u);
+    EXPECT_TRUE(log.empty());
+  }
+  EXPECT_EQ(log, (std::vector<int>{2, 1, 3}));  // the extracted item went first, with its holder
+}
+
+TEST(AttributeList, Queries) {
+  TAttributeList list;
+  list.Add(std::make_unique<TAttribute>(62, 0, "HREF", "a.htm"));
+  list.Add(std::make_unique<TAttribute>(TAttributeList::kClassSymbol, 0, "class", "Big"));
+  list.Add(std::make_unique<TAttribute>(TAttributeList::kIdSymbol, 0, "id", "Top"));
+  list.Add(std::make_unique<TAttribute>(TAttributeList::kTitleSymbol, 0, "title", "Hint Text"));
+  list.Add(std::make_unique<TAttribute>(62, 0, "HREF", "second.htm"));
+  EXPECT_EQ(list.FindAttribute(62)->Text, "a.htm");
+  EXPECT_EQ(list.FindAttribute(99), nullptr);
+  EXPECT_EQ(list.ClassValue(), "big");
+  EXPECT_EQ(list.TitleValue(), "Hint Text");
+  EXPECT_EQ(list.AttributesAsStrings()[0], "HREF=a.htm");
+  EXPECT_EQ(list.IdValue(), "top");
+  // The cached ID stays until Clear.
+  list.FindAttribute(TAttributeList::kIdSymbol)->Text = "other";
+  EXPECT_EQ(list.IdValue(), "top");
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0u);
+  EXPECT_EQ(list.IdValue(), "");
+}
+
+TEST(UrlTarget, LinkNumbersOnlyGrow) {
+  TUrlTarget a, b;
+  a.SetLink("a.htm", "main");
+  a.TabIndex = 3;
+  b.SetLink("b.htm", "");
+  EXPECT_EQ(b.LinkId, a.LinkId + 1);
+  TUrlTarget c;
+  c.CopyLink(a);
+  EXPECT_EQ(c.Url, "a.htm");
+  EXPECT_EQ(c.TabIndex, 3);
+  c.ResetLink();
+  EXPECT_EQ(c.Url, "");
+  EXPECT_EQ(c.LinkId, 0);
+  EXPECT_EQ(c.TabIndex, 0);
+}
+
+TEST(IDNameList, CaseBlindLastRegistrationWins) {
+  FakeDocument document;
+  TIDNameList names(&document);
+  Section section;
+  names.AddTextAnchor("top", 5);
+  EXPECT_EQ(names.Lookup("TOP")->AnchorTop(), 11);
+  names.AddObject("Top", &section);  // replaces (and frees) the text anchor
+  EXPECT_EQ(names.Count(), 1);
+  EXPECT_EQ(names.Lookup("TOP"), &section);
+  names.AddTextAnchor("TOP", 7);  // a replaced section is not freed
+  EXPECT_EQ(section.AnchorTop(), 42);
+  names.AddObject("b", &section);
+  names.AddObject("a", &section);
+  EXPECT_EQ(names.Strings(0), "a");
+  names.RemoveObject(&section);
+  EXPECT_EQ(names.Count(), 1);
+  names.Clear();
+  EXPECT_EQ(names.Count(), 0);
+}
+
+TEST(CharBuffers, GrowthSteps) {
+  TokenObj token;
+  EXPECT_EQ(token.Capacity(), 300);
+  for (int i = 0; i < 300; ++i) token.AddWideChar(u'a', i);
+  EXPECT_EQ(token.Capacity(), 300);
+  token.AddWideChar(u'b', 300);
+  EXPECT_EQ(token.Capacity(), 350);
+  EXPECT_EQ(token.WideText().size(), 301u);
+  EXPECT_EQ(token.WideText().back(), u'b');
+
+  TCharCollection collection;
+  for (int i = 0; i < 300; ++i) collection.AddChar('x', i);
+  EXPECT_EQ(collection.Capacity(), 300);
+  collection.AddChar('y', 300);
+  EXPECT_EQ(collection.Capacity(), 350);
+  TCharCollection other;
+  other.AppendCollection(collection);
+  EXPECT_EQ(other.Capacity(), 351);
+  EXPECT_EQ(other.AsText(), collection.AsText());
+  collection.Clear();
+  EXPECT_EQ(collection.Capacity(), 0);
+  collection.AddChar('z', 0);
+  EXPECT_EQ(collection.Capacity(), 50);
+}
+
+TEST(CharBuffers, SourceIndexesOfConvertedText) {
+  struct Case {
+    std::string bytes;
+    unsigned codePage;
+    std::u16string text;
+    std::vector<int> indexes;
+  } cases[] = {
+      {"a\xD0\x96" "b", 65001, u"aЖb", {0, 1, 3}},
+      {"\xF0\x9F\x98\x80z", 65001, u"\U0001F600z", {0, 0, 4}},  // both surrogate halves
+      {"a\xE2\x82", 65001, u"a\uFFFD\uFFFD", {0, 1, 2}},          // cut sequence stays in bounds
+      {"\xC6\xE8", 1251, u"Жи", {0, 1}},
+      {"x\x93\xFAy", 932, u"x日y", {0, 1, 3}},
+  };
+  for (const auto& c : cases) {
+    TCharCollection collection;
+    for (std::size_t i = 0; i < c.bytes.size(); ++i) collection.AddChar(c.bytes[i], static_cast<int>(i));
+    TokenObj token;
+    token.AddCollection(collection, c.codePage);
+    EXPECT_EQ(token.WideText(), c.text);
+    ASSERT_EQ(token.Count(), static_cast<int>(c.indexes.size()));
+    for (int i = 0; i < token.Count(); ++i) EXPECT_EQ(token.IndexAt(i), c.indexes[static_cast<std::size_t>(i)]);
+  }
+}
+
+TEST(CharBuffers, LongRunIsLinear) {
+  // A multi-megabyte run appends without a reallocation per step of 50.
+  TokenObj token;
+  for (int i = 0; i < 4'000'000; ++i) token.AddWideChar(u'x', i);
+  EXPECT_EQ(token.Count(), 4'000'000);
+  EXPECT_EQ(token.Capacity(), 4'000'000);
+}
+
+TEST(WideStrings, Helpers) {
+  EXPECT_EQ(WideStrPos(u"hello", u""), nullptr);
+  EXPECT_EQ(WidePos(u"", u"hello"), 0);
+  EXPECT_EQ(WidePos(u"ll", u"hello"), 3);
+  EXPECT_EQ(WidePos(u"hello!", u"hello"), 0);
+  const char16_t* text = u"a/b/c";
+  EXPECT_EQ(WideStrScan(text, u'/'), text + 1);
+  EXPECT_EQ(WideStrRScan(text, u'/'), text + 3);
+  EXPECT_EQ(WideStrScan(text, 0), text + 5);
+  EXPECT_EQ(WideTrim(u" \t\r\n "), u"");
+  EXPECT_EQ(WideTrim(u"\x01 ab c\x1F"), u"ab c");
+  EXPECT_TRUE(WideEquals(u"Ab", u"Ab"));
+  EXPECT_FALSE(WideEquals(u"Ab", u"ab"));
+  EXPECT_EQ(SmallerOf(3, -2), -2);
+  EXPECT_EQ(LargerOf(3, -2), 3);
+  TCopyBuffer copy;
+  AddTextLine(copy, u"abc", 2);
+  EXPECT_EQ(copy.Text, u"ab\r\n");
+}
+
+TEST(Paths, UrlToFilePath) {
+  struct Case {
+    const char* url;
+    const char* expected;
+  } cases[] = {
+      {"file:///C|/docs/a%20b.htm", "C:\\docs\\a b.htm"},
+      {"FILE://server/x.htm", "server\\x.htm"},
+      {"%41BC", "%41BC"},           // an escape in the very first position ends the decoding
+      {"a%4", "a%4"},               // fewer than two characters after "%"
+      {"a%zz1", "a%zz1"},           // not hexadecimal
+      {"a%41%zz%41", "aA%zz%41"},   // the rest after a bad escape stays
+      {"x%2541", "xA"},             // decoded twice
+      {"a%00b%41", "a%00b%41"},     // never a NUL
+      {"file:C|x.htm", "file:C|x.htm"},  // without "/" nothing else changes
+      {"pages/a.htm", "pages\\a.htm"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UrlToFilePath(c.url), c.expected) << c.url;
+}
+
+TEST(Paths, ExpandDosPath) {
+  EXPECT_EQ(ExpandDosPath("\\pages\\a.htm", "D:\\site"), "D:\\site\\pages\\a.htm");
+  EXPECT_EQ(ExpandDosPath("/pages/a.htm", "D:\\site"), "D:\\site\\pages\\a.htm");
+  EXPECT_EQ(ExpandDosPath("\\\\srv\\a.htm", "D:\\site"), "\\\\srv\\a.htm");
+  EXPECT_EQ(ExpandDosPath("C:\\a.htm", "D:\\site"), "C:\\a.htm");
+  EXPECT_EQ(ExpandDosPath("  \\a.htm ", ""), "\\a.htm");
+  EXPECT_EQ(ExpandDosPath("", "D:\\site"), "");
+}

@@ -1,0 +1,3 @@
+#include "htmlview/util/url_target.h"
+
+int NextLinkId = 0;
