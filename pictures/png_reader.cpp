@@ -1,0 +1,577 @@
+#include "pictures/png_reader.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "pictures/picture_errors.h"
+#include "pictures/picture_limits.h"
+#include "platform/text/rounding.h"
+
+using pictures::PaletteEntry;
+using pictures::PixelImage;
+using platform::text::MulDiv;
+
+namespace png_messages {
+const char* const kUnknownInterlace = "The image has an unknown interlace method.";
+const char* const kUnknownCritical =
+    "The currently being loaded image contains critical(s) chunk(s) not reconized by the decoder.";
+const char* const kNoPalette = "The current image requeries a palette but it is not avaliable.";
+const char* const kInvalidHeader = "Invalid Portable Graphics Network image, it has an invalid file header.";
+const char* const kChunkIndex = "The chunk index especified is out of the range.";
+const char* const kChunkClassIndex = "The chunk class index especified is  out of range.";
+const char* const kCorrupted = "Can't read the PNG image, it has corrupted data. ";
+const char* const kNoIHDR =
+    "This PNG image is invalid, the IHDR chunk is either not present or it isn't the first chunk.";
+const char* const kNoData = "The current image being loaded has no data and could not be loaded.";
+const char* const kInvalidPalette = "The current image being loaded has an invalid palette!";
+const char* const kUnknownColorType = "Could not read the image because it has an unknown color type.";
+const char* const kUnknownFilter = "The image could not be loaded because it uses an unknown set of filter types.";
+const char* const kTooLarge = "The image is too large to be loaded.";
+}  // namespace png_messages
+
+using namespace png_messages;
+
+void RaisePngError(const std::string& text) {
+  throw EPNGImageException("Portable Network Graphics format handler error\r\n\r\n" + text);
+}
+
+std::uint32_t SwapEndian32(std::uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+}
+
+void WriteBigEndian32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+template <class T>
+std::unique_ptr<TChunk> Make(TChunkList* owner) {
+  return std::make_unique<T>(owner);
+}
+
+// Sequential inflate over the joined image data. Reads return fewer bytes
+// once the data or the zlib stream has ended; corrupt data throws.
+class Inflater {
+ public:
+  Inflater(const std::vector<std::uint8_t>& data) {
+    std::memset(&z_, 0, sizeof z_);
+    if (inflateInit(&z_) != Z_OK) throw pictures::EDecompressionError("zlib initialisation failed");
+    z_.next_in = const_cast<Bytef*>(data.data());
+    z_.avail_in = static_cast<uInt>(data.size());
+  }
+  ~Inflater() { inflateEnd(&z_); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  std::size_t Read(std::uint8_t* dst, std::size_t count) {
+    if (ended_) return 0;
+    z_.next_out = dst;
+    z_.avail_out = static_cast<uInt>(count);
+    while (z_.avail_out > 0) {
+      const int rc = inflate(&z_, Z_NO_FLUSH);
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+        break;
+      }
+      if (rc == Z_BUF_ERROR) break;  // no input left
+      if (rc != Z_OK) {
+        throw pictures::EDecompressionError(z_.msg ? z_.msg : "zlib error");
+      }
+    }
+    return count - z_.avail_out;
+  }
+
+ private:
+  z_stream z_;
+  bool ended_ = false;
+};
+
+// Bits per pixel of the stored bitmap; 0 for combinations that store nothing.
+int StoredBits(int colorType, int depth) {
+  switch (colorType) {
+    case 0:
+    case 3:
+    case 4:
+      if (depth == 1) return 1;
+      if (depth == 2 || depth == 4) return 4;
+      if (depth == 8 || depth == 16) return 8;
+      return 0;
+    case 2:
+    case 6:
+      return (depth == 8 || depth == 16) ? 24 : 0;
+    default:
+      return 0;
+  }
+}
+
+std::int64_t RowSize(int colorType, std::int64_t depth, std::int64_t width) {
+  switch (colorType) {
+    case 0:
+    case 3: return (depth * width + 7) / 8;
+    case 2: return depth * width * 3 / 8;
+    case 4: return depth * width * 2 / 8;
+    case 6: return depth * width * 4 / 8;
+    default: RaisePngError(kUnknownColorType);
+  }
+}
+
+int PixelOffset(int colorType, int depth) {
+  int n;
+  switch (colorType) {
+    case 2: n = 3 * depth / 8; break;
+    case 4: n = 2 * depth / 8; break;
+    case 6: n = 4 * depth / 8; break;
+    default: n = depth / 8; break;
+  }
+  return n < 1 ? 1 : n;
+}
+
+std::uint8_t Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+  if (pb <= pc) return static_cast<std::uint8_t>(b);
+  return static_cast<std::uint8_t>(c);
+}
+
+// row[0] is the filter type, row[1..n] the filtered bytes.
+void UnfilterRow(std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::size_t bpp) {
+  std::uint8_t* cur = row + 1;
+  const std::uint8_t* up = prev + 1;
+  const std::size_t lead = bpp < n ? bpp : n;
+  switch (row[0]) {
+    case 0: break;
+    case 1:
+      for (std::size_t i = bpp; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + up[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < lead; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + (up[i] >> 1));
+      for (std::size_t i = bpp; i < n; ++i)
+        cur[i] = static_cast<std::uint8_t>(cur[i] + ((cur[i - bpp] + up[i]) >> 1));
+      break;
+    case 4:
+      for (std::size_t i = 0; i < lead; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + up[i]);
+      for (std::size_t i = bpp; i < n; ++i)
+        cur[i] = static_cast<std::uint8_t>(cur[i] + Paeth(cur[i - bpp], up[i], up[i - bpp]));
+      break;
+    default: RaisePngError(kUnknownFilter);
+  }
+}
+
+std::uint8_t Scale2To4(unsigned v) { return static_cast<std::uint8_t>(v * 5); }
+
+struct RowFormat {
+  int colorType;
+  int depth;
+  int stored;  // bits per pixel of the bitmap, 0 = nothing stored
+  const std::uint8_t* gamma;
+};
+
+// Colour samples (types 2 and 6) of `count` pixels into 24-bit pixels at
+// columns start, start + step, ...
+template <int kSampleBytes, int kChannels>
+void StoreColor(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::size_t start,
+                std::size_t step, const std::uint8_t* gamma) {
+  constexpr std::size_t kPixel = static_cast<std::size_t>(kSampleBytes * kChannels);
+  std::uint8_t* d = dst + start * 3;
+  const std::size_t dstep = step * 3;
+  if (gamma) {
+    for (std::size_t k = 0; k < count; ++k, src += kPixel, d += dstep) {
+      d[0] = gamma[src[2 * kSampleBytes]];
+      d[1] = gamma[src[kSampleBytes]];
+      d[2] = gamma[src[0]];
+    }
+  } else {
+    for (std::size_t k = 0; k < count; ++k, src += kPixel, d += dstep) {
+      d[0] = src[2 * kSampleBytes];
+      d[1] = src[kSampleBytes];
+      d[2] = src[0];
+    }
+  }
+}
+
+// Stores `count` samples of one (pass) row at columns start + k * step.
+void StoreSamples(const RowFormat& f, std::uint8_t* dst, const std::uint8_t* src, std::size_t count,
+                  std::size_t start, std::size_t step) {
+  const int t = f.colorType, d = f.depth;
+  if (f.stored == 0) return;
+  if (t == 2 || t == 6) {
+    if (t == 2 && d == 8) StoreColor<1, 3>(dst, src, count, start, step, f.gamma);
+    if (t == 2 && d == 16) StoreColor<2, 3>(dst, src, count, start, step, f.gamma);
+    if (t == 6 && d == 8) StoreColor<1, 4>(dst, src, count, start, step, f.gamma);
+    if (t == 6 && d == 16) StoreColor<2, 4>(dst, src, count, start, step, f.gamma);
+    return;
+  }
+  if (t == 4) {
+    if (d != 8 && d != 16) return;
+    const std::size_t pixel = d == 8 ? 2 : 4;
+    for (std::size_t k = 0; k < count; ++k) dst[start + k * step] = src[k * pixel];
+    return;
+  }
+  // Grey and palette samples.
+  if (d == 8) {
+    if (step == 1) {
+      std::memcpy(dst + start, src, count);
+    } else {
+      for (std::size_t k = 0; k < count; ++k) dst[start + k * step] = src[k];
+    }
+    return;
+  }
+  if (d == 16) {
+    for (std::size_t k = 0; k < count; ++k) dst[start + k * step] = src[2 * k];
+    return;
+  }
+  if (step == 1 && start == 0 && (d == 1 || d == 4)) {
+    std::memcpy(dst, src, (static_cast<std::size_t>(d) * count + 7) / 8);
+    return;
+  }
+  // Sub-byte samples, merged into their target byte one by one.
+  const unsigned mask = (1u << d) - 1;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t bit = k * static_cast<std::size_t>(d);
+    const unsigned v = (src[bit >> 3] >> (8 - d - (bit & 7))) & mask;
+    const std::size_t x = start + k * step;
+    if (f.stored == 1) {
+      const std::uint8_t b = static_cast<std::uint8_t>(0x80 >> (x & 7));
+      dst[x >> 3] = static_cast<std::uint8_t>(v ? (dst[x >> 3] | b) : (dst[x >> 3] & ~b));
+    } else {
+      const std::uint8_t nibble = d == 2 ? Scale2To4(v) : static_cast<std::uint8_t>(v);
+      std::uint8_t& target = dst[x >> 1];
+      target = (x & 1) ? static_cast<std::uint8_t>((target & 0xF0) | nibble)
+                       : static_cast<std::uint8_t>((target & 0x0F) | (nibble << 4));
+    }
+  }
+}
+
+}  // namespace
+
+// ---- TChunk ------------------------------------------------------------
+
+TChunk::TChunk(TChunkList* owner) : OwnerList(owner) {}
+
+void TChunk::CopyFrom(const TChunk& other) {
+  ChunkType = other.ChunkType;
+  ChunkData = other.ChunkData;
+}
+
+TPNGImage& TChunk::Image() const { return OwnerList->Image(); }
+
+TChunkIHDR* TChunk::Header() const { return dynamic_cast<TChunkIHDR*>(OwnerList->Item(0)); }
+
+const std::uint8_t* TChunk::GammaTable() const {
+  TChunkGAMA* g = OwnerList->First<TChunkGAMA>();
+  return g ? g->Table() : nullptr;
+}
+
+TChunkIEND::TChunkIEND(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("IEND"); }
+
+TChunkIHDR::TChunkIHDR(TChunkList* owner) : TChunk(owner) {
+  ChunkType = ChunkTypeOf("IHDR");
+  ChunkData.assign(13, 0);
+}
+
+std::uint32_t TChunkIHDR::Width() const { return ChunkData.size() >= 4 ? ReadBigEndian32(&ChunkData[0]) : 0; }
+std::uint32_t TChunkIHDR::Height() const { return ChunkData.size() >= 8 ? ReadBigEndian32(&ChunkData[4]) : 0; }
+void TChunkIHDR::SetWidth(std::uint32_t v) {
+  if (ChunkData.size() < 13) ChunkData.resize(13);
+  WriteBigEndian32(&ChunkData[0], v);
+}
+void TChunkIHDR::SetHeight(std::uint32_t v) {
+  if (ChunkData.size() < 13) ChunkData.resize(13);
+  WriteBigEndian32(&ChunkData[4], v);
+}
+std::uint8_t TChunkIHDR::HeaderByte(int index) const {
+  if (index < 0 || index > 4 || ChunkData.size() < 13) return 0;
+  return ChunkData[8 + static_cast<std::size_t>(index)];
+}
+
+TChunkGAMA::TChunkGAMA(TChunkList* owner) : TChunk(owner) {
+  ChunkType = ChunkTypeOf("gAMA");
+  ChunkData.assign(4, 0);
+}
+
+void TChunkGAMA::AfterRead() { BuildGammaTables(); }
+
+const std::uint8_t* TChunkGAMA::Table() {
+  if (!built_) BuildGammaTables();
+  return valid_ ? table_ : nullptr;
+}
+
+void TChunkGAMA::BuildGammaTables() {
+  built_ = true;
+  valid_ = false;
+  if (ChunkData.size() < 4) return;  // too short to hold a gamma: ignored
+  const std::uint32_t g = ReadBigEndian32(ChunkData.data());
+  if (g == 0) throw std::domain_error("Floating point division by zero");
+  const double exponent = 1.0 / (g / 100000.0 * 2.2);
+  for (int i = 0; i < 256; ++i) {
+    const double v = 255.0 * std::pow(i / 255.0, exponent);
+    table_[i] = static_cast<std::uint8_t>(platform::text::RoundHalfEven(v));
+  }
+  valid_ = true;
+}
+
+TChunkIDAT::TChunkIDAT(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("IDAT"); }
+
+void TChunkIDAT::AfterRead() { DecodeImage(); }
+
+TChunkPLTE::TChunkPLTE(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("PLTE"); }
+
+std::vector<PaletteEntry> TChunkPLTE::BuildPalette() const {
+  if (ChunkData.size() % 3 != 0 || ChunkData.size() > 256 * 3) RaisePngError(kInvalidPalette);
+  const std::uint8_t* gamma = GammaTable();
+  std::vector<PaletteEntry> pal(ChunkData.size() / 3);
+  for (std::size_t i = 0; i < pal.size(); ++i) {
+    std::uint8_t r = ChunkData[3 * i], g = ChunkData[3 * i + 1], b = ChunkData[3 * i + 2];
+    if (gamma) {
+      r = gamma[r];
+      g = gamma[g];
+      b = gamma[b];
+    }
+    pal[i] = PaletteEntry{r, g, b, 0};
+  }
+  return pal;
+}
+
+TChunkTEXT::TChunkTEXT(TChunkList* owner) : TChunk(owner) {
+  ChunkType = ChunkTypeOf("tEXt");
+  ChunkData.assign(2, 0);
+}
+
+TChunkTRNS::TChunkTRNS(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("tRNS"); }
+
+bool TChunkTRNS::TransparentColorOf(std::uint32_t& color) const {
+  if (ChunkData.size() < 6) return false;
+  const bool wide = Header() && Header()->BitDepth() == 16;
+  auto sample = [&](std::size_t i) {
+    return wide ? ChunkData[2 * i] : ChunkData[2 * i + 1];
+  };
+  color = pictures::MakeRgb(sample(0), sample(1), sample(2));
+  return true;
+}
+
+// ---- registry and list -------------------------------------------------
+
+TChunkClasses::TChunkClasses() {
+  entries_ = {
+      {ChunkTypeOf("IEND"), &Make<TChunkIEND>}, {ChunkTypeOf("IHDR"), &Make<TChunkIHDR>},
+      {ChunkTypeOf("gAMA"), &Make<TChunkGAMA>}, {ChunkTypeOf("IDAT"), &Make<TChunkIDAT>},
+      {ChunkTypeOf("PLTE"), &Make<TChunkPLTE>}, {ChunkTypeOf("tEXt"), &Make<TChunkTEXT>},
+      {ChunkTypeOf("tRNS"), &Make<TChunkTRNS>},
+  };
+}
+
+const TChunkClasses& TChunkClasses::Instance() {
+  static const TChunkClasses registry;
+  return registry;
+}
+
+int TChunkClasses::IndexOfType(std::uint32_t type) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].type == type) return static_cast<int>(i);
+  return -1;
+}
+
+const TChunkClasses::Entry& TChunkClasses::Item(int index) const {
+  if (index < 0 || index >= Count()) RaisePngError(kChunkClassIndex);
+  return entries_[static_cast<std::size_t>(index)];
+}
+
+TChunk* TChunkList::Item(int index) const {
+  if (index < 0 || index >= Count()) RaisePngError(kChunkIndex);
+  return chunks_[static_cast<std::size_t>(index)].get();
+}
+
+TChunk* TChunkList::Add(std::unique_ptr<TChunk> chunk) {
+  chunks_.push_back(std::move(chunk));
+  return chunks_.back().get();
+}
+
+void TChunkList::FreeAll() {
+  while (!chunks_.empty()) chunks_.pop_back();
+}
+
+TChunk* TChunkList::ReadChunk(Input& in) {
+  if (in.size - in.pos < 8) throw pictures::EReadError();
+  const std::uint8_t* head = in.data + in.pos;
+  const std::uint32_t length = ReadBigEndian32(head);
+  const std::uint32_t type = static_cast<std::uint32_t>(head[4]) | (static_cast<std::uint32_t>(head[5]) << 8) |
+                             (static_cast<std::uint32_t>(head[6]) << 16) |
+                             (static_cast<std::uint32_t>(head[7]) << 24);
+  in.pos += 8;
+
+  const TChunkClasses& registry = TChunkClasses::Instance();
+  const int index = registry.IndexOfType(type);
+  if (index < 0 && (head[4] & 0x20) == 0) RaisePngError(kUnknownCritical);
+  std::unique_ptr<TChunk> chunk = index < 0 ? std::make_unique<TChunk>(this) : registry.Item(index).create(this);
+  chunk->ChunkType = type;
+
+  if (length > in.size - in.pos) throw pictures::EReadError();
+  const std::uint8_t* body = in.data + in.pos;
+  chunk->ChunkData.assign(body, body + length);
+  in.pos += length;
+
+  if (in.size - in.pos < 4) RaisePngError(kCorrupted);
+  const std::uint32_t stored = ReadBigEndian32(in.data + in.pos);
+  in.pos += 4;
+  uLong crc = crc32(0L, head + 4, 4);
+  if (length > 0) crc = crc32(crc, body, static_cast<uInt>(length));
+  if (static_cast<std::uint32_t>(crc) != stored) RaisePngError(kCorrupted);
+
+  if (dynamic_cast<TChunkIDAT*>(chunk.get())) {
+    if (TChunkIDAT* first = First<TChunkIDAT>()) {
+      first->ChunkData.insert(first->ChunkData.end(), chunk->ChunkData.begin(), chunk->ChunkData.end());
+      return first;
+    }
+  }
+  return Add(std::move(chunk));
+}
+
+// ---- decoding ----------------------------------------------------------
+
+void TChunkIDAT::DecodeImage() {
+  TChunkIHDR* header = Header();
+  TPNGImage& image = Image();
+  PixelImage& pixels = image.Pixels();
+  const std::uint8_t* gamma = GammaTable();
+
+  const std::int64_t width = header->Width();
+  const std::int64_t height = header->Height();
+  const int depth = header->BitDepth();
+  const int colorType = header->ColorType();
+  const std::int64_t rowSize = RowSize(colorType, depth, width);
+  const std::size_t bpp = static_cast<std::size_t>(PixelOffset(colorType, depth));
+  if (!pictures::PictureSizeAllowed(width, height)) RaisePngError(kTooLarge);
+
+  Inflater inflater(ChunkData);
+  std::vector<std::uint8_t> bufA(static_cast<std::size_t>(rowSize) + 1, 0);
+  std::vector<std::uint8_t> bufB(static_cast<std::size_t>(rowSize) + 1, 0);
+  std::uint8_t* cur = bufA.data();
+  std::uint8_t* prev = bufB.data();
+
+  // Pixel format and palette.
+  const int stored = StoredBits(colorType, depth);
+  pixels.palette.clear();
+  if (stored != 0 && stored <= 8) {
+    if (colorType == 3) {
+      TChunkPLTE* plte = OwnerList->First<TChunkPLTE>();
+      if (!plte) RaisePngError(kNoPalette);
+      pixels.palette = plte->BuildPalette();
+    } else {
+      const int n = depth == 16 ? 256 : (1 << depth);
+      pixels.palette.resize(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        std::uint8_t v = static_cast<std::uint8_t>(MulDiv(i, 255, n - 1));
+        if (gamma) v = gamma[v];
+        pixels.palette[static_cast<std::size_t>(i)] = PaletteEntry{v, v, v, 4};
+      }
+    }
+    if (depth == 2 && pixels.palette.size() < 16) {
+      pixels.palette.resize(16);
+      for (std::size_t i = 4; i < 16; ++i) pixels.palette[i] = pixels.palette[i % 4];
+    }
+  }
+  pixels.Allocate(static_cast<int>(width), static_cast<int>(height), stored == 0 ? 24 : stored);
+  const RowFormat format{colorType, depth, stored, gamma};
+
+  auto readRow = [&](std::size_t bytes) {
+    const std::size_t got = inflater.Read(cur, bytes + 1);
+    if (got < bytes + 1) std::memset(cur + got, 0, bytes + 1 - got);
+    UnfilterRow(cur, prev, bytes, bpp);
+  };
+  auto progress = [&](int percent, int left, int top, int right, int bottom) {
+    if (image.OnProgress) image.OnProgress(percent, left, top, right, bottom);
+  };
+
+  const int interlace = header->InterlaceMethod();
+  if (interlace == 1) {
+    static const int kStartRow[7] = {0, 0, 4, 0, 2, 0, 1};
+    static const int kStartCol[7] = {0, 4, 0, 2, 0, 1, 0};
+    static const int kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
+    static const int kColStep[7] = {8, 8, 4, 4, 2, 2, 1};
+    for (int pass = 0; pass < 7; ++pass) {
+      const std::int64_t passWidth = (width + kColStep[pass] - kStartCol[pass] - 1) / kColStep[pass];
+      if (passWidth > 0 && kStartRow[pass] < height) {
+        const std::size_t passRow = static_cast<std::size_t>(RowSize(colorType, depth, passWidth));
+        std::memset(prev, 0, passRow + 1);
+        for (std::int64_t y = kStartRow[pass]; y < height; y += kRowStep[pass]) {
+          readRow(passRow);
+          StoreSamples(format, pixels.Row(static_cast<int>(y)), cur + 1, static_cast<std::size_t>(passWidth),
+                       static_cast<std::size_t>(kStartCol[pass]), static_cast<std::size_t>(kColStep[pass]));
+          std::swap(cur, prev);
+        }
+      }
+      progress(MulDiv(100, pass, 6), 0, 0, static_cast<int>(width), static_cast<int>(height));
+    }
+  } else if (interlace == 0) {
+    for (std::int64_t y = 0; y < height; ++y) {
+      readRow(static_cast<std::size_t>(rowSize));
+      StoreSamples(format, pixels.Row(static_cast<int>(y)), cur + 1, static_cast<std::size_t>(width), 0, 1);
+      std::swap(cur, prev);
+      if (image.OnProgress)
+        progress(MulDiv(static_cast<int>(y), 100, static_cast<int>(height)), 0, static_cast<int>(y) - 1,
+                 static_cast<int>(width), static_cast<int>(y));
+    }
+  } else {
+    RaisePngError(kUnknownInterlace);
+  }
+}
+
+// ---- TPNGImage ---------------------------------------------------------
+
+TPNGImage::TPNGImage() : chunks_(std::make_unique<TChunkList>(this)) { ResetChunks(); }
+
+TPNGImage::~TPNGImage() = default;
+
+void TPNGImage::ResetChunks() {
+  chunks_->FreeAll();
+  TChunkIHDR* header = chunks_->AddNew<TChunkIHDR>();
+  header->ChunkData = {0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 0, 0, 0};
+  pixels_.Clear();
+  chunks_->AddNew<TChunkIDAT>();
+  chunks_->AddNew<TChunkIEND>();
+}
+
+void TPNGImage::LoadFromStream(std::span<const std::uint8_t> data) {
+  ResetChunks();
+  chunks_->FreeAll();
+
+  if (data.size() < 8) throw pictures::EReadError();
+  if (std::memcmp(data.data(), kSignature, 8) != 0) RaisePngError(kInvalidHeader);
+
+  TChunkList::Input in{data.data(), data.size(), 8};
+  for (;;) {
+    TChunk* chunk = chunks_->ReadChunk(in);
+    if (dynamic_cast<TChunkIEND*>(chunk) || in.pos == in.size) break;
+  }
+
+  if (chunks_->Count() == 0 || !dynamic_cast<TChunkIHDR*>(chunks_->Item(0)) ||
+      chunks_->Item(0)->ChunkData.size() < 13)
+    RaisePngError(kNoIHDR);
+  if (chunks_->IndexOfClass<TChunkIDAT>() < 0) RaisePngError(kNoData);
+
+  for (int i = 0; i < chunks_->Count(); ++i) chunks_->Item(i)->AfterRead();
+
+  TChunkTRNS* trns = chunks_->First<TChunkTRNS>();
+  std::uint32_t color = 0;
+  if (trns && static_cast<TChunkIHDR*>(chunks_->Item(0))->ColorType() == 2 && trns->TransparentColorOf(color)) {
+    pixels_.transparentColor = color;
+    pixels_.transparent = true;
+  }
+}

@@ -1,0 +1,478 @@
+#include "pictures/png_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "pictures/picture_errors.h"
+#include "pictures/tests/support/png_writer.h"
+#include "pictures/tests/support/test_files.h"
+
+using pictures::MakeRgb;
+using pictures::PixelImage;
+using namespace pictures::testing;
+
+namespace {
+
+const std::string kSuite = std::string(CORPORA_DIR) + "/png/pngsuite/";
+const std::string kPng = std::string(CORPORA_DIR) + "/png/";
+
+std::string LoadError(const Bytes& data) {
+  TPNGImage png;
+  try {
+    png.LoadFromStream(data);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+std::string Message(const char* text) {
+  return std::string("Portable Network Graphics format handler error\r\n\r\n") + text;
+}
+
+// The reference dump of a pngsuite file.
+struct Sng {
+  int width = 0, height = 0, depth = 0;
+  std::string kind;  // "grayscale", "color", "color palette", "color alpha", "grayscale alpha"
+  std::vector<std::uint32_t> palette;
+  std::vector<Bytes> rows;
+};
+
+Sng ReadSng(const std::string& path) {
+  std::ifstream in(path);
+  Sng s;
+  std::string line, section;
+  bool inPixels = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("IHDR", 0) == 0) {
+      section = "IHDR";
+    } else if (line.rfind("PLTE", 0) == 0) {
+      section = "PLTE";
+    } else if (line.rfind("IMAGE", 0) == 0) {
+      section = "IMAGE";
+    } else if (line.rfind("}", 0) == 0) {
+      section.clear();
+      inPixels = false;
+    } else if (section == "IHDR") {
+      auto num = [&](const char* key) {
+        const auto p = line.find(key);
+        return p == std::string::npos ? -1 : std::stoi(line.substr(p + std::strlen(key)));
+      };
+      if (num("width:") >= 0) { s.width = num("width:"); s.height = num("height:"); s.depth = num("bitdepth:"); }
+      const auto u = line.find("using ");
+      if (u != std::string::npos) s.kind = line.substr(u + 6, line.find(';', u) - u - 6);
+    } else if (section == "PLTE") {
+      int r, g, b;
+      if (std::sscanf(line.c_str(), " (%d,%d,%d)", &r, &g, &b) == 3)
+        s.palette.push_back(MakeRgb(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                    static_cast<std::uint8_t>(b)));
+    } else if (section == "IMAGE") {
+      if (line.find("pixels hex") != std::string::npos) { inPixels = true; continue; }
+      if (!inPixels) continue;
+      Bytes row;
+      std::string hex;
+      for (char c : line) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
+      }
+      for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        row.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+      s.rows.push_back(row);
+    }
+  }
+  return s;
+}
+
+std::uint32_t ExpectedColor(const Sng& s, int x, int y, const std::uint8_t* gamma) {
+  const Bytes& row = s.rows[static_cast<std::size_t>(y)];
+  const std::size_t sx = static_cast<std::size_t>(x);
+  const std::size_t sb = s.depth == 16 ? 2 : 1;
+  std::uint8_t r = 0, g = 0, b = 0;
+  if (s.kind == "color palette") {
+    const std::size_t bit = sx * static_cast<std::size_t>(s.depth);
+    const unsigned index = (row[bit / 8] >> (8 - s.depth - bit % 8)) & ((1u << s.depth) - 1);
+    const std::uint32_t c = s.palette.at(index);
+    r = pictures::RedOf(c), g = pictures::GreenOf(c), b = pictures::BlueOf(c);
+  } else if (s.kind == "grayscale" || s.kind == "grayscale alpha") {
+    const std::size_t step = s.kind == "grayscale" ? sb : 2 * sb;
+    r = g = b = row[sx * step];
+  } else {
+    const std::size_t step = (s.kind == "color" ? 3 : 4) * sb;
+    r = row[sx * step], g = row[sx * step + sb], b = row[sx * step + 2 * sb];
+  }
+  return MakeRgb(gamma[r], gamma[g], gamma[b]);
+}
+
+double FileGamma(TPNGImage& png) {
+  TChunkGAMA* chunk = png.Chunks().First<TChunkGAMA>();
+  if (!chunk) return 0;
+  const Bytes& d = chunk->ChunkData;
+  return ((d[0] << 24) | (d[1] << 16) | (d[2] << 8) | d[3]) / 100000.0;
+}
+
+void FillGamma(std::uint8_t* table, double gamma) {
+  for (int i = 0; i < 256; ++i) {
+    table[i] = static_cast<std::uint8_t>(gamma > 0 ? std::nearbyint(255.0 * std::pow(i / 255.0, 1.0 / (gamma * 2.2))) : i);
+  }
+}
+
+int ExpectedBits(int depth, int colorType) {
+  if (colorType == 2 || colorType == 6) return 24;
+  return depth == 1 ? 1 : depth <= 4 ? 4 : 8;
+}
+
+// `b` mapped through `gamma` (identity when null) must equal `a`.
+void ExpectSamePixels(const PixelImage& a, const PixelImage& b, const std::string& what,
+                      const std::uint8_t* gamma = nullptr) {
+  ASSERT_EQ(a.Width(), b.Width()) << what;
+  ASSERT_EQ(a.Height(), b.Height()) << what;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      std::uint32_t want = b.ColorAt(x, y);
+      if (gamma)
+        want = MakeRgb(gamma[pictures::RedOf(want)], gamma[pictures::GreenOf(want)], gamma[pictures::BlueOf(want)]);
+      ASSERT_EQ(a.ColorAt(x, y), want) << what << " at " << x << "," << y;
+    }
+}
+
+TEST(PngSuite, EveryFileEqualsItsDump) {
+  const auto names = ListFiles(kSuite, ".png");
+  ASSERT_GT(names.size(), 30u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const Bytes data = ReadFileBytes(kSuite + name);
+    const Sng sng = ReadSng(kSuite + name.substr(0, name.size() - 4) + ".sng");
+    TPNGImage png;
+    ASSERT_NO_THROW(png.LoadFromStream(data));
+    const PixelImage& px = png.Pixels();
+    ASSERT_EQ(px.Width(), sng.width);
+    ASSERT_EQ(px.Height(), sng.height);
+    ASSERT_EQ(px.BitsPerPixel(), ExpectedBits(data[24], data[25]));
+    // The file's own gAMA chunk decides (one dump names a gAMA its file lacks).
+    std::uint8_t gamma[256];
+    FillGamma(gamma, FileGamma(png));
+    for (int y = 0; y < px.Height(); ++y)
+      for (int x = 0; x < px.Width(); ++x)
+        ASSERT_EQ(px.ColorAt(x, y), ExpectedColor(sng, x, y, gamma)) << "pixel " << x << "," << y;
+  }
+}
+
+TEST(PngSuite, InterlacedFilesEqualTheirTwins) {
+  for (const auto& [interlaced, plain] : {std::pair{"gray-gradient.interlaced.png", "gray-gradient.png"},
+                                          std::pair{"benchRGB-interlace.png", "benchRGB.png"}}) {
+    TPNGImage a, b;
+    a.LoadFromStream(ReadFileBytes(kPng + interlaced));
+    b.LoadFromStream(ReadFileBytes(kPng + plain));
+    // The interlaced gradient carries a gAMA chunk its twin lacks.
+    std::uint8_t gamma[256];
+    FillGamma(gamma, FileGamma(a));
+    ExpectSamePixels(a.Pixels(), b.Pixels(), interlaced, gamma);
+  }
+}
+
+TEST(PngSuite, BrokenFilesFailCleanly) {
+  EXPECT_EQ(LoadError(ReadFileBytes(kPng + "invalid-crc32.png")), Message(png_messages::kCorrupted));
+  EXPECT_EQ(LoadError(ReadFileBytes(kPng + "invalid-trunc.png")), Message(png_messages::kCorrupted));
+  EXPECT_NE(LoadError(ReadFileBytes(kPng + "invalid-zlib.png")), "");
+  // Ends right after its image data: loads like a file with IEND.
+  EXPECT_EQ(LoadError(ReadFileBytes(kPng + "invalid-noend.png")), "");
+  // 255 palette entries and pixels that use index 255: loads, and the missing
+  // entry reads as black.
+  TPNGImage png;
+  png.LoadFromStream(ReadFileBytes(kPng + "invalid-palette.png"));
+  EXPECT_EQ(png.Pixels().palette.size(), 255u);
+  for (int y = 0; y < png.Height(); ++y)
+    for (int x = 0; x < png.Width(); ++x)
+      if (png.Pixels().IndexAt(x, y) == 255) {
+        EXPECT_EQ(png.Pixels().ColorAt(x, y), 0u);
+      }
+}
+
+// ---- made-up files --------------------------------------------------------
+
+PngParts Grey(int w, int h, int depth) {
+  PngParts p;
+  p.width = w;
+  p.height = h;
+  p.depth = depth;
+  p.colorType = 0;
+  p.sample = [](int x, int y, int c) { return static_cast<unsigned>(x * 7 + y * 13 + c * 5) * 0x0101u; };
+  return p;
+}
+
+TEST(PngReader, FileWithoutEndAndSplitData) {
+  PngParts p = Grey(9, 5, 8);
+  const Bytes reference = MakePng(p);
+  TPNGImage want;
+  want.LoadFromStream(reference);
+
+  p.withEnd = false;
+  TPNGImage a;
+  ASSERT_NO_THROW(a.LoadFromStream(MakePng(p)));
+  ExpectSamePixels(a.Pixels(), want.Pixels(), "no IEND");
+
+  p.withEnd = true;
+  p.idatSplits = 3;
+  p.betweenData = PngChunk("tEXt", {'a', 0, 'b'});
+  TPNGImage b;
+  ASSERT_NO_THROW(b.LoadFromStream(MakePng(p)));
+  ExpectSamePixels(b.Pixels(), want.Pixels(), "split IDAT");
+  EXPECT_EQ(b.Chunks().Count(), 5);  // IHDR, IDAT, tEXt, tEXt, IEND
+}
+
+TEST(PngReader, UnknownChunks) {
+  PngParts p = Grey(3, 3, 8);
+  p.beforeData = PngChunk("abcd", {1, 2, 3});
+  TPNGImage png;
+  ASSERT_NO_THROW(png.LoadFromStream(MakePng(p)));
+  EXPECT_EQ(png.Chunks().Item(1)->ChunkType, ChunkTypeOf("abcd"));
+  EXPECT_EQ(png.Chunks().Item(1)->ChunkData, (Bytes{1, 2, 3}));
+
+  p.beforeData = PngChunk("Abcd", {});
+  EXPECT_EQ(LoadError(MakePng(p)), Message(png_messages::kUnknownCritical));
+}
+
+TEST(PngReader, HeaderAndStructureErrors) {
+  const Bytes good = MakePng(Grey(2, 2, 8));
+  Bytes badSignature = good;
+  badSignature[1] = 'Q';
+  EXPECT_EQ(LoadError(badSignature), Message(png_messages::kInvalidHeader));
+
+  // IDAT first, no IHDR.
+  Bytes noHeader = PngSignature();
+  const Bytes idat = PngChunk("IDAT", PngImageData(2, 2, 8, 0, false, [](int, int, int) { return 0u; }));
+  noHeader.insert(noHeader.end(), idat.begin(), idat.end());
+  EXPECT_EQ(LoadError(noHeader), Message(png_messages::kNoIHDR));
+
+  Bytes noData = PngSignature();
+  const Bytes ihdr = PngChunk("IHDR", IhdrData(2, 2, 8, 0, 0));
+  noData.insert(noData.end(), ihdr.begin(), ihdr.end());
+  EXPECT_EQ(LoadError(noData), Message(png_messages::kNoData));
+
+  // A chunk length far beyond the data is a read error, not an allocation.
+  Bytes hugeLength = good;
+  hugeLength[33] = 0xFF;  // length of the chunk after IHDR
+  EXPECT_EQ(LoadError(hugeLength), "Stream read error");
+
+  // Cut inside the CRC of the last chunk.
+  Bytes cutCrc(good.begin(), good.end() - 2);
+  EXPECT_EQ(LoadError(cutCrc), Message(png_messages::kCorrupted));
+
+  PngParts p = Grey(2, 2, 8);
+  p.colorType = 7;
+  EXPECT_EQ(LoadError(MakePng(p)), Message(png_messages::kUnknownColorType));
+
+  // Filter type 5 in the rows.
+  p = Grey(2, 2, 8);
+  p.filter = 5;
+  EXPECT_EQ(LoadError(MakePng(p)), Message(png_messages::kUnknownFilter));
+}
+
+TEST(PngReader, OversizedPicturesFailBeforeAllocating) {
+  for (auto [w, h] : {std::pair{16385u, 1u}, std::pair{1u, 0x7FFFFFFFu}, std::pair{10000u, 10000u},
+                      std::pair{0xFFFFFFFFu, 0xFFFFFFFFu}, std::pair{0u, 5u}}) {
+    Bytes png = PngSignature();
+    for (const Bytes& c : {PngChunk("IHDR", IhdrData(w, h, 8, 2, 0)), PngChunk("IDAT", {0x78, 0x9c, 3, 0}),
+                           PngChunk("IEND", {})})
+      png.insert(png.end(), c.begin(), c.end());
+    EXPECT_EQ(LoadError(png), Message(png_messages::kTooLarge)) << w << "x" << h;
+  }
+}
+
+TEST(PngReader, PaletteRules) {
+  PngParts p;
+  p.width = p.height = 2;
+  p.colorType = 3;
+  EXPECT_EQ(LoadError(MakePng(p)), Message(png_messages::kNoPalette));
+  p.beforeData = PngChunk("PLTE", {1, 2, 3, 4, 5});
+  EXPECT_EQ(LoadError(MakePng(p)), Message(png_messages::kInvalidPalette));
+  p.beforeData = PngChunk("PLTE", Bytes(257 * 3, 9));
+  EXPECT_EQ(LoadError(MakePng(p)), Message(png_messages::kInvalidPalette));
+
+  // 2-bit palette of 2 entries: pixel value 1 is stored as 5 and shows entry 1.
+  p.depth = 2;
+  p.beforeData = PngChunk("PLTE", {10, 20, 30, 40, 50, 60});
+  p.sample = [](int x, int, int) { return static_cast<unsigned>(x); };
+  TPNGImage png;
+  png.LoadFromStream(MakePng(p));
+  EXPECT_EQ(png.Pixels().palette.size(), 16u);
+  EXPECT_EQ(png.Pixels().IndexAt(1, 0), 5);
+  EXPECT_EQ(png.Pixels().ColorAt(1, 0), MakeRgb(40, 50, 60));
+}
+
+TEST(PngReader, TwoBitGreyUsesSixteenEntryPalette) {
+  PngParts p = Grey(4, 1, 2);
+  p.sample = [](int x, int, int) { return static_cast<unsigned>(x); };
+  TPNGImage png;
+  png.LoadFromStream(MakePng(p));
+  ASSERT_EQ(png.Pixels().BitsPerPixel(), 4);
+  ASSERT_EQ(png.Pixels().palette.size(), 16u);
+  const std::uint8_t levels[4] = {0, 85, 170, 255};
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(png.Pixels().IndexAt(x, 0), x * 5);
+    EXPECT_EQ(png.Pixels().ColorAt(x, 0), MakeRgb(levels[x], levels[x], levels[x]));
+  }
+  EXPECT_EQ(png.Pixels().palette[0].flags, 4);
+}
+
+TEST(PngReader, EveryFilterAndFormatRoundTrips) {
+  struct Case { int depth, colorType; };
+  const Case cases[] = {{1, 0}, {2, 0}, {4, 0}, {8, 0}, {16, 0}, {8, 2}, {16, 2},
+                        {8, 4}, {16, 4}, {8, 6}, {16, 6}, {1, 3}, {2, 3}, {4, 3}, {8, 3}};
+  for (const Case& c : cases) {
+    for (int filter = 0; filter <= 4; ++filter) {
+      PngParts p;
+      p.width = 13;
+      p.height = 6;
+      p.depth = c.depth;
+      p.colorType = c.colorType;
+      p.filter = filter;
+      p.sample = [](int x, int y, int ch) { return static_cast<unsigned>(x * 37 + y * 101 + ch * 59) * 0x0301u; };
+      if (c.colorType == 3) {
+        Bytes pal;
+        for (int i = 0; i < (c.depth == 8 ? 256 : 1 << c.depth); ++i) pal.insert(pal.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 3)});
+        p.beforeData = PngChunk("PLTE", pal);
+      }
+      TPNGImage png;
+      ASSERT_NO_THROW(png.LoadFromStream(MakePng(p))) << c.depth << "/" << c.colorType << " filter " << filter;
+      const int maxv = c.depth == 16 ? 255 : (1 << c.depth) - 1;
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+          auto high = [&](int ch) {
+            const unsigned v = p.sample(x, y, ch) & (c.depth == 16 ? 0xFFFFu : unsigned(maxv));
+            return c.depth == 16 ? v >> 8 : v;
+          };
+          std::uint32_t want;
+          if (c.colorType == 3) {
+            const unsigned i = high(0);
+            want = MakeRgb(std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 3));
+          } else if (c.colorType == 2 || c.colorType == 6) {
+            want = MakeRgb(std::uint8_t(high(0)), std::uint8_t(high(1)), std::uint8_t(high(2)));
+          } else {
+            const std::uint8_t g = static_cast<std::uint8_t>(high(0) * 255 / unsigned(maxv));
+            want = MakeRgb(g, g, g);
+          }
+          ASSERT_EQ(png.Pixels().ColorAt(x, y), want)
+              << c.depth << "/" << c.colorType << " filter " << filter << " at " << x << "," << y;
+        }
+      // The interlaced file of the same picture decodes alike.
+      p.interlaced = true;
+      TPNGImage inter;
+      ASSERT_NO_THROW(inter.LoadFromStream(MakePng(p)));
+      ExpectSamePixels(inter.Pixels(), png.Pixels(), "interlaced");
+    }
+  }
+}
+
+TEST(PngReader, TinyInterlacedPicturesEqualPlainOnes) {
+  for (int w = 1; w <= 3; ++w)
+    for (int h = 1; h <= 3; ++h)
+      for (int depth : {1, 2, 8}) {
+        PngParts p = Grey(w, h, depth);
+        p.filter = 4;
+        TPNGImage plain, inter;
+        plain.LoadFromStream(MakePng(p));
+        p.interlaced = true;
+        inter.LoadFromStream(MakePng(p));
+        ExpectSamePixels(inter.Pixels(), plain.Pixels(), std::to_string(w) + "x" + std::to_string(h));
+      }
+}
+
+TEST(PngReader, TransparentColourOfTruecolourPictures) {
+  PngParts p;
+  p.width = p.height = 2;
+  p.colorType = 2;
+  p.depth = 16;
+  p.beforeData = PngChunk("tRNS", {0, 0, 0, 0, 0, 255});
+  TPNGImage png;
+  png.LoadFromStream(MakePng(p));
+  EXPECT_TRUE(png.Transparent());
+  EXPECT_EQ(png.TransparentColor(), MakeRgb(0, 0, 0));  // 255 of 65535: high byte 0
+
+  p.beforeData = PngChunk("tRNS", {0, 0, 0, 0, 0xFF, 0xFF});
+  TPNGImage blue;
+  blue.LoadFromStream(MakePng(p));
+  EXPECT_EQ(blue.TransparentColor(), MakeRgb(0, 0, 255));
+
+  p.depth = 8;
+  p.beforeData = PngChunk("tRNS", {0, 0, 0, 0, 0, 0xFF});
+  TPNGImage eight;
+  eight.LoadFromStream(MakePng(p));
+  EXPECT_EQ(eight.TransparentColor(), MakeRgb(0, 0, 255));
+
+  for (const Bytes& other : {PngChunk("tIME", {7, 1, 2, 3, 4, 5, 6}), PngChunk("tRNS", {0, 0, 0})}) {
+    p.beforeData = other;
+    TPNGImage none;
+    none.LoadFromStream(MakePng(p));
+    EXPECT_FALSE(none.Transparent());
+  }
+}
+
+TEST(PngReader, GammaTables) {
+  PngParts p = Grey(16, 16, 8);
+  p.sample = [](int x, int y, int) { return static_cast<unsigned>(y * 16 + x); };
+  TPNGImage identity;
+  p.beforeData = PngChunk("gAMA", {0, 0, 0xB1, 0x8F});  // 45455
+  identity.LoadFromStream(MakePng(p));
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(identity.Pixels().ColorAt(i % 16, i / 16), MakeRgb(i, i, i));
+
+  // gAMA 100000 before or after the image data gives the same picture, not black.
+  p.beforeData = PngChunk("gAMA", {0, 1, 0x86, 0xA0});
+  TPNGImage before;
+  before.LoadFromStream(MakePng(p));
+  p.afterData = p.beforeData;
+  p.beforeData.clear();
+  TPNGImage after;
+  after.LoadFromStream(MakePng(p));
+  ExpectSamePixels(after.Pixels(), before.Pixels(), "gAMA after IDAT");
+  EXPECT_NE(after.Pixels().ColorAt(15, 15), 0u);
+  EXPECT_EQ(before.Pixels().ColorAt(0, 8), MakeRgb(186, 186, 186));  // 128 ^ (1 / 2.2)
+
+  // A short gAMA is ignored; a zero one fails.
+  p.afterData = PngChunk("gAMA", {0, 1});
+  TPNGImage shortGamma;
+  shortGamma.LoadFromStream(MakePng(p));
+  EXPECT_EQ(shortGamma.Pixels().ColorAt(0, 8), MakeRgb(128, 128, 128));
+  p.afterData = PngChunk("gAMA", {0, 0, 0, 0});
+  EXPECT_NE(LoadError(MakePng(p)), "");
+}
+
+TEST(PngReader, ShortImageDataLeavesZeroRows) {
+  PngParts p = Grey(4, 4, 8);
+  p.sample = [](int, int, int) { return 200u; };
+  // A complete zlib stream that holds only the first row.
+  Bytes png = PngSignature();
+  const Bytes rows = {0, 200, 200, 200, 200};
+  uLongf size = 64;
+  Bytes z(size);
+  compress(z.data(), &size, rows.data(), static_cast<uLong>(rows.size()));
+  z.resize(size);
+  for (const Bytes& c : {PngChunk("IHDR", IhdrData(4, 4, 8, 0, 0)), PngChunk("IDAT", z), PngChunk("IEND", {})})
+    png.insert(png.end(), c.begin(), c.end());
+  TPNGImage img;
+  ASSERT_NO_THROW(img.LoadFromStream(png));
+  EXPECT_EQ(img.Pixels().ColorAt(3, 0), MakeRgb(200, 200, 200));
+  EXPECT_EQ(img.Pixels().ColorAt(3, 3), 0u);
+}
+
+TEST(PngReader, ProgressReportsRows) {
+  TPNGImage png;
+  std::vector<int> percents;
+  png.OnProgress = [&](int percent, int, int, int, int) { percents.push_back(percent); };
+  png.LoadFromStream(MakePng(Grey(3, 4, 8)));
+  EXPECT_EQ(percents, (std::vector<int>{0, 25, 50, 75}));
+  PngParts p = Grey(3, 4, 8);
+  p.interlaced = true;
+  percents.clear();
+  png.LoadFromStream(MakePng(p));
+  EXPECT_EQ(percents, (std::vector<int>{0, 17, 33, 50, 67, 83, 100}));
+}
+
+}  // namespace
