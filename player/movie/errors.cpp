@@ -29,6 +29,7 @@ constexpr CodeText kCodeTexts[] = {
     {E_BUFFER_TOO_SMALL, "Buffer too small."},
     {E_END_OF_FILE, "Reached the end of the file."},
     {E_OUT_OF_MEMORY, "Not enough memory resources are available to complete this operation."},
+    {E_EMPTY_MOVIE, "The file cannot be mapped because it is empty."},
 };
 
 }  // namespace

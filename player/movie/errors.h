@@ -19,6 +19,8 @@ constexpr HRESULT E_OUT_OF_MEMORY = MakeHResult(0x8007000E);
 constexpr HRESULT E_BUFFER_TOO_SMALL = MakeHResult(0x80020013);
 constexpr HRESULT E_END_OF_FILE = MakeHResult(0x80070026);
 constexpr HRESULT E_FAIL_CODE = MakeHResult(0x80004005);
+// The records of a movie unpack to nothing (an empty file cannot be mapped).
+constexpr HRESULT E_EMPTY_MOVIE = MakeHResult(0x800703EE);
 
 constexpr bool Failed(HRESULT hr) { return hr < 0; }
 constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }

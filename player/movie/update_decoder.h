@@ -1,0 +1,62 @@
+#pragma once
+// Turns the payload of one update record into drawing on the render surface:
+// Share Data PDUs and fast-path update lists, their order lists, and the
+// state that lives from record to record (primary-order states, bounds, the
+// last order type and the caches).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "player/movie/byte_reader.h"
+#include "player/movie/caches.h"
+#include "player/movie/drawing_order.h"
+
+class CMovieSink;
+class CRenderSurface;
+
+class CUpdateDecoder {
+ public:
+  static constexpr std::size_t kOrderStateSlots = 13;
+  static constexpr std::size_t kBitmapCaches = 3;
+  static constexpr std::size_t kGlyphCaches = 10;
+  static constexpr std::size_t kBrushCaches = 4;
+
+  // Without a surface orders are decoded (and cached) but not drawn.
+  CUpdateDecoder(CMovieSink* sink, CRenderSurface* surface);
+  virtual ~CUpdateDecoder();
+  CUpdateDecoder(const CUpdateDecoder&) = delete;
+  CUpdateDecoder& operator=(const CUpdateDecoder&) = delete;
+
+  // Record flag 0x02: forgets the primary-order states, bounds and last order
+  // type; the caches stay.
+  void ResetOrderState();
+
+  // Tells the sink that the picture changed (unless notifications are suppressed).
+  void NotifyPictureChanged();
+
+  CMovieSink* sink = nullptr;
+  CRenderSurface* surface = nullptr;
+  std::array<std::unique_ptr<CDrawingOrder>, kOrderStateSlots> orderStates;
+  std::int16_t boundsLeft = 0;
+  std::int16_t boundsTop = 0;
+  std::int16_t boundsRight = 0;
+  std::int16_t boundsBottom = 0;
+  std::uint8_t lastOrderType = 0;
+  std::uint8_t fastPath = 0;  // 1 while a fast-path payload is decoded
+
+  CCache<GlyphFragment> fragmentCache;
+  std::array<CCache<BitmapCacheEntry>, kBitmapCaches> bitmapCaches;
+  std::array<CCache<GlyphCacheEntry>, kGlyphCaches> glyphCaches;
+  CCache<PointerCacheEntry> pointerCache;
+  std::array<CCache<BrushCacheEntry>, kBrushCaches> brushCaches;
+};
+
+// The payload of a record without flag 0x01: a Share Data PDU.
+void DecodeSharePdu(CByteReader& reader, CUpdateDecoder& decoder);
+// The payload of a record with flag 0x01: a list of fast-path updates.
+void DecodeFastPath(CUpdateDecoder& decoder, CByteReader& reader);
+// An order list (the count first; padding in a Share Data PDU).
+void DecodeOrders(CUpdateDecoder& decoder, CByteReader& reader);
+// Free-standing form of CUpdateDecoder::ResetOrderState.
+inline void ResetOrderState(CUpdateDecoder& decoder) { decoder.ResetOrderState(); }
