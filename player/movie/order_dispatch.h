@@ -26,3 +26,9 @@ void DecodePointerPdu(CUpdateDecoder& decoder, CByteReader& reader);
 void DecodePointerPosition(CUpdateDecoder& decoder, CByteReader& reader);
 // Fast-path cached pointer (code 10).
 void DecodeCachedPointer(CUpdateDecoder& decoder, CByteReader& reader);
+// Fast-path system default pointer (code 6, no data).
+void DecodeDefaultPointer(CUpdateDecoder& decoder, CByteReader& reader);
+// Fast-path 24-bit colour pointer (code 9).
+void DecodeColorPointer(CUpdateDecoder& decoder, CByteReader& reader);
+// Fast-path large pointer (code 12: colour depth, then 32-bit mask lengths).
+void DecodeLargePointer(CUpdateDecoder& decoder, CByteReader& reader);

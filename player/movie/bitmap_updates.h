@@ -1,0 +1,16 @@
+#pragma once
+// Bitmap, palette and pointer updates, and the bitmap decoding shared with
+// the cache-bitmap orders.
+
+#include <cstdint>
+#include <vector>
+
+// Largest bitmap accepted, in pixels.
+constexpr std::uint64_t kMaxBitmapPixels = 16u * 1024u * 1024u;
+
+// The pixels of a width x height 8-bit bitmap, top row first: compressed data
+// is interleaved RLE, uncompressed data rows of width bytes, bottom row first.
+// Throws E_BAD_UPDATE_DATA for an empty or oversized bitmap, data shorter than
+// the bitmap needs, or a stream the RLE decoder rejects.
+std::vector<std::uint8_t> DecodeBitmapPixels(const std::uint8_t* data, std::uint32_t size, std::uint32_t width,
+                                             std::uint32_t height, bool compressed);
