@@ -1,0 +1,495 @@
+#include "pictures/gif_decoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "pictures/picture_errors.h"
+#include "pictures/picture_limits.h"
+
+namespace gif_errors {
+const char* Text(int index) {
+  static const char* const kTexts[26] = {
+      "no error",
+      "Invalid GIF Signature Code",
+      "No Local or Global Color Table for Image",
+      "Unknown Graphics Extension Type",
+      "Unknown Graphics Operation Code",
+      "Invalid Extension Block Size",
+      "[special message]",
+      "Invalid Extension Block Terminator",
+      "Invalid Integer Size",
+      "No GIF Terminator Found",
+      "Extension Block Out-Of-Order With Image Data",
+      "Invalid Image Descriptor Index",
+      "Invalid LZW Code Size",
+      "Invalid LZW Data Format",
+      "LZW Code Overflow",
+      "Value Out Of Range",
+      "NIL Pointer assigned",
+      "Invalid Color Table Size",
+      "No Image Description",
+      "Invalid Bitmap Image",
+      "Invalid Color Table Index",
+      "Invalid Interlace Pass",
+      "Invalid Bitmap",
+      "Too Many Colors In Bitmap",
+      "Unexpected end of file",
+      "next message",
+  };
+  return index >= 0 && index < 26 ? kTexts[index] : kTexts[kSpecialMessage];
+}
+}  // namespace gif_errors
+
+using namespace gif_errors;
+
+void RaiseGifMessage(const std::string& text) { throw pictures::EInvalidGraphicOperation("TGif: " + text); }
+
+void RaiseGifError(int index) { RaiseGifMessage(Text(index)); }
+
+struct TGif::Input {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t pos = 0;
+
+  bool AtEnd() const { return pos >= size; }
+  std::size_t Left() const { return size - pos; }
+  std::uint8_t Byte() {
+    if (pos >= size) RaiseGifError(kUnexpectedEnd);
+    return data[pos++];
+  }
+  int Int(int bytes) {
+    if (bytes == 1) return Byte();
+    if (bytes == 2) {
+      const int lo = Byte();
+      return lo | (Byte() << 8);
+    }
+    RaiseGifError(kInvalidIntegerSize);
+  }
+  void Take(std::size_t n, std::uint8_t* out) {
+    if (Left() < n) RaiseGifError(kUnexpectedEnd);
+    std::memcpy(out, data + pos, n);
+    pos += n;
+  }
+};
+
+namespace {
+
+void ReadSubBlocks(TGif::Input& in, std::vector<TGifSubBlock>& blocks);
+
+}  // namespace
+
+void TGif::ResetGif() {
+  signature_.clear();
+  screen_ = TGifScreen{};
+  images_.clear();
+  colorTables_.clear();
+  loopCount_ = -1;
+}
+
+void TGif::ReadGif(std::span<const std::uint8_t> data) {
+  ResetGif();
+  Input in{data.data(), data.size()};
+  std::vector<TGifExtension> pending;
+  ReadSignature(in);
+  ReadScreenDescriptor(in);
+  for (bool more = true; more;) {
+    const std::uint8_t block = in.AtEnd() ? 0 : in.Byte();
+    switch (block) {
+      case 0x2C: more = ReadImage(in, pending); break;
+      case 0x21: more = ReadExtension(in, pending); break;
+      case 0x3B:
+      case 0x00: more = false; break;
+      default: RaiseGifError(kUnknownOperation);
+    }
+  }
+  if (images_.empty()) RaiseGifError(kNoImageDescription);
+}
+
+void TGif::ReadSignature(Input& in) {
+  if (in.Left() < 6) RaiseGifError(kInvalidSignature);
+  signature_.assign(reinterpret_cast<const char*>(in.data), 6);
+  in.pos += 6;
+  std::string upper = signature_;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (upper != "GIF87A" && upper != "GIF89A") RaiseGifError(kInvalidSignature);
+}
+
+void TGif::ReadScreenDescriptor(Input& in) {
+  screen_.width = in.Int(2);
+  screen_.height = in.Int(2);
+  const int packed = in.Byte();
+  screen_.globalTable = (packed & 0x80) != 0;
+  screen_.colorResolution = ((packed >> 4) & 7) + 1;
+  screen_.sorted = (packed & 0x08) != 0;
+  screen_.globalTableSize = 1 << ((packed & 7) + 1);
+  screen_.background = in.Byte();
+  screen_.aspect = in.Byte();
+  if (!pictures::PictureSizeAllowed(screen_.width, screen_.height)) RaiseGifError(kValueOutOfRange);
+  if (screen_.globalTable) screen_.globalTableIndex = ReadColorTable(in, screen_.globalTableSize);
+}
+
+int TGif::ReadColorTable(Input& in, int count) {
+  if (count <= 0) return -1;
+  std::vector<std::uint32_t> table(static_cast<std::size_t>(count));
+  for (auto& entry : table) {
+    std::uint8_t rgb[3];
+    in.Take(3, rgb);
+    entry = pictures::MakeRgb(rgb[0], rgb[1], rgb[2]);
+  }
+  colorTables_.push_back(std::move(table));
+  return static_cast<int>(colorTables_.size()) - 1;
+}
+
+bool TGif::ReadImage(Input& in, std::vector<TGifExtension>& pending) {
+  // The strip holds every frame side by side: stop taking frames once it
+  // would grow beyond the picture limits.
+  const std::int64_t frames = static_cast<std::int64_t>(images_.size()) + 1;
+  if (!pictures::PictureSizeAllowed(frames * screen_.width, screen_.height)) return false;
+
+  TGifImageRecord image;
+  image.index = static_cast<int>(images_.size());
+  image.extensions = std::move(pending);
+  pending.clear();
+  image.left = in.Int(2);
+  image.top = in.Int(2);
+  image.width = in.Int(2);
+  image.height = in.Int(2);
+  const int packed = in.Byte();
+  image.localTable = (packed & 0x80) != 0;
+  image.interlaced = (packed & 0x40) != 0;
+  image.sorted = (packed & 0x20) != 0;
+  image.localTableSize = 1 << ((packed & 7) + 1);
+  image.colorTable = image.localTable ? ReadColorTable(in, image.localTableSize) : screen_.globalTableIndex;
+  if (image.colorTable < 0) RaiseGifError(kNoColorTable);
+  image.lzwMinCodeSize = in.Byte();
+
+  std::vector<std::uint8_t> data;
+  for (;;) {
+    const std::size_t size = in.Byte();
+    if (size == 0) break;
+    if (in.Left() < size) RaiseGifError(kUnexpectedEnd);
+    data.insert(data.end(), in.data + in.pos, in.data + in.pos + size);
+    in.pos += size;
+  }
+
+  if (!pictures::PictureSizeAllowed(image.width, image.height)) RaiseGifError(kValueOutOfRange);
+  image.pixelCount = static_cast<std::int64_t>(image.width) * image.height;
+  image.pixels.assign(static_cast<std::size_t>(image.pixelCount), 0);
+  DecodeLzw(image, data);
+  images_.push_back(std::move(image));
+  return true;
+}
+
+namespace {
+
+void ReadSubBlocks(TGif::Input& in, std::vector<TGifSubBlock>& blocks) {
+  for (;;) {
+    const std::size_t size = in.Byte();
+    if (size == 0) return;
+    blocks.emplace_back();
+    blocks.back().data.resize(size);
+    in.Take(size, blocks.back().data.data());
+  }
+}
+
+}  // namespace
+
+bool TGif::ReadExtension(Input& in, std::vector<TGifExtension>& pending) {
+  pending.emplace_back();
+  TGifExtension& ext = pending.back();
+  ext.label = in.Byte();
+  switch (ext.label) {
+    case 0xF9: {
+      ext.blockSize = in.Byte();
+      if (ext.blockSize != 4) RaiseGifError(kInvalidExtensionSize);
+      const int packed = in.Byte();
+      ext.disposal = (packed >> 2) & 7;
+      ext.userInput = (packed & 2) != 0;
+      ext.transparentFlag = (packed & 1) != 0;
+      ext.delay = in.Int(2);
+      ext.transparentIndex = in.Byte();
+      if (in.Byte() != 0) RaiseGifError(kInvalidTerminator);
+      break;
+    }
+    case 0xFE:
+      try {
+        ReadSubBlocks(in, ext.subBlocks);
+      } catch (const pictures::EInvalidGraphicOperation&) {
+        if (images_.empty()) throw;
+        return false;  // keep the images read so far
+      }
+      break;
+    case 0x01:
+      ext.blockSize = in.Byte();
+      if (ext.blockSize != 12) RaiseGifError(kInvalidExtensionSize);
+      ext.gridLeft = in.Int(2);
+      ext.gridTop = in.Int(2);
+      ext.gridWidth = in.Int(2);
+      ext.gridHeight = in.Int(2);
+      ext.cellWidth = in.Byte();
+      ext.cellHeight = in.Byte();
+      ext.foreground = in.Byte();
+      ext.background = in.Byte();
+      ReadSubBlocks(in, ext.subBlocks);
+      break;
+    case 0xFF: {
+      ext.blockSize = in.Byte();
+      if (ext.blockSize != 11) RaiseGifError(kInvalidExtensionSize);
+      std::uint8_t id[11];
+      in.Take(11, id);
+      ext.identifier.assign(reinterpret_cast<const char*>(id), 8);
+      ext.authentication.assign(reinterpret_cast<const char*>(id + 8), 3);
+      ReadSubBlocks(in, ext.subBlocks);
+      if (ext.identifier == "NETSCAPE" && !ext.subBlocks.empty() && ext.subBlocks[0].data.size() == 3)
+        loopCount_ = ext.subBlocks[0].data[1] | (ext.subBlocks[0].data[2] << 8);
+      break;
+    }
+    default: {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(ext.label));
+      RaiseGifMessage(std::string("unknown extension: ") + hex);
+    }
+  }
+  return true;
+}
+
+void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& data) {
+  const int minSize = image.lzwMinCodeSize;
+  if (minSize < 1 || minSize > 11) RaiseGifError(kInvalidLzwCodeSize);
+
+  struct Tables {
+    std::uint16_t prefix[4096];
+    std::uint8_t suffix[4096];
+    std::uint8_t stack[4097];
+  };
+  auto tables = std::make_unique<Tables>();
+  std::memset(tables->prefix, 0, sizeof tables->prefix);
+  std::memset(tables->suffix, 0, sizeof tables->suffix);
+  std::uint16_t* const prefix = tables->prefix;
+  std::uint8_t* const suffix = tables->suffix;
+  std::uint8_t* const stack = tables->stack;
+
+  const int clear = 1 << minSize;
+  const int end = clear + 1;
+  int codeSize = minSize + 1;
+  int limit = 1 << codeSize;
+  int nextFree = end + 1;
+
+  const std::uint8_t* src = data.data();
+  const std::size_t srcSize = data.size();
+  std::size_t srcPos = 0;
+  std::uint32_t bitBuffer = 0;
+  int bitCount = 0;
+  auto readCode = [&]() {
+    while (bitCount < codeSize) {
+      bitBuffer |= static_cast<std::uint32_t>(srcPos < srcSize ? src[srcPos++] : 0) << bitCount;
+      bitCount += 8;
+    }
+    const int code = static_cast<int>(bitBuffer & ((1u << codeSize) - 1));
+    bitBuffer >>= codeSize;
+    bitCount -= codeSize;
+    return code;
+  };
+
+  // Placement of the decoded colours.
+  std::uint8_t* const pixels = image.pixels.data();
+  const int width = image.width, height = image.height;
+  int col = 0, row = 0, pass = 1;
+  static const int kPassStart[5] = {0, 0, 4, 2, 1};
+  static const int kPassStep[5] = {0, 8, 8, 4, 2};
+  auto nextRow = [&]() {
+    col = 0;
+    if (!image.interlaced) {
+      ++row;
+      return;
+    }
+    row += kPassStep[pass];
+    while (row >= height) {
+      pass = pass == 4 ? 1 : pass + 1;
+      row = kPassStart[pass];
+    }
+  };
+  int depth = 0;
+  auto flush = [&]() {
+    while (depth > 0) {
+      const std::uint8_t c = stack[--depth];
+      if (row < height) pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(col)] = c;
+      if (++col == width) nextRow();
+    }
+  };
+  // Pushes the string of a defined code; gives its first colour.
+  auto pushString = [&](int code) {
+    while (code >= clear) {
+      stack[depth++] = suffix[code];
+      code = prefix[code];
+    }
+    stack[depth++] = static_cast<std::uint8_t>(code);
+    return static_cast<std::uint8_t>(code);
+  };
+  auto firstColor = [&](int code) {
+    while (code >= clear) code = prefix[code];
+    return static_cast<std::uint8_t>(code);
+  };
+  auto grow = [&]() {
+    if (nextFree >= limit && codeSize < 12) {
+      limit <<= 1;
+      ++codeSize;
+    }
+  };
+
+  int code = readCode();
+  int old = 0;
+  bool haveOld = false;  // false at the start and after a clear code
+  while (code != end) {
+    if (code == clear) {
+      codeSize = minSize + 1;
+      limit = 1 << codeSize;
+      nextFree = end + 1;
+      do {
+        code = readCode();
+      } while (code == clear);
+      if (code == end) RaiseGifError(kInvalidLzwData);
+      if (code >= nextFree) code = 0;
+      pushString(code);
+      old = code;
+      haveOld = true;
+    } else if (!haveOld) {
+      // Data that does not start with a clear code.
+      if (code >= nextFree) code = 0;
+      pushString(code);
+      old = code;
+      haveOld = true;
+    } else if (code < nextFree) {
+      const std::uint8_t first = pushString(code);
+      if (nextFree < 4096) {
+        prefix[nextFree] = static_cast<std::uint16_t>(old);
+        suffix[nextFree] = first;
+        ++nextFree;
+      }
+      old = code;
+      grow();
+    } else if (code == nextFree && nextFree < 4096) {
+      prefix[nextFree] = static_cast<std::uint16_t>(old);
+      suffix[nextFree] = firstColor(old);
+      ++nextFree;
+      grow();
+      pushString(code);
+      old = code;
+    } else {
+      RaiseGifError(kInvalidLzwData);
+    }
+    flush();
+    // Codes still in the bit buffer are decoded as well.
+    if (srcPos >= srcSize && bitCount < codeSize) break;
+    code = readCode();
+  }
+}
+
+const TGifImageRecord& TGif::Image(int i) const {
+  if (i < 0 || i >= FrameCount()) RaiseGifError(kValueOutOfRange);
+  return images_[static_cast<std::size_t>(i)];
+}
+
+const TGifExtension* TGif::GraphicControl(int i) const {
+  for (const TGifExtension& ext : Image(i).extensions)
+    if (ext.label == 0xF9) return &ext;
+  return nullptr;
+}
+
+int TGif::FrameDelay(int i) const {
+  const TGifExtension* gc = GraphicControl(i);
+  return gc && gc->delay > 0 ? gc->delay : 1;
+}
+
+int TGif::FrameDisposal(int i) const {
+  const TGifExtension* gc = GraphicControl(i);
+  return gc ? (gc->disposal & 3) : 0;
+}
+
+int TGif::TransparentIndex(int i) const {
+  const TGifExtension* gc = GraphicControl(i);
+  return gc && gc->transparentFlag ? gc->transparentIndex : -1;
+}
+
+bool TGif::AnyTransparency() const {
+  for (int i = 0; i < FrameCount(); ++i)
+    if (TransparentIndex(i) >= 0) return true;
+  return false;
+}
+
+void TGif::BuildFrameStrip(pictures::PixelImage& strip, pictures::PixelImage& mask) const {
+  const int W = screen_.width, H = screen_.height, n = FrameCount();
+  const bool withMask = AnyTransparency();
+  strip.Clear();
+  mask.Clear();
+  strip.Allocate(W * n, H, 24);
+  // The mask is built one byte per pixel (0xFF transparent) and packed at the end.
+  std::vector<std::uint8_t> maskBytes;
+  const std::size_t maskStride = static_cast<std::size_t>(W) * static_cast<std::size_t>(n);
+  if (withMask) maskBytes.assign(maskStride * static_cast<std::size_t>(H), 0xFF);
+
+  for (int i = 0; i < n; ++i) {
+    const TGifImageRecord& img = images_[static_cast<std::size_t>(i)];
+    const std::vector<std::uint32_t>& table = colorTables_[static_cast<std::size_t>(img.colorTable)];
+    const int transparent = TransparentIndex(i);
+    // The frame's rectangle clipped to the logical screen.
+    const int x1 = std::min(img.width, W - img.left);
+    const int y1 = std::min(img.height, H - img.top);
+    const std::size_t cell = static_cast<std::size_t>(i) * static_cast<std::size_t>(W);
+    for (int y = 0; y < y1; ++y) {
+      const std::uint8_t* src = img.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width);
+      const int line = img.top + y;
+      std::uint8_t* dst = strip.Row(line) + (cell + static_cast<std::size_t>(img.left)) * 3;
+      std::uint8_t* m = withMask ? maskBytes.data() + static_cast<std::size_t>(line) * maskStride + cell +
+                                       static_cast<std::size_t>(img.left)
+                                 : nullptr;
+      for (int x = 0; x < x1; ++x, dst += 3) {
+        const int index = src[x];
+        if (index == transparent) {
+          if (i == 0) {
+            dst[0] = dst[1] = dst[2] = 0;
+            if (m) m[x] = 0xFF;
+          }
+          continue;
+        }
+        const std::uint32_t c = static_cast<std::size_t>(index) < table.size() ? table[static_cast<std::size_t>(index)] : 0;
+        dst[0] = pictures::BlueOf(c);
+        dst[1] = pictures::GreenOf(c);
+        dst[2] = pictures::RedOf(c);
+        if (m) m[x] = 0;
+      }
+    }
+    if (i + 1 == n) break;
+    // The next frame starts from this frame's finished picture.
+    const std::size_t next = cell + static_cast<std::size_t>(W);
+    for (int y = 0; y < H; ++y) {
+      std::uint8_t* row = strip.Row(y);
+      std::memcpy(row + next * 3, row + cell * 3, static_cast<std::size_t>(W) * 3);
+      if (withMask) {
+        std::uint8_t* mrow = maskBytes.data() + static_cast<std::size_t>(y) * maskStride;
+        std::memcpy(mrow + next, mrow + cell, static_cast<std::size_t>(W));
+      }
+    }
+    const int disposal = FrameDisposal(i);
+    if (withMask && (disposal == 2 || disposal == 3)) {
+      for (int y = 0; y < y1; ++y) {
+        std::uint8_t* mrow = maskBytes.data() + static_cast<std::size_t>(img.top + y) * maskStride + next +
+                             static_cast<std::size_t>(img.left);
+        if (x1 > 0) std::memset(mrow, 0xFF, static_cast<std::size_t>(x1));
+      }
+    }
+  }
+
+  if (withMask) {
+    mask.palette = {pictures::PaletteEntry{0, 0, 0, 0}, pictures::PaletteEntry{255, 255, 255, 0}};
+    mask.Allocate(W * n, H, 1);
+    for (int y = 0; y < H; ++y) {
+      const std::uint8_t* src = maskBytes.data() + static_cast<std::size_t>(y) * maskStride;
+      std::uint8_t* dst = mask.Row(y);
+      for (std::size_t x = 0; x < maskStride; ++x)
+        if (src[x]) dst[x >> 3] = static_cast<std::uint8_t>(dst[x >> 3] | (0x80 >> (x & 7)));
+    }
+  }
+}

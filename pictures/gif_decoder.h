@@ -1,0 +1,145 @@
+#pragma once
+// Decoder of GIF87a and GIF89a streams: every image with its extensions,
+// decoded to one colour index per pixel, and all frames composed side by
+// side into one 24-bit strip with a mask.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pictures/pixel_image.h"
+
+// The error texts of the decoder; the message is "TGif: " and the text.
+namespace gif_errors {
+enum : int {
+  kNoError = 0,
+  kInvalidSignature = 1,
+  kNoColorTable = 2,
+  kUnknownExtensionType = 3,
+  kUnknownOperation = 4,
+  kInvalidExtensionSize = 5,
+  kSpecialMessage = 6,
+  kInvalidTerminator = 7,
+  kInvalidIntegerSize = 8,
+  kNoTerminator = 9,
+  kExtensionOutOfOrder = 10,
+  kInvalidDescriptorIndex = 11,
+  kInvalidLzwCodeSize = 12,
+  kInvalidLzwData = 13,
+  kLzwOverflow = 14,
+  kValueOutOfRange = 15,
+  kNilPointer = 16,
+  kInvalidColorTableSize = 17,
+  kNoImageDescription = 18,
+  kInvalidBitmapImage = 19,
+  kInvalidColorTableIndex = 20,
+  kInvalidInterlacePass = 21,
+  kInvalidBitmap = 22,
+  kTooManyColors = 23,
+  kUnexpectedEnd = 24,
+  kNextMessage = 25,
+};
+const char* Text(int index);
+}  // namespace gif_errors
+
+[[noreturn]] void RaiseGifError(int index);
+[[noreturn]] void RaiseGifMessage(const std::string& text);
+
+struct TGifSubBlock {
+  std::vector<std::uint8_t> data;
+};
+
+struct TGifExtension {
+  std::uint8_t label = 0;
+  // graphic control (0xF9)
+  std::uint8_t blockSize = 0;
+  int disposal = 0;
+  bool userInput = false;
+  bool transparentFlag = false;
+  int delay = 0;  // hundredths of a second
+  int transparentIndex = 0;
+  // plain text (0x01)
+  int gridLeft = 0, gridTop = 0, gridWidth = 0, gridHeight = 0;
+  int cellWidth = 0, cellHeight = 0, foreground = 0, background = 0;
+  // application (0xFF)
+  std::string identifier;
+  std::string authentication;
+  // comment, plain text and application data
+  std::vector<TGifSubBlock> subBlocks;
+};
+
+struct TGifImageRecord {
+  int index = 0;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool localTable = false, interlaced = false, sorted = false;
+  int localTableSize = 0;
+  int colorTable = -1;  // index into the colour-table list
+  int lzwMinCodeSize = 0;
+  std::vector<TGifExtension> extensions;
+  std::vector<std::uint8_t> pixels;  // width x height colour indexes
+  std::int64_t pixelCount = 0;
+};
+
+struct TGifScreen {
+  int width = 0, height = 0;
+  bool globalTable = false;
+  int colorResolution = 0;
+  bool sorted = false;
+  int globalTableSize = 0;
+  int background = 0;
+  int aspect = 0;
+  int globalTableIndex = -1;
+};
+
+class TGif {
+ public:
+  TGif() = default;
+  ~TGif() { ResetGif(); }
+  TGif(const TGif&) = delete;
+  TGif& operator=(const TGif&) = delete;
+
+  // Decodes the whole stream; throws pictures::EInvalidGraphicOperation.
+  void ReadGif(std::span<const std::uint8_t> data);
+  void ResetGif();
+
+  // Strip (24 bits, all frames side by side) and mask (1 bit, white =
+  // transparent; empty when no frame is transparent).
+  void BuildFrameStrip(pictures::PixelImage& strip, pictures::PixelImage& mask) const;
+
+  int FrameCount() const { return static_cast<int>(images_.size()); }
+  int FrameLeft(int i) const { return Image(i).left; }
+  int FrameTop(int i) const { return Image(i).top; }
+  int FrameWidth(int i) const { return Image(i).width; }
+  int FrameHeight(int i) const { return Image(i).height; }
+  int FrameDelay(int i) const;       // hundredths, at least 1
+  int FrameDisposal(int i) const;    // 0..3
+  int TransparentIndex(int i) const; // -1 when none
+  bool AnyTransparency() const;
+  int LoopCount() const { return loopCount_; }
+  int ScreenWidth() const { return screen_.width; }
+  int ScreenHeight() const { return screen_.height; }
+
+  const TGifScreen& Screen() const { return screen_; }
+  const TGifImageRecord& Image(int i) const;
+  const std::vector<std::uint32_t>& ColorTable(int index) const { return colorTables_[static_cast<std::size_t>(index)]; }
+  std::string Signature() const { return signature_; }
+
+ struct Input;  // the stream being read
+
+ private:
+  void ReadSignature(Input& in);
+  void ReadScreenDescriptor(Input& in);
+  int ReadColorTable(Input& in, int count);
+  bool ReadImage(Input& in, std::vector<TGifExtension>& pending);
+  bool ReadExtension(Input& in, std::vector<TGifExtension>& pending);
+  void DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& data);
+  const TGifExtension* GraphicControl(int i) const;
+
+  std::string signature_;
+  TGifScreen screen_;
+  std::vector<TGifImageRecord> images_;
+  std::vector<std::vector<std::uint32_t>> colorTables_;
+  int loopCount_ = -1;
+};

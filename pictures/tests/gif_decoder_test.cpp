@@ -1,0 +1,413 @@
+#include "pictures/gif_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "pictures/picture_errors.h"
+#include "pictures/png_reader.h"
+#include "pictures/tests/support/gif_writer.h"
+#include "pictures/tests/support/test_files.h"
+
+using pictures::MakeRgb;
+using pictures::PixelImage;
+using namespace pictures::testing;
+
+namespace {
+
+const std::string kGifJpeg = std::string(CORPORA_DIR) + "/gif-jpeg/";
+
+std::string ReadError(const Bytes& data) {
+  TGif gif;
+  try {
+    gif.ReadGif(data);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+std::string Error(int index) { return std::string("TGif: ") + gif_errors::Text(index); }
+
+Bytes Ramp(int w, int h, int colors) {
+  Bytes px(static_cast<std::size_t>(w * h));
+  for (int i = 0; i < w * h; ++i) px[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 7 + i / w) % colors);
+  return px;
+}
+
+std::vector<std::uint32_t> Grey256() {
+  std::vector<std::uint32_t> t;
+  for (int i = 0; i < 256; ++i) t.push_back(MakeRgb(i, i, i));
+  return t;
+}
+
+GifParts OneFrame(int w, int h) {
+  GifParts p;
+  p.width = w;
+  p.height = h;
+  p.globalTable = Grey256();
+  GifFrame f;
+  f.width = w;
+  f.height = h;
+  f.pixels = Ramp(w, h, 256);
+  p.frames.push_back(f);
+  return p;
+}
+
+void ExpectPixels(const TGif& gif, int frame, const Bytes& want) {
+  ASSERT_EQ(gif.Image(frame).pixels, want);
+}
+
+// ---- the corpus -------------------------------------------------------------
+
+PixelImage Strip(const Bytes& data, PixelImage* maskOut = nullptr) {
+  TGif gif;
+  gif.ReadGif(data);
+  PixelImage strip, mask;
+  gif.BuildFrameStrip(strip, mask);
+  if (maskOut) *maskOut = mask;
+  return strip;
+}
+
+PixelImage Png(const std::string& name) {
+  TPNGImage png;
+  png.LoadFromStream(ReadFileBytes(kGifJpeg + name));
+  return png.Pixels();
+}
+
+double MeanDifference(const PixelImage& a, const PixelImage& b) {
+  double total = 0;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const std::uint32_t p = a.ColorAt(x, y), q = b.ColorAt(x, y);
+      total += std::abs(pictures::RedOf(p) - pictures::RedOf(q)) +
+               std::abs(pictures::GreenOf(p) - pictures::GreenOf(q)) + std::abs(pictures::BlueOf(p) - pictures::BlueOf(q));
+    }
+  return total / (b.Width() * b.Height() * 3.0);
+}
+
+void ExpectSame(const PixelImage& a, const PixelImage& b) {
+  ASSERT_EQ(a.Width(), b.Width());
+  ASSERT_EQ(a.Height(), b.Height());
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) ASSERT_EQ(a.ColorAt(x, y), b.ColorAt(x, y)) << x << "," << y;
+}
+
+const std::pair<const char*, const char*> kGifRenderings[] = {
+    {"video-001.gif", "video-001.png"},
+    {"video-001.interlaced.gif", "video-001.png"},
+    {"video-001.5bpp.gif", "video-001.png"},
+    {"video-005.gray.gif", "video-005.gray.png"},
+};
+
+TEST(GifCorpus, EachGifIsCloseToItsRendering) {
+  // The renderings are of the full-colour source; the GIFs hold its colours
+  // reduced to a palette, so they match within the palette's error.
+  for (const auto& [gif, png] : kGifRenderings) {
+    SCOPED_TRACE(gif);
+    const PixelImage strip = Strip(ReadFileBytes(kGifJpeg + gif));
+    const PixelImage want = Png(png);
+    ASSERT_EQ(strip.Width(), want.Width());
+    ASSERT_EQ(strip.Height(), want.Height());
+    EXPECT_LT(MeanDifference(strip, want), std::string(gif).find("5bpp") != std::string::npos ? 16.0 : 5.0);
+  }
+}
+
+TEST(GifCorpus, InterlacedGifEqualsPlainOne) {
+  ExpectSame(Strip(ReadFileBytes(kGifJpeg + "video-001.interlaced.gif")),
+             Strip(ReadFileBytes(kGifJpeg + "video-001.gif")));
+}
+
+// ImageMagick, where installed, decodes the same files: pixels must match.
+TEST(GifCorpus, EachGifEqualsImageMagicksDecoding) {
+  if (std::system("convert -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick not installed";
+  for (const char* name : {"video-001.gif", "video-001.interlaced.gif", "video-001.5bpp.gif", "video-005.gray.gif",
+                           "triangle-001.gif"}) {
+    SCOPED_TRACE(name);
+    const std::string command = "convert '" + kGifJpeg + name + "' -background black -flatten rgb:-";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    Bytes rgb;
+    std::uint8_t buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) rgb.insert(rgb.end(), buffer, buffer + n);
+    pclose(pipe);
+    const PixelImage strip = Strip(ReadFileBytes(kGifJpeg + name));
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(strip.Width() * strip.Height() * 3));
+    for (int y = 0; y < strip.Height(); ++y)
+      for (int x = 0; x < strip.Width(); ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * strip.Width() + x) * 3;
+        ASSERT_EQ(strip.ColorAt(x, y), MakeRgb(rgb[i], rgb[i + 1], rgb[i + 2])) << x << "," << y;
+      }
+  }
+}
+
+TEST(GifCorpus, TransparentTriangleHasMask) {
+  PixelImage mask;
+  const PixelImage strip = Strip(ReadFileBytes(kGifJpeg + "triangle-001.gif"), &mask);
+  ASSERT_EQ(strip.Width(), 256);
+  ASSERT_EQ(mask.Width(), 256);
+  ASSERT_EQ(mask.BitsPerPixel(), 1);
+  int transparent = 0;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 256; ++x)
+      if (mask.IndexAt(x, y) == 1) {
+        ++transparent;
+        ASSERT_EQ(strip.ColorAt(x, y), 0u);  // transparent pixels of the first frame are black
+      }
+  EXPECT_GT(transparent, 0);
+  EXPECT_LT(transparent, 256 * 128);
+}
+
+// ---- made-up files ----------------------------------------------------------
+
+TEST(GifDecoder, InterlacedRowOrder) {
+  // Rows 0..7 of an interlaced 1-pixel-wide image arrive as 0, 4, 2, 6, 1, 3, 5, 7.
+  GifParts p = OneFrame(1, 8);
+  p.frames[0].interlaced = true;
+  p.frames[0].pixels = {10, 11, 12, 13, 14, 15, 16, 17};
+  TGif gif;
+  gif.ReadGif(MakeGif(p));
+  ExpectPixels(gif, 0, p.frames[0].pixels);
+
+  GifFrame raw = p.frames[0];
+  raw.interlaced = false;
+  raw.pixels = {10, 14, 12, 16, 11, 13, 15, 17};  // file order
+  GifParts plain = p;
+  plain.frames = {raw};
+  Bytes data = MakeGif(plain);
+  // Flip the interlace bit of the image descriptor only.
+  const std::size_t descriptor = 13 + 256 * 3 + 9;
+  ASSERT_EQ(data[descriptor - 9], 0x2C);
+  data[descriptor] |= 0x40;
+  TGif flipped;
+  flipped.ReadGif(data);
+  ExpectPixels(flipped, 0, {10, 11, 12, 13, 14, 15, 16, 17});
+}
+
+TEST(GifDecoder, SmallInterlacedImagesPutEveryRowInPlace) {
+  for (int h = 1; h <= 9; ++h) {
+    GifParts p = OneFrame(3, h);
+    p.frames[0].interlaced = true;
+    TGif gif;
+    gif.ReadGif(MakeGif(p));
+    ExpectPixels(gif, 0, p.frames[0].pixels);
+  }
+}
+
+TEST(GifDecoder, EncoderHabits) {
+  // A large picture fills the code table: clear codes, deferred clears, no
+  // leading clear code, no end code all decode to the same pixels.
+  const LzwOptions habits[] = {{true, true, true}, {true, false, true}, {false, true, true}, {true, true, false},
+                               {false, false, false}};
+  for (const LzwOptions& lzw : habits) {
+    GifParts p = OneFrame(97, 83);
+    p.frames[0].lzw = lzw;
+    TGif gif;
+    ASSERT_NO_THROW(gif.ReadGif(MakeGif(p))) << lzw.leadingClear << lzw.clearWhenFull << lzw.endCode;
+    ExpectPixels(gif, 0, p.frames[0].pixels);
+  }
+  for (int minSize = 2; minSize <= 8; ++minSize) {
+    GifParts p = OneFrame(40, 30);
+    p.frames[0].pixels = Ramp(40, 30, 1 << minSize);
+    p.frames[0].minCodeSize = minSize;
+    TGif gif;
+    ASSERT_NO_THROW(gif.ReadGif(MakeGif(p))) << minSize;
+    ExpectPixels(gif, 0, p.frames[0].pixels);
+  }
+}
+
+TEST(GifDecoder, StructureAndErrors) {
+  const Bytes good = MakeGif(OneFrame(4, 3));
+  Bytes lower = good;
+  lower[0] = 'g';
+  lower[4] = '7';
+  lower[5] = 'A';
+  EXPECT_EQ(ReadError(lower), "");
+  Bytes bad = good;
+  bad[3] = '9';
+  EXPECT_EQ(ReadError(bad), Error(gif_errors::kInvalidSignature));
+  EXPECT_EQ(ReadError(Bytes(good.begin(), good.begin() + 4)), Error(gif_errors::kInvalidSignature));
+
+  // No trailer: decodes. No image: error 18.
+  GifParts p = OneFrame(4, 3);
+  p.trailer = false;
+  EXPECT_EQ(ReadError(MakeGif(p)), "");
+  p.frames.clear();
+  p.trailer = true;
+  EXPECT_EQ(ReadError(MakeGif(p)), Error(gif_errors::kNoImageDescription));
+
+  // An unknown block byte and an unknown extension label.
+  Bytes op = good;
+  op.back() = 0x44;
+  EXPECT_EQ(ReadError(op), Error(gif_errors::kUnknownOperation));
+  p = OneFrame(4, 3);
+  p.frames[0].extensionsBefore = {0x21, 0xF8, 0};
+  EXPECT_EQ(ReadError(MakeGif(p)), "TGif: unknown extension: 00F8");
+
+  // Extension block sizes and terminator.
+  p.frames[0].extensionsBefore = {0x21, 0xF9, 5, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(ReadError(MakeGif(p)), Error(gif_errors::kInvalidExtensionSize));
+  p.frames[0].extensionsBefore = {0x21, 0xF9, 4, 0, 0, 0, 0, 7};
+  EXPECT_EQ(ReadError(MakeGif(p)), Error(gif_errors::kInvalidTerminator));
+
+  // No colour table at all.
+  p = OneFrame(4, 3);
+  p.globalTable.clear();
+  EXPECT_EQ(ReadError(MakeGif(p)), Error(gif_errors::kNoColorTable));
+
+  // Minimum code sizes 0 and 12 are refused.
+  for (int size : {0, 12}) {
+    Bytes data = good;
+    const std::size_t at = 13 + 256 * 3 + 10;
+    ASSERT_EQ(data[at - 10], 0x2C);
+    data[at] = static_cast<std::uint8_t>(size);
+    EXPECT_EQ(ReadError(data), Error(gif_errors::kInvalidLzwCodeSize)) << size;
+  }
+
+  // Cut inside the image data.
+  EXPECT_EQ(ReadError(Bytes(good.begin(), good.end() - 4)), Error(gif_errors::kUnexpectedEnd));
+
+  // A code beyond the next free code.
+  p = OneFrame(4, 1);
+  p.frames[0].minCodeSize = 2;
+  p.frames[0].pixels = {0, 1, 2, 3};
+  Bytes data = MakeGif(p);
+  const std::size_t lzwAt = 13 + 256 * 3 + 11;
+  // Clear (4), root 0, then code 7 while the next free code is 6; 3 bits each.
+  data.resize(lzwAt);
+  data.insert(data.end(), {2, 0xC4, 0x01, 0, 0x3B});
+  EXPECT_EQ(ReadError(data), Error(gif_errors::kInvalidLzwData));
+
+  // Oversized screens and frames.
+  p = OneFrame(4, 3);
+  p.width = 16385;
+  EXPECT_EQ(ReadError(MakeGif(p)), Error(gif_errors::kValueOutOfRange));
+  p = OneFrame(1, 1);
+  p.frames[0].width = 0;
+  p.frames[0].pixels.clear();
+  EXPECT_EQ(ReadError(MakeGif(p)), Error(gif_errors::kValueOutOfRange));
+
+  TGif gif;
+  gif.ReadGif(good);
+  EXPECT_THROW(gif.FrameLeft(1), pictures::EInvalidGraphicOperation);
+}
+
+TEST(GifDecoder, ExtensionsAndCommentRecovery) {
+  GifParts p = OneFrame(4, 3);
+  // A plain-text extension before the image.
+  p.frames[0].extensionsBefore = {0x21, 0x01, 12, 0, 0, 0, 0, 4, 0, 3, 0, 8, 8, 1, 0, 2, 'h', 'i', 0};
+  TGif gif;
+  gif.ReadGif(MakeGif(p));
+  EXPECT_EQ(gif.FrameCount(), 1);
+  EXPECT_EQ(gif.Image(0).extensions.size(), 1u);
+
+  // A truncated comment after the first image keeps that image; before any
+  // image it fails.
+  GifParts q = OneFrame(4, 3);
+  q.trailer = false;
+  Bytes data = MakeGif(q);
+  data.insert(data.end(), {0x21, 0xFE, 10, 'a', 'b'});
+  TGif kept;
+  ASSERT_NO_THROW(kept.ReadGif(data));
+  EXPECT_EQ(kept.FrameCount(), 1);
+  Bytes early = MakeGif(GifParts{});
+  early.pop_back();
+  early.insert(early.end(), {0x21, 0xFE, 10, 'a', 'b'});
+  EXPECT_EQ(ReadError(early), Error(gif_errors::kUnexpectedEnd));
+}
+
+TEST(GifDecoder, LoopCountAndFrameProperties) {
+  GifParts p = OneFrame(4, 3);
+  TGif none;
+  none.ReadGif(MakeGif(p));
+  EXPECT_EQ(none.LoopCount(), -1);
+  EXPECT_EQ(none.FrameDelay(0), 1);
+  EXPECT_EQ(none.FrameDisposal(0), 0);
+  EXPECT_EQ(none.TransparentIndex(0), -1);
+  EXPECT_FALSE(none.AnyTransparency());
+
+  for (int loops : {0, 2}) {
+    p.loopCount = loops;
+    TGif gif;
+    gif.ReadGif(MakeGif(p));
+    EXPECT_EQ(gif.LoopCount(), loops);
+  }
+  p.frames[0].delay = 7;
+  p.frames[0].disposal = 6;  // only the two low bits count
+  p.frames[0].transparent = 9;
+  TGif gif;
+  gif.ReadGif(MakeGif(p));
+  EXPECT_EQ(gif.FrameDelay(0), 7);
+  EXPECT_EQ(gif.FrameDisposal(0), 2);
+  EXPECT_EQ(gif.TransparentIndex(0), 9);
+  EXPECT_TRUE(gif.AnyTransparency());
+}
+
+TEST(GifDecoder, FrameStripComposition) {
+  // Screen 4x2, palette 0 black, 1 white, 2 red, 3 green.
+  GifParts p;
+  p.width = 4;
+  p.height = 2;
+  p.globalTable = {MakeRgb(0, 0, 0), MakeRgb(255, 255, 255), MakeRgb(255, 0, 0), MakeRgb(0, 255, 0)};
+  GifFrame a;
+  a.width = 4;
+  a.height = 2;
+  a.minCodeSize = 2;
+  a.pixels = {1, 1, 3, 3, 1, 1, 3, 3};
+  a.transparent = 3;
+  a.disposal = 2;
+  GifFrame b;
+  b.left = 1;
+  b.top = 1;
+  b.width = 5;  // reaches outside the screen: clipped
+  b.height = 3;
+  b.minCodeSize = 2;
+  b.pixels = Bytes(15, 2);
+  b.pixels[0] = 3;
+  b.transparent = 3;
+  p.frames = {a, b};
+  PixelImage mask;
+  const PixelImage strip = Strip(MakeGif(p), &mask);
+  ASSERT_EQ(strip.Width(), 8);
+  ASSERT_EQ(strip.Height(), 2);
+  const std::uint32_t K = 0, W = MakeRgb(255, 255, 255), R = MakeRgb(255, 0, 0);
+  const std::uint32_t want[2][8] = {{W, W, K, K, W, W, K, K}, {W, W, K, K, W, W, R, R}};
+  const int wantMask[2][8] = {{0, 0, 1, 1, 1, 1, 1, 1}, {0, 0, 1, 1, 1, 1, 0, 0}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(strip.ColorAt(x, y), want[y][x]) << x << "," << y;
+      EXPECT_EQ(mask.IndexAt(x, y), wantMask[y][x]) << x << "," << y;
+    }
+
+  // Without transparency there is no mask.
+  p.frames[0].transparent = p.frames[1].transparent = -1;
+  PixelImage noMask;
+  Strip(MakeGif(p), &noMask);
+  EXPECT_TRUE(noMask.Empty());
+}
+
+TEST(GifDecoder, FramesBeyondThePictureLimitAreDropped) {
+  GifParts p = OneFrame(8000, 1);
+  p.globalTable = {0, 0xFFFFFF};
+  p.frames[0].minCodeSize = 2;
+  p.frames[0].pixels = Bytes(8000, 1);
+  p.frames.push_back(p.frames[0]);
+  p.frames.push_back(p.frames[0]);
+  TGif gif;
+  gif.ReadGif(MakeGif(p));
+  EXPECT_EQ(gif.FrameCount(), 2);  // a third would make the strip 24000 wide
+}
+
+TEST(GifDecoder, ReadsAgainFromScratch) {
+  TGif gif;
+  GifParts p = OneFrame(4, 3);
+  p.loopCount = 5;
+  gif.ReadGif(MakeGif(p));
+  gif.ReadGif(MakeGif(OneFrame(2, 2)));
+  EXPECT_EQ(gif.LoopCount(), -1);
+  EXPECT_EQ(gif.FrameCount(), 1);
+  EXPECT_EQ(gif.ScreenWidth(), 2);
+}
+
+}  // namespace
