@@ -184,7 +184,7 @@ HRESULT CreateUnpackTempFile(int& fd) {
   return S_OK_CODE;
 }
 
-HRESULT UnpackToTempFile(const std::uint8_t* stream, std::size_t streamLength, int fd) {
+HRESULT UnpackToTempFile(const std::uint8_t* stream, std::size_t streamLength, int fd, std::uint64_t limit) {
   bz_stream bz{};
   if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) return E_DECOMPRESSION;
   bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(stream));
@@ -205,7 +205,7 @@ HRESULT UnpackToTempFile(const std::uint8_t* stream, std::size_t streamLength, i
     if (produced > 0) {
       total += produced;
       // The records may never exceed the cap, whatever the stream claims.
-      if (total > kMaxUnpackedRecords) {
+      if (total > limit) {
         result = E_DECOMPRESSION;
         break;
       }

@@ -86,11 +86,12 @@ HRESULT ReadMovieTrailer(const std::string& programPath, AttachedMovieInfo& info
 // Creates the unnamed temporary file the records are unpacked into; it is
 // gone as soon as the descriptor is closed. Gives the descriptor in fd.
 HRESULT CreateUnpackTempFile(int& fd);
-// Unpacks one bzip2 stream into the file. Bytes after the stream's end are
-// ignored; more than kMaxUnpackedRecords bytes give 0x80049999.
-HRESULT UnpackToTempFile(const std::uint8_t* stream, std::size_t streamLength, int fd);
-
 constexpr std::uint64_t kMaxUnpackedRecords = 2ull * 1024 * 1024 * 1024;  // 2 GiB
+
+// Unpacks one bzip2 stream into the file. Bytes after the stream's end are
+// ignored; more than limit bytes of output give 0x80049999.
+HRESULT UnpackToTempFile(const std::uint8_t* stream, std::size_t streamLength, int fd,
+                         std::uint64_t limit = kMaxUnpackedRecords);
 
 class CMovieSource {
  public:

@@ -1,0 +1,208 @@
+#include "player/movie/records.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "player/movie/byte_reader.h"
+#include "player/movie/container.h"
+#include "player/movie/record_reader.h"
+#include "player/movie/update_decoder.h"
+#include "player/movie/tests/support/movie_writer.h"
+
+using namespace movie_test;
+
+namespace {
+
+void Open(CMovieSource& source, const Bytes& records, const MovieHeaderFields& fields = {}) {
+  int fd = MemoryFile(MakeMovie(records, fields));
+  source.OpenFile(fd);
+  ::close(fd);
+}
+
+// A movie source, a decoder without surface and a reader over the records.
+struct Player {
+  explicit Player(const Bytes& records, CMovieSink* sink = nullptr) : decoder(sink, nullptr) {
+    Open(source, records);
+    reader = std::make_unique<CRecordReader>(&source, &decoder, sink);
+  }
+  CMovieSource source;
+  CUpdateDecoder decoder;
+  std::unique_ptr<CRecordReader> reader;
+};
+
+}  // namespace
+
+TEST(MovieRecords, VarUInt) {
+  struct Case {
+    Bytes bytes;
+    std::uint32_t value;
+  };
+  const Case cases[] = {{{0x00}, 0},
+                        {{0x3F}, 63},
+                        {{0x41, 0x2C}, 300},
+                        {{0x7F, 0xFF}, 16383},
+                        {{0x80, 0x40, 0x00}, 16384},
+                        {{0xBF, 0xFF, 0xFF}, 4194303},
+                        {{0xC0, 0x40, 0x00, 0x00}, 4194304},
+                        {{0xFF, 0xFF, 0xFF, 0xFF}, 1073741823}};
+  for (const auto& c : cases) {
+    CByteReader r(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()));
+    EXPECT_EQ(VarUInt::Read(r), c.value);
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_EQ(EncodeVarUInt(c.value), c.bytes);
+  }
+  Bytes cut{0x80, 0x01};
+  CByteReader r(cut.data(), 2);
+  EXPECT_THROW(VarUInt::Read(r), CBufferOverflowException);
+}
+
+TEST(MovieRecords, VarInt) {
+  struct Case {
+    Bytes bytes;
+    std::int32_t value;
+  };
+  const Case cases[] = {{{0xFF}, -1},       {{0x7F, 0xFF}, -1},   {{0x01, 0x00}, 256}, {{0x80}, 0},
+                        {{0xBF}, 63},       {{0xC0}, -64},        {{0x40, 0x00}, -16384},
+                        {{0x3F, 0xFF}, 16383}};
+  for (const auto& c : cases) {
+    CByteReader r(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()));
+    EXPECT_EQ(VarInt::Read(r), c.value);
+    EXPECT_TRUE(r.AtEnd());
+  }
+}
+
+TEST(MovieRecords, ParserTakesInputInPieces) {
+  CRecordWriter w;
+  w.Share(31, Bytes(300, 7), 70000);
+  const Bytes& data = w.Data();
+  CRecordParser parser;
+  std::size_t at = 0;
+  bool complete = false;
+  while (at < data.size()) {
+    std::uint32_t size = 1;
+    complete = parser.Parse(data.data() + at, size);
+    at += size;
+  }
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(parser.Record().delay, 70000u);
+  EXPECT_EQ(parser.Record().length, 306u);
+  EXPECT_EQ(parser.Record().payload[305], 7);
+}
+
+TEST(MovieRecords, FlagsDelaysLengthsAndReuse) {
+  CRecordWriter w;
+  w.Share(31, Bytes(4, 1), 5).Share(31, Bytes(4, 2), 0, 0x8C).Pointer(1, 2, {}, 9);
+  // The second record reuses the first one's length.
+  ASSERT_EQ(w.Data()[1 + 1 + 1 + 10] & 0x20, 0x20);
+  CMovieSource source;
+  Open(source, w.Data());
+  const MovieRecord* r = source.NextRecord();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->delay, 5u);
+  EXPECT_EQ(r->length, 10u);
+  r = source.NextRecord();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->delay, 0u);
+  EXPECT_EQ(r->length, 10u);
+  EXPECT_EQ(r->payload[6], 2);
+  r = source.NextRecord();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->flags & 0x10, 0x10);
+  EXPECT_EQ(r->delay, 9u);
+  EXPECT_EQ(r->length, 4u);
+  EXPECT_EQ(source.NextRecord(), nullptr);
+}
+
+TEST(MovieRecords, HugeLengthFailsWithoutGrowingTheBuffer) {
+  Bytes records{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3};  // length 1 GB, 3 bytes present
+  CMovieSource source;
+  Open(source, records);
+  try {
+    source.NextRecord();
+    FAIL() << "no exception";
+  } catch (const CWin32Exception& e) {
+    EXPECT_EQ(static_cast<std::uint32_t>(e.Code()), 0x80041002u);
+  }
+}
+
+TEST(MovieRecords, FirstStepOnlyReadsAndPointerTrackTakesMovesPlusOneSteps) {
+  CRecordingSink sink;
+  CRecordWriter w;
+  w.Pointer(100, 50, {{3, 5, -2}, {4, -1, 1}}, 2).Share(31, {}, 6);
+  Player p(w.Data());
+  std::uint32_t delay = 0;
+  ASSERT_TRUE(p.reader->StepRecord(delay));
+  EXPECT_EQ(delay, 2u);  // only read
+  EXPECT_EQ(p.reader->PointerX(), 0);
+  ASSERT_TRUE(p.reader->StepRecord(delay));
+  EXPECT_EQ(delay, 3u);
+  EXPECT_EQ(p.reader->PointerX(), 100);
+  EXPECT_EQ(p.reader->PointerY(), 50);
+  ASSERT_TRUE(p.reader->StepRecord(delay));
+  EXPECT_EQ(delay, 4u);
+  EXPECT_EQ(p.reader->PointerX(), 105);
+  EXPECT_EQ(p.reader->PointerY(), 48);
+  ASSERT_TRUE(p.reader->StepRecord(delay));  // last move, then the next record
+  EXPECT_EQ(delay, 6u);
+  EXPECT_EQ(p.reader->PointerX(), 104);
+  EXPECT_EQ(p.reader->PointerY(), 49);
+  EXPECT_FALSE(p.reader->StepRecord(delay));
+  EXPECT_EQ(w.TotalTicks(), 2u + 3 + 4 + 6);
+}
+
+TEST(MovieRecords, PointerMovesWrapInSixteenBits) {
+  CRecordWriter w;
+  w.Pointer(65530, 3, {{0, 10, -5}});
+  Player p(w.Data());
+  std::uint32_t delay;
+  p.reader->StepRecord(delay);
+  p.reader->StepRecord(delay);
+  p.reader->StepRecord(delay);
+  EXPECT_EQ(p.reader->PointerX(), 4);
+  EXPECT_EQ(p.reader->PointerY(), 65534);
+}
+
+TEST(MovieRecords, DataEndingInsideARecordFailsOnlyWhenReached) {
+  CRecordWriter w;
+  w.Share(31, Bytes(4, 0), 1).Share(31, Bytes(4, 0), 1);
+  Bytes data = w.Data();
+  data.push_back(0x40);  // a flags byte whose delay is missing
+  Player p(data);
+  std::uint32_t delay;
+  EXPECT_TRUE(p.reader->StepRecord(delay));
+  EXPECT_TRUE(p.reader->StepRecord(delay));
+  try {
+    p.reader->StepRecord(delay);
+    FAIL() << "no exception";
+  } catch (const CWin32Exception& e) {
+    EXPECT_EQ(static_cast<std::uint32_t>(e.Code()), 0x80041002u);
+  }
+}
+
+TEST(MovieRecords, UpdateRecordsNotifyAndFailuresLeaveTheReaderInPlace) {
+  CRecordingSink sink;
+  CRecordWriter w;
+  w.Share(31, {}).Share(99, {}).Share(31, {});
+  Player p(w.Data(), &sink);
+  std::uint32_t delay;
+  EXPECT_TRUE(p.reader->StepRecord(delay));
+  EXPECT_TRUE(p.reader->StepRecord(delay));
+  EXPECT_EQ(sink.Count(kNotifyPictureChanged), 1);
+  EXPECT_THROW(p.reader->StepRecord(delay), CWin32Exception);
+  EXPECT_THROW(p.reader->StepRecord(delay), CWin32Exception);  // the same record again
+}
+
+TEST(MovieRecords, ResetFlagResetsTheOrderState) {
+  CRecordWriter w;
+  w.Share(31, {}).Share(31, {}, 0, 0x02);
+  Player p(w.Data());
+  p.decoder.lastOrderType = 9;
+  p.decoder.boundsLeft = 4;
+  std::uint32_t delay;
+  p.reader->StepRecord(delay);
+  p.reader->StepRecord(delay);
+  EXPECT_EQ(p.decoder.lastOrderType, 9);
+  p.reader->StepRecord(delay);
+  EXPECT_EQ(p.decoder.lastOrderType, 0);
+  EXPECT_EQ(p.decoder.boundsLeft, 0);
+}
