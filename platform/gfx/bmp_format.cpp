@@ -1,0 +1,254 @@
+// Reading and writing Windows bitmap files held in memory.
+
+#include <cstring>
+
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/pixel_access.h"
+
+namespace platform::gfx {
+
+namespace {
+
+std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// Shift and width of a bit-field mask.
+void MaskShape(std::uint32_t mask, int& shift, int& bits) {
+  shift = 0;
+  bits = 0;
+  if (mask == 0) return;
+  while (!(mask & 1u)) {
+    mask >>= 1;
+    ++shift;
+  }
+  while (mask & 1u) {
+    mask >>= 1;
+    ++bits;
+  }
+}
+
+int Extract(std::uint32_t v, std::uint32_t mask, int shift, int bits) {
+  if (bits == 0) return 0;
+  const std::uint32_t c = (v & mask) >> shift;
+  if (bits >= 8) return static_cast<int>(c >> (bits - 8));
+  const std::uint32_t max = (1u << bits) - 1;
+  return static_cast<int>((c * 255 + max / 2) / max);
+}
+
+// Run-length decoding of 8 and 4-bit pictures into index rows (bottom-up
+// picture rows, as stored). false for broken data.
+bool DecodeRle(const std::uint8_t* p, std::size_t n, int width, int height, int bits, Bitmap& out, bool bottomUp) {
+  int x = 0, y = 0;
+  std::size_t i = 0;
+  auto put = [&](int value) {
+    if (x < width && y < height) {
+      const int row = bottomUp ? height - 1 - y : y;
+      detail::WriteRaw(out.RawBits() + static_cast<std::size_t>(row) * out.Stride(), x,
+                       bits == 8 ? PixelFormat::Bit8 : PixelFormat::Bit4, static_cast<std::uint32_t>(value));
+    }
+    ++x;
+  };
+  while (i + 1 < n) {
+    const int count = p[i], value = p[i + 1];
+    i += 2;
+    if (count > 0) {
+      for (int k = 0; k < count; ++k) put(bits == 8 ? value : (k % 2 == 0 ? value >> 4 : value & 0x0F));
+      continue;
+    }
+    if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      return true;
+    } else if (value == 2) {
+      if (i + 1 >= n) return false;
+      x += p[i];
+      y += p[i + 1];
+      i += 2;
+    } else {
+      const std::size_t bytes = bits == 8 ? static_cast<std::size_t>(value) : (static_cast<std::size_t>(value) + 1) / 2;
+      if (i + bytes > n) return false;
+      for (int k = 0; k < value; ++k) {
+        put(bits == 8 ? p[i + static_cast<std::size_t>(k)]
+                      : (k % 2 == 0 ? p[i + static_cast<std::size_t>(k / 2)] >> 4
+                                    : p[i + static_cast<std::size_t>(k / 2)] & 0x0F));
+      }
+      i += (bytes + 1) & ~static_cast<std::size_t>(1);
+    }
+    if (y > height) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Bitmap::LoadFromBmp(const std::uint8_t* data, std::size_t size) {
+  if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
+  const std::uint32_t bitsOffset = U32(data + 10);
+  const std::uint8_t* info = data + 14;
+  const std::uint32_t infoSize = U32(info);
+  if (infoSize < 12 || infoSize > size - 14) return false;
+  std::int64_t width = 0, height = 0;
+  int bitCount = 0;
+  std::uint32_t compression = 0, colorsUsed = 0;
+  int entrySize = 4;
+  if (infoSize == 12) {
+    width = U16(info + 4);
+    height = static_cast<std::int16_t>(U16(info + 6));
+    bitCount = U16(info + 10);
+    entrySize = 3;
+  } else {
+    if (infoSize < 40) return false;
+    width = static_cast<std::int32_t>(U32(info + 4));
+    height = static_cast<std::int32_t>(U32(info + 8));
+    bitCount = U16(info + 14);
+    compression = U32(info + 16);
+    colorsUsed = U32(info + 32);
+  }
+  const bool bottomUp = height > 0;
+  if (height < 0) height = -height;
+  if (!PictureSizeAllowed(width, height)) return false;
+  std::uint32_t masks[3] = {0, 0, 0};
+  if (compression == 3 || compression == 6) {
+    if (bitCount != 16 && bitCount != 32) return false;
+    const std::size_t at = infoSize >= 52 ? 14 + 40 : 14 + infoSize;
+    if (at + 12 > size) return false;
+    for (int k = 0; k < 3; ++k) masks[k] = U32(data + at + 4 * k);
+  } else if (compression == 1) {
+    if (bitCount != 8) return false;
+  } else if (compression == 2) {
+    if (bitCount != 4) return false;
+  } else if (compression != 0) {
+    return false;
+  }
+  PixelFormat format;
+  switch (bitCount) {
+    case 1: format = PixelFormat::Bit1; break;
+    case 4: format = PixelFormat::Bit4; break;
+    case 8: format = PixelFormat::Bit8; break;
+    case 16: format = (compression == 0 || (masks[0] == 0x7C00 && masks[1] == 0x3E0 && masks[2] == 0x1F))
+                          ? PixelFormat::Bit15
+                          : PixelFormat::Bit24;
+      break;
+    case 24: format = PixelFormat::Bit24; break;
+    case 32: format = compression == 0 ? PixelFormat::Bit32 : PixelFormat::Bit24; break;
+    default: return false;
+  }
+  if (bitCount == 16 && format == PixelFormat::Bit24 && masks[0] == 0xF800 && masks[1] == 0x7E0 && masks[2] == 0x1F) {
+    format = PixelFormat::Bit16;
+  }
+  std::optional<Palette> palette;
+  if (bitCount <= 8) {
+    std::uint32_t entries = colorsUsed ? colorsUsed : (1u << bitCount);
+    if (entries > (1u << bitCount)) entries = 1u << bitCount;
+    const std::size_t at = 14 + infoSize;
+    if (at + static_cast<std::size_t>(entries) * static_cast<std::size_t>(entrySize) > size) return false;
+    std::vector<PaletteEntry> list;
+    for (std::uint32_t k = 0; k < entries; ++k) {
+      const std::uint8_t* e = data + at + static_cast<std::size_t>(k) * static_cast<std::size_t>(entrySize);
+      list.push_back(PaletteEntry{e[2], e[1], e[0], 0});
+    }
+    palette = Palette(std::move(list));
+  }
+  if (bitsOffset >= size) return false;
+  const std::uint8_t* pixels = data + bitsOffset;
+  const std::size_t available = size - bitsOffset;
+
+  Bitmap result(static_cast<int>(width), static_cast<int>(height), format);
+  if (palette) result.palette_ = std::move(palette);
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  if (compression == 1 || compression == 2) {
+    if (!DecodeRle(pixels, available, w, h, bitCount, result, bottomUp)) return false;
+  } else {
+    const std::size_t rowSize = RowSize(w, bitCount);
+    if (rowSize * static_cast<std::size_t>(h) > available) return false;
+    int shifts[3], widths[3];
+    for (int k = 0; k < 3; ++k) MaskShape(masks[k], shifts[k], widths[k]);
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* src = pixels + static_cast<std::size_t>(bottomUp ? h - 1 - y : y) * rowSize;
+      std::uint8_t* dst = result.bits_.data() + static_cast<std::size_t>(y) * result.stride_;
+      if (compression == 0 || format == PixelFormat::Bit15 || format == PixelFormat::Bit16) {
+        std::memcpy(dst, src, std::min(rowSize, result.stride_));
+        if (format == PixelFormat::Bit32) {
+          for (int x = 0; x < w; ++x) dst[4 * x + 3] = 0;
+        }
+      } else {
+        for (int x = 0; x < w; ++x) {
+          const std::uint32_t v = bitCount == 16 ? U16(src + 2 * x) : U32(src + 4 * x);
+          detail::WriteRaw(dst, x, PixelFormat::Bit24,
+                           MakeColor(Extract(v, masks[0], shifts[0], widths[0]),
+                                     Extract(v, masks[1], shifts[1], widths[1]),
+                                     Extract(v, masks[2], shifts[2], widths[2])));
+        }
+      }
+    }
+  }
+  BeforeWrite();
+  const bool keepTransparent = transparent_;
+  const std::optional<Color> keepColor = transparentColor_;
+  *this = std::move(result);
+  transparent_ = keepTransparent;
+  transparentColor_ = keepColor;
+  return true;
+}
+
+std::vector<std::uint8_t> Bitmap::SaveToBmp() const {
+  SyncFromCanvas();
+  const int bits = format_ == PixelFormat::Device ? 32 : format_ == PixelFormat::Bit15 ? 16 : FormatBits(format_);
+  const bool indexed = detail::IsIndexFormat(format_);
+  const bool fields = format_ == PixelFormat::Bit16;
+  const Palette table = indexed ? ColorTable() : Palette();
+  const int entries = indexed ? (1 << bits) : 0;
+  const std::uint32_t headerSize = 40 + 4u * static_cast<std::uint32_t>(entries) + (fields ? 12u : 0u);
+  const std::size_t rowSize = RowSize(width_, bits);
+  const std::uint32_t imageSize = static_cast<std::uint32_t>(rowSize * static_cast<std::size_t>(height_));
+  std::vector<std::uint8_t> out;
+  out.reserve(14 + headerSize + imageSize);
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, 14 + headerSize + imageSize);
+  Put32(out, 0);
+  Put32(out, 14 + headerSize);
+  Put32(out, 40);
+  Put32(out, static_cast<std::uint32_t>(width_));
+  Put32(out, static_cast<std::uint32_t>(height_));
+  Put16(out, 1);
+  Put16(out, static_cast<std::uint32_t>(bits));
+  Put32(out, fields ? 3 : 0);
+  Put32(out, imageSize);
+  Put32(out, 3780);
+  Put32(out, 3780);
+  Put32(out, 0);
+  Put32(out, 0);
+  if (fields) {
+    Put32(out, 0xF800);
+    Put32(out, 0x07E0);
+    Put32(out, 0x001F);
+  }
+  for (int k = 0; k < entries; ++k) {
+    const Color c = table.ColorAt(k);
+    out.push_back(static_cast<std::uint8_t>(BlueOf(c)));
+    out.push_back(static_cast<std::uint8_t>(GreenOf(c)));
+    out.push_back(static_cast<std::uint8_t>(RedOf(c)));
+    out.push_back(0);
+  }
+  for (int y = height_ - 1; y >= 0; --y) {
+    const std::uint8_t* row = bits_.data() + static_cast<std::size_t>(y) * stride_;
+    out.insert(out.end(), row, row + rowSize);
+  }
+  return out;
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,234 @@
+#include "platform/gfx/font.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <tuple>
+
+#include "platform/gfx/font_engine.h"
+#include "platform/text/rounding.h"
+
+namespace platform::gfx {
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Faces that are always installed and the real faces that draw them.
+struct Alias {
+  const char* name;
+  const char* face;
+};
+constexpr Alias kAliases[] = {
+    {"Arial", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
+};
+constexpr const char* kFallbackFace = "Liberation Sans";
+
+QString RealFace(const std::string& name) {
+  const std::string lower = Lower(name);
+  for (const Alias& a : kAliases) {
+    if (Lower(a.name) == lower) return QString::fromLatin1(a.face);
+  }
+  const QString family = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  if (!family.isEmpty() && QFontDatabase::hasFamily(family)) return family;
+  return QString::fromLatin1(kFallbackFace);
+}
+
+bool IsSymbolFace(const std::string& name) {
+  const std::string lower = Lower(name);
+  return lower == "symbol" || lower == "wingdings" || lower == "webdings" || lower == "marlett";
+}
+
+int ReadU16(const QByteArray& table, int offset) {
+  if (offset + 2 > table.size()) return -1;
+  return (static_cast<unsigned char>(table[offset]) << 8) | static_cast<unsigned char>(table[offset + 1]);
+}
+
+int ReadS16(const QByteArray& table, int offset) {
+  const int v = ReadU16(table, offset);
+  return v >= 0x8000 ? v - 0x10000 : v;
+}
+
+int RoundToInt(double v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+void EnsureGraphicsReady() {
+  if (QGuiApplication::instance()) return;
+  static int argc = 1;
+  static char arg0[] = "graphics";
+  static char* argv[] = {arg0, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  (void)app;
+}
+
+int Font::Size() const {
+  return -platform::text::MulDiv(Height, 72, kPixelsPerInch);
+}
+
+void Font::SetSize(int points) { Height = -platform::text::MulDiv(points, kPixelsPerInch, 72); }
+
+namespace detail {
+
+ResolvedFont::ResolvedFont(QRawFont raw, const Font& font) : raw_(std::move(raw)) {
+  const double units = raw_.unitsPerEm() > 0 ? raw_.unitsPerEm() : 2048.0;
+  const double ppem = raw_.pixelSize();
+  const double scale = ppem / units;
+  const QByteArray os2 = raw_.fontTable("OS/2");
+  const QByteArray hhea = raw_.fontTable("hhea");
+  int winAscent = ReadU16(os2, 74), winDescent = ReadU16(os2, 76);
+  int avgWidth = ReadS16(os2, 2);
+  int hheaAscent = ReadS16(hhea, 4), hheaDescent = ReadS16(hhea, 6), lineGap = ReadS16(hhea, 8);
+  int maxAdvance = ReadU16(hhea, 10);
+  if (winAscent < 0 || winDescent < 0) {
+    winAscent = RoundToInt(raw_.ascent() / scale);
+    winDescent = RoundToInt(raw_.descent() / scale);
+  }
+  if (hhea.size() < 12) {
+    hheaAscent = winAscent;
+    hheaDescent = -winDescent;
+    lineGap = 0;
+    maxAdvance = RoundToInt(raw_.maxCharWidth() / scale);
+  }
+  TextMetrics& m = metrics_;
+  m.Ascent = RoundToInt(winAscent * scale);
+  m.Descent = RoundToInt(winDescent * scale);
+  m.Height = m.Ascent + m.Descent;
+  m.InternalLeading = std::max(0, m.Height - RoundToInt(ppem));
+  const int extra = lineGap - ((winAscent + winDescent) - (hheaAscent - hheaDescent));
+  m.ExternalLeading = std::max(0, RoundToInt(extra * scale));
+  m.MaxCharWidth = std::max(1, RoundToInt(maxAdvance * scale));
+  m.AveCharWidth = avgWidth > 0 ? std::max(1, RoundToInt(avgWidth * scale)) : std::max(1, Lookup(U'x').width);
+  m.Weight = font.Bold() ? 700 : 400;
+  m.Italic = font.Italic();
+  m.Underlined = (font.Style & font_style::kUnderline) != 0;
+  m.StruckOut = (font.Style & font_style::kStrikeOut) != 0;
+  if (IsSymbolFace(font.Name)) m.Charset = charset::kSymbol;
+  else if (font.Charset == charset::kDefault) m.Charset = charset::kRussian;  // the system's code page is 1251
+  else m.Charset = font.Charset;
+  underlineOffset_ = std::max(1, RoundToInt(-raw_.underlinePosition()));
+  if (underlineOffset_ > m.Descent) underlineOffset_ = std::max(1, m.Descent);
+  lineThickness_ = std::max(1, RoundToInt(raw_.lineThickness()));
+}
+
+ResolvedFont::Item ResolvedFont::Lookup(char32_t cp) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = items_.find(cp);
+  if (it != items_.end()) return it->second;
+  QChar chars[2];
+  int n = 1;
+  if (cp > 0xFFFF) {
+    chars[0] = QChar::highSurrogate(cp);
+    chars[1] = QChar::lowSurrogate(cp);
+    n = 2;
+  } else {
+    chars[0] = QChar(static_cast<char16_t>(cp));
+  }
+  quint32 glyphs[2] = {0, 0};
+  int glyphCount = 2;
+  Item item;
+  if (raw_.glyphIndexesForChars(chars, n, glyphs, &glyphCount) && glyphCount >= 1) {
+    QPointF advance;
+    raw_.advancesForGlyphIndexes(glyphs, &advance, 1, QRawFont::UseDesignMetrics);
+    item.glyph = glyphs[0];
+    item.hasGlyph = true;
+    item.width = std::max(0, RoundToInt(advance.x()));
+  }
+  items_.emplace(cp, item);
+  return item;
+}
+
+ResolvedFont::Item ResolvedFont::ItemAt(const char16_t* text, int count, int i) const {
+  const char16_t c = text[i];
+  if (QChar::isHighSurrogate(c) && i + 1 < count && QChar::isLowSurrogate(text[i + 1])) {
+    return Lookup(QChar::surrogateToUcs4(c, text[i + 1]));
+  }
+  if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text[i - 1])) return Item{};
+  return Lookup(c);
+}
+
+std::shared_ptr<const ResolvedFont> Resolve(const Font& font) {
+  EnsureGraphicsReady();
+  static std::mutex mutex;
+  static std::map<std::tuple<std::string, int, unsigned, std::uint8_t>, std::shared_ptr<const ResolvedFont>> cache;
+  const int height = std::clamp(font.Height, -kMaxFontPixelHeight, kMaxFontPixelHeight);
+  auto key = std::make_tuple(Lower(font.Name), height, font.Style & 15u, font.Charset);
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  QFont qfont(RealFace(font.Name));
+  qfont.setBold(font.Bold());
+  qfont.setItalic(font.Italic());
+  qfont.setKerning(false);
+  qfont.setStyleStrategy(QFont::PreferDefault);
+  int ppem = 0;
+  if (height < 0) {
+    ppem = -height;
+  } else {
+    // A cell height: find the em size whose ascent + descent is that height.
+    QFont probe = qfont;
+    probe.setPixelSize(1000);
+    const QRawFont raw = QRawFont::fromFont(probe);
+    const QByteArray os2 = raw.fontTable("OS/2");
+    int cell = ReadU16(os2, 74) + ReadU16(os2, 76);
+    const double units = raw.unitsPerEm() > 0 ? raw.unitsPerEm() : 2048.0;
+    if (cell <= 0) cell = static_cast<int>(units);
+    ppem = height == 0 ? 12 : std::max(1, RoundToInt(height * units / cell));
+  }
+  qfont.setPixelSize(std::max(1, ppem));
+  auto resolved = std::make_shared<ResolvedFont>(QRawFont::fromFont(qfont), font);
+  cache[key] = resolved;
+  return resolved;
+}
+
+}  // namespace detail
+
+TextMetrics GetFontMetrics(const Font& font) { return detail::Resolve(font)->Metrics(); }
+
+int CharWidth(const Font& font, char16_t ch) {
+  auto f = detail::Resolve(font);
+  return f->ItemAt(&ch, 1, 0).width;
+}
+
+bool IsFontInstalled(std::string_view name) {
+  const std::string lower = Lower(name);
+  if (lower.empty()) return false;
+  for (const Alias& a : kAliases) {
+    if (Lower(a.name) == lower) return true;
+  }
+  EnsureGraphicsReady();
+  const QStringList families = QFontDatabase::families();
+  for (const QString& f : families) {
+    if (Lower(f.toStdString()) == lower) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> InstalledFonts() {
+  EnsureGraphicsReady();
+  std::vector<std::string> result;
+  for (const Alias& a : kAliases) result.emplace_back(a.name);
+  for (const QString& f : QFontDatabase::families()) result.push_back(f.toStdString());
+  std::sort(result.begin(), result.end(), [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+  result.erase(std::unique(result.begin(), result.end(),
+                           [](const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }),
+               result.end());
+  return result;
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/colors.h"
+
+using namespace platform::gfx;
+
+namespace {
+
+const Color kRed = MakeColor(255, 0, 0);
+const Color kBlue = MakeColor(0, 0, 255);
+
+}  // namespace
+
+TEST(Bitmap, RowLayoutFollowsTheDeviceIndependentRules) {
+  Bitmap mono(10, 2, PixelFormat::Bit1);
+  EXPECT_EQ(mono.Stride(), 4u);
+  mono.SetPixel(0, 0, kWhite);
+  mono.SetPixel(9, 0, kWhite);
+  EXPECT_EQ(mono.ScanLine(0)[0], 0x80);
+  EXPECT_EQ(mono.ScanLine(0)[1], 0x40);
+
+  Bitmap four(3, 1, PixelFormat::Bit4);
+  four.SetPixel(0, 0, kRed);   // VGA index 9
+  four.SetPixel(1, 0, kWhite);  // index 15
+  EXPECT_EQ(four.ScanLine(0)[0], 0x9F);
+
+  Bitmap rgb(3, 2, PixelFormat::Bit24);
+  EXPECT_EQ(rgb.Stride(), 12u);
+  rgb.SetPixel(1, 1, MakeColor(1, 2, 3));
+  const std::uint8_t* row = rgb.ScanLine(1);
+  EXPECT_EQ(row[3], 3);
+  EXPECT_EQ(row[4], 2);
+  EXPECT_EQ(row[5], 1);
+  EXPECT_EQ(rgb.Pixel(1, 1), MakeColor(1, 2, 3));
+
+  Bitmap deep(2, 1, PixelFormat::Bit32);
+  deep.ScanLine(0)[4] = 9;  // blue of pixel 1
+  EXPECT_EQ(deep.Pixel(1, 0), MakeColor(0, 0, 9));
+  EXPECT_THROW(deep.ScanLine(1), GraphicError);
+  EXPECT_THROW(deep.ScanLine(-1), GraphicError);
+}
+
+TEST(Bitmap, FifteenAndSixteenBitPixelsKeepWhite) {
+  for (PixelFormat f : {PixelFormat::Bit15, PixelFormat::Bit16}) {
+    Bitmap b(2, 1, f);
+    b.SetPixel(0, 0, kWhite);
+    b.SetPixel(1, 0, MakeColor(255, 0, 0));
+    EXPECT_EQ(b.Pixel(0, 0), kWhite);
+    EXPECT_EQ(b.Pixel(1, 0), MakeColor(255, 0, 0));
+  }
+}
+
+TEST(Bitmap, PaletteFormatsMapToTheNearestEntry) {
+  Bitmap b(2, 1, PixelFormat::Bit8);
+  b.SetPalette(Palette::FromColors({kBlack, MakeColor(200, 0, 0), kWhite}));
+  b.SetPixel(0, 0, MakeColor(190, 10, 10));
+  b.SetPixel(1, 0, MakeColor(250, 250, 240));
+  EXPECT_EQ(b.ScanLine(0)[0], 1);
+  EXPECT_EQ(b.ScanLine(0)[1], 2);
+  b.SetFormat(PixelFormat::Bit24);
+  EXPECT_EQ(b.Pixel(0, 0), MakeColor(200, 0, 0));
+  EXPECT_EQ(b.Pixel(1, 0), kWhite);
+}
+
+TEST(Bitmap, MaskFromTheLowerLeftPixelOrAGivenColour) {
+  Bitmap b(3, 2, PixelFormat::Bit24);
+  b.Fill(kRed);
+  b.SetPixel(0, 1, kBlue);  // lower left
+  b.SetPixel(2, 0, kBlue);
+  EXPECT_EQ(b.TransparentColor(), kBlue);
+  Bitmap mask = b.Mask();
+  ASSERT_TRUE(mask.Monochrome());
+  EXPECT_EQ(mask.Pixel(0, 1), kWhite);
+  EXPECT_EQ(mask.Pixel(2, 0), kWhite);
+  EXPECT_EQ(mask.Pixel(1, 0), kBlack);
+  b.SetTransparentColor(kRed);
+  EXPECT_EQ(b.Mask().Pixel(1, 0), kWhite);
+  b.ResetTransparentColor();
+  EXPECT_EQ(b.TransparentColor(), kBlue);
+}
+
+TEST(Bitmap, ResizeKeepsTheOverlapAndWhitensTheRest) {
+  Bitmap b(2, 2, PixelFormat::Bit4);
+  b.Fill(kRed);
+  b.SetSize(3, 1);
+  EXPECT_EQ(b.Pixel(1, 0), kRed);
+  EXPECT_EQ(b.Pixel(2, 0), kWhite);
+  EXPECT_EQ(b.Height(), 1);
+  EXPECT_THROW(b.SetSize(kMaxPictureSide + 1, 1), GraphicError);
+  EXPECT_THROW(Bitmap(10000, 10000), GraphicError);
+  EXPECT_EQ(b.Width(), 3);
+}
+
+TEST(Bitmap, BmpFilesRoundTripInEveryFormat) {
+  for (PixelFormat f : {PixelFormat::Bit1, PixelFormat::Bit4, PixelFormat::Bit8, PixelFormat::Bit15,
+                        PixelFormat::Bit16, PixelFormat::Bit24, PixelFormat::Bit32, PixelFormat::Device}) {
+    Bitmap b(5, 3, f);
+    b.Fill(kWhite);
+    b.SetPixel(0, 0, kBlack);
+    b.SetPixel(4, 2, kBlack);
+    if (f != PixelFormat::Bit1) b.SetPixel(2, 1, kRed);
+    const std::vector<std::uint8_t> file = b.SaveToBmp();
+    Bitmap back;
+    ASSERT_TRUE(back.LoadFromBmp(file.data(), file.size())) << static_cast<int>(f);
+    EXPECT_EQ(back.Width(), 5);
+    EXPECT_EQ(back.Height(), 3);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(back.Pixel(x, y), b.Pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST(Bitmap, BrokenOrHugeBmpFilesAreRefused) {
+  Bitmap b(4, 4, PixelFormat::Bit24);
+  std::vector<std::uint8_t> file = b.SaveToBmp();
+  Bitmap target(1, 1);
+  std::vector<std::uint8_t> cut(file.begin(), file.end() - 10);
+  EXPECT_FALSE(target.LoadFromBmp(cut.data(), cut.size()));
+  std::vector<std::uint8_t> huge = file;
+  huge[18] = 0x01;  // width 0x10004
+  huge[20] = 0x01;
+  EXPECT_FALSE(target.LoadFromBmp(huge.data(), huge.size()));
+  std::vector<std::uint8_t> notBmp(40, 0);
+  EXPECT_FALSE(target.LoadFromBmp(notBmp.data(), notBmp.size()));
+  EXPECT_EQ(target.Width(), 1);
+}
+
+TEST(Bitmap, RunLengthBmpDecodes) {
+  // 4 x 2, 8 bits, RLE8: bottom row "2 x index 1, 2 x index 2", top row absolute 3 bytes + 1 run.
+  std::vector<std::uint8_t> f = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 12, 0, 0, 0,
+                                 40, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0,
+                                 2, 1, 2, 2, 0, 0, 0, 3, 2, 1, 0, 0, 1, 2, 0, 1};
+  Bitmap b;
+  ASSERT_TRUE(b.LoadFromBmp(f.data(), f.size()));
+  EXPECT_EQ(b.Format(), PixelFormat::Bit8);
+  EXPECT_EQ(b.Pixel(0, 1), kRed);
+  EXPECT_EQ(b.Pixel(3, 1), kBlue);
+  EXPECT_EQ(b.ScanLine(1)[2], 2);
+  EXPECT_EQ(b.ScanLine(0)[0], 2);
+  EXPECT_EQ(b.ScanLine(0)[1], 1);
+  EXPECT_EQ(b.ScanLine(0)[2], 0);
+  EXPECT_EQ(b.ScanLine(0)[3], 2);
+}
+
+TEST(Bitmap, CanvasDrawingReachesPaletteBitmaps) {
+  Bitmap mask(8, 2, PixelFormat::Bit1);
+  Canvas& c = mask.GetCanvas();
+  c.FillRect(Rect{0, 0, 8, 2}, kWhite);
+  c.FillRect(Rect{2, 0, 4, 1}, kBlack);
+  EXPECT_EQ(mask.ScanLine(0)[0], 0xCF);
+  EXPECT_EQ(mask.ScanLine(1)[0], 0xFF);
+  mask.ScanLine(1)[0] = 0x0F;  // written directly: the canvas sees it
+  c.FillRect(Rect{0, 1, 1, 2}, kWhite);
+  EXPECT_EQ(mask.ScanLine(1)[0], 0x8F);
+  Bitmap copy = mask;
+  EXPECT_EQ(copy.ScanLine(0)[0], 0xCF);
+}
+
+TEST(Palette, StaticColoursAndSystemPalette) {
+  const auto& fixed = StaticPaletteColors();
+  EXPECT_EQ(fixed[7], MakeColor(192, 192, 192));
+  EXPECT_EQ(fixed[19], kWhite);
+  const Palette system = SystemPalette();
+  ASSERT_EQ(system.Count(), 256);
+  EXPECT_EQ(system.ColorAt(8), MakeColor(192, 220, 192));
+  EXPECT_EQ(system.ColorAt(248), MakeColor(128, 128, 128));
+  EXPECT_EQ(DefaultPalette().Count(), 20);
+  EXPECT_EQ(DefaultPalette().NearestIndex(MakeColor(130, 126, 128)), 12);
+}
+
+TEST(Colors, SystemColoursAndDisplayDepth) {
+  EXPECT_EQ(ColorToRGB(SystemColor(kColorBtnFace)), MakeColor(192, 192, 192));
+  EXPECT_EQ(ColorToRGB(SystemColor(kColorBtnShadow)), MakeColor(128, 128, 128));
+  EXPECT_EQ(ColorToRGB(0x02123456), 0x123456u);
+  EXPECT_EQ(DisplayDepth(), 24);
+  {
+    ScopedDisplayDepth depth(8);
+    EXPECT_EQ(DisplayDepth(), 8);
+    EXPECT_EQ(Bitmap(1, 1).BitsPerPixel(), 8);
+  }
+  EXPECT_EQ(DisplayDepth(), 24);
+}
