@@ -1,0 +1,151 @@
+#include "htmlview/images/jpeg_reader.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "pictures/picture_limits.h"
+
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void FailJpeg(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+// Warnings (corrupt data, premature end of the data) fail the picture too;
+// trace messages are ignored.
+extern "C" void JpegMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) FailJpeg(cinfo);
+}
+
+// Frees the decompressor on every way out, longjmp included (it is made
+// before the jump point).
+struct DecompressorGuard {
+  jpeg_decompress_struct* cinfo;
+  volatile bool created = false;
+  ~DecompressorGuard() {
+    if (created) jpeg_destroy_decompress(cinfo);
+  }
+};
+
+void CmykRowToBgr(const std::uint8_t* src, std::uint8_t* dst, JDIMENSION width, bool inverted) {
+  for (JDIMENSION x = 0; x < width; ++x, src += 4, dst += 3) {
+    int c = src[0], m = src[1], y = src[2], k = src[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    dst[0] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    dst[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    dst[2] = static_cast<std::uint8_t>((c * k + 127) / 255);
+  }
+}
+
+}  // namespace
+
+bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, const JpegDecodeOptions& options,
+                std::string* error) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  DecompressorGuard guard{&cinfo};
+  pictures::PixelImage image;
+  std::vector<std::uint8_t> cmykRow;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = FailJpeg;
+  err.pub.emit_message = JpegMessage;
+  err.message[0] = 0;
+
+  if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) {
+    if (error) *error = "Not a JPEG file";
+    return false;
+  }
+  if (setjmp(err.jump)) {
+    if (error) *error = err.message;
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  guard.created = true;
+  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  if (!pictures::PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) {
+    if (error) *error = "Picture too large";
+    return false;
+  }
+
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  const bool eightBit = options.eightBit && !cmyk;
+  if (cmyk) {
+    cinfo.out_color_space = JCS_CMYK;
+  } else if (grey) {
+    cinfo.out_color_space = JCS_GRAYSCALE;
+  } else if (eightBit) {
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.quantize_colors = TRUE;
+    cinfo.dither_mode = JDITHER_FS;
+    cinfo.two_pass_quantize = FALSE;
+    if (!options.palette.empty()) {
+      const int count = static_cast<int>(options.palette.size() > 256 ? 256 : options.palette.size());
+      JSAMPARRAY map = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                  static_cast<JDIMENSION>(count), 3);
+      for (int i = 0; i < count; ++i) {
+        map[0][i] = options.palette[static_cast<std::size_t>(i)].red;
+        map[1][i] = options.palette[static_cast<std::size_t>(i)].green;
+        map[2][i] = options.palette[static_cast<std::size_t>(i)].blue;
+      }
+      cinfo.colormap = map;
+      cinfo.actual_number_of_colors = count;
+    } else {
+      cinfo.desired_number_of_colors = 256;
+    }
+  } else {
+    cinfo.out_color_space = JCS_EXT_BGR;
+  }
+  jpeg_start_decompress(&cinfo);
+
+  const JDIMENSION width = cinfo.output_width;
+  const bool greyTo24 = grey && !eightBit;
+  image.Allocate(static_cast<int>(width), static_cast<int>(cinfo.output_height), eightBit ? 8 : 24);
+  if (eightBit) {
+    image.palette.clear();
+    if (grey) {
+      for (int i = 0; i < 256; ++i) {
+        const auto v = static_cast<std::uint8_t>(i);
+        image.palette.push_back(pictures::PaletteEntry{v, v, v, 0});
+      }
+    } else {
+      for (int i = 0; i < cinfo.actual_number_of_colors; ++i)
+        image.palette.push_back(pictures::PaletteEntry{cinfo.colormap[0][i], cinfo.colormap[1][i],
+                                                      cinfo.colormap[2][i], 0});
+    }
+  }
+  if (cmyk || greyTo24) cmykRow.resize(static_cast<std::size_t>(width) * (cmyk ? 4 : 1));
+  const bool inverted = cinfo.saw_Adobe_marker;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    std::uint8_t* row = image.Row(static_cast<int>(cinfo.output_scanline));
+    JSAMPROW target = (cmyk || greyTo24) ? cmykRow.data() : row;
+    jpeg_read_scanlines(&cinfo, &target, 1);
+    if (cmyk) {
+      CmykRowToBgr(cmykRow.data(), row, width, inverted);
+    } else if (greyTo24) {
+      for (JDIMENSION x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = cmykRow[x];
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  out = std::move(image);
+  return true;
+}

@@ -1,0 +1,113 @@
+#include "htmlview/images/jpeg_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "pictures/png_reader.h"
+#include "pictures/tests/support/test_files.h"
+
+using pictures::PixelImage;
+using pictures::testing::ReadFileBytes;
+
+namespace {
+
+const std::string kDir = std::string(CORPORA_DIR) + "/gif-jpeg/";
+
+double MeanDifference(const PixelImage& a, const PixelImage& b) {
+  double total = 0;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const std::uint32_t p = a.ColorAt(x, y), q = b.ColorAt(x, y);
+      total += std::abs(pictures::RedOf(p) - pictures::RedOf(q)) +
+               std::abs(pictures::GreenOf(p) - pictures::GreenOf(q)) + std::abs(pictures::BlueOf(p) - pictures::BlueOf(q));
+    }
+  return total / (b.Width() * b.Height() * 3.0);
+}
+
+PixelImage Rendering(const std::string& name) {
+  TPNGImage png;
+  png.LoadFromStream(ReadFileBytes(kDir + name));
+  return png.Pixels();
+}
+
+TEST(JpegReader, CorpusPicturesAreCloseToTheirRenderings) {
+  const auto names = pictures::testing::ListFiles(kDir, ".jpeg");
+  ASSERT_GT(names.size(), 15u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::string reference = "video-001.png";
+    if (name.find("gray") != std::string::npos) reference = "video-005.gray.png";
+    for (const char* own : {"video-001.221212", "video-001.cmyk", "video-001.rgb", "video-001.progressive.truncated"})
+      if (name.rfind(own, 0) == 0) reference = std::string(own) + ".png";
+    PixelImage image;
+    std::string error;
+    ASSERT_TRUE(DecodeJpeg(ReadFileBytes(kDir + name), image, {}, &error)) << error;
+    EXPECT_EQ(image.BitsPerPixel(), 24);
+    const PixelImage want = Rendering(reference);
+    ASSERT_EQ(image.Width(), want.Width());
+    ASSERT_EQ(image.Height(), want.Height());
+    // Strongly compressed files differ more from the renderings.
+    const double limit = name.find("q50") != std::string::npos ? 8.0 : name.find("rgb") != std::string::npos ? 5.0 : 2.5;
+    EXPECT_LT(MeanDifference(image, want), limit);
+  }
+}
+
+TEST(JpegReader, BrokenDataGivesNoPicture) {
+  PixelImage image;
+  std::string error;
+  const auto whole = ReadFileBytes(kDir + "video-001.jpeg");
+  for (std::size_t cut : {std::size_t{2}, std::size_t{100}, whole.size() / 2, whole.size() - 3}) {
+    std::vector<std::uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_FALSE(DecodeJpeg(part, image, {}, &error)) << cut;
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(image.Empty());
+  }
+  std::vector<std::uint8_t> garbage = whole;
+  for (std::size_t i = 600; i < garbage.size(); i += 7) garbage[i] ^= 0x5A;
+  EXPECT_FALSE(DecodeJpeg(garbage, image));
+  EXPECT_FALSE(DecodeJpeg(std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'}, image));
+
+  // A frame header claiming 60000 x 60000 pixels is refused before decoding.
+  std::vector<std::uint8_t> huge = whole;
+  for (std::size_t i = 2; i + 8 < huge.size(); ++i)
+    if (huge[i] == 0xFF && (huge[i + 1] == 0xC0 || huge[i + 1] == 0xC2)) {
+      huge[i + 5] = 0xEA;
+      huge[i + 6] = 0x60;
+      huge[i + 7] = 0xEA;
+      huge[i + 8] = 0x60;
+      break;
+    }
+  EXPECT_FALSE(DecodeJpeg(huge, image, {}, &error));
+  EXPECT_EQ(error, "Picture too large");
+}
+
+TEST(JpegReader, EightBitDecoding) {
+  // Grey pictures get a grey ramp.
+  PixelImage grey;
+  ASSERT_TRUE(DecodeJpeg(ReadFileBytes(kDir + "video-005.gray.jpeg"), grey, {true, {}}));
+  EXPECT_EQ(grey.BitsPerPixel(), 8);
+  ASSERT_EQ(grey.palette.size(), 256u);
+  EXPECT_EQ(grey.palette[77], (pictures::PaletteEntry{77, 77, 77, 0}));
+  EXPECT_LT(MeanDifference(grey, Rendering("video-005.gray.png")), 2.5);
+
+  // Colour pictures go through the given palette only.
+  std::vector<pictures::PaletteEntry> cube;
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b)
+        cube.push_back({static_cast<std::uint8_t>(51 * r), static_cast<std::uint8_t>(51 * g),
+                        static_cast<std::uint8_t>(51 * b), 0});
+  PixelImage colour;
+  ASSERT_TRUE(DecodeJpeg(ReadFileBytes(kDir + "video-001.jpeg"), colour, {true, cube}));
+  EXPECT_EQ(colour.BitsPerPixel(), 8);
+  EXPECT_EQ(colour.palette, cube);
+  EXPECT_LT(MeanDifference(colour, Rendering("video-001.png")), 16.0);
+
+  PixelImage chosen;
+  ASSERT_TRUE(DecodeJpeg(ReadFileBytes(kDir + "video-001.jpeg"), chosen, {true, {}}));
+  EXPECT_GT(chosen.palette.size(), 16u);
+  EXPECT_LE(chosen.palette.size(), 256u);
+}
+
+}  // namespace
