@@ -8,6 +8,7 @@
 #include "pictures/picture_errors.h"
 #include "pictures/png_reader.h"
 #include "pictures/tests/support/gif_writer.h"
+#include "pictures/tests/support/image_compare.h"
 #include "pictures/tests/support/test_files.h"
 
 using pictures::MakeRgb;
@@ -74,17 +75,6 @@ PixelImage Png(const std::string& name) {
   TPNGImage png;
   png.LoadFromStream(ReadFileBytes(kGifJpeg + name));
   return png.Pixels();
-}
-
-double MeanDifference(const PixelImage& a, const PixelImage& b) {
-  double total = 0;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) {
-      const std::uint32_t p = a.ColorAt(x, y), q = b.ColorAt(x, y);
-      total += std::abs(pictures::RedOf(p) - pictures::RedOf(q)) +
-               std::abs(pictures::GreenOf(p) - pictures::GreenOf(q)) + std::abs(pictures::BlueOf(p) - pictures::BlueOf(q));
-    }
-  return total / (b.Width() * b.Height() * 3.0);
 }
 
 void ExpectSame(const PixelImage& a, const PixelImage& b) {

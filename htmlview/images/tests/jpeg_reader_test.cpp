@@ -5,25 +5,16 @@
 #include <cstdlib>
 
 #include "pictures/png_reader.h"
+#include "pictures/tests/support/image_compare.h"
 #include "pictures/tests/support/test_files.h"
 
 using pictures::PixelImage;
+using pictures::testing::MeanDifference;
 using pictures::testing::ReadFileBytes;
 
 namespace {
 
 const std::string kDir = std::string(CORPORA_DIR) + "/gif-jpeg/";
-
-double MeanDifference(const PixelImage& a, const PixelImage& b) {
-  double total = 0;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) {
-      const std::uint32_t p = a.ColorAt(x, y), q = b.ColorAt(x, y);
-      total += std::abs(pictures::RedOf(p) - pictures::RedOf(q)) +
-               std::abs(pictures::GreenOf(p) - pictures::GreenOf(q)) + std::abs(pictures::BlueOf(p) - pictures::BlueOf(q));
-    }
-  return total / (b.Width() * b.Height() * 3.0);
-}
 
 PixelImage Rendering(const std::string& name) {
   TPNGImage png;
