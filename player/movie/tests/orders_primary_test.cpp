@@ -1,0 +1,302 @@
+#include "player/movie/primary_orders.h"
+#include "player/movie/tests/support/order_test_fixture.h"
+
+namespace movie_test {
+namespace {
+
+using PrimaryOrders = OrderTest;
+
+TEST(PrimaryOrderHeader, FieldFlagBytesPerType) {
+  const std::pair<std::uint8_t, unsigned> table[] = {{0, 1},  {1, 2},  {2, 1},  {9, 2},  {10, 1}, {11, 1}, {13, 2},
+                                                     {14, 3}, {18, 2}, {19, 2}, {22, 1}, {24, 2}, {27, 3}};
+  for (auto [type, bytes] : table) {
+    EXPECT_GE(PrimaryOrderSlot(type), 0) << int(type);
+    EXPECT_EQ(FieldFlagBytes(type), bytes) << int(type);
+  }
+  for (std::uint8_t unsupported : {3, 7, 8, 12, 15, 16, 17, 20, 21, 23, 25, 26, 28, 255})
+    EXPECT_EQ(PrimaryOrderSlot(unsupported), -1) << int(unsupported);
+}
+
+TEST_F(PrimaryOrders, OpaqueRectFillsExactlyItsRectangle) {
+  Orders({OpaqueRectOrder(10, 20, 5, 3, 9)});
+  EXPECT_EQ(Count(9), 15);
+  EXPECT_EQ(Count(9, {10, 20, 15, 23}), 15);
+}
+
+TEST_F(PrimaryOrders, ZeroFieldBytesRepeatTheLastFields) {
+  PrimaryOrder repeat;
+  repeat.type = ORDER_OPAQUERECT;
+  repeat.zeroFieldBytes = 1;  // no field-flag byte: every field as before
+  Orders({OpaqueRectOrder(0, 0, 2, 2, 5), DstBltOrder(0, 0, 2, 2, 0x00), repeat.Encode()});
+  EXPECT_EQ(Count(5), 4);
+  // A count above the field-flag bytes counts as 0: the flag byte is read.
+  PrimaryOrder tooMany;
+  tooMany.type = ORDER_OPAQUERECT;
+  tooMany.zeroFieldBytes = 3;
+  tooMany.fieldFlags = 0x10;
+  tooMany.fields = {6};
+  Orders({tooMany.Encode()});
+  EXPECT_EQ(Count(6), 4);
+}
+
+TEST_F(PrimaryOrders, FirstOrderAfterResetIsDstBlt) {
+  Orders({OpaqueRectOrder(0, 0, 4, 4, 3)});
+  decoder.ResetOrderState();
+  PrimaryOrder order;
+  order.type = ORDER_DSTBLT;
+  order.typeChange = false;
+  order.fieldFlags = 0x1F;
+  order.fields = {0, 0, 0, 0, 2, 0, 2, 0, 0xFF};
+  Orders({order.Encode()});
+  EXPECT_EQ(Count(0xFF), 4);
+}
+
+TEST_F(PrimaryOrders, BoundsDeltaWinsOverAbsoluteAndClipOnlyWhileTheOrderRuns) {
+  PrimaryOrder first;
+  first.type = ORDER_OPAQUERECT;
+  first.fieldFlags = 0x1F;
+  first.fields = {0, 0, 0, 0, 20, 0, 10, 0, 7};
+  first.bounds = OrderBounds{0x0F, {2, 0, 9, 9}};
+  PrimaryOrder second = first;
+  second.bounds = OrderBounds{0x11, {3}};  // left: delta +3, the absolute bit ignored
+  second.fields.back() = 8;
+  Orders({first.Encode(), second.Encode()});
+  EXPECT_EQ(At(1, 0), 0);
+  EXPECT_EQ(At(2, 0), 7);
+  EXPECT_EQ(At(5, 0), 8);
+  EXPECT_EQ(At(9, 9), 8);
+  EXPECT_EQ(At(10, 0), 0);
+  EXPECT_EQ(surface.Clip(), (SurfaceRect{0, 0, 64, 48}));
+  // The last bounds are kept for an order with zero bounds deltas.
+  PrimaryOrder third = first;
+  third.bounds.reset();
+  third.zeroBoundsDeltas = true;
+  third.fields.back() = 4;
+  Orders({third.Encode()});
+  EXPECT_EQ(Count(4), 5 * 10);
+}
+
+TEST_F(PrimaryOrders, ClipIsResetWhenABoundedOrderFails) {
+  PrimaryOrder bad;
+  bad.type = ORDER_PATBLT;
+  bad.fieldFlags = 0x21F;  // rectangle, rop3, style
+  bad.fields = {0, 0, 0, 0, 4, 0, 4, 0, 0xF0, 1};
+  bad.bounds = OrderBounds{0x0F, {1, 1, 2, 2}};
+  EXPECT_EQ(OrdersOutcome({bad.Encode()}), E_BAD_UPDATE_DATA);
+  EXPECT_EQ(surface.Clip(), (SurfaceRect{0, 0, 64, 48}));
+}
+
+TEST_F(PrimaryOrders, DeltaCoordinates) {
+  PrimaryOrder order;
+  order.type = ORDER_OPAQUERECT;
+  order.fieldFlags = 0x1F;
+  order.fields = {4, 0, 4, 0, 2, 0, 2, 0, 1};
+  PrimaryOrder delta;
+  delta.type = ORDER_OPAQUERECT;
+  delta.deltaCoordinates = true;
+  delta.fieldFlags = 0x13;
+  delta.fields = {0xFE, 3, 2};  // left -2, top +3, colour 2
+  Orders({order.Encode(), delta.Encode()});
+  EXPECT_EQ(Count(1), 4);
+  EXPECT_EQ(Count(2, {2, 7, 4, 9}), 4);
+}
+
+struct RopCase {
+  std::uint8_t rop3;
+  std::uint8_t expected;
+};
+
+TEST_F(PrimaryOrders, RasterOperations) {
+  // Destination 0x3C everywhere; solid brush 0x0F; source (a copy) 0x3C.
+  const RopCase cases[] = {{0xCC, 0x3C}, {0xF0, 0x0F}, {0x5A, 0x0F ^ 0x3C}, {0x00, 0x00}, {0xFF, 0xFF}};
+  for (const RopCase& c : cases) {
+    Orders({OpaqueRectOrder(0, 0, 64, 48, 0x3C), PatBltOrder(0, 0, 4, 4, c.rop3, 0, 0x0F, BrushFields{}),
+            ScrBltOrder(8, 0, 4, 4, c.rop3 == 0xCC ? 0xCC : 0xAA, 40, 40)});
+    EXPECT_EQ(At(1, 1), c.expected) << std::hex << int(c.rop3);
+    EXPECT_EQ(At(9, 1), 0x3C);
+  }
+  Orders({OpaqueRectOrder(0, 0, 64, 48, 0x3C), DstBltOrder(0, 0, 2, 2, 0x55)});  // NOT destination
+  EXPECT_EQ(At(0, 0), static_cast<std::uint8_t>(~0x3C));
+}
+
+TEST_F(PrimaryOrders, ScreenCopyOverlapping) {
+  Orders({OpaqueRectOrder(0, 0, 1, 1, 1), OpaqueRectOrder(1, 0, 1, 1, 2), OpaqueRectOrder(2, 0, 1, 1, 3),
+          ScrBltOrder(1, 0, 3, 1, 0xCC, 0, 0)});
+  EXPECT_EQ(At(0, 0), 1);
+  EXPECT_EQ(At(1, 0), 1);
+  EXPECT_EQ(At(2, 0), 2);
+  EXPECT_EQ(At(3, 0), 3);
+}
+
+TEST_F(PrimaryOrders, BrushesOfPatBlt) {
+  BrushFields hatch;
+  hatch.style = 2;
+  hatch.hatch = 1;  // vertical
+  Orders({PatBltOrder(0, 0, 16, 8, 0xF0, 4, 9, hatch)});
+  EXPECT_EQ(Count(9, {0, 0, 16, 8}), 16);   // one line per 8 columns
+  EXPECT_EQ(Count(4, {0, 0, 16, 8}), 112);  // the gaps take the back colour
+  BrushFields pattern;
+  pattern.style = 3;
+  pattern.hatch = 0x80;  // bottom row: the leftmost pixel set
+  Orders({PatBltOrder(0, 0, 8, 8, 0xF0, 2, 3, pattern)});
+  EXPECT_EQ(At(0, 7), 3);  // set bits in the fore colour
+  EXPECT_EQ(At(1, 7), 2);
+  EXPECT_EQ(At(0, 0), 2);
+}
+
+TEST_F(PrimaryOrders, BadBrushesFail) {
+  BrushFields null;
+  null.style = 1;
+  EXPECT_EQ(OrdersOutcome({PatBltOrder(0, 0, 4, 4, 0xF0, 0, 1, null)}), E_BAD_UPDATE_DATA);
+  BrushFields hatch6;
+  hatch6.style = 2;
+  hatch6.hatch = 6;
+  EXPECT_EQ(OrdersOutcome({PatBltOrder(0, 0, 4, 4, 0xF0, 0, 1, hatch6)}), E_BAD_UPDATE_DATA);
+  BrushFields cached;
+  cached.style = 0x81;
+  cached.hatch = 0;
+  EXPECT_EQ(OrdersOutcome({PatBltOrder(0, 0, 4, 4, 0xF0, 0, 1, cached)}), 2);  // past the end of the cache
+}
+
+TEST_F(PrimaryOrders, CachedBrushes) {
+  const std::uint8_t rows[8] = {0x80, 0, 0, 0, 0, 0, 0, 0};  // bottom row, leftmost pixel
+  std::uint8_t colour[64];
+  for (int i = 0; i < 64; ++i) colour[i] = static_cast<std::uint8_t>(i < 8 ? 0x11 : 0x22);  // top row 0x11
+  BrushFields mono;
+  mono.style = 0x81;
+  mono.hatch = 3;
+  BrushFields indexed;
+  indexed.style = 0x83;
+  indexed.hatch = 1;
+  Orders({CacheBrushMonoOrder(3, rows), CacheBrushColourOrder(1, colour), PatBltOrder(0, 0, 8, 8, 0xF0, 5, 6, mono),
+          PatBltOrder(8, 0, 8, 8, 0xF0, 0, 0, indexed)});
+  EXPECT_EQ(At(0, 7), 6);
+  EXPECT_EQ(At(1, 7), 5);
+  EXPECT_EQ(Count(0x11, {8, 0, 16, 8}), 8);
+  EXPECT_EQ(Count(0x11, {8, 0, 16, 1}), 8);
+  // An empty slot draws nothing.
+  mono.hatch = 1;
+  Orders({OpaqueRectOrder(0, 0, 8, 8, 0), PatBltOrder(0, 0, 8, 8, 0xF0, 5, 6, mono)});
+  EXPECT_EQ(Count(0, {0, 0, 8, 8}), 64);
+}
+
+TEST_F(PrimaryOrders, MemBltAndMem3Blt) {
+  Bytes pixels(16);
+  for (int i = 0; i < 16; ++i) pixels[i] = static_cast<std::uint8_t>(0x40 + i);
+  Orders({CacheBitmapOrder(1, 2, 4, 4, pixels, true), MemBltOrder(1, 2, 10, 10, 2, 2, 0xCC, 1, 1)});
+  EXPECT_EQ(At(10, 10), 0x45);
+  EXPECT_EQ(At(11, 11), 0x4A);
+  EXPECT_EQ(Count(0, {9, 9, 13, 13}), 16 - 4);
+  // An empty slot: MemBlt draws nothing, Mem3Blt fails.
+  EXPECT_EQ(OrdersOutcome({MemBltOrder(1, 0, 0, 0, 4, 4, 0xCC, 0, 0)}), S_OK_CODE);
+  EXPECT_EQ(Count(0, {0, 0, 4, 4}), 16);
+  EXPECT_EQ(OrdersOutcome({Mem3BltOrder(1, 0, 0, 0, 4, 4, 0xCC, 0, 0, 0, 0, BrushFields{})}), E_BAD_UPDATE_DATA);
+  EXPECT_EQ(OrdersOutcome({MemBltOrder(1, 9, 0, 0, 4, 4, 0xCC, 0, 0)}), 2);
+  EXPECT_EQ(OrdersOutcome({MemBltOrder(3, 0, 0, 0, 4, 4, 0xCC, 0, 0)}), E_BAD_UPDATE_DATA);
+  // Mem3Blt with a solid brush: 0xC0 is source AND pattern.
+  Orders({Mem3BltOrder(1, 2, 20, 20, 4, 4, 0xC0, 0, 0, 0, 0x0F, BrushFields{})});
+  EXPECT_EQ(At(20, 20), 0x40 & 0x0F);
+  // Negative destinations and sources are clipped.
+  EXPECT_EQ(OrdersOutcome({MemBltOrder(1, 2, -3, -3, 4, 4, 0xCC, -2, 0)}), S_OK_CODE);
+}
+
+TEST_F(PrimaryOrders, LineToExcludesItsEndPoint) {
+  Orders({LineToOrder(2, 5, 8, 5, 13, 1, 7)});
+  EXPECT_EQ(Count(7), 6);
+  EXPECT_EQ(At(2, 5), 7);
+  EXPECT_EQ(At(8, 5), 0);
+  // Pen style other than solid fails.
+  PrimaryOrder dashed;
+  dashed.type = ORDER_LINETO;
+  dashed.fieldFlags = 0x80;
+  dashed.fields = {1};
+  EXPECT_EQ(OrdersOutcome({dashed.Encode()}), E_BAD_UPDATE_DATA);
+}
+
+TEST_F(PrimaryOrders, MultiOpaqueRectWithDeltas) {
+  Orders({MultiOpaqueRectOrder(3, {{2, 2, 3, 2}, {10, 2, 3, 2}, {10, 30, 100, 2}})});
+  EXPECT_EQ(Count(3, {2, 2, 5, 4}), 6);
+  EXPECT_EQ(Count(3, {10, 2, 13, 4}), 6);
+  EXPECT_EQ(Count(3, {10, 30, 64, 32}), 54 * 2);
+  EXPECT_EQ(Count(3), 6 + 6 + 108);
+}
+
+TEST_F(PrimaryOrders, PublishedMultiOpaqueRectExample) {
+  const Bytes example = {0x09, 0x12, 0xbf, 0x01, 0x87, 0x01, 0x1c, 0x01, 0xf1, 0x00, 0x12, 0x00, 0x5c,
+                         0xef, 0x04, 0x16, 0x00, 0x08, 0x40, 0x81, 0x87, 0x81, 0x1c, 0x80, 0xf1, 0x01,
+                         0x01, 0x01, 0x10, 0x80, 0xf0, 0x01, 0x10, 0xff, 0x10, 0x10, 0x80, 0xf1, 0x01};
+  CRenderSurface big(700, 400);
+  CUpdateDecoder d(nullptr, &big);
+  Bytes payload = FastPathOrders({example});
+  CByteReader reader(payload.data(), static_cast<std::uint32_t>(payload.size()));
+  DecodeFastPath(d, reader);
+  EXPECT_EQ(big.PixelAt(391, 284), 0x5c);
+  EXPECT_EQ(big.PixelAt(631, 284), 0x5c);
+  EXPECT_EQ(big.PixelAt(632, 284), 0);
+  EXPECT_EQ(big.PixelAt(391, 300), 0x5c);
+  EXPECT_EQ(big.PixelAt(631, 300), 0x5c);
+  EXPECT_EQ(big.PixelAt(500, 300), 0);
+  EXPECT_EQ(big.PixelAt(500, 301), 0x5c);
+  EXPECT_EQ(big.PixelAt(500, 302), 0);
+}
+
+TEST_F(PrimaryOrders, PolylineDeltasAndEmptyList) {
+  Orders({PolylineOrder({1, 1}, {{5, 1}, {5, 4}}, 13, 6)});
+  EXPECT_EQ(Count(6), 4 + 3);
+  EXPECT_EQ(At(5, 4), 0);
+  // Count 0: a one-point line draws nothing.
+  Orders({OpaqueRectOrder(0, 0, 64, 48, 0), PolylineOrder({1, 1}, {}, 13, 6)});
+  EXPECT_EQ(Count(6), 0);
+}
+
+TEST_F(PrimaryOrders, SaveAndRestoreBitmap) {
+  Orders({OpaqueRectOrder(0, 0, 4, 4, 8), SaveBitmapOrder(100, 0, 0, 3, 3, 0), OpaqueRectOrder(0, 0, 4, 4, 1),
+          SaveBitmapOrder(100, 0, 0, 3, 3, 1)});
+  EXPECT_EQ(Count(8), 16);
+}
+
+TEST_F(PrimaryOrders, MalformedOrdersFailCleanly) {
+  // Unsupported type, huge save position, coded lists past their room.
+  PrimaryOrder unknown;
+  unknown.type = 15;
+  EXPECT_EQ(OrdersOutcome({unknown.Encode()}), E_BAD_UPDATE_DATA);
+  EXPECT_EQ(OrdersOutcome({SaveBitmapOrder(0xFFFFFFF0u, 0, 0, 63, 47, 0)}), E_BAD_UPDATE_DATA);
+  EXPECT_EQ(OrdersOutcome({SaveBitmapOrder(0xFFFFFFF0u, 0, 0, 63, 47, 1)}), S_OK_CODE);
+  PrimaryOrder longList;
+  longList.type = ORDER_MULTI_OPAQUERECT;
+  longList.fieldFlags = 0x180;
+  longList.fields = {200};
+  AppendU16(longList.fields, 257);
+  longList.fields.resize(longList.fields.size() + 257, 0);
+  EXPECT_EQ(OrdersOutcome({longList.Encode()}), E_BAD_UPDATE_DATA);
+  // A count larger than its list: the list's own reader runs out.
+  PrimaryOrder shortList;
+  shortList.type = ORDER_MULTI_OPAQUERECT;
+  shortList.fieldFlags = 0x180;
+  shortList.fields = {40, 2, 0, 0, 0};
+  EXPECT_EQ(OrdersOutcome({shortList.Encode()}), 1);
+  PrimaryOrder shortPoints;
+  shortPoints.type = ORDER_POLYLINE;
+  shortPoints.fieldFlags = 0x60;
+  shortPoints.fields = {255, 1, 0};
+  EXPECT_EQ(OrdersOutcome({shortPoints.Encode()}), 1);
+  // Orders cut short.
+  Bytes cut = OpaqueRectOrder(0, 0, 4, 4, 1);
+  cut.pop_back();
+  EXPECT_EQ(OrdersOutcome({cut}), 1);
+  // Negative origins are clipped.
+  EXPECT_EQ(OrdersOutcome({OpaqueRectOrder(-10, -10, 50, 12, 2)}), S_OK_CODE);
+  EXPECT_EQ(Count(2, {0, 0, 64, 2}), 40 * 2);
+  EXPECT_EQ(OrdersOutcome({ScrBltOrder(-5, -5, 20, 20, 0xCC, -30000, 30000)}), S_OK_CODE);
+}
+
+TEST(PrimaryOrdersWithoutSurface, DecodeButDrawNothing) {
+  CUpdateDecoder decoder(nullptr, nullptr);
+  Bytes payload = FastPathOrders({OpaqueRectOrder(0, 0, 4, 4, 1), LineToOrder(0, 0, 5, 5, 13, 1, 1),
+                                  MultiOpaqueRectOrder(3, {{2, 2, 3, 2}}), PolylineOrder({1, 1}, {{5, 1}}, 13, 6)});
+  CByteReader reader(payload.data(), static_cast<std::uint32_t>(payload.size()));
+  EXPECT_NO_THROW(DecodeFastPath(decoder, reader));
+}
+
+}  // namespace
+}  // namespace movie_test
