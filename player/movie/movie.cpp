@@ -59,10 +59,9 @@ void CMovie::Seek(std::uint32_t milliseconds) {
   try {
     std::int32_t previous = kPlaybackStopped;
     if (m_controller) {
-      if (m_controller->State() != kPlaybackStopped) {
-        previous = m_controller->State();
-        m_controller->Stop();
-      }
+      previous = m_controller->State();
+      // Also joins a thread that ended by itself, before this thread steps.
+      m_controller->Stop();
       if (target < m_position.load()) Destroy();
     }
     if (!m_controller) Create();

@@ -188,6 +188,18 @@ TEST(MovieContainer, BzipCorpusStreams) {
   EXPECT_EQ(static_cast<std::uint32_t>(OpenBytes(source, bad)), 0x80049999u);
 }
 
+TEST(MovieContainer, TemporaryFolderPathTooLong) {
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  ::setenv("TMPDIR", ("/tmp/" + std::string(300, 'x')).c_str(), 1);
+  int fd = -1;
+  EXPECT_EQ(static_cast<std::uint32_t>(CreateUnpackTempFile(fd)), 0x80020013u);
+  if (old)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+}
+
 TEST(MovieContainer, UnpackingStopsAtTheLimit) {
   Bytes stream = Bzip2(Bytes(100000, 0));
   int fd = -1;

@@ -1,0 +1,140 @@
+// Replays long movies made by the test writer as fast as the records can be
+// executed: a movie of more than 100 MB of records, and a one-hour movie
+// whose end is sought.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "player/movie/movie.h"
+#include "player/movie/tests/support/movie_writer.h"
+
+using namespace movie_test;
+
+namespace {
+
+class CQuietSink : public CMovieSink {
+ protected:
+  void PostNotification(int) override {}
+};
+
+// A fast-path bitmap update of one uncompressed size x size bitmap at x, y.
+Bytes BitmapUpdate(std::uint16_t x, std::uint16_t y, std::uint16_t size, std::uint8_t seed) {
+  Bytes data;
+  AppendU16(data, 1);  // update type
+  AppendU16(data, 1);  // one rectangle
+  for (std::uint16_t v : {x, y, static_cast<std::uint16_t>(x + size - 1), static_cast<std::uint16_t>(y + size - 1),
+                          size, size, static_cast<std::uint16_t>(8), static_cast<std::uint16_t>(0),
+                          static_cast<std::uint16_t>(size * size)})
+    AppendU16(data, v);
+  for (int i = 0; i < size * size; ++i) data.push_back(static_cast<std::uint8_t>(seed + i / size));
+  return MakeFastPathUpdate(1, data);
+}
+
+// A recorded session: bitmaps, pointer tracks, synchronize lists and
+// ignored PDUs, one record every `every` ticks.
+CRecordWriter Session(std::size_t records, std::uint32_t every, std::uint16_t bitmapSize) {
+  CRecordWriter w;
+  Bytes palette;
+  AppendU16(palette, 2);
+  AppendU16(palette, 0);
+  AppendU16(palette, 256);
+  AppendU16(palette, 0);
+  for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {static_cast<std::uint8_t>(i), 0x40, 0x80});
+  w.FastPath(MakeFastPathUpdate(2, palette));
+  Bytes syncs;
+  for (int i = 0; i < 16; ++i) Append(syncs, MakeFastPathUpdate(3, {}));
+  for (std::size_t i = 1; i < records; ++i) {
+    switch (i % 4) {
+      case 0:
+      case 2:
+        w.FastPath(BitmapUpdate(static_cast<std::uint16_t>((i * 37) % 700), static_cast<std::uint16_t>((i * 13) % 500),
+                                bitmapSize, static_cast<std::uint8_t>(i)),
+                   every);
+        break;
+      case 1:
+        w.Pointer(static_cast<std::uint16_t>(i % 800), 300, {{0, 3, -2}, {0, 5, 1}, {0, -4, 2}}, every);
+        break;
+      default:
+        if (i % 8 == 3)
+          w.FastPath(syncs, every);
+        else
+          w.Share(31, Bytes(1024, static_cast<std::uint8_t>(i)), every);
+        break;
+    }
+  }
+  return w;
+}
+
+struct OpenedMovie {
+  OpenedMovie(const CRecordWriter& writer, std::uint16_t tickMs) {
+    records = writer.Records();
+    bytes = writer.Data().size();
+    int fd = MemoryFile(MakeMovie(writer.Data(), {800, 600, writer.TotalTicks(), tickMs}, 1));
+    movie = std::make_unique<CMovie>();
+    movie->Source().OpenFile(fd);
+    ::close(fd);
+    movie->SetSink(&sink);
+    sink.SetMovie(movie.get());
+    movie->SetNoTiming(true);
+  }
+  ~OpenedMovie() {
+    movie->Close();
+    sink.DetachMovie();
+  }
+  CQuietSink sink;
+  std::unique_ptr<CMovie> movie;
+  std::size_t records = 0;
+  std::size_t bytes = 0;
+};
+
+void BM_ReplayLongMovie(benchmark::State& state) {
+  // 64 x 64 bitmaps: about 1 KB to 4 KB per record, more than 100 MB in all.
+  static OpenedMovie opened(Session(55000, 1, 64), 10);
+  const std::uint32_t end = opened.movie->TotalTicks() * opened.movie->TickMilliseconds();
+  for (auto _ : state) {
+    opened.movie->Seek(0);
+    opened.movie->Seek(end);
+    if (opened.movie->Position() != opened.movie->TotalTicks()) state.SkipWithError("did not reach the end");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * opened.bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * opened.records));
+  state.counters["MB"] = static_cast<double>(opened.bytes) / 1e6;
+  state.counters["records"] = static_cast<double>(opened.records);
+  // How much of the picture the bitmaps covered: proof that they were drawn.
+  CRenderSurface* surface = opened.sink.GetSurface();
+  int drawn = 0;
+  for (int y = 0; y < surface->Height(); y += 4)
+    for (int x = 0; x < surface->Width(); x += 4) drawn += surface->PixelAt(x, y) != 0;
+  state.counters["drawn_samples"] = drawn;
+}
+BENCHMARK(BM_ReplayLongMovie)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SeekToTheEndOfAnHour(benchmark::State& state) {
+  // One record every 100 ms for an hour (ticks of 10 ms), 32 x 32 bitmaps.
+  static OpenedMovie opened(Session(36000, 10, 32), 10);
+  for (auto _ : state) {
+    opened.movie->Seek(0);
+    opened.movie->Seek(3600000);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * opened.records));
+  state.counters["MB"] = static_cast<double>(opened.bytes) / 1e6;
+  state.counters["seconds"] = opened.movie->TotalTicks() * opened.movie->TickMilliseconds() / 1000.0;
+}
+BENCHMARK(BM_SeekToTheEndOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenAndUnpack(benchmark::State& state) {
+  static const CRecordWriter writer = Session(20000, 1, 64);
+  static const Bytes file = MakeMovie(writer.Data(), {800, 600, writer.TotalTicks(), 10}, 9);
+  for (auto _ : state) {
+    int fd = MemoryFile(file);
+    CMovieSource source;
+    source.OpenFile(fd);
+    ::close(fd);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * writer.Data().size()));
+}
+BENCHMARK(BM_OpenAndUnpack)->Unit(benchmark::kMillisecond);
+
+}  // namespace
