@@ -1,0 +1,46 @@
+#pragma once
+// Style sheets into a style list, STYLE attributes into a property set.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class TStyleList;
+class TProperties;
+
+// End of a style sheet's characters.
+constexpr char StyleSheetEnd = 26;
+
+// Where the characters of a style sheet come from.
+class TStyleSource {
+ public:
+  virtual ~TStyleSource() = default;
+  // The next byte; 26 (or 0) at the end.
+  virtual char Next() = 0;
+  // The byte that the (ahead+1)-th call of Next would return, without
+  // consuming anything; 26 (or 0) past the end. `ahead` is at most 2.
+  virtual char Peek(std::size_t ahead) = 0;
+};
+
+// A sheet held as text (a linked sheet): LF is skipped and TAB reads as a blank.
+class TTextStyleSource : public TStyleSource {
+ public:
+  explicit TTextStyleSource(std::string_view text) : Text(text) {}
+  char Next() override;
+  char Peek(std::size_t ahead) override;
+
+ private:
+  std::size_t Skip(std::size_t pos) const;
+  std::string_view Text;
+  std::size_t Pos = 0;
+};
+
+// Reads a whole sheet into `styles`. `currentChar` is the caller's current
+// character (for a STYLE element the ">" of its start tag); on return it holds
+// the character where the sheet ended ("<" or the end), upper-cased. `base`
+// is the folder or URL that url() values are resolved against (empty: none).
+void ParseStyleSheet(TStyleList& styles, char& currentChar, TStyleSource& source,
+                     std::string_view base);
+
+// Reads the declarations of a STYLE attribute into `props`.
+void ParseInlineStyle(std::string_view text, TProperties& props);

@@ -1,0 +1,493 @@
+#include "htmlview/style/properties.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "htmlview/style/colors.h"
+#include "htmlview/style/fonts.h"
+#include "htmlview/style/property_stack.h"
+#include "htmlview/style/style_list.h"
+#include "htmlview/style/text_util.h"
+#include "platform/text/case.h"
+#include "platform/text/numbers.h"
+#include "platform/text/rounding.h"
+
+using namespace StyleProp;
+
+const std::array<const char*, PropertyCount> PropertyNames = {
+    "font-family", "font-size", "font-style", "font-weight", "text-align", "text-decoration",
+    "border-style", "color", "background-color", "border-color", "margin-top", "margin-right",
+    "margin-bottom", "margin-left", "padding-top", "padding-right", "padding-bottom",
+    "padding-left", "border-top-width", "border-right-width", "border-bottom-width",
+    "border-left-width", "border-top-color", "border-right-color", "border-bottom-color",
+    "border-left-color", "border-top-style", "border-right-style", "border-bottom-style",
+    "border-left-style", "width", "height", "top", "left", "visibility", "line-height",
+    "background-image", "background-position", "background-repeat", "background-attachment",
+    "vertical-align", "position", "z-index", "list-style-type", "list-style-image", "float",
+    "clear", "text-indent", "page-break-before", "page-break-after", "page-break-inside",
+    "text-transform", "font-variant", "display"};
+
+// ---- values ----
+
+const std::string& TextOf(const TPropValue& v) {
+  static const std::string empty;
+  const std::string* s = std::get_if<std::string>(&v);
+  return s ? *s : empty;
+}
+
+std::int32_t IntegerOf(const TPropValue& v, std::int32_t fallback) {
+  if (const auto* i = std::get_if<std::int32_t>(&v)) return *i;
+  if (const auto* b = std::get_if<std::uint8_t>(&v)) return *b;
+  return fallback;
+}
+
+std::int32_t ConvertToInt(const TPropValue& v, std::int32_t fallback) {
+  if (IsInteger(v)) return IntegerOf(v, fallback);
+  if (const auto* d = std::get_if<double>(&v)) return std::isnan(*d) ? fallback : platform::text::RoundHalfEven(*d);
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    int i = 0;
+    if (platform::text::TryStrToInt(*s, i)) return i;
+    double d = 0;
+    if (platform::text::TryStrToFloat(*s, d) && !std::isnan(d)) return platform::text::RoundHalfEven(d);
+  }
+  return fallback;
+}
+
+double ConvertToDouble(const TPropValue& v, double fallback) {
+  if (IsInteger(v)) return IntegerOf(v, 0);
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    double d = 0;
+    if (platform::text::TryStrToFloat(*s, d)) return d;
+  }
+  return fallback;
+}
+
+// ---- construction and copying ----
+
+namespace {
+
+std::uint32_t g_serial = 0;
+
+bool IsInheritedRow(int i) {
+  switch (i) {
+    case FontFamily: case FontSize: case FontStyle: case FontWeight: case TextAlign:
+    case TextDecoration: case Color: case Visibility: case LineHeight: case VerticalAlign:
+    case ZIndex: case ListStyleType: case ListStyleImage: case TextIndent: case TextTransform:
+    case FontVariant:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsBoxRow(int i) { return i >= MarginTop && i <= Left; }
+
+// A parent's value taken by a child: everything below a SPAN, otherwise the
+// inherited rows; box rows go back to "not set", the rest stays as it is.
+void InheritRow(TProperties& child, const TProperties& parent, int i) {
+  if (parent.TagName == "span" || IsInheritedRow(i))
+    child.Values[i] = parent.Values[i];
+  else if (IsBoxRow(i))
+    child.Values[i] = NotSetMarker;
+}
+
+}  // namespace
+
+TProperties::TProperties() : Serial(++g_serial) {
+  for (int i = MarginTop; i <= Left; ++i) Values[i] = NotSetMarker;
+  Values[ZIndex] = std::uint8_t{0};
+}
+
+TProperties::~TProperties() = default;
+
+void TProperties::CopyValues(const TProperties& source) { Values = source.Values; }
+
+void TProperties::CopyDefaultProps(const TProperties& defaults) {
+  Values = defaults.Values;
+  SetCharset(defaults.Charset);
+  TagName = "default";
+}
+
+void TProperties::InheritProps(const TProperties& parent) {
+  for (int i = 0; i < PropertyCount; ++i) InheritRow(*this, parent, i);
+  TextBackColor = parent.TextBackColor;
+  Charset = parent.Charset;
+  CodePage = parent.CodePage;
+  TitleText = parent.TitleText;
+  HasLinkFonts = parent.HasLinkFonts;
+  if (HasLinkFonts && parent.LinkFonts) {
+    if (!LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>();
+    LinkFonts->CopyFontInfos(*parent.LinkFonts);
+  }
+  EmSize = parent.EmSize;
+  ExSize = EmSize / 2;
+}
+
+void TProperties::UpdateFromParent(const TProperties& parent, TStyleList* styles,
+                                   TPropertyStack* stack, int stackIndex) {
+  for (int i = 0; i < PropertyCount; ++i)
+    if (!SetFlags[i]) InheritRow(*this, parent, i);
+  CachedFont.reset();
+  if (!LinkFonts) return;
+  if (parent.HasLinkFonts && parent.LinkFonts) {
+    LinkFonts->CopyFontInfos(*parent.LinkFonts);
+  } else if (PseudoSel == "link" && styles && stack) {
+    BuildLinkFonts(*styles, *stack, stackIndex);
+  } else {
+    LinkFonts.reset();
+    HasLinkFonts = false;
+  }
+}
+
+// ---- setting values ----
+
+bool TProperties::PropertyIndexOf(std::string_view name, int& index) {
+  for (int i = 0; i < PropertyCount; ++i) {
+    if (name == PropertyNames[i]) {
+      index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TProperties::SetPropertyText(int index, std::string_view text) {
+  if (index < 0 || index >= PropertyCount) return;
+  std::int32_t color = 0;
+  switch (index) {
+    case BorderStyle:
+      for (int i : {BorderStyle, BorderTopStyle, BorderRightStyle, BorderBottomStyle, BorderLeftStyle})
+        Values[i] = std::string(text);
+      break;
+    case Color:
+      Values[index] = ParseColor(text, false, color) ? color : 0;
+      break;
+    case BackgroundColor:
+      Values[index] = ParseColor(text, false, color) ? color : NoColor;
+      break;
+    case BorderColor:
+      if (ParseColor(text, false, color))
+        for (int i : {BorderColor, BorderLeftColor, BorderTopColor, BorderRightColor, BorderBottomColor})
+          Values[i] = color;
+      break;
+    case BorderTopColor: case BorderRightColor: case BorderBottomColor: case BorderLeftColor:
+      if (ParseColor(text, false, color)) Values[index] = color;
+      break;
+    case BorderTopStyle: case BorderRightStyle: case BorderBottomStyle: case BorderLeftStyle:
+      Values[index] = std::string(text);
+      if (text != "none") Values[BorderStyle] = std::string(text);
+      break;
+    case Visibility:
+      if (text == "visible") Values[index] = std::uint8_t{2};
+      else if (text == "hidden") Values[index] = std::uint8_t{1};
+      break;
+    case TextTransform:
+      Values[index] = std::uint8_t(text == "uppercase" ? 1 : text == "lowercase" ? 2 : 0);
+      break;
+    case FontVariant:
+      if (text == "small-caps" || text == "normal") Values[index] = std::string(text);
+      break;
+    default:
+      Values[index] = std::string(text);
+      break;
+  }
+}
+
+void TProperties::SetPropertyByName(std::string_view name, std::string_view text) {
+  int index = 0;
+  if (PropertyIndexOf(name, index)) SetPropertyText(index, text);
+}
+
+void TProperties::AssignFromAttribute(const TPropValue& value, int index) {
+  if (index < 0 || index >= PropertyCount || SetFlags[index]) return;
+  Values[index] = value;
+  SetFlags[index] = 1;
+  if (!HasLinkFonts || !LinkFonts) return;
+  for (ThtFontInfo& info : LinkFonts->Ary) {
+    if (index == FontFamily) info.Name = TextOf(value);
+    else if (index == FontSize) info.Size = ConvertToDouble(value, info.Size);
+    else if (index == Color) info.Color = ConvertToInt(value, info.Color);
+  }
+}
+
+void TProperties::AssignUTF8() {
+  CodePage = 65001;
+  Charset = 0;
+}
+
+void TProperties::TakeBackgroundColor() {
+  if (IsInteger(Values[BackgroundColor]) && SetFlags[BackgroundColor])
+    TextBackColor = IntegerOf(Values[BackgroundColor], NoColor);
+}
+
+void TProperties::AssignLinkFonts(TFontInfoArray& target) const {
+  if (LinkFonts) target.CopyFontInfos(*LinkFonts);
+}
+
+// ---- fonts of the element and of its link states ----
+
+void TProperties::GetFontInfo(ThtFontInfo& info) const {
+  info.BackColor = TextBackColor;
+  info.Color = ConvertToInt(Values[Color], 0);
+  info.Charset = Charset;
+  info.Size = ConvertToDouble(Values[FontSize], 0);
+  info.Style = 0;
+  const TPropValue& weight = Values[FontWeight];
+  if (Contains(TextOf(weight), "bold") || ConvertToInt(weight, 0) >= 600) info.Style |= fsBold;
+  const std::string& style = TextOf(Values[FontStyle]);
+  if (style == "italic" || style == "oblique") info.Style |= fsItalic;
+  const std::string& decoration = TextOf(Values[TextDecoration]);
+  if (decoration == "underline") info.Style |= fsUnderline;
+  else if (decoration == "line-through") info.Style |= fsStrikeOut;
+  std::string name = FirstInstalledFont(TextOf(Values[FontFamily]));
+  if (!name.empty()) info.Name = name;
+}
+
+namespace {
+
+// Inserts a link-state entry at `index`, derived from the entry below it and
+// styled for `state`; returns it.
+TProperties* PushLinkState(const TProperties& link, TStyleList& styles, TPropertyStack& stack,
+                           int index, const std::string& state) {
+  TProperties* entry = stack.Insert(index, std::make_unique<TProperties>());
+  entry->InheritProps(*stack.At(index - 1));
+  CombineStyles(*entry, &styles, &stack, index, link.TagName, link.ClassSel, link.IdSel, state,
+                link.TitleText, link.InlineProps);
+  entry->TakeBackgroundColor();
+  return entry;
+}
+
+}  // namespace
+
+void TProperties::BuildLinkFonts(TStyleList& styles, TPropertyStack& stack, int stackIndex) {
+  if (!LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>();
+  TakeBackgroundColor();
+  GetFontInfo(LinkFonts->Ary[0]);
+  // Visited, then visited and hovered on top of it.
+  PushLinkState(*this, styles, stack, stackIndex + 1, "visited")->GetFontInfo(LinkFonts->Ary[1]);
+  PushLinkState(*this, styles, stack, stackIndex + 2, "hover")->GetFontInfo(LinkFonts->Ary[3]);
+  stack.Remove(stackIndex + 2);
+  stack.Remove(stackIndex + 1);
+  // Hovered on top of the plain link.
+  PushLinkState(*this, styles, stack, stackIndex + 1, "hover")->GetFontInfo(LinkFonts->Ary[2]);
+  stack.Remove(stackIndex + 1);
+}
+
+// ---- readers ----
+
+bool TProperties::VerticalAlignOf(int& code) const {
+  const TPropValue& v = Values[VerticalAlign];
+  if (!IsText(v)) return false;
+  const std::string& s = TextOf(v);
+  if (s == "top" || s == "text-top") code = 1;
+  else if (s == "middle") code = 2;
+  else if (s == "baseline") code = 3;
+  else if (s == "bottom") code = 4;
+  else if (s == "sub") code = 8;
+  else if (s == "super") code = 9;
+  else return false;
+  return true;
+}
+
+bool TProperties::FloatOf(int& code) const {
+  const std::string& s = TextOf(Values[Float]);
+  if (s == "left") code = 5;
+  else if (s == "right") code = 6;
+  else if (s == "none") code = 0;
+  else return false;
+  return true;
+}
+
+bool TProperties::ClearOf(int& code) const {
+  const std::string& s = TextOf(Values[Clear]);
+  if (s == "none") code = 0;
+  else if (s == "left") code = 1;
+  else if (s == "right") code = 2;
+  else if (s == "both") code = 3;
+  else return false;
+  return true;
+}
+
+int TProperties::ListStyleTypeOf() const {
+  static constexpr std::string_view names[] = {"blank",       "circle",      "decimal", "disc",
+                                               "lower-alpha", "lower-roman", "none",    "square",
+                                               "upper-alpha", "upper-roman"};
+  const TPropValue& v = Values[ListStyleType];
+  if (!IsText(v)) return 0;
+  for (int i = 0; i < 10; ++i)
+    if (TextOf(v) == names[i]) return i;
+  return 0;
+}
+
+std::string TProperties::ListStyleImageOf() const { return UrlFromValue(Values[ListStyleImage]); }
+
+int TProperties::PositionOf() const {
+  const std::string& s = TextOf(Values[Position]);
+  return s == "absolute" ? 1 : s == "relative" ? 2 : 0;
+}
+
+int TProperties::VisibilityOf() const {
+  return IsInteger(Values[Visibility]) && IntegerOf(Values[Visibility], 0) == 1 ? 1 : 2;
+}
+
+int TProperties::ZIndexOf() const {
+  // Small enough that ten times it still fits in 32 bits.
+  constexpr int limit = 214748364;
+  const TPropValue& v = Values[ZIndex];
+  if (const auto* d = std::get_if<double>(&v)) {
+    if (std::isnan(*d)) return 0;
+    return platform::text::RoundHalfEven(std::clamp(*d, -double(limit), double(limit)));
+  }
+  if (IsText(v)) {
+    std::string_view s = TrimBlanks(TextOf(v));
+    std::int64_t n = 0;
+    if (!s.empty() && platform::text::ParseIntPrefix(s, n) == s.size())
+      return platform::text::ClampMagnitude(n, limit);
+  }
+  return platform::text::ClampMagnitude(ConvertToInt(v, 0), limit);
+}
+
+bool TProperties::IsDisplayNone() const { return TextOf(Values[Display]) == "none"; }
+
+int TProperties::TextTransformOf() const {
+  int n = ConvertToInt(Values[TextTransform], 0);
+  return n >= 0 && n <= 2 ? n : 0;
+}
+
+std::string TProperties::FontVariantOf() const {
+  return IsText(Values[FontVariant]) ? TextOf(Values[FontVariant]) : "normal";
+}
+
+void TProperties::PageBreaksOf(bool& before, bool& after, bool& inside) const {
+  before = TextOf(Values[PageBreakBefore]) == "always";
+  after = TextOf(Values[PageBreakAfter]) == "always";
+  inside = TextOf(Values[PageBreakInside]) == "avoid";
+}
+
+int TProperties::BorderStyleOf() const {
+  return IsText(Values[BorderStyle]) ? BorderStyleFromString(TextOf(Values[BorderStyle])) : 0;
+}
+
+std::int32_t TProperties::BackgroundColorOf() const {
+  return SetFlags[BackgroundColor] ? ConvertToInt(Values[BackgroundColor], NoColor) : NoColor;
+}
+
+std::int32_t TProperties::ColorOf() const {
+  return SetFlags[Color] ? ConvertToInt(Values[Color], NoColor) : NoColor;
+}
+
+bool TProperties::HasInlineBorder() const {
+  if (BackgroundColorOf() != NoColor) return true;
+  for (int i : {BorderStyle, BorderTopStyle, BorderRightStyle, BorderBottomStyle, BorderLeftStyle})
+    if (SetFlags[i] && IsText(Values[i]) && BorderStyleFromString(TextOf(Values[i])) != 0)
+      return true;
+  return false;
+}
+
+bool TProperties::BackgroundImageOf(std::string& url) const {
+  const TPropValue& v = Values[BackgroundImage];
+  if (!IsText(v)) return false;
+  if (TextOf(v) == "none") {
+    url.clear();
+    return true;
+  }
+  url = UrlFromValue(v);
+  return !url.empty();
+}
+
+void TProperties::BackgroundPositionOf(int emSize, int exSize, TBgPosition& pos) const {
+  pos = {};
+  const TPropValue& v = Values[BackgroundPosition];
+  if (IsText(v)) {
+    std::string_view text = TrimBlanks(TextOf(v));
+    std::string_view tokens[2];
+    int count = 1;
+    std::size_t blank = text.find(' ');
+    if (blank == std::string_view::npos) {
+      tokens[0] = text;
+    } else {
+      tokens[0] = text.substr(0, blank);
+      tokens[1] = TrimBlanks(text.substr(blank + 1));
+      count = 2;
+    }
+    int target = 0;
+    for (int t = 0; t < count; ++t) {
+      std::string_view token = tokens[t];
+      if (token == "center") {
+        pos[target].Kind = bpCenter;
+      } else if (Contains(token, "%")) {
+        pos[target].Kind = bpPercent;
+        pos[target].Value = ConvertLength(token, false, 100, emSize, exSize, 0);
+      } else if (token == "left" || token == "right") {
+        if (target == 1) pos[1] = pos[0];
+        pos[0].Kind = token == "left" ? bpLeft : bpRight;
+      } else if (token == "top" || token == "bottom") {
+        pos[1].Kind = token == "top" ? bpTop : bpBottom;
+        if (target == 0) continue;  // the next token is horizontal again
+      } else {
+        pos[target].Kind = bpDim;
+        pos[target].Value = ConvertLength(token, false, 100, emSize, exSize, 0);
+      }
+      ++target;
+    }
+    if (count == 1) pos[target == 1 ? 1 : 0].Kind = bpCenter;
+  } else {
+    for (TBgPosEntry& e : pos) {
+      e.Kind = bpDim;
+      e.Value = 0;
+    }
+  }
+  pos[0].Repeat = pos[1].Repeat = true;
+  const std::string& repeat = TextOf(Values[BackgroundRepeat]);
+  if (repeat == "no-repeat") pos[0].Repeat = pos[1].Repeat = false;
+  else if (repeat == "repeat-x") pos[1].Repeat = false;
+  else if (repeat == "repeat-y") pos[0].Repeat = false;
+  bool fixed = TextOf(Values[BackgroundAttachment]) == "fixed";
+  pos[0].Fixed = pos[1].Fixed = fixed;
+}
+
+int TProperties::LineHeightOf(int fontHeight) const {
+  const TPropValue& v = Values[LineHeight];
+  if (!IsText(v)) return -1;
+  double factor = 0;
+  if (platform::text::TryStrToFloat(TextOf(v), factor)) {
+    double px = factor * fontHeight;
+    if (std::isnan(px)) return 0;
+    return platform::text::RoundHalfEven(std::clamp(px, -double(MaxLengthPixels), double(MaxLengthPixels)));
+  }
+  return ConvertLength(TextOf(v), true, EmSize, EmSize, ExSize, 0);
+}
+
+int TProperties::TextIndentOf(bool& isPercent) const {
+  isPercent = false;
+  const TPropValue& v = Values[TextIndent];
+  if (!IsText(v)) return 0;
+  const std::string& s = TextOf(v);
+  if (Contains(s, "%")) {
+    isPercent = true;
+    return ConvertLength(s, false, 100, EmSize, ExSize, 0);
+  }
+  return ConvertLength(s, false, 0, EmSize, ExSize, 0);
+}
+
+void TProperties::BoxValuesOf(TBoxProps& v) const {
+  for (int i = BackgroundColor; i <= Left; ++i) {
+    if (i >= BorderTopStyle && i <= BorderLeftStyle)
+      v[i] = std::uint8_t(IsText(Values[i]) ? BorderStyleFromString(TextOf(Values[i])) : 0);
+    else
+      v[i] = Values[i];
+  }
+}
+
+int AlignmentFromString(std::string_view text) {
+  std::string s = platform::text::AsciiLowerCase(text);
+  if (s == "top") return 1;
+  if (s == "middle" || s == "absmiddle" || s == "center") return 2;
+  if (s == "baseline") return 3;
+  if (s == "bottom") return 4;
+  if (s == "left") return 5;
+  if (s == "right") return 6;
+  if (s == "justify") return 7;
+  return 0;
+}

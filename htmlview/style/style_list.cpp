@@ -1,0 +1,422 @@
+#include "htmlview/style/style_list.h"
+
+#include "htmlview/style/box_values.h"
+#include "htmlview/style/colors.h"
+#include "htmlview/style/fonts.h"
+#include "htmlview/style/property_stack.h"
+#include "htmlview/style/text_util.h"
+#include "platform/text/case.h"
+
+using namespace StyleProp;
+
+bool TStyleKeyLess::operator()(std::string_view a, std::string_view b) const {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto ca = static_cast<unsigned char>(platform::text::AsciiLower(a[i]));
+    auto cb = static_cast<unsigned char>(platform::text::AsciiLower(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
+std::vector<TSelectorPart> SplitSelectorKey(std::string_view key) {
+  std::vector<std::string_view> texts;
+  std::string_view rest = TrimBlanks(key);
+  while (!rest.empty() && texts.size() < 10) {
+    std::size_t blank = rest.find(' ');
+    if (texts.size() == 9 || blank == std::string_view::npos) {
+      texts.push_back(rest);
+      rest = {};
+    } else {
+      texts.push_back(rest.substr(0, blank));
+      rest = TrimBlanks(rest.substr(blank + 1));
+    }
+  }
+  // The second part starts with the ancestor count and the sequence number.
+  if (texts.size() >= 2) {
+    while (!texts[1].empty() && texts[1].front() >= '0' && texts[1].front() <= '9')
+      texts[1].remove_prefix(1);
+  }
+  std::vector<TSelectorPart> parts;
+  for (std::string_view t : texts) {
+    TSelectorPart part;
+    auto cut = [&t](char c, std::string& piece) {
+      std::size_t at = t.find(c);
+      if (at == std::string_view::npos) return;
+      piece = std::string(t.substr(at + 1));
+      t = t.substr(0, at);
+    };
+    cut(':', part.Pseudo);
+    cut('#', part.Id);
+    cut('.', part.Class);
+    part.Tag = std::string(t);
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+// ---- the list ----
+
+TStyleList::TStyleList(TStyleDocument* document) : Document(document) {}
+
+TStyleList::~TStyleList() { Clear(); }
+
+void TStyleList::Clear() {
+  Rules.clear();
+  DefaultProps = nullptr;
+  Sequence = 10;
+}
+
+std::string TStyleList::NextSequence() {
+  // 10 to 89 as they are; from 90 on "9", the digit count and the number, so
+  // that no number's text is the start of another's and text order is
+  // number order (keys compare the digits as text).
+  std::string digits = std::to_string(Sequence);
+  if (Sequence >= 90) digits = "9" + std::to_string(digits.size()) + digits;
+  if (Sequence < 999999999) ++Sequence;
+  return digits;
+}
+
+TProperties* TStyleList::AddObject(std::string_view key, std::unique_ptr<TProperties> rule) {
+  rule->TagName = std::string(key);
+  TStyleRule entry{std::move(rule), SplitSelectorKey(key)};
+  auto it = Rules.emplace(std::string(key), std::move(entry));
+  return it->second.Props.get();
+}
+
+TProperties* TStyleList::AddCopy(std::string_view key, const TProperties& source) {
+  auto rule = std::make_unique<TProperties>();
+  rule->CopyValues(source);
+  return AddObject(key, std::move(rule));
+}
+
+TProperties* TStyleList::Find(std::string_view key) const {
+  auto it = Rules.lower_bound(key);
+  if (it == Rules.end() || TStyleKeyLess()(key, it->first)) return nullptr;
+  return it->second.Props.get();
+}
+
+void TStyleList::SetLinkColor(std::string_view state, std::int32_t color) {
+  if (TProperties* rule = Find("::" + std::string(state))) rule->Values[Color] = color;
+}
+
+void TStyleList::AddRule(std::string_view selector, std::string_view propertyName,
+                         std::string_view value) {
+  int index = 0;
+  if (!TProperties::PropertyIndexOf(propertyName, index)) return;
+  TProperties* rule = Find(selector);
+  std::unique_ptr<TProperties> fresh;
+  if (!rule) {
+    fresh = std::make_unique<TProperties>();
+    rule = fresh.get();
+  }
+  if (index == Color) {
+    std::int32_t color = 0;
+    if (ParseColor(value, false, color)) {
+      if (selector == ":link") {
+        SetLinkColor("hover", color);
+        SetLinkColor("visited", color);
+      } else if (selector == ":visited") {
+        SetLinkColor("hover", color);
+      }
+      rule->Values[Color] = color;
+    }
+  } else {
+    rule->SetPropertyText(index, value);
+  }
+  if (fresh) AddObject(selector, std::move(fresh));
+  if (Contains(selector, ":hover") && Document) Document->HasHoverRules = true;
+  if (selector == "a") AddRule("::link", propertyName, value);
+}
+
+void TStyleList::LoadDefaultStyles(std::string_view fontName, std::string_view preFontName,
+                                   double fontSize, std::int32_t color, std::int32_t linkColor,
+                                   std::int32_t visitedColor, std::int32_t hoverColor,
+                                   bool underlineLinks, std::uint8_t charset, int marginHeight,
+                                   int marginWidth) {
+  Clear();
+  SetDefaultFontSize(fontSize);
+  auto text = [](std::string_view s) { return TPropValue(std::string(s)); };
+  auto byte = [](int n) { return TPropValue(static_cast<std::uint8_t>(n)); };
+  auto add = [this](std::string_view key) { return AddObject(key, std::make_unique<TProperties>()); };
+
+  TProperties* p = add("default");
+  p->Values[FontFamily] = text(fontName);
+  p->Values[FontSize] = fontSize;
+  p->Values[FontStyle] = text("none");
+  p->Values[FontWeight] = text("normal");
+  p->Values[TextAlign] = text("left");
+  p->Values[TextDecoration] = text("none");
+  p->Values[TextTransform] = byte(0);
+  p->Values[FontVariant] = text("normal");
+  p->Values[Color] = color;
+  p->Values[MarginTop] = p->Values[MarginBottom] = std::int32_t{marginHeight};
+  p->Values[MarginRight] = p->Values[MarginLeft] = std::int32_t{marginWidth};
+  p->Values[Visibility] = byte(2);
+  p->Charset = charset;
+  DefaultProps = p;
+
+  // Link colours are numbered colours; system colours stay as they are.
+  auto linkState = [](std::int32_t c) { return c < 0 ? c : c | PaletteRelative; };
+  p = add("::link");
+  p->Values[Color] = linkState(linkColor);
+  p->Values[TextDecoration] = text(underlineLinks ? "underline" : "none");
+  add("::visited")->Values[Color] = linkState(visitedColor);
+  add("::hover")->Values[Color] = linkState(hoverColor);
+  add("null");
+
+  p = add("pre");
+  p->Values[FontFamily] = text(preFontName);
+  p->Values[FontSize] = fontSize * 10 / 12;
+  p->Values[FontStyle] = text("none");
+  p->Values[FontWeight] = text("normal");
+  p->Values[TextDecoration] = text("none");
+
+  p = add("p");
+  p->Values[MarginTop] = p->Values[MarginBottom] = ParaSpaceMarker;
+  add("p 11pre")->Values[MarginTop] = byte(0);
+
+  struct Indented {
+    const char* Key;
+    int Left;
+    TPropValue Top, Bottom;
+    const char* ListStyle;
+  };
+  const Indented indented[] = {
+      {"ul", 35, ParaSpaceMarker, ParaSpaceMarker, "blank"},
+      {"ol", 35, ParaSpaceMarker, ParaSpaceMarker, "blank"},
+      {"menu", 35, ParaSpaceMarker, ParaSpaceMarker, "blank"},
+      {"dir", 35, ParaSpaceMarker, ParaSpaceMarker, "blank"},
+      {"dl", 0, byte(0), byte(0), "none"},
+      {"dd", 40, byte(0), byte(0), nullptr},
+      {"blockquote", 35, ParaSpaceMarker, byte(14), nullptr},
+  };
+  for (const Indented& i : indented) {
+    p = add(i.Key);
+    p->Values[MarginLeft] = byte(i.Left);
+    p->Values[MarginTop] = i.Top;
+    p->Values[MarginBottom] = i.Bottom;
+    if (i.ListStyle) p->Values[ListStyleType] = text(i.ListStyle);
+  }
+
+  auto withCopies = [this](TProperties* rule, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) AddCopy(key, *rule);
+  };
+  p = add("code");
+  p->Values[FontFamily] = text(preFontName);
+  p->Values[FontSize] = text("0.833em");
+  withCopies(p, {"tt", "kbd", "samp"});
+
+  p = add("b");
+  p->Values[FontWeight] = text("bold");
+  withCopies(p, {"strong", "th"});
+
+  p = add("sup");
+  p->Values[FontSize] = text("75%");
+  p->Values[VerticalAlign] = text("super");
+  p = add("sub");
+  p->Values[FontSize] = text("75%");
+  p->Values[VerticalAlign] = text("sub");
+  add("big")->Values[FontSize] = text("1.25em");
+  add("small")->Values[FontSize] = text("0.75em");
+  add("table")->Values[TextAlign] = text("none");
+
+  p = add("i");
+  p->Values[FontStyle] = text("italic");
+  withCopies(p, {"em", "cite", "var", "address"});
+  add("u")->Values[TextDecoration] = text("underline");
+  p = add("s");
+  p->Values[TextDecoration] = text("line-through");
+  withCopies(p, {"strike"});
+  p = add("center");
+  p->Values[TextAlign] = text("center");
+  withCopies(p, {"caption"});
+
+  p = add("input");
+  p->Values[FontFamily] = text("Arial Unicode MS, Arial");
+  p->Values[FontSize] = text("10pt");
+  p->Values[FontStyle] = text("none");
+  p->Values[FontWeight] = text("normal");
+  p->Values[TextAlign] = text("left");
+  p->Values[TextDecoration] = text("none");
+  p->Values[Color] = color;
+  withCopies(p, {"select"});
+  AddCopy("textarea", *p)->Values[FontFamily] = text(preFontName);
+
+  p = add("hr");
+  p->Values[MarginLeft] = p->Values[MarginRight] = byte(0);
+  p->Values[MarginTop] = p->Values[MarginBottom] = byte(10);
+
+  static constexpr int headingSizes[] = {24, 18, 14, 12, 10, 8};
+  for (int level = 1; level <= 6; ++level) {
+    p = add("h" + std::to_string(level));
+    p->Values[FontSize] = fontSize / 12 * headingSizes[level - 1];
+    p->Values[MarginTop] = p->Values[MarginBottom] = byte(19);
+    p->Values[FontWeight] = text("bold");
+  }
+}
+
+// ---- the cascade ----
+
+void MergeRuleProps(const TProperties& rule, TProperties& props) {
+  for (int i = 0; i < PropertyCount; ++i) {
+    const TPropValue& v = rule.Values[i];
+    if (IsEmpty(v)) continue;
+    if (i >= MarginTop && i <= Left) {
+      bool number = IsInteger(v) || IsDouble(v);
+      if (!IsText(v) && !(number && ConvertToInt(v, 0) != NotSetMarker)) continue;
+    }
+    props.Values[i] = v;
+    props.SetFlags[i] = 1;
+    if (!props.HasLinkFonts || !props.LinkFonts) continue;
+    if (i > BackgroundColor || i == TextAlign || i == BorderStyle) continue;
+    const TPropValue& now = props.Values[i];
+    const std::string& s = TextOf(now);
+    std::string family;
+    if (i == FontFamily) family = FirstInstalledFont(s);
+    for (ThtFontInfo& info : props.LinkFonts->Ary) {
+      switch (i) {
+        case FontFamily:
+          if (!family.empty()) info.Name = family;
+          break;
+        case FontSize:
+          info.Size = IsText(now) ? FontSizeOf(s, info.Size) : ConvertToDouble(now, info.Size);
+          break;
+        case FontStyle:
+          if (s == "italic" || s == "oblique") info.Style |= fsItalic;
+          else if (s == "normal") info.Style &= ~fsItalic;
+          break;
+        case FontWeight:
+          if (Contains(s, "bold")) info.Style |= fsBold;
+          else if (Contains(s, "normal")) info.Style &= ~fsBold;
+          else if (ConvertToInt(now, 0) >= 600) info.Style |= fsBold;
+          break;
+        case TextDecoration:
+          if (s == "underline") info.Style |= fsUnderline;
+          else if (s == "line-through") info.Style |= fsStrikeOut;
+          else if (s == "none") info.Style &= ~(fsUnderline | fsStrikeOut);
+          break;
+        case Color:
+          info.Color = ConvertToInt(now, info.Color);
+          break;
+        case BackgroundColor:
+          info.BackColor = ConvertToInt(now, info.BackColor);
+          break;
+      }
+    }
+  }
+}
+
+namespace {
+
+struct Element {
+  const std::string& Tag;
+  const std::string& Class;
+  const std::string& Id;
+  const std::string& Pseudo;
+};
+
+bool PieceFits(const std::string& piece, const std::string& value) {
+  return piece.empty() || piece == value;
+}
+
+bool PartFits(const TSelectorPart& part, const std::string& tag, const std::string& cls,
+              const std::string& id, const std::string& pseudo) {
+  return PieceFits(part.Tag, tag) && PieceFits(part.Class, cls) && PieceFits(part.Id, id) &&
+         PieceFits(part.Pseudo, pseudo);
+}
+
+// Looks at one rule met by a descendant pass; merges it when the element and
+// its ancestors on the stack match all its parts. False ends the pass.
+bool ApplyDescendantRule(const TStyleRule& rule, TProperties& props, const Element& e,
+                         const TPropertyStack& stack, int stackIndex) {
+  const std::vector<TSelectorPart>& parts = rule.Parts;
+  if (parts.empty()) return true;
+  const TSelectorPart& first = parts[0];
+  if (first.Tag != e.Tag && first.Class != e.Class && first.Pseudo != e.Pseudo) return false;
+  if (parts.size() < 2 || !PartFits(first, e.Tag, e.Class, e.Id, e.Pseudo)) return true;
+  std::size_t next = 1;
+  for (int i = stackIndex - 1; i >= 1 && next < parts.size(); --i) {
+    const TProperties* entry = stack.At(i);
+    if (!PartFits(parts[next], entry->TagName, entry->ClassSel, entry->IdSel, entry->PseudoSel))
+      continue;
+    if (next == parts.size() - 1) {
+      MergeRuleProps(*rule.Props, props);
+      break;
+    }
+    ++next;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CombineStyles(TProperties& props, TStyleList* styles, TPropertyStack* stack, int stackIndex,
+                   const std::string& tag, const std::string& cls, const std::string& id,
+                   const std::string& pseudo, const std::string& title,
+                   std::shared_ptr<TProperties> inlineProps) {
+  const TPropValue& size = props.Values[FontSize];
+  double parentSize = IsDouble(size) && std::get<double>(size) > 0 ? std::get<double>(size)
+                                                                    : DefaultFontSize();
+  if (styles) {
+    const TStyleList::TRules& rules = styles->Items();
+    auto apply = [&](const std::string& key) {
+      auto it = rules.lower_bound(key);
+      if (it == rules.end() || TStyleKeyLess()(key, it->first)) return;
+      MergeRuleProps(*it->second.Props, props);
+      for (++it; it != rules.end() && it->first == key; ++it)
+        MergeRuleProps(*it->second.Props, props);
+    };
+    const bool notLinkState = pseudo != "hover" && pseudo != "visited";
+    const bool t = !tag.empty(), c = !cls.empty(), p = !pseudo.empty();
+    if (tag == "a" && p) apply("::" + pseudo);
+    if (notLinkState && t) apply(tag);
+    if (p) apply(":" + pseudo);
+    if (notLinkState && c) apply("." + cls);
+    if (notLinkState && t && c) apply(tag + "." + cls);
+    if (t && p) apply(tag + ":" + pseudo);
+    if (c && p) apply("." + cls + ":" + pseudo);
+    if (t && c && p) apply(tag + "." + cls + ":" + pseudo);
+    if (!id.empty()) {
+      const std::string hash = "#" + id;
+      apply(hash);
+      if (t) apply(tag + hash);
+      if (c) apply("." + cls + hash);
+      if (p) apply(hash + ":" + pseudo);
+      if (t && p) apply(tag + hash + ":" + pseudo);
+      if (t && c) apply(tag + "." + cls + hash);
+      if (c && p) apply("." + cls + hash + ":" + pseudo);
+      if (t && c && p) apply(tag + "." + cls + hash + ":" + pseudo);
+    }
+    if (stack) {
+      const Element e{tag, cls, id, pseudo};
+      for (const std::string& prefix : {tag, "." + cls, ":" + pseudo}) {
+        for (auto it = rules.lower_bound(prefix);
+             it != rules.end() && StartsWith(it->first, prefix) &&
+             ApplyDescendantRule(it->second, props, e, *stack, stackIndex);
+             ++it) {
+        }
+      }
+    }
+  }
+  if (inlineProps) MergeRuleProps(*inlineProps, props);
+  if (IsText(props.Values[FontSize]))
+    props.Values[FontSize] = FontSizeOf(TextOf(props.Values[FontSize]), parentSize);
+  props.TagName = tag;
+  props.ClassSel = cls;
+  props.IdSel = id;
+  props.PseudoSel = pseudo;
+  props.InlineProps = std::move(inlineProps);
+  if (!title.empty()) props.TitleText = title;
+  if (pseudo == "link") {
+    if (!props.LinkFonts) props.LinkFonts = std::make_unique<TFontInfoArray>();
+    if (styles && stack) {
+      props.BuildLinkFonts(*styles, *stack, stackIndex);
+    } else {
+      ThtFontInfo info;
+      props.GetFontInfo(info);
+      props.LinkFonts->Ary.fill(info);
+    }
+    props.HasLinkFonts = true;
+  }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The style rules of one document, the default style sheet and the cascade.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "htmlview/style/properties.h"
+
+class TPropertyStack;
+
+// The part of the document root that the style list writes to. The document
+// root derives from it.
+struct TStyleDocument {
+  // A rule with ":hover" exists, so the viewer tracks the mouse over links.
+  bool HasHoverRules = false;
+};
+
+// Orders keys by their bytes with ASCII letters folded to lower case.
+struct TStyleKeyLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+
+// One simple selector of a rule key.
+struct TSelectorPart {
+  std::string Tag, Class, Id, Pseudo;
+};
+
+// A rule with its key split into parts: the element's own part first, then
+// its ancestors from the nearest to the farthest (at most 10 parts).
+struct TStyleRule {
+  std::unique_ptr<TProperties> Props;
+  std::vector<TSelectorPart> Parts;
+};
+
+// Splits a rule key into its parts.
+std::vector<TSelectorPart> SplitSelectorKey(std::string_view key);
+
+class TStyleList {
+ public:
+  using TRules = std::multimap<std::string, TStyleRule, TStyleKeyLess>;
+
+  explicit TStyleList(TStyleDocument* document = nullptr);
+  ~TStyleList();
+  TStyleList(const TStyleList&) = delete;
+  TStyleList& operator=(const TStyleList&) = delete;
+
+  void Clear();
+  // The next rule sequence number as text, written so that text order is
+  // number order (10 to 89 plainly, then "9290" for 90, "93100" for 100, ...).
+  std::string NextSequence();
+  void AddRule(std::string_view selector, std::string_view propertyName, std::string_view value);
+  // Adds a rule object under `key`; the key is also stored in its TagName.
+  TProperties* AddObject(std::string_view key, std::unique_ptr<TProperties> rule);
+  TProperties* AddCopy(std::string_view key, const TProperties& source);
+  void SetLinkColor(std::string_view state, std::int32_t color);
+  void LoadDefaultStyles(std::string_view fontName, std::string_view preFontName, double fontSize,
+                         std::int32_t color, std::int32_t linkColor, std::int32_t visitedColor,
+                         std::int32_t hoverColor, bool underlineLinks, std::uint8_t charset,
+                         int marginHeight, int marginWidth);
+
+  // The first rule stored under `key`, or nullptr.
+  TProperties* Find(std::string_view key) const;
+  std::size_t Count() const { return Rules.size(); }
+  const TRules& Items() const { return Rules; }
+
+  TStyleDocument* Document;
+  std::int64_t Sequence = 10;
+  TProperties* DefaultProps = nullptr;
+
+ private:
+  TRules Rules;
+};
+
+// Merges one rule into an element's properties, setting the set flags and
+// following font changes into its link fonts.
+void MergeRuleProps(const TProperties& rule, TProperties& props);
+
+// The cascade for `props`, the entry at `stackIndex` of `stack` (normally the
+// top): every matching rule of `styles` merged in a fixed order, then the
+// inline style. `stack` and `styles` may be null (no descendant rules, no
+// link fonts).
+void CombineStyles(TProperties& props, TStyleList* styles, TPropertyStack* stack, int stackIndex,
+                   const std::string& tag, const std::string& cls, const std::string& id,
+                   const std::string& pseudo, const std::string& title,
+                   std::shared_ptr<TProperties> inlineProps);

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "htmlview/style/css_parser.h"
+#include "htmlview/style/tests/support/style_fixture.h"
+
+namespace {
+
+using namespace StyleProp;
+
+std::int32_t ColorValue(const TProperties& p) { return IntegerOf(p.Values[Color], -1); }
+
+TEST(Cascade, SelectorLadder) {
+  TStyleFixture f;
+  f.AddSheet("p {color:red} .x {color:blue}");
+  EXPECT_EQ(ColorValue(f.Push("p", "x")), 0xFF0000);  // the class comes after the tag
+  f.Pop();
+  f.AddSheet("p.x {color:green}");
+  EXPECT_EQ(ColorValue(f.Push("p", "x")), 0x008000);
+  f.Pop();
+  f.AddSheet("#i {color:purple}");
+  EXPECT_EQ(ColorValue(f.Push("p", "x", "i")), 0x800080);
+  f.Pop();
+  auto inlineStyle = std::make_shared<TProperties>();
+  ParseInlineStyle("color: #010203", *inlineStyle);
+  TProperties& p = f.Push("p", "x", "i", "", inlineStyle);
+  EXPECT_EQ(ColorValue(p), 0x02030201);
+  EXPECT_TRUE(p.SetFlags[Color]);
+  EXPECT_EQ(p.InlineProps, inlineStyle);
+  EXPECT_EQ(p.TagName, "p");
+  EXPECT_EQ(p.ClassSel, "x");
+  EXPECT_EQ(p.IdSel, "i");
+}
+
+TEST(Cascade, RulesWithOneSelectorAreMerged) {
+  TStyleFixture f;
+  f.AddSheet("h2 {color:red; margin-left:3px} h2 {color:blue; font-style:italic}");
+  std::size_t count = 0;
+  for (const auto& rule : f.Styles.Items()) count += rule.first == "h2";
+  EXPECT_EQ(count, 1u);
+  TProperties& p = f.Push("h2");
+  EXPECT_EQ(ColorValue(p), 0xFF0000);
+  EXPECT_EQ(TextOf(p.Values[MarginLeft]), "3px");
+  EXPECT_EQ(TextOf(p.Values[FontStyle]), "italic");
+}
+
+TEST(Cascade, TagARuleColoursLinks) {
+  TStyleFixture f;
+  f.AddSheet("a {color:green}");
+  TProperties& link = f.Push("a", "", "", "link");
+  EXPECT_EQ(ColorValue(link), 0x008000);
+  ASSERT_TRUE(link.HasLinkFonts);
+  EXPECT_EQ(link.LinkFonts->Ary[0].Color, 0x008000);
+  EXPECT_EQ(f.Stack.Count(), 2);  // the link-state entries are gone again
+}
+
+TEST(Cascade, LinkStatesUseTheirOwnRules) {
+  TStyleFixture f;
+  f.AddSheet("a:hover {color:red; text-decoration:none} .nav {color:green} :visited {font-weight:bold}");
+  EXPECT_TRUE(f.Document.HasHoverRules);
+  TProperties& link = f.Push("a", "nav", "", "link");
+  const auto& fonts = link.LinkFonts->Ary;
+  EXPECT_EQ(fonts[0].Color, 0x008000);  // the class applies to the link itself
+  EXPECT_TRUE(fonts[0].Style & fsUnderline);
+  EXPECT_EQ(fonts[1].Color, 0x02800080);  // "::visited"; the class is not applied
+  EXPECT_TRUE(fonts[1].Style & fsBold);
+  EXPECT_EQ(fonts[2].Color, 0x0000FF);
+  EXPECT_FALSE(fonts[2].Style & fsUnderline);
+  EXPECT_EQ(fonts[3].Color, 0x0000FF);
+  EXPECT_TRUE(fonts[3].Style & fsBold);
+}
+
+TEST(Cascade, LinkColoursStayPlainForSystemColours) {
+  TStyleList styles;
+  styles.LoadDefaultStyles("Arial", "Courier New", 12, 0, 0x80000008, 0x123456, 0x1FFFFFFF, false,
+                           1, 0, 0);
+  EXPECT_EQ(IntegerOf(styles.Find("::link")->Values[Color], 0), static_cast<std::int32_t>(0x80000008));
+  EXPECT_EQ(IntegerOf(styles.Find("::visited")->Values[Color], 0), 0x02123456);
+  EXPECT_EQ(TextOf(styles.Find("::link")->Values[TextDecoration]), "none");
+}
+
+TEST(Cascade, DescendantRules) {
+  TStyleFixture f;
+  f.AddSheet("div p {color:red} div span p {font-style:italic}");
+  f.Push("div");
+  f.Push("table");
+  f.Push("td");
+  TProperties& deep = f.Push("p");
+  EXPECT_EQ(ColorValue(deep), 0xFF);
+  EXPECT_NE(TextOf(deep.Values[FontStyle]), "italic");
+  f.Pop();
+  f.Push("span");
+  EXPECT_EQ(TextOf(f.Push("p").Values[FontStyle]), "italic");
+
+  TStyleFixture g;
+  g.AddSheet("div span p {font-style:italic}");
+  g.Push("span");
+  g.Push("div");
+  EXPECT_NE(TextOf(g.Push("p").Values[FontStyle]), "italic");  // wrong order
+}
+
+TEST(Cascade, DescendantRulesApplyInSheetOrderPastManyRules) {
+  TStyleFixture f;
+  std::string sheet;
+  for (int i = 0; i < 150; ++i) sheet += "div p {margin-left:" + std::to_string(i) + "px}\n";
+  f.AddSheet(sheet);
+  f.Push("div");
+  EXPECT_EQ(TextOf(f.Push("p").Values[MarginLeft]), "149px");
+}
+
+TEST(Cascade, DefaultSheet) {
+  TStyleFixture f;
+  TProperties& para = f.Push("p");
+  bool top = false, bottom = false;
+  TBoxProps v;
+  para.BoxValuesOf(v);
+  TBoxArray m;
+  VMarginsOf(v, 0, 16, 8, m, top, bottom);
+  EXPECT_EQ(m[MarginTop], 14);
+  EXPECT_TRUE(top && bottom);
+  f.Pop();
+  f.Push("pre");
+  TProperties& inPre = f.Push("p");
+  inPre.BoxValuesOf(v);
+  VMarginsOf(v, 0, 16, 8, m, top, bottom);
+  EXPECT_EQ(m[MarginTop], 0);
+  EXPECT_FALSE(top);
+  EXPECT_TRUE(bottom);
+
+  EXPECT_DOUBLE_EQ(std::get<double>(f.Push("h1").Values[FontSize]), 24);
+  TStyleList small;
+  small.LoadDefaultStyles("Arial", "Courier New", 9, 0, 0, 0, 0, true, 1, 0, 0);
+  EXPECT_DOUBLE_EQ(std::get<double>(small.Find("h1")->Values[FontSize]), 18);
+  small.LoadDefaultStyles("Arial", "Courier New", 15, 0, 0, 0, 0, true, 1, 0, 0);
+  EXPECT_DOUBLE_EQ(std::get<double>(small.Find("h1")->Values[FontSize]), 30);
+  EXPECT_EQ(TextOf(small.Find("textarea")->Values[FontFamily]), "Courier New");
+  EXPECT_EQ(TextOf(small.Find("select")->Values[FontFamily]), "Arial Unicode MS, Arial");
+}
+
+TEST(Cascade, FontSizesBecomePointsRelativeToTheParent) {
+  TStyleFixture f;
+  f.AddSheet("div {font-size:20px} span {font-size:150%}");
+  EXPECT_DOUBLE_EQ(std::get<double>(f.Push("div").Values[FontSize]), 15);
+  EXPECT_DOUBLE_EQ(std::get<double>(f.Push("span").Values[FontSize]), 22.5);
+  EXPECT_DOUBLE_EQ(std::get<double>(f.Push("small").Values[FontSize]), 22.5 * 0.75);
+}
+
+TEST(Cascade, SequenceNumbersSortInNumberOrder) {
+  TStyleList styles;
+  std::vector<std::string> seen;
+  for (int i = 0; i < 10200; ++i) seen.push_back(styles.NextSequence());
+  EXPECT_EQ(seen[0], "10");
+  EXPECT_EQ(seen[79], "89");
+  EXPECT_EQ(seen[80], "9290");
+  EXPECT_EQ(seen[90], "93100");
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    ASSERT_LT(seen[i - 1], seen[i]);
+    ASSERT_NE(seen[i].rfind(seen[i - 1], 0), 0u) << "prefix " << seen[i - 1];
+  }
+}
+
+}  // namespace

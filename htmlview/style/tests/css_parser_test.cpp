@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "htmlview/style/css_parser.h"
+#include "htmlview/style/properties.h"
+#include "htmlview/style/style_list.h"
+#include "htmlview/util/attributes.h"
+
+namespace {
+
+using namespace StyleProp;
+
+// A source like the tokenizer's: 0 at the end, one byte of lookahead and more.
+class ZeroEndSource : public TStyleSource {
+ public:
+  explicit ZeroEndSource(std::string text) : Text(std::move(text)) {}
+  char Next() override { return Pos < Text.size() ? Text[Pos++] : 0; }
+  char Peek(std::size_t ahead) override { return Pos + ahead < Text.size() ? Text[Pos + ahead] : 0; }
+  std::string Rest() const { return Text.substr(Pos); }
+
+  std::string Text;
+  std::size_t Pos = 0;
+};
+
+class CssParser : public ::testing::Test {
+ protected:
+  // Parses `sheet` as a STYLE element's content; returns what the source still holds.
+  std::string Parse(const std::string& sheet, std::string_view base = "") {
+    ZeroEndSource source(sheet);
+    Last = '>';
+    ParseStyleSheet(Styles, Last, source, base);
+    return source.Rest();
+  }
+  std::string Text(std::string_view key, int index) {
+    TProperties* rule = Styles.Find(key);
+    return rule ? TextOf(rule->Values[index]) : "<no rule>";
+  }
+  std::int32_t Int(std::string_view key, int index) {
+    TProperties* rule = Styles.Find(key);
+    return rule ? IntegerOf(rule->Values[index], -1) : -2;
+  }
+
+  TStyleList Styles;
+  char Last = 0;
+};
+
+TEST_F(CssParser, CommentsAndSelectorLists) {
+  Parse("/* a **/ p {color:red}\n P, H1 { margin: 0 4px } /* x */ ");
+  EXPECT_EQ(Int("p", Color), 0xFF);
+  for (const char* key : {"p", "h1"}) {
+    EXPECT_EQ(Text(key, MarginTop), "0");
+    EXPECT_EQ(Text(key, MarginRight), "4px");
+    EXPECT_EQ(Text(key, MarginBottom), "0");
+    EXPECT_EQ(Text(key, MarginLeft), "4px");
+  }
+  EXPECT_EQ(Last, 0);  // the source's own end mark is handed back
+}
+
+TEST_F(CssParser, DescendantKeysAndDroppedSelectors) {
+  Parse("div p {color:blue} ul li a:hover {color:red}"
+        "div > p {display:none} a[href], em, * {font-style:italic} ul + p {color:red}");
+  EXPECT_EQ(Int("p 110div ", Color), 0xFF0000);
+  EXPECT_EQ(Int("a:hover 211li ul ", Color), 0xFF);
+  EXPECT_EQ(Styles.Find("p"), nullptr);
+  EXPECT_EQ(Styles.Find("div"), nullptr);
+  EXPECT_EQ(Styles.Find("a"), nullptr);
+  EXPECT_EQ(Styles.Find("ul"), nullptr);
+  EXPECT_EQ(Text("em", FontStyle), "italic");
+  EXPECT_EQ(Styles.Count(), 3u);
+}
+
+TEST_F(CssParser, AtRulesAreSkipped) {
+  Parse("@import url(x.css); @media print { p {color:red} div { x { y } } } p {color:green}");
+  EXPECT_EQ(Int("p", Color), 0x008000);
+  EXPECT_EQ(Styles.Count(), 1u);
+  std::string deep = "@media x " + std::string(200000, '{') + " p {color:red} ";
+  Parse(deep);
+  EXPECT_EQ(Int("p", Color), 0x008000);
+}
+
+TEST_F(CssParser, Shorthands) {
+  Parse("p { font: italic bold 12px/1.5 'Times New Roman', serif }"
+        "div { background: url(back.gif) no-repeat center top }"
+        "td { border: 1px solid red }"
+        "th { border-left: thick dashed rgb(0, 0, 255) }"
+        "ul { list-style: square url(dot.gif) }"
+        "h1 { padding: 1px 2px 3px } h2 { border-color: red blue } h3 { margin: }");
+  EXPECT_EQ(Text("p", FontStyle), "italic");
+  EXPECT_EQ(Text("p", FontWeight), "bold");
+  EXPECT_EQ(Text("p", FontSize), "12px");
+  EXPECT_EQ(Text("p", LineHeight), "1.5");
+  EXPECT_EQ(Text("p", FontFamily), "'times new roman',serif");
+  EXPECT_EQ(Text("div", BackgroundImage), "url(back.gif)");
+  EXPECT_EQ(Text("div", BackgroundRepeat), "no-repeat");
+  EXPECT_EQ(Text("div", BackgroundPosition), "center top ");
+  for (int i = BorderTopWidth; i <= BorderLeftWidth; ++i) EXPECT_EQ(Text("td", i), "1px");
+  for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) EXPECT_EQ(Text("td", i), "solid");
+  EXPECT_EQ(Text("td", BorderStyle), "solid");
+  for (int i = BorderTopColor; i <= BorderLeftColor; ++i) EXPECT_EQ(Int("td", i), 0xFF);
+  EXPECT_EQ(Text("th", BorderLeftWidth), "thick");
+  EXPECT_EQ(Text("th", BorderLeftStyle), "dashed");
+  EXPECT_EQ(Int("th", BorderLeftColor), 0x02FF0000);
+  EXPECT_EQ(Text("ul", ListStyleType), "square");
+  EXPECT_EQ(Text("ul", ListStyleImage), "url(dot.gif)");
+  EXPECT_EQ(Text("h1", PaddingTop), "1px");
+  EXPECT_EQ(Text("h1", PaddingRight), "2px");
+  EXPECT_EQ(Text("h1", PaddingBottom), "3px");
+  EXPECT_EQ(Text("h1", PaddingLeft), "2px");
+  EXPECT_EQ(Int("h2", BorderTopColor), 0xFF);
+  EXPECT_EQ(Int("h2", BorderRightColor), 0xFF0000);
+  EXPECT_EQ(Int("h2", BorderBottomColor), 0xFF);
+  EXPECT_EQ(Styles.Find("h3"), nullptr);
+}
+
+TEST_F(CssParser, ValuesAndDeclarations) {
+  Parse("p { font-family: \"Arial\"; color = blue; text-align: center !important; junk; ;"
+        " width:10px }");
+  EXPECT_EQ(Text("p", FontFamily), "arial");
+  EXPECT_EQ(Int("p", Color), 0xFF0000);
+  EXPECT_EQ(Text("p", TextAlign), "center !important");
+  EXPECT_EQ(Text("p", Width), "10px");
+}
+
+TEST_F(CssParser, StyleElementBoundaries) {
+  EXPECT_EQ(Parse("<!-- p {color:red} -->\n</style>after"), "/style>after");
+  EXPECT_EQ(Last, '<');
+  EXPECT_EQ(Int("p", Color), 0xFF);
+  // No rules at all: the page text after the element is left alone.
+  EXPECT_EQ(Parse("</style>page text"), "/style>page text");
+  EXPECT_EQ(Last, '<');
+  EXPECT_EQ(Parse("  \n </style>x"), "/style>x");
+  EXPECT_EQ(Parse("<!-- --></style>x"), "/style>x");
+  // A comment or a rule cut short by the end tag ends the sheet.
+  EXPECT_EQ(Parse("h1 {color:red} /* open </style>x"), "/style>x");
+  EXPECT_EQ(Parse("h2 {color:red</style>x"), "/style>x");
+  EXPECT_EQ(Int("h2", Color), 0xFF);
+}
+
+TEST_F(CssParser, UrlsInLinkedSheets) {
+  TTextStyleSource folder("div {background: url(img/a.gif)}\r\n"
+                          "p {background-image: url('c:\\pics\\b.gif')}\r\n"
+                          "li {list-style-image:url(dot.gif)}");
+  char ch = ' ';
+  ParseStyleSheet(Styles, ch, folder, "c:\\site\\css\\");
+  EXPECT_EQ(ch, StyleSheetEnd);
+  EXPECT_EQ(Text("div", BackgroundImage), "url(c:\\site\\css\\img\\a.gif)");
+  EXPECT_EQ(Text("p", BackgroundImage), "url(c:\\pics\\b.gif)");
+  EXPECT_EQ(Text("li", ListStyleImage), "url(c:\\site\\css\\dot.gif)");
+
+  ch = ' ';
+  TTextStyleSource web("div {background-image: url(../img/a.gif)} p {background-image: url(http://x/y.gif)}");
+  ParseStyleSheet(Styles, ch, web, "http://host/css/");
+  EXPECT_EQ(Text("div", BackgroundImage), "url(http://host/img/a.gif)");
+  EXPECT_EQ(Text("p", BackgroundImage), "url(http://x/y.gif)");
+}
+
+TEST(InlineStyle, Declarations) {
+  TProperties p;
+  ParseInlineStyle("COLOR: Red; Font-Family: 'Comic Sans'; margin:1px 2px;}x:{y", p);
+  EXPECT_EQ(IntegerOf(p.Values[Color], -1), 0xFF);
+  EXPECT_EQ(TextOf(p.Values[FontFamily]), "comic sans");
+  EXPECT_EQ(TextOf(p.Values[MarginLeft]), "2px");
+  TProperties q;
+  ParseInlineStyle("background: url(A.gif); /* no comments here */ width", q);
+  EXPECT_EQ(TextOf(q.Values[BackgroundImage]), "url(a.gif)");
+}
+
+TEST(InlineStyle, AttributeListKeepsTheParsedStyle) {
+  TAttributeList list;
+  EXPECT_EQ(list.StyleProps(), nullptr);
+  list.Add(std::make_unique<TAttribute>(TAttributeList::kStyleSymbol, 0, "STYLE", "color:red"));
+  TProperties* first = list.StyleProps();
+  ASSERT_NE(first, nullptr);
+  std::shared_ptr<TProperties> kept = list.Prop;
+  TProperties* second = list.StyleProps();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(IntegerOf(kept->Values[Color], -1), 0xFF);  // still alive for whoever shares it
+}
+
+}  // namespace
