@@ -232,3 +232,10 @@ std::vector<std::string> InstalledFonts() {
 }
 
 }  // namespace platform::gfx
+
+// The font configuration library keeps caches for the life of the process;
+// the leak checker of sanitizer builds is told not to report them.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
