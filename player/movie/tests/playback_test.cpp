@@ -292,3 +292,15 @@ TEST(Playback, PointerTracksMoveTheRecordedPointer) {
   EXPECT_EQ(f.movie.Reader()->PointerY(), 10);
   EXPECT_EQ(f.movie.Position(), 3u);
 }
+
+TEST(Playback, PlayAfterAnEndAwayFromTheHeaderTotalStartsAnew) {
+  CRecordWriter w = Steps(3, 10);
+  Fixture f(w, 10, 1000);  // the header claims more ticks than the records hold
+  f.movie.Play();
+  ASSERT_TRUE(f.WaitStopped());
+  EXPECT_EQ(f.movie.Position(), 20u);
+  f.clock.hold = true;
+  f.movie.Play();
+  EXPECT_EQ(f.State(), kPlaybackPlaying);
+  EXPECT_EQ(f.movie.Position(), 0u);
+}
