@@ -116,9 +116,27 @@ class TParserContext {
   // The next byte without consuming it (0 at the end).
   unsigned char PeekSourceChar();
   // The next character with line ends folded, TAB as a blank.
-  void NextSourceChar();
+  void NextSourceChar() {
+    // Fast path for a plain byte of the page; everything else (line ends,
+    // TAB, control bytes, include text, progress points) takes the full way.
+    if (SourceKind == TSourceKind::Document && DocPos < DocEnd) {
+      unsigned char c = static_cast<unsigned char>(DocText[DocPos]);
+      if (c > '\r' && (DocPos + 1) % kProgressStep != 0) {
+        ++DocPos;
+        ++SourceIndex;
+        LineEnd = TLineEnd::None;
+        Ch = c;
+        UCh = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+        return;
+      }
+    }
+    NextSourceCharSlow();
+  }
   // NextSourceChar, skipping comments and declarations.
-  void NextChar();
+  void NextChar() {
+    NextSourceChar();
+    if (Ch == '<' && CommentsRecognised()) SkipCommentsAndDeclarations();
+  }
   void SkipCommentBody();
   void SkipDeclaration();
   void SkipBlanks();
@@ -196,6 +214,8 @@ class TParserContext {
     std::size_t Tail;  // include bytes that follow this level's text
     int Depth;
   };
+  void NextSourceCharSlow();
+  void SkipCommentsAndDeclarations();
   void DropIncludeText();
   int CurrentIncludeDepth();
   void InsertIncludeText(std::string text, int depth);

@@ -149,7 +149,7 @@ unsigned char TParserContext::PeekSourceChar() {
   return DocPos < DocEnd ? static_cast<unsigned char>(DocText[DocPos]) : 0;
 }
 
-void TParserContext::NextSourceChar() {
+void TParserContext::NextSourceCharSlow() {
   unsigned char c;
   for (;;) {
     c = ReadSourceChar();
@@ -177,8 +177,9 @@ void TParserContext::NextSourceChar() {
   if (c == 0 && InComment) throw EParseError("Open Comment at End of HTML File");
 }
 
-void TParserContext::NextChar() {
-  NextSourceChar();
+// The current character is a "<": comments and declarations that start here
+// are skipped, and so are those that follow them directly.
+void TParserContext::SkipCommentsAndDeclarations() {
   while (Ch == '<' && CommentsRecognised() && PeekSourceChar() == '!') {
     NextSourceChar();  // the "!"
     InComment = true;
