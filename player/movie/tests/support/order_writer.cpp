@@ -103,11 +103,10 @@ void AppendBrush(Bytes& f, const BrushFields& brush) {
   f.insert(f.end(), brush.extra, brush.extra + 7);
 }
 
-// Wire bits of a glyph: rows of ceil(width / 8) bytes, padded to 4 bytes overall.
+// Wire bits of a glyph: the rows as given, padded to 4 bytes overall.
 Bytes GlyphWire(const NewGlyph& glyph) {
   Bytes bits = glyph.bits;
-  const std::size_t size = ((glyph.width + 7u) / 8u * glyph.height + 3u) & ~3u;
-  bits.resize(size, 0);
+  bits.resize((bits.size() + 3u) & ~std::size_t{3}, 0);
   return bits;
 }
 
