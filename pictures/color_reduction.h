@@ -1,0 +1,125 @@
+#pragma once
+// Colour reduction for palette displays: a picture becomes an 8-bit bitmap
+// whose pixels index a chosen palette, with the rounding error diffused
+// (Floyd-Steinberg) so that it still looks right.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/gfx/bitmap.h"
+
+// Failure of a bitmap copy or conversion.
+class GIFException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Bytes of a row: ((width x bits + alignment - 1) rounded down to a multiple
+// of the alignment) div 8.
+int RowBytes(int width, int bitsPerPixel, int alignmentBits);
+
+class TColorLookup {
+ public:
+  virtual ~TColorLookup() = default;
+  int ColorCount() const { return count_; }
+  // The palette index for a colour; the palette colour comes back in r, g, b.
+  virtual int NearestIndex(int red, int green, int blue, int& r, int& g, int& b) = 0;
+
+ protected:
+  int count_ = 0;
+};
+
+// Nearest colour by the sum of absolute differences, remembered per cell of
+// the 5 high bits of each channel: the first colour met in a cell decides it
+// for the rest of the picture.
+class TFastColorLookup : public TColorLookup {
+ public:
+  explicit TFastColorLookup(const platform::gfx::Palette& palette);
+  int NearestIndex(int red, int green, int blue, int& r, int& g, int& b) override;
+
+ private:
+  std::vector<platform::gfx::PaletteEntry> entries_;
+  std::vector<std::int16_t> inverse_;
+};
+
+// The 6 x 6 x 6 colour cube.
+class TNetscapeColorLookup : public TColorLookup {
+ public:
+  TNetscapeColorLookup() { count_ = 216; }
+  int NearestIndex(int red, int green, int blue, int& r, int& g, int& b) override;
+};
+
+// Nearest colour without error diffusion; rows are walked in serpentine order.
+class TDitherEngine {
+ public:
+  TDitherEngine(int width, TColorLookup* lookup) : width_(width), lookup_(lookup) {}
+  virtual ~TDitherEngine() = default;
+  virtual int DitherPixel(int red, int green, int blue, int& r, int& g, int& b);
+  virtual void NextRow();
+  int Column() const { return column_; }
+  int Direction() const { return direction_; }
+
+ protected:
+  int width_;
+  TColorLookup* lookup_;
+  int direction_ = 1;
+  int column_ = 0;
+};
+
+class TFloydSteinbergEngine : public TDitherEngine {
+ public:
+  TFloydSteinbergEngine(int width, TColorLookup* lookup);
+  int DitherPixel(int red, int green, int blue, int& r, int& g, int& b) override;
+  void NextRow() override;
+
+ private:
+  std::vector<int> errors_[3];  // width + 2 slots; 0 and width + 1 are guards
+  int position_ = 0;
+  int right_[3] = {};
+  int below_[3] = {};
+  int belowPrevious_[3] = {};
+};
+
+// Octree colour quantizer.
+class TColorQuantizer {
+ public:
+  TColorQuantizer(int maxColors, int colorBits);
+  ~TColorQuantizer();
+  TColorQuantizer(const TColorQuantizer&) = delete;
+  TColorQuantizer& operator=(const TColorQuantizer&) = delete;
+
+  // Every pixel of a 24-bit bitmap.
+  void ScanBitmap(const platform::gfx::Bitmap& bitmap24);
+  void AddColor(int red, int green, int blue);
+  // The leaf colours, depth first.
+  std::vector<platform::gfx::PaletteEntry> Colors() const;
+  int LeafCount() const { return leafCount_; }
+
+ private:
+  struct Node;
+  void InsertColor(Node*& node, int red, int green, int blue, int level);
+  void MergeDeepest();
+  Node* root_ = nullptr;
+  int leafCount_ = 0;
+  Node* reducible_[8] = {};
+  int maxColors_;
+  int colorBits_;
+};
+
+// palette mode: 0 a 24-bit copy; 1 the default 20 colours; 3 the colour
+// cube; 4 the shared palette; 5 a palette quantized from the picture.
+// dither mode: 0 nearest colour, 1 Floyd-Steinberg. The source is converted
+// to 24 bits in place.
+std::unique_ptr<platform::gfx::Bitmap> ReduceBitmapColors(platform::gfx::Bitmap& bitmap, int paletteMode,
+                                                           int ditherMode);
+
+// The form a palette display wants: a bitmap with an explicit format is
+// dithered to the 20 colours (display below 8 bits) or to the shared palette;
+// a device-dependent bitmap comes back as a plain copy. Nothing for an empty
+// bitmap.
+std::unique_ptr<platform::gfx::Bitmap> ConvertForPalette(platform::gfx::Bitmap& bitmap);
+
+platform::gfx::Palette QuantizeBitmap(platform::gfx::Bitmap& bitmap, int colors, int colorBits, bool keepSystemColors);
+platform::gfx::Palette MakeCubePalette();
