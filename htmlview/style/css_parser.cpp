@@ -389,8 +389,13 @@ class TSheetReader {
     }
     if (parts.size() <= 1) return std::string(selector);
     std::string key(parts.back());
-    key += " " + std::to_string(parts.size() - 1) + Styles.NextSequence();
-    for (std::size_t i = parts.size() - 1; i-- > 0;) key += std::string(parts[i]) + " ";
+    key += ' ';
+    key += std::to_string(parts.size() - 1);
+    key += Styles.NextSequence();
+    for (std::size_t i = parts.size() - 1; i-- > 0;) {
+      key += parts[i];
+      key += ' ';
+    }
     return key;
   }
 

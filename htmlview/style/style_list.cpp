@@ -1,5 +1,7 @@
 #include "htmlview/style/style_list.h"
 
+#include <algorithm>
+
 #include "htmlview/style/box_values.h"
 #include "htmlview/style/colors.h"
 #include "htmlview/style/fonts.h"
@@ -9,11 +11,19 @@
 
 using namespace StyleProp;
 
+namespace {
+
+unsigned char FoldCase(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
+}
+
+}  // namespace
+
 bool TStyleKeyLess::operator()(std::string_view a, std::string_view b) const {
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto ca = static_cast<unsigned char>(platform::text::AsciiLower(a[i]));
-    auto cb = static_cast<unsigned char>(platform::text::AsciiLower(b[i]));
+    unsigned char ca = FoldCase(a[i]), cb = FoldCase(b[i]);
     if (ca != cb) return ca < cb;
   }
   return a.size() < b.size();
@@ -63,6 +73,9 @@ TStyleList::~TStyleList() { Clear(); }
 
 void TStyleList::Clear() {
   Rules.clear();
+  FirstByKey.clear();
+  Sorted = true;
+  NotPlainIndexValid = false;
   DefaultProps = nullptr;
   Sequence = 10;
 }
@@ -72,16 +85,58 @@ std::string TStyleList::NextSequence() {
   // that no number's text is the start of another's and text order is
   // number order (keys compare the digits as text).
   std::string digits = std::to_string(Sequence);
-  if (Sequence >= 90) digits = "9" + std::to_string(digits.size()) + digits;
+  if (Sequence >= 90) {
+    std::string longer = "9";
+    longer += std::to_string(digits.size());
+    digits = longer + digits;
+  }
   if (Sequence < 999999999) ++Sequence;
   return digits;
 }
 
 TProperties* TStyleList::AddObject(std::string_view key, std::unique_ptr<TProperties> rule) {
-  rule->TagName = std::string(key);
-  TStyleRule entry{std::move(rule), SplitSelectorKey(key)};
-  auto it = Rules.emplace(std::string(key), std::move(entry));
-  return it->second.Props.get();
+  std::string folded = platform::text::AsciiLowerCase(key);
+  rule->TagName = folded;
+  TProperties* result = rule.get();
+  FirstByKey.try_emplace(folded, result);
+  std::vector<TSelectorPart> parts = SplitSelectorKey(folded);
+  if (!Rules.empty() && TStyleKeyLess()(folded, Rules.back().Key)) Sorted = false;
+  Rules.push_back(TStyleRule{std::move(folded), std::move(rule), std::move(parts)});
+  NotPlainIndexValid = false;
+  return result;
+}
+
+void TStyleList::Sort() const {
+  if (Sorted) return;
+  std::stable_sort(Rules.begin(), Rules.end(),
+                   [](const TStyleRule& a, const TStyleRule& b) { return TStyleKeyLess()(a.Key, b.Key); });
+  Sorted = true;
+}
+
+const TStyleList::TRules& TStyleList::Items() const {
+  Sort();
+  return Rules;
+}
+
+std::size_t TStyleList::LowerBound(std::string_view key) const {
+  Sort();
+  auto at = std::lower_bound(Rules.begin(), Rules.end(), key,
+                             [](const TStyleRule& r, std::string_view k) { return TStyleKeyLess()(r.Key, k); });
+  return static_cast<std::size_t>(at - Rules.begin());
+}
+
+std::size_t TStyleList::NextNotPlain(std::size_t index) const {
+  Sort();
+  if (!NotPlainIndexValid) {
+    NotPlainIndex.assign(Rules.size() + 1, Rules.size());
+    for (std::size_t i = Rules.size(); i-- > 0;) {
+      const std::vector<TSelectorPart>& parts = Rules[i].Parts;
+      bool plain = parts.size() == 1 && parts[0].Pseudo.empty();
+      NotPlainIndex[i] = plain ? NotPlainIndex[i + 1] : i;
+    }
+    NotPlainIndexValid = true;
+  }
+  return index < NotPlainIndex.size() ? NotPlainIndex[index] : Rules.size();
 }
 
 TProperties* TStyleList::AddCopy(std::string_view key, const TProperties& source) {
@@ -91,13 +146,14 @@ TProperties* TStyleList::AddCopy(std::string_view key, const TProperties& source
 }
 
 TProperties* TStyleList::Find(std::string_view key) const {
-  auto it = Rules.lower_bound(key);
-  if (it == Rules.end() || TStyleKeyLess()(key, it->first)) return nullptr;
-  return it->second.Props.get();
+  auto it = FirstByKey.find(platform::text::AsciiLowerCase(key));
+  return it == FirstByKey.end() ? nullptr : it->second;
 }
 
 void TStyleList::SetLinkColor(std::string_view state, std::int32_t color) {
-  if (TProperties* rule = Find("::" + std::string(state))) rule->Values[Color] = color;
+  std::string key = "::";
+  key += state;
+  if (TProperties* rule = Find(key)) rule->Values[Color] = color;
 }
 
 void TStyleList::AddRule(std::string_view selector, std::string_view propertyName,
@@ -249,7 +305,8 @@ void TStyleList::LoadDefaultStyles(std::string_view fontName, std::string_view p
 
   static constexpr int headingSizes[] = {24, 18, 14, 12, 10, 8};
   for (int level = 1; level <= 6; ++level) {
-    p = add("h" + std::to_string(level));
+    const char key[] = {'h', static_cast<char>('0' + level), 0};
+    p = add(key);
     p->Values[FontSize] = fontSize / 12 * headingSizes[level - 1];
     p->Values[MarginTop] = p->Values[MarginBottom] = byte(19);
     p->Values[FontWeight] = text("bold");
@@ -360,41 +417,49 @@ void CombineStyles(TProperties& props, TStyleList* styles, TPropertyStack* stack
                                                                     : DefaultFontSize();
   if (styles) {
     const TStyleList::TRules& rules = styles->Items();
-    auto apply = [&](const std::string& key) {
-      auto it = rules.lower_bound(key);
-      if (it == rules.end() || TStyleKeyLess()(key, it->first)) return;
-      MergeRuleProps(*it->second.Props, props);
-      for (++it; it != rules.end() && it->first == key; ++it)
-        MergeRuleProps(*it->second.Props, props);
+    std::string key;
+    auto apply = [&](std::initializer_list<std::string_view> pieces) {
+      key.clear();
+      for (std::string_view piece : pieces) key += piece;
+      std::size_t at = styles->LowerBound(key);
+      if (at == rules.size() || TStyleKeyLess()(key, rules[at].Key)) return;
+      MergeRuleProps(*rules[at].Props, props);
+      for (++at; at < rules.size() && rules[at].Key == key; ++at) MergeRuleProps(*rules[at].Props, props);
     };
     const bool notLinkState = pseudo != "hover" && pseudo != "visited";
     const bool t = !tag.empty(), c = !cls.empty(), p = !pseudo.empty();
-    if (tag == "a" && p) apply("::" + pseudo);
-    if (notLinkState && t) apply(tag);
-    if (p) apply(":" + pseudo);
-    if (notLinkState && c) apply("." + cls);
-    if (notLinkState && t && c) apply(tag + "." + cls);
-    if (t && p) apply(tag + ":" + pseudo);
-    if (c && p) apply("." + cls + ":" + pseudo);
-    if (t && c && p) apply(tag + "." + cls + ":" + pseudo);
+    if (tag == "a" && p) apply({"::", pseudo});
+    if (notLinkState && t) apply({tag});
+    if (p) apply({":", pseudo});
+    if (notLinkState && c) apply({".", cls});
+    if (notLinkState && t && c) apply({tag, ".", cls});
+    if (t && p) apply({tag, ":", pseudo});
+    if (c && p) apply({".", cls, ":", pseudo});
+    if (t && c && p) apply({tag, ".", cls, ":", pseudo});
     if (!id.empty()) {
-      const std::string hash = "#" + id;
-      apply(hash);
-      if (t) apply(tag + hash);
-      if (c) apply("." + cls + hash);
-      if (p) apply(hash + ":" + pseudo);
-      if (t && p) apply(tag + hash + ":" + pseudo);
-      if (t && c) apply(tag + "." + cls + hash);
-      if (c && p) apply("." + cls + hash + ":" + pseudo);
-      if (t && c && p) apply(tag + "." + cls + hash + ":" + pseudo);
+      apply({"#", id});
+      if (t) apply({tag, "#", id});
+      if (c) apply({".", cls, "#", id});
+      if (p) apply({"#", id, ":", pseudo});
+      if (t && p) apply({tag, "#", id, ":", pseudo});
+      if (t && c) apply({tag, ".", cls, "#", id});
+      if (c && p) apply({".", cls, "#", id, ":", pseudo});
+      if (t && c && p) apply({tag, ".", cls, "#", id, ":", pseudo});
     }
     if (stack) {
+      // Descendant rules, by the element's tag, class and pseudo-class. Keys
+      // of one part never merge here; without a pseudo-class they cannot end
+      // a pass either, so the pass steps over them.
       const Element e{tag, cls, id, pseudo};
-      for (const std::string& prefix : {tag, "." + cls, ":" + pseudo}) {
-        for (auto it = rules.lower_bound(prefix);
-             it != rules.end() && StartsWith(it->first, prefix) &&
-             ApplyDescendantRule(it->second, props, e, *stack, stackIndex);
-             ++it) {
+      const bool skipPlain = pseudo.empty();
+      for (const std::string_view first : {std::string_view(), std::string_view("."), std::string_view(":")}) {
+        std::string prefix(first);
+        prefix += first.empty() ? tag : first == "." ? cls : pseudo;
+        for (std::size_t at = styles->LowerBound(prefix); at < rules.size(); ++at) {
+          if (skipPlain) at = styles->NextNotPlain(at);
+          if (at >= rules.size() || !StartsWith(rules[at].Key, prefix) ||
+              !ApplyDescendantRule(rules[at], props, e, *stack, stackIndex))
+            break;
         }
       }
     }

@@ -2,10 +2,10 @@
 // The style rules of one document, the default style sheet and the cascade.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "htmlview/style/properties.h"
@@ -30,9 +30,11 @@ struct TSelectorPart {
   std::string Tag, Class, Id, Pseudo;
 };
 
-// A rule with its key split into parts: the element's own part first, then
-// its ancestors from the nearest to the farthest (at most 10 parts).
+// A rule under its key (in lower case), with the key split into parts: the
+// element's own part first, then its ancestors from the nearest to the
+// farthest (at most 10 parts).
 struct TStyleRule {
+  std::string Key;
   std::unique_ptr<TProperties> Props;
   std::vector<TSelectorPart> Parts;
 };
@@ -42,7 +44,8 @@ std::vector<TSelectorPart> SplitSelectorKey(std::string_view key);
 
 class TStyleList {
  public:
-  using TRules = std::multimap<std::string, TStyleRule, TStyleKeyLess>;
+  // Sorted by key; rules with equal keys in the order they were added.
+  using TRules = std::vector<TStyleRule>;
 
   explicit TStyleList(TStyleDocument* document = nullptr);
   ~TStyleList();
@@ -66,14 +69,28 @@ class TStyleList {
   // The first rule stored under `key`, or nullptr.
   TProperties* Find(std::string_view key) const;
   std::size_t Count() const { return Rules.size(); }
-  const TRules& Items() const { return Rules; }
+  const TRules& Items() const;
+  // The position of the first rule whose key is not less than `key`.
+  std::size_t LowerBound(std::string_view key) const;
+  // The first position at or after `index` whose rule has ancestor parts or
+  // a pseudo-class (Count() when none): the rules a descendant pass of an
+  // element without a pseudo-class may not step over.
+  std::size_t NextNotPlain(std::size_t index) const;
 
   TStyleDocument* Document;
   std::int64_t Sequence = 10;
   TProperties* DefaultProps = nullptr;
 
  private:
-  TRules Rules;
+  void Sort() const;
+
+  // Rules are appended and sorted when they are next read in order.
+  mutable TRules Rules;
+  mutable bool Sorted = true;
+  // The first rule added under each key.
+  std::unordered_map<std::string, TProperties*> FirstByKey;
+  mutable std::vector<std::size_t> NotPlainIndex;
+  mutable bool NotPlainIndexValid = false;
 };
 
 // Merges one rule into an element's properties, setting the set flags and

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "htmlview/style/css_parser.h"
+#include "htmlview/style/fonts.h"
 #include "htmlview/style/tests/support/style_fixture.h"
+#include "htmlview/util/attributes.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ TEST(Cascade, RulesWithOneSelectorAreMerged) {
   TStyleFixture f;
   f.AddSheet("h2 {color:red; margin-left:3px} h2 {color:blue; font-style:italic}");
   std::size_t count = 0;
-  for (const auto& rule : f.Styles.Items()) count += rule.first == "h2";
+  for (const auto& rule : f.Styles.Items()) count += rule.Key == "h2";
   EXPECT_EQ(count, 1u);
   TProperties& p = f.Push("h2");
   EXPECT_EQ(ColorValue(p), 0xFF0000);
@@ -156,6 +158,47 @@ TEST(Cascade, SequenceNumbersSortInNumberOrder) {
     ASSERT_LT(seen[i - 1], seen[i]);
     ASSERT_NE(seen[i].rfind(seen[i - 1], 0), 0u) << "prefix " << seen[i - 1];
   }
+}
+
+}  // namespace
+
+namespace {
+
+// <b><a href=x style="color:red">l<span style="x">s</span></b>: the B is closed
+// while the A is still open, so the A's entry follows its new parent and
+// rebuilds its link fonts from its own inline style, which the attribute list
+// has already replaced by the SPAN's.
+TEST(Cascade, InlineStyleOutlivesTheAttributeList) {
+  TStyleFixture f;
+  TAttributeList attributes;
+  attributes.Add(std::make_unique<TAttribute>(TAttributeList::kStyleSymbol, 0, "STYLE", "color:red"));
+  f.Push("b");
+  attributes.StyleProps();
+  f.Push("a", "", "", "link", attributes.Prop);
+  attributes.Clear();
+  attributes.Add(std::make_unique<TAttribute>(TAttributeList::kStyleSymbol, 0, "STYLE", "x"));
+  attributes.StyleProps();
+  f.Push("span", "", "", "", attributes.Prop);
+  attributes.Clear();
+  attributes.Prop.reset();
+
+  f.Stack.Remove(1);  // </b>
+  for (int i = 1; i < f.Stack.Count(); ++i)
+    f.Stack.At(i)->UpdateFromParent(*f.Stack.At(i - 1), &f.Styles, &f.Stack, i);
+  TProperties* link = f.Stack.At(1);
+  EXPECT_EQ(link->TagName, "a");
+  ASSERT_TRUE(link->HasLinkFonts);
+  EXPECT_EQ(link->LinkFonts->Ary[2].Color, 0xFF);
+  EXPECT_FALSE(link->LinkFonts->Ary[0].Style & fsBold);
+  EXPECT_EQ(f.Stack.Count(), 3);
+}
+
+TEST(Cascade, DescendantSelectorsOfMoreThanTenPartsNeverMatch) {
+  TStyleFixture f;
+  f.AddSheet("a b c d e f g h i j {color:red} a b c d e f g h i j k {color:blue}");
+  for (const char* tag : {"a", "b", "c", "d", "e", "f", "g", "h", "i"}) f.Push(tag);
+  EXPECT_EQ(ColorValue(f.Push("j")), 0xFF);
+  EXPECT_NE(ColorValue(f.Push("k")), 0xFF0000);
 }
 
 }  // namespace
