@@ -1,0 +1,237 @@
+#include "pictures/animated_gif.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "pictures/bitmap_convert.h"
+#include "pictures/display_palette.h"
+#include "pictures/gif_decoder.h"
+#include "platform/files/files.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/colors.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+std::uint32_t SystemMilliseconds() {
+  using namespace std::chrono;
+  return static_cast<std::uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+AnimationClock g_clock = &SystemMilliseconds;
+
+// Columns [left, left + width) of a bitmap as a new bitmap.
+std::unique_ptr<gfx::Bitmap> CutColumns(const gfx::Bitmap& source, int left, int width) {
+  auto out = std::make_unique<gfx::Bitmap>(width, source.Height(), source.Format());
+  if (const gfx::Palette* p = source.GetPalette()) out->SetPalette(*p);
+  const int bits = source.BitsPerPixel();
+  for (int y = 0; y < source.Height(); ++y) {
+    const std::uint8_t* src = source.ScanLine(y);
+    std::uint8_t* dst = out->ScanLine(y);
+    if (bits >= 8) {
+      const std::size_t bytes = static_cast<std::size_t>(bits / 8);
+      std::copy_n(src + static_cast<std::size_t>(left) * bytes, static_cast<std::size_t>(width) * bytes, dst);
+    } else {
+      for (int x = 0; x < width; ++x) out->SetPixel(x, y, source.Pixel(left + x, y));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void SetAnimationClock(AnimationClock clock) { g_clock = clock ? clock : &SystemMilliseconds; }
+
+std::uint32_t AnimationNow() { return g_clock(); }
+
+std::unique_ptr<gfx::Bitmap> NewBitmap(int width, int height) { return std::make_unique<gfx::Bitmap>(width, height); }
+
+void ThtBitmap::Draw(gfx::Canvas& canvas, const gfx::Rect& dest) const {
+  TGIFImage::StretchStripPart(*this, canvas, dest, gfx::Rect{0, 0, Width(), Height()});
+}
+
+std::unique_ptr<TGIFImage> GifImageFromStream(std::span<const std::uint8_t> data, bool& still) {
+  still = true;
+  try {
+    TGif gif;
+    gif.ReadGif(data);
+    auto image = std::make_unique<TGIFImage>();
+    image->FrameCount = gif.FrameCount();
+    image->IsAnimated = image->FrameCount > 1;
+    still = image->FrameCount < 2;
+    image->PictureWidth = gif.ScreenWidth();
+    image->PictureHeight = gif.ScreenHeight();
+    const int loops = gif.LoopCount();
+    image->PlayCount = loops < 0 ? 1 : loops == 0 ? 0 : loops + 1;
+    image->HasTransparency = gif.AnyTransparency();
+
+    pictures::PixelImage strip, mask;
+    gif.BuildFrameStrip(strip, mask);
+    auto bitmap = std::make_shared<ThtBitmap>(pictures::ToBitmap(strip));
+    if (!mask.Empty()) {
+      bitmap->StripMask = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(mask));
+      bitmap->UsesMask = true;
+    }
+    bitmap->ReleasePalette();
+    if (auto shared = DuplicatePalette(SharedPalette())) bitmap->SetPalette(*shared);
+    image->FrameStrip = std::move(bitmap);
+
+    for (int i = 0; i < gif.FrameCount(); ++i) {
+      TgfFrame frame;
+      frame.Disposal = gif.FrameDisposal(i);
+      frame.Left = gif.FrameLeft(i);
+      frame.Top = gif.FrameTop(i);
+      frame.Width = gif.FrameWidth(i);
+      frame.Height = gif.FrameHeight(i);
+      frame.Delay = std::max(30, gif.FrameDelay(i) * 10);
+      image->FrameList.push_back(frame);
+    }
+    return image;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TGIFImage> GifImageFromFile(std::string_view name, bool& still) {
+  still = true;
+  const std::optional<std::string> content = platform::files::ReadWholeFile(name);
+  if (!content) return nullptr;
+  return GifImageFromStream(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(content->data()), content->size()), still);
+}
+
+std::unique_ptr<TGIFImage> TGIFImage::CreateShared() const {
+  auto copy = std::make_unique<TGIFImage>();
+  copy->IsAnimated = IsAnimated;
+  copy->CurrentFrame = CurrentFrame;
+  copy->PictureWidth = PictureWidth;
+  copy->PictureHeight = PictureHeight;
+  copy->FrameCount = FrameCount;
+  copy->PlayCount = PlayCount;
+  copy->HasTransparency = HasTransparency;
+  copy->IsVisible = IsVisible;
+  copy->FrameStrip = FrameStrip;
+  copy->SharesStrip = true;
+  copy->FrameList = FrameList;
+  copy->CurrentFrame = 1;
+  copy->PlaysDone = 1;
+  return copy;
+}
+
+void TGIFImage::DrawCurrentFrame(gfx::Canvas& canvas, int x, int y, int width, int height) {
+  DrawnRect = gfx::Rect{x, y, x + width, y + height};
+  canvas.SetStretchBltMode(gfx::StretchMode::ColorOnColor);
+  if (!IsVisible || FrameCount == 0 || !FrameStrip) return;
+  const gfx::Rect source{(CurrentFrame - 1) * PictureWidth, 0, CurrentFrame * PictureWidth, PictureHeight};
+  canvas.CopyMode = gfx::RasterOp::SrcCopy;
+  StretchStripPart(*FrameStrip, canvas, DrawnRect, source);
+}
+
+void TGIFImage::StretchStripPart(const ThtBitmap& strip, gfx::Canvas& canvas, const gfx::Rect& dest,
+                                 const gfx::Rect& source) {
+  const gfx::Palette* previous = nullptr;
+  const gfx::Palette* palette = strip.GetPalette();
+  if (palette) {
+    previous = canvas.SelectPalette(palette, true);
+    canvas.RealizePalette();
+  }
+  struct Restore {
+    gfx::Canvas& canvas;
+    const gfx::Palette* palette;
+    bool active;
+    ~Restore() {
+      if (active) canvas.SelectPalette(palette, true);
+    }
+  } restore{canvas, previous, palette != nullptr};
+
+  const int bits = strip.BitsPerPixel();
+  if (gfx::DisplayDepth() <= 8 && (bits == 15 || bits == 16 || bits == 24)) {
+    canvas.SetStretchBltMode(gfx::StretchMode::Halftone);
+  } else if (!strip.Monochrome()) {
+    canvas.SetStretchBltMode(gfx::StretchMode::ColorOnColor);
+  }
+  if (strip.UsesMask && strip.StripMask) {
+    canvas.MaskedStretch(dest, strip, *strip.StripMask, source);
+  } else {
+    canvas.StretchBlt(dest.Left, dest.Top, dest.Width(), dest.Height(), strip, source.Left, source.Top,
+                      source.Width(), source.Height(), canvas.CopyMode);
+  }
+}
+
+void TGIFImage::AdvanceAnimation(const std::function<void(const gfx::Rect&)>& invalidate) {
+  if (!IsPlaying) return;
+  const std::uint32_t now = AnimationNow();
+  if (static_cast<std::uint32_t>(now - LastStepTime) < StepDelay) return;
+  LastStepTime = now;
+  if (CurrentFrame == FrameCount) {
+    if (PlayCount > 0 && PlaysDone >= PlayCount) {
+      SetPlaying(false);
+      return;
+    }
+    ++PlaysDone;
+  }
+  CurrentFrame = CurrentFrame >= FrameCount ? 1 : CurrentFrame + 1;
+  if (invalidate) invalidate(DrawnRect);
+  const int delay = FrameList.empty() ? 1 : FrameList[static_cast<std::size_t>(CurrentFrame - 1)].Delay;
+  StepDelay = static_cast<std::uint32_t>(std::max(delay, 1));
+}
+
+void TGIFImage::SetPlaying(bool on) {
+  if (on == IsPlaying) return;
+  IsPlaying = on;
+  if (on && FrameCount > 1) {
+    const int delay = FrameList[static_cast<std::size_t>(CurrentFrame - 1)].Delay;
+    StepDelay = static_cast<std::uint32_t>(std::max(delay, 1));
+    LastStepTime = AnimationNow();
+  }
+}
+
+void TGIFImage::SelectFrame(int number) {
+  if (number == CurrentFrame) return;
+  if (number > FrameCount)
+    CurrentFrame = 1;
+  else if (number < 1)
+    CurrentFrame = FrameCount;
+  else
+    CurrentFrame = number;
+}
+
+void TGIFImage::MakeFrameCopy(int frame, std::unique_ptr<gfx::Bitmap>& bitmap,
+                              std::unique_ptr<gfx::Bitmap>& mask) const {
+  mask.reset();
+  if (!FrameStrip || PictureWidth <= 0) {
+    bitmap = std::make_unique<gfx::Bitmap>();
+    return;
+  }
+  const int left = (frame - 1) * PictureWidth;
+  bitmap = CutColumns(*FrameStrip, left, PictureWidth);
+  bitmap->SetTransparent(false);
+  if (FrameStrip->UsesMask && FrameStrip->StripMask) mask = CutColumns(*FrameStrip->StripMask, left, PictureWidth);
+}
+
+const gfx::Bitmap& TGIFImage::FirstFrameBitmap() {
+  if (!FirstFrameCopy) MakeFrameCopy(1, FirstFrameCopy, FirstFrameMaskCopy);
+  return *FirstFrameCopy;
+}
+
+const gfx::Bitmap* TGIFImage::FirstFrameMask() {
+  if (!HasTransparency) return nullptr;
+  if (!FirstFrameCopy) FirstFrameBitmap();
+  return FirstFrameMaskCopy.get();
+}
+
+const gfx::Bitmap& TGIFImage::CurrentFrameBitmap() {
+  if (!currentCopy_ || currentCopyFrame_ != CurrentFrame) {
+    MakeFrameCopy(CurrentFrame, currentCopy_, currentMaskCopy_);
+    currentCopyFrame_ = CurrentFrame;
+  }
+  return *currentCopy_;
+}
+
+const gfx::Bitmap* TGIFImage::CurrentFrameMask() {
+  if (!HasTransparency) return nullptr;
+  CurrentFrameBitmap();
+  return currentMaskCopy_.get();
+}

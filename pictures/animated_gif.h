@@ -1,0 +1,108 @@
+#pragma once
+// The picture object the page viewer keeps for a GIF: every frame composed
+// once into a strip bitmap with a mask, the frames' delays and the animation
+// state. Uses of the same picture share the strip through sharing copies.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/types.h"
+
+namespace platform::gfx {
+class Canvas;
+}
+
+// A bitmap with an optional monochrome mask (white = transparent); drawn
+// stretched as a whole the way a strip part is drawn.
+class ThtBitmap : public platform::gfx::Bitmap {
+ public:
+  ThtBitmap() = default;
+  explicit ThtBitmap(platform::gfx::Bitmap bitmap) : platform::gfx::Bitmap(std::move(bitmap)) {}
+
+  void Draw(platform::gfx::Canvas& canvas, const platform::gfx::Rect& dest) const;
+
+  std::unique_ptr<platform::gfx::Bitmap> StripMask;
+  bool UsesMask = false;
+};
+
+struct TgfFrame {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  int Delay = 0;  // milliseconds
+  int Disposal = 0;
+};
+
+// The millisecond clock the animation steps by (wraps around at 2^32).
+using AnimationClock = std::uint32_t (*)();
+void SetAnimationClock(AnimationClock clock);  // nullptr restores the system clock
+std::uint32_t AnimationNow();
+
+class TGIFImage {
+ public:
+  TGIFImage() = default;
+  TGIFImage(const TGIFImage&) = delete;
+  TGIFImage& operator=(const TGIFImage&) = delete;
+
+  // A new image sharing this one's strip (kept alive by reference count).
+  std::unique_ptr<TGIFImage> CreateShared() const;
+
+  // Draws the current frame stretched into (x, y, x + width, y + height).
+  void DrawCurrentFrame(platform::gfx::Canvas& canvas, int x, int y, int width, int height);
+  // Advances the frame when its time is up; `invalidate` gets the drawn
+  // rectangle to repaint (with erasing).
+  void AdvanceAnimation(const std::function<void(const platform::gfx::Rect&)>& invalidate);
+  void SetPlaying(bool on);
+  void SelectFrame(int number);
+
+  // The first frame as a bitmap, and its mask (none without transparency).
+  const platform::gfx::Bitmap& FirstFrameBitmap();
+  const platform::gfx::Bitmap* FirstFrameMask();
+  // The current frame as a bitmap, and its mask (none without transparency).
+  const platform::gfx::Bitmap& CurrentFrameBitmap();
+  const platform::gfx::Bitmap* CurrentFrameMask();
+
+  static void StretchStripPart(const ThtBitmap& strip, platform::gfx::Canvas& canvas, const platform::gfx::Rect& dest,
+                               const platform::gfx::Rect& source);
+
+  bool IsAnimated = false;
+  int CurrentFrame = 1;
+  int PictureWidth = 0;
+  int PictureHeight = 0;
+  int FrameCount = 0;
+  int PlayCount = 0;
+  bool HasTransparency = false;
+  bool IsVisible = true;
+  bool IsPlaying = false;
+  // Set by the page when the image was drawn in its last paint; only such
+  // images are stepped by the animation timer.
+  bool DrawnInLastPaint = false;
+  platform::gfx::Rect DrawnRect;
+  std::vector<TgfFrame> FrameList;
+  int PlaysDone = 1;
+  std::uint32_t LastStepTime = 0;
+  std::uint32_t StepDelay = 1;
+  bool SharesStrip = false;
+  std::shared_ptr<const ThtBitmap> FrameStrip;
+
+ private:
+  void MakeFrameCopy(int frame, std::unique_ptr<platform::gfx::Bitmap>& bitmap,
+                     std::unique_ptr<platform::gfx::Bitmap>& mask) const;
+  std::unique_ptr<platform::gfx::Bitmap> FirstFrameCopy;
+  std::unique_ptr<platform::gfx::Bitmap> FirstFrameMaskCopy;
+  int currentCopyFrame_ = 0;
+  std::unique_ptr<platform::gfx::Bitmap> currentCopy_;
+  std::unique_ptr<platform::gfx::Bitmap> currentMaskCopy_;
+};
+
+// A GIF picture from data in memory; nothing when it cannot be read. `still`
+// is true when the picture has fewer than 2 frames (and also on failure).
+std::unique_ptr<TGIFImage> GifImageFromStream(std::span<const std::uint8_t> data, bool& still);
+// The same from a file named as a page names it.
+std::unique_ptr<TGIFImage> GifImageFromFile(std::string_view name, bool& still);
+
+// A new bitmap of the drawing layer of that size.
+std::unique_ptr<platform::gfx::Bitmap> NewBitmap(int width, int height);
