@@ -78,6 +78,10 @@ TEST(Cascade, LinkColoursStayPlainForSystemColours) {
   EXPECT_EQ(IntegerOf(styles.Find("::link")->Values[Color], 0), static_cast<std::int32_t>(0x80000008));
   EXPECT_EQ(IntegerOf(styles.Find("::visited")->Values[Color], 0), 0x02123456);
   EXPECT_EQ(TextOf(styles.Find("::link")->Values[TextDecoration]), "none");
+  styles.AddRule(":link", "color", "#00ff00");
+  EXPECT_EQ(IntegerOf(styles.Find("::visited")->Values[Color], 0), 0x0200FF00);
+  EXPECT_EQ(IntegerOf(styles.Find("::hover")->Values[Color], 0), 0x0200FF00);
+  EXPECT_EQ(IntegerOf(styles.Find(":link")->Values[Color], 0), 0x0200FF00);
 }
 
 TEST(Cascade, DescendantRules) {

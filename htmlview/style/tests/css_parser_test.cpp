@@ -177,3 +177,41 @@ TEST(InlineStyle, AttributeListKeepsTheParsedStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scrambled sheets and inline styles end without a crash or a hang, and what
+// they stored still works in the cascade.
+TEST(CssRobustness, ScrambledInput) {
+  const std::string pieces[] = {"{", "}", "@media", "/*", "*/", "<!--", "-->", ";", ":", ",",
+                                "url(", ")", "rgb(", "'", "\"", "p", ".x", "#y", " ", "\r\n",
+                                "font:", "background:", "border:", "margin:", "1e999px", "999999999999%",
+                                "div p", ">", "*", "[", "\t", "!important", "\x1a", "\xff", "9"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += pieces[(next() >> 8) % std::size(pieces)];
+    TStyleList styles;
+    TTextStyleSource source(text);
+    char ch = ' ';
+    ParseStyleSheet(styles, ch, source, round % 2 ? "c:\\base\\" : "http://h/b/");
+    TProperties inlineProps;
+    ParseInlineStyle(text, inlineProps);
+    TProperties props;
+    CombineStyles(props, &styles, nullptr, 0, "p", "x", "y", "", "", nullptr);
+    TBoxProps v;
+    props.BoxValuesOf(v);
+    TBoxArray m;
+    int autoCount = 0;
+    BorderBoxOf(v, 100, 100, 16, 8, autoCount, m);
+    TBgPosition pos;
+    props.BackgroundPositionOf(16, 8, pos);
+    bool percent = false;
+    props.TextIndentOf(percent);
+    props.LineHeightOf(16);
+    props.ZIndexOf();
+  }
+}
+
+}  // namespace
