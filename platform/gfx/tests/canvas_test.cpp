@@ -5,6 +5,7 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/colors.h"
+#include "platform/gfx/tests/support/pixel_rows.h"
 
 using namespace platform::gfx;
 
@@ -13,25 +14,7 @@ namespace {
 const Color kRed = MakeColor(255, 0, 0);
 const Color kGreen = MakeColor(0, 255, 0);
 
-// A white device bitmap of the given size.
-Bitmap Page(int w, int h) {
-  Bitmap b(w, h);
-  b.Fill(kWhite);
-  return b;
-}
-
-// The pixels of a row as a string: '#' for the colour, '.' otherwise.
-std::string Row(const Bitmap& b, int y, Color ink) {
-  std::string s;
-  for (int x = 0; x < b.Width(); ++x) s += b.Pixel(x, y) == ink ? '#' : '.';
-  return s;
-}
-
-std::string Column(const Bitmap& b, int x, Color ink) {
-  std::string s;
-  for (int y = 0; y < b.Height(); ++y) s += b.Pixel(x, y) == ink ? '#' : '.';
-  return s;
-}
+Bitmap Page(int w, int h) { return test_support::FilledPage(w, h, kWhite); }
 
 }  // namespace
 
@@ -39,13 +22,13 @@ TEST(Canvas, RectanglesAndLinesExcludeTheirFarEdges) {
   Bitmap b = Page(8, 6);
   Canvas& c = b.GetCanvas();
   c.FillRect(Rect{1, 1, 4, 3}, kRed);
-  EXPECT_EQ(Row(b, 1, kRed), ".###....");
-  EXPECT_EQ(Column(b, 1, kRed), ".##...");
+  EXPECT_EQ(test_support::InkRow(b, 1, kRed), ".###....");
+  EXPECT_EQ(test_support::InkColumn(b, 1, kRed), ".##...");
 
   c.GetPen().Color = kGreen;
   c.MoveTo(0, 5);
   c.LineTo(6, 5);
-  EXPECT_EQ(Row(b, 5, kGreen), "######..");
+  EXPECT_EQ(test_support::InkRow(b, 5, kGreen), "######..");
   EXPECT_EQ(c.GetCurrentPosition(), (Point{6, 5}));
 
   Bitmap r = Page(6, 5);
@@ -53,10 +36,10 @@ TEST(Canvas, RectanglesAndLinesExcludeTheirFarEdges) {
   rc.GetPen().Color = kRed;
   rc.GetBrush().Color = kGreen;
   rc.Rectangle(0, 0, 5, 4);
-  EXPECT_EQ(Row(r, 0, kRed), "#####.");
-  EXPECT_EQ(Row(r, 3, kRed), "#####.");
-  EXPECT_EQ(Row(r, 1, kGreen), ".###..");
-  EXPECT_EQ(Row(r, 4, kRed), "......");
+  EXPECT_EQ(test_support::InkRow(r, 0, kRed), "#####.");
+  EXPECT_EQ(test_support::InkRow(r, 3, kRed), "#####.");
+  EXPECT_EQ(test_support::InkRow(r, 1, kGreen), ".###..");
+  EXPECT_EQ(test_support::InkRow(r, 4, kRed), "......");
 }
 
 TEST(Canvas, PolygonsFillWithTheAlternateRule) {
@@ -65,9 +48,9 @@ TEST(Canvas, PolygonsFillWithTheAlternateRule) {
   c.GetPen().Style = PenStyle::Null;
   c.GetBrush().Color = kRed;
   c.Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}});
-  EXPECT_EQ(Row(b, 5, kRed), "###....###..");
-  EXPECT_EQ(Row(b, 0, kRed), "##########..");
-  EXPECT_EQ(Row(b, 10, kRed), "............");
+  EXPECT_EQ(test_support::InkRow(b, 5, kRed), "###....###..");
+  EXPECT_EQ(test_support::InkRow(b, 0, kRed), "##########..");
+  EXPECT_EQ(test_support::InkRow(b, 10, kRed), "............");
 }
 
 TEST(Canvas, GeometricPensStrokePathsWithSquareCapsAndMitres) {
@@ -88,7 +71,7 @@ TEST(Canvas, GeometricPensStrokePathsWithSquareCapsAndMitres) {
   c.StrokePath();
   // A 3-pixel band centred on row 4 and column 15; the mitred corner is
   // filled out to (16, 3).
-  EXPECT_EQ(Column(b, 10, kRed).substr(2, 4), ".###");
+  EXPECT_EQ(test_support::InkColumn(b, 10, kRed).substr(2, 4), ".###");
   EXPECT_EQ(b.Pixel(16, 3), kRed);
   EXPECT_EQ(b.Pixel(17, 3), kWhite);
 
@@ -102,7 +85,7 @@ TEST(Canvas, GeometricPensStrokePathsWithSquareCapsAndMitres) {
   dc.LineTo(40, 1);
   dc.EndPath();
   dc.StrokePath();
-  const std::string dotted = Row(d, 1, kRed);
+  const std::string dotted = test_support::InkRow(d, 1, kRed);
   EXPECT_NE(dotted.find('#'), std::string::npos);
   EXPECT_NE(dotted.find('.'), std::string::npos);
   EXPECT_EQ(dotted.find("##"), std::string::npos);
@@ -171,7 +154,7 @@ TEST(Canvas, StretchModesDecideWhatShrinkingKeeps) {
   // Enlarging repeats pixels.
   Bitmap wide = Page(8, 1);
   wide.GetCanvas().StretchBlt(0, 0, 8, 1, src, 0, 0, 4, 1, RasterOp::SrcCopy);
-  EXPECT_EQ(Row(wide, 0, kWhite), "..##....");
+  EXPECT_EQ(test_support::InkRow(wide, 0, kWhite), "..##....");
 }
 
 TEST(Canvas, ClipRegionsSelectIntersectAndRestore) {
@@ -183,7 +166,7 @@ TEST(Canvas, ClipRegionsSelectIntersectAndRestore) {
   const int saved = c.SaveDC();
   c.IntersectClipRect(Rect{1, 0, 10, 4});
   c.FillRect(Rect{0, 0, 10, 4}, kRed);
-  EXPECT_EQ(Row(b, 0, kRed), ".#....##..");
+  EXPECT_EQ(test_support::InkRow(b, 0, kRed), ".#....##..");
   EXPECT_TRUE(c.RestoreDC(saved));
   ASSERT_TRUE(c.GetClipRegion().has_value());
   EXPECT_TRUE(*c.GetClipRegion() == two);
@@ -207,7 +190,7 @@ TEST(Canvas, WindowOriginShiftsDrawing) {
   Canvas& c = b.GetCanvas();
   c.SetWindowOrg(10, 0);
   c.FillRect(Rect{11, 0, 13, 1}, kRed);
-  EXPECT_EQ(Row(b, 0, kRed), ".##...");
+  EXPECT_EQ(test_support::InkRow(b, 0, kRed), ".##...");
   EXPECT_EQ(c.ClipRect(), (Rect{10, 0, 16, 2}));
 }
 
@@ -217,9 +200,9 @@ TEST(Canvas, FocusRectangleIsAnAlternatingPatternUndoneByRepeating) {
   c.SetTextColor(kBlack);
   c.SetBkColor(kWhite);
   c.DrawFocusRect(Rect{0, 0, 6, 4});
-  EXPECT_EQ(Row(b, 0, kBlack), "#.#.#.");
-  EXPECT_EQ(Row(b, 1, kBlack), ".....#");
-  EXPECT_EQ(Column(b, 5, kBlack), ".#.#");
+  EXPECT_EQ(test_support::InkRow(b, 0, kBlack), "#.#.#.");
+  EXPECT_EQ(test_support::InkRow(b, 1, kBlack), ".....#");
+  EXPECT_EQ(test_support::InkColumn(b, 5, kBlack), ".#.#");
   c.DrawFocusRect(Rect{0, 0, 6, 4});
-  EXPECT_EQ(Row(b, 0, kBlack), "......");
+  EXPECT_EQ(test_support::InkRow(b, 0, kBlack), "......");
 }
