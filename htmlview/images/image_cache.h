@@ -1,0 +1,77 @@
+#pragma once
+// The picture cache of a viewer: from picture name to a decoded picture with
+// its mask, its number of users and its age in page loads.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pictures/animated_gif.h"
+#include "platform/gfx/bitmap.h"
+
+// What a cache entry holds: a bitmap or an animated GIF picture.
+struct TPictureRef {
+  platform::gfx::Bitmap* Bitmap = nullptr;
+  TGIFImage* Gif = nullptr;
+  bool Empty() const { return !Bitmap && !Gif; }
+};
+
+class TBitmapItem {
+ public:
+  // Transparency kinds: 0 no mask, 1 mask from the lower-left pixel, 2 mask
+  // from the picture's own transparency or a given colour, 3 mask from a PNG
+  // transparent colour. Stored as 0 when there is no mask.
+  TBitmapItem(std::unique_ptr<platform::gfx::Bitmap> picture, std::unique_ptr<platform::gfx::Bitmap> mask,
+              std::uint8_t transpKind);
+  TBitmapItem(std::unique_ptr<TGIFImage> picture, std::unique_ptr<platform::gfx::Bitmap> mask,
+              std::uint8_t transpKind);
+
+  TPictureRef Picture() const { return TPictureRef{Bitmap.get(), Gif.get()}; }
+
+  int Age = 0;
+  int Users = 0;
+  std::uint8_t TranspKind = 0;
+  std::unique_ptr<platform::gfx::Bitmap> Bitmap;
+  std::unique_ptr<TGIFImage> Gif;
+  std::unique_ptr<platform::gfx::Bitmap> Mask;
+};
+
+// The key under which a picture name is cached: trimmed and upper-cased.
+std::string ImageCacheKey(std::string_view name);
+
+class TStringBitmapList {
+ public:
+  TStringBitmapList() = default;
+  TStringBitmapList(const TStringBitmapList&) = delete;
+  TStringBitmapList& operator=(const TStringBitmapList&) = delete;
+  ~TStringBitmapList() { Clear(); }
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::string& Strings(int index) const { return items_[static_cast<std::size_t>(index)].first; }
+  TBitmapItem* Objects(int index) const { return items_[static_cast<std::size_t>(index)].second.get(); }
+  // Index of a key (compared without regard to case), or -1.
+  int IndexOf(std::string_view key) const;
+
+  // Adds the entry and counts the adder as its first user. When the key is
+  // already present nothing is added, -1 comes back and `item` stays the
+  // caller's.
+  int AddObject(std::string_view key, std::unique_ptr<TBitmapItem>& item);
+  // Age 0, one user more; gives the entry's picture.
+  TPictureRef UseImage(int index);
+  // One user less for the entry of the (normalised) key, if present.
+  void ReleaseImage(std::string_view key);
+  // Frees every unused entry older than the limit, then sets MaxAge.
+  void SetMaxAge(int limit);
+  // Ages every entry by one load; unused entries beyond MaxAge are freed.
+  void AgeAndPurge();
+  void Clear();
+
+  int MaxAge = 4;
+
+ private:
+  void Delete(std::size_t index);
+  std::vector<std::pair<std::string, std::unique_ptr<TBitmapItem>>> items_;
+};

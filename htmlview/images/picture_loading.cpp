@@ -1,0 +1,160 @@
+#include "htmlview/images/picture_loading.h"
+
+#include <cstring>
+#include <exception>
+
+#include "htmlview/images/jpeg_reader.h"
+#include "pictures/bitmap_convert.h"
+#include "pictures/color_reduction.h"
+#include "pictures/display_palette.h"
+#include "pictures/png_reader.h"
+#include "platform/files/files.h"
+
+namespace gfx = platform::gfx;
+
+int ImageKind(std::span<const std::uint8_t> b) {
+  if (b.size() >= 4 && std::memcmp(b.data(), "GIF8", 4) == 0) return b.size() >= 5 && b[4] == '9' ? 3 : 2;
+  if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return 1;
+  if (b.size() >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return 4;
+  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return 5;
+  return 0;
+}
+
+std::optional<gfx::Color> PngTransparentColor(std::span<const std::uint8_t> data) {
+  static const std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+  if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) return std::nullopt;
+  std::size_t pos = 8;
+  int colorType = -1;
+  std::vector<gfx::Color> palette;
+  while (data.size() - pos >= 8) {
+    const std::uint8_t* h = data.data() + pos;
+    const std::uint32_t length = (static_cast<std::uint32_t>(h[0]) << 24) | (static_cast<std::uint32_t>(h[1]) << 16) |
+                                 (static_cast<std::uint32_t>(h[2]) << 8) | h[3];
+    const std::string_view type(reinterpret_cast<const char*>(h + 4), 4);
+    pos += 8;
+    const std::size_t left = data.size() - pos;
+    const std::uint8_t* body = data.data() + pos;
+    const std::size_t available = length < left ? length : left;
+    if (type == "IHDR") {
+      if (available < 13) return std::nullopt;
+      colorType = body[9];
+      if (colorType != 2 && colorType != 3) return std::nullopt;
+    } else if (type == "PLTE") {
+      for (std::size_t i = 0; i + 2 < available && palette.size() < 256; i += 3)
+        palette.push_back(gfx::MakeColor(body[i], body[i + 1], body[i + 2]));
+    } else if (type == "tRNS") {
+      if (colorType == 3) {
+        for (std::size_t i = 0; i < available && i < 256 && i < palette.size(); ++i)
+          if (body[i] == 0) return palette[i];
+      }
+      return std::nullopt;
+    } else if (type == "IDAT") {
+      return std::nullopt;
+    }
+    if (length > left || left - length < 4) return std::nullopt;  // data or CRC cut off
+    pos += static_cast<std::size_t>(length) + 4;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<gfx::Bitmap> MakeMask(const gfx::Bitmap& bitmap, bool useGivenColor, gfx::Color color) {
+  try {
+    if (bitmap.Empty()) return nullptr;
+    const gfx::Color transparent = useGivenColor ? color : bitmap.Pixel(0, bitmap.Height() - 1);
+    return std::make_unique<gfx::Bitmap>(bitmap.MakeMask(transparent));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+namespace {
+
+// A device bitmap of the picture with the pixels under the mask's white made
+// black, so that drawing through the mask may combine the two with AND and OR.
+std::unique_ptr<gfx::Bitmap> BlackUnderMask(const gfx::Bitmap& picture, const gfx::Bitmap& mask) {
+  auto out = std::make_unique<gfx::Bitmap>(picture.Width(), picture.Height(), gfx::PixelFormat::Bit24);
+  if (auto shared = DuplicatePalette(SharedPalette())) out->SetPalette(*shared);
+  for (int y = 0; y < picture.Height(); ++y) {
+    std::uint8_t* dst = out->ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x, dst += 3) {
+      const gfx::Color c = mask.Pixel(x, y) == gfx::kWhite ? gfx::kBlack : picture.Pixel(x, y);
+      dst[0] = static_cast<std::uint8_t>(gfx::BlueOf(c));
+      dst[1] = static_cast<std::uint8_t>(gfx::GreenOf(c));
+      dst[2] = static_cast<std::uint8_t>(gfx::RedOf(c));
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<gfx::Bitmap> DecodeJpegBitmap(std::span<const std::uint8_t> data) {
+  JpegDecodeOptions options;
+  options.eightBit = DisplayColorDepth() <= 8;
+  const gfx::Palette* shared = DisplayColorDepth() == 8 ? SharedPalette() : nullptr;
+  std::vector<pictures::PaletteEntry> entries;
+  if (options.eightBit && shared) {
+    for (const gfx::PaletteEntry& e : shared->Entries()) entries.push_back({e.Red, e.Green, e.Blue, 0});
+    options.palette = entries;
+  }
+  pictures::PixelImage image;
+  if (!DecodeJpeg(data, image, options)) return nullptr;
+  return std::make_unique<gfx::Bitmap>(pictures::ToBitmap(image));
+}
+
+}  // namespace
+
+std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> data, int& transpKind,
+                                               std::unique_ptr<gfx::Bitmap>& mask) {
+  mask.reset();
+  if (data.size() <= 19) return nullptr;
+  const int kind = ImageKind(data.first(8));
+  if (kind != 1 && kind != 4 && kind != 5) return nullptr;
+  try {
+    std::unique_ptr<gfx::Bitmap> bitmap;
+    std::optional<gfx::Color> transparent;
+    if (kind == 5) {
+      transpKind = 0;
+      bitmap = DecodeJpegBitmap(data);
+    } else if (kind == 4) {
+      transparent = PngTransparentColor(data);
+      if (transparent) transpKind = 3;
+      TPNGImage png;
+      png.LoadFromStream(data);
+      bitmap = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(png.Pixels()));
+    } else {
+      bitmap = std::make_unique<gfx::Bitmap>();
+      if (!bitmap->LoadFromBmp(data.data(), data.size())) bitmap.reset();
+    }
+    if (!bitmap) return nullptr;
+    if (transpKind == 1) mask = MakeMask(*bitmap, false);
+    if (transpKind == 3 && transparent) {
+      mask = MakeMask(*bitmap, true, *transparent);
+      if (mask) bitmap = BlackUnderMask(*bitmap, *mask);
+    }
+    return ToDisplayFormat(std::move(bitmap));
+  } catch (const std::exception&) {
+    mask.reset();
+    return nullptr;
+  }
+}
+
+std::unique_ptr<gfx::Bitmap> LoadImageFile(std::string_view name, int& transpKind,
+                                           std::unique_ptr<gfx::Bitmap>& mask) {
+  mask.reset();
+  const std::optional<std::string> content = platform::files::ReadWholeFile(name);
+  if (!content) return nullptr;
+  return DecodeImageStream(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(content->data()), content->size()),
+      transpKind, mask);
+}
+
+std::unique_ptr<gfx::Bitmap> ToDisplayFormat(std::unique_ptr<gfx::Bitmap> bitmap) {
+  if (!bitmap) return nullptr;
+  const int depth = DisplayColorDepth();
+  if (depth <= 8 && !bitmap->IsDeviceDependent()) return ConvertForPalette(*bitmap);
+  if (depth > 8 && bitmap->BitsPerPixel() >= 15) return bitmap;
+  bitmap->SetFormat(gfx::PixelFormat::Device);
+  if (depth == 8 && !bitmap->GetPalette()) {
+    if (auto shared = DuplicatePalette(SharedPalette())) bitmap->SetPalette(*shared);
+  }
+  return bitmap;
+}

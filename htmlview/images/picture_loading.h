@@ -1,0 +1,38 @@
+#pragma once
+// Recognising picture data by its first bytes, decoding BMP, JPEG and PNG
+// pictures into bitmaps with an optional transparency mask, and converting
+// decoded bitmaps to the form the display wants.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/gfx/bitmap.h"
+
+// 0 unknown, 1 BMP, 2 GIF87a, 3 GIF89a, 4 PNG, 5 JPEG.
+int ImageKind(std::span<const std::uint8_t> firstBytes);
+
+// The transparent colour of a palette PNG: the first palette entry whose
+// tRNS alpha is 0. Nothing for other pictures.
+std::optional<platform::gfx::Color> PngTransparentColor(std::span<const std::uint8_t> data);
+
+// Decodes BMP, PNG and JPEG data (20 bytes or more). transpKind 1 on entry
+// asks for a mask from the lower-left pixel; a PNG transparent colour sets
+// it to 3 with a mask and makes the transparent pixels black. Nothing for
+// other or broken data.
+std::unique_ptr<platform::gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> data, int& transpKind,
+                                                          std::unique_ptr<platform::gfx::Bitmap>& mask);
+// The same for a file named as a page names it; nothing when it is missing.
+std::unique_ptr<platform::gfx::Bitmap> LoadImageFile(std::string_view name, int& transpKind,
+                                                     std::unique_ptr<platform::gfx::Bitmap>& mask);
+
+// A monochrome mask, white where the pixel has the given colour (or, when
+// none is given, the colour of the lower-left pixel). Nothing on failure.
+std::unique_ptr<platform::gfx::Bitmap> MakeMask(const platform::gfx::Bitmap& bitmap, bool useGivenColor,
+                                                platform::gfx::Color color = 0);
+
+// The bitmap in the form the display wants; may return a new bitmap in
+// place of its argument.
+std::unique_ptr<platform::gfx::Bitmap> ToDisplayFormat(std::unique_ptr<platform::gfx::Bitmap> bitmap);

@@ -1,0 +1,171 @@
+#include "htmlview/images/picture_loading.h"
+
+#include <gtest/gtest.h>
+
+#include "pictures/display_palette.h"
+#include "pictures/tests/support/png_writer.h"
+#include "pictures/tests/support/test_files.h"
+#include "platform/gfx/colors.h"
+
+namespace gfx = platform::gfx;
+using namespace pictures::testing;
+
+namespace {
+
+TEST(PictureLoading, ImageKindOfEachSignature) {
+  struct Case { Bytes bytes; int kind; };
+  const Case cases[] = {
+      {{'G', 'I', 'F', '8', '9', 'a', 0, 0}, 3}, {{'G', 'I', 'F', '8', '7', 'a', 0, 0}, 2},
+      {{'B', 'M', 1, 2, 3, 4, 5, 6}, 1},         {{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, 4},
+      {{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0}, 5}, {{'G', 'I', 'F', '9', '9', 'a', 0, 0}, 0},
+      {{0x89, 'p', 'n', 'g', 0, 0, 0, 0}, 0},    {{}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ImageKind(c.bytes), c.kind);
+}
+
+// An 8-bit palette PNG of 4x2 pixels: indexes 0..7, entry i = (10i, 20i, 30i).
+Bytes PalettePng(const Bytes& trns) {
+  PngParts p;
+  p.width = 4;
+  p.height = 2;
+  p.colorType = 3;
+  p.sample = [](int x, int y, int) { return static_cast<unsigned>(y * 4 + x); };
+  Bytes plte;
+  for (int i = 0; i < 8; ++i) plte.insert(plte.end(), {std::uint8_t(10 * i), std::uint8_t(20 * i), std::uint8_t(30 * i)});
+  p.beforeData = PngChunk("PLTE", plte);
+  if (!trns.empty()) {
+    const Bytes chunk = PngChunk("tRNS", trns);
+    p.beforeData.insert(p.beforeData.end(), chunk.begin(), chunk.end());
+  }
+  return MakePng(p);
+}
+
+TEST(PictureLoading, PngTransparentColour) {
+  EXPECT_EQ(PngTransparentColor(PalettePng({255, 255, 255, 255, 255, 0, 0})), gfx::MakeColor(50, 100, 150));
+  EXPECT_FALSE(PngTransparentColor(PalettePng({255, 255})));
+  EXPECT_FALSE(PngTransparentColor(PalettePng({})));
+  // tRNS longer than the palette: only existing entries count.
+  Bytes longTrns(300, 255);
+  longTrns[200] = 0;
+  EXPECT_FALSE(PngTransparentColor(PalettePng(longTrns)));
+  // An RGB picture gets none; a cut file and a huge length end the scan.
+  PngParts rgb;
+  rgb.colorType = 2;
+  rgb.beforeData = PngChunk("tRNS", {0, 0, 0, 0, 0, 0});
+  EXPECT_FALSE(PngTransparentColor(MakePng(rgb)));
+  Bytes cut = PalettePng({0});
+  cut.resize(40);
+  EXPECT_FALSE(PngTransparentColor(cut));
+  Bytes huge = PalettePng({0});
+  huge[33] = 0xFF;  // length of the PLTE chunk
+  EXPECT_FALSE(PngTransparentColor(huge));
+}
+
+TEST(PictureLoading, PalettePngWithTransparentEntry) {
+  int kind = 0;
+  std::unique_ptr<gfx::Bitmap> mask;
+  auto bitmap = DecodeImageStream(PalettePng({255, 255, 255, 255, 255, 0, 255}), kind, mask);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(kind, 3);
+  ASSERT_TRUE(mask);
+  ASSERT_EQ(mask->Width(), 4);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const int index = y * 4 + x;
+      EXPECT_EQ(mask->Pixel(x, y), index == 5 ? gfx::kWhite : gfx::kBlack) << index;
+      EXPECT_EQ(bitmap->Pixel(x, y), index == 5 ? gfx::kBlack : gfx::MakeColor(10 * index, 20 * index, 30 * index));
+    }
+}
+
+TEST(PictureLoading, RgbPngWithTrnsKeepsTheGivenKind) {
+  PngParts rgb;
+  rgb.width = rgb.height = 5;
+  rgb.colorType = 2;
+  rgb.beforeData = PngChunk("tRNS", {0, 0, 0, 0, 0, 0});
+  int kind = 0;
+  std::unique_ptr<gfx::Bitmap> mask;
+  ASSERT_TRUE(DecodeImageStream(MakePng(rgb), kind, mask));
+  EXPECT_EQ(kind, 0);
+  EXPECT_FALSE(mask);
+}
+
+TEST(PictureLoading, CornerMaskOnRequest) {
+  PngParts p;
+  p.width = 3;
+  p.height = 3;
+  p.sample = [](int x, int y, int) { return x == 0 || y == 2 ? 7u : 200u; };
+  int kind = 1;
+  std::unique_ptr<gfx::Bitmap> mask;
+  auto bitmap = DecodeImageStream(MakePng(p), kind, mask);
+  ASSERT_TRUE(bitmap);
+  ASSERT_TRUE(mask);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(mask->Pixel(0, 0), gfx::kWhite);
+  EXPECT_EQ(mask->Pixel(2, 2), gfx::kWhite);
+  EXPECT_EQ(mask->Pixel(1, 1), gfx::kBlack);
+}
+
+TEST(PictureLoading, ShortUnknownAndGifDataGiveNothing) {
+  int kind = 0;
+  std::unique_ptr<gfx::Bitmap> mask;
+  Bytes bmp = {'B', 'M'};
+  bmp.resize(19, 0);
+  EXPECT_FALSE(DecodeImageStream(bmp, kind, mask));
+  bmp.resize(20, 0);
+  EXPECT_FALSE(DecodeImageStream(bmp, kind, mask));  // decoded, and broken
+  Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+  gif.resize(40, 0);
+  EXPECT_FALSE(DecodeImageStream(gif, kind, mask));
+  EXPECT_FALSE(DecodeImageStream(Bytes(40, 'x'), kind, mask));
+  EXPECT_FALSE(DecodeImageStream(ReadFileBytes(std::string(CORPORA_DIR) + "/png/invalid-crc32.png"), kind, mask));
+  EXPECT_FALSE(LoadImageFile("no such folder\\no such picture.png", kind, mask));
+}
+
+TEST(PictureLoading, BmpAndJpegData) {
+  gfx::Bitmap source(6, 4, gfx::PixelFormat::Bit24);
+  source.Fill(gfx::MakeColor(12, 34, 56));
+  int kind = 0;
+  std::unique_ptr<gfx::Bitmap> mask;
+  auto bmp = DecodeImageStream(source.SaveToBmp(), kind, mask);
+  ASSERT_TRUE(bmp);
+  EXPECT_EQ(bmp->Width(), 6);
+  EXPECT_EQ(bmp->Pixel(5, 3), gfx::MakeColor(12, 34, 56));
+
+  const Bytes jpeg = ReadFileBytes(std::string(CORPORA_DIR) + "/gif-jpeg/video-001.jpeg");
+  kind = 1;
+  auto picture = DecodeImageStream(jpeg, kind, mask);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(picture->Width(), 150);
+  EXPECT_EQ(picture->BitsPerPixel(), 24);
+
+  gfx::ScopedDisplayDepth depth(8);
+  auto reduced = DecodeImageStream(jpeg, kind, mask);
+  ASSERT_TRUE(reduced);
+  EXPECT_EQ(reduced->Format(), gfx::PixelFormat::Bit8);
+  ASSERT_NE(reduced->GetPalette(), nullptr);
+  EXPECT_EQ(*reduced->GetPalette(), *SharedPalette());
+}
+
+TEST(PictureLoading, DisplayFormat) {
+  EXPECT_FALSE(ToDisplayFormat(nullptr));
+  {
+    gfx::ScopedDisplayDepth depth(16);
+    auto deep = std::make_unique<gfx::Bitmap>(3, 3, gfx::PixelFormat::Bit24);
+    gfx::Bitmap* raw = deep.get();
+    EXPECT_EQ(ToDisplayFormat(std::move(deep)).get(), raw);  // unchanged
+    auto eight = std::make_unique<gfx::Bitmap>(3, 3, gfx::PixelFormat::Bit8);
+    auto converted = ToDisplayFormat(std::move(eight));
+    EXPECT_TRUE(converted->IsDeviceDependent());
+  }
+  gfx::ScopedDisplayDepth depth(8);
+  auto deep = std::make_unique<gfx::Bitmap>(3, 3, gfx::PixelFormat::Bit24);
+  auto reduced = ToDisplayFormat(std::move(deep));
+  EXPECT_EQ(reduced->Format(), gfx::PixelFormat::Bit8);
+  auto device = std::make_unique<gfx::Bitmap>(3, 3);
+  auto screen = ToDisplayFormat(std::move(device));
+  EXPECT_TRUE(screen->IsDeviceDependent());
+  ASSERT_NE(screen->GetPalette(), nullptr);
+}
+
+}  // namespace
