@@ -3,6 +3,7 @@
 #include <QPen>
 #include <QPolygon>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/gfx/bitmap.h"
@@ -261,7 +262,7 @@ void Canvas::FillRect(const Rect& r, Color c) {
   if (!s || r.IsEmpty()) return;
   const int dx = viewportOrg_.X - windowOrg_.X, dy = viewportOrg_.Y - windowOrg_.Y;
   const QRgb v = Rgb32(ColorToRGB(c));
-  for (const QRect& p : Pieces(*s, clip_, QRect(r.Left + dx, r.Top + dy, r.Width(), r.Height()))) {
+  for (const QRect& p : Pieces(*s, clip_, detail::DeviceRect(r.Left, r.Top, static_cast<long long>(r.Right) - r.Left, static_cast<long long>(r.Bottom) - r.Top, dx, dy))) {
     for (int y = p.top(); y <= p.bottom(); ++y) {
       auto* row = reinterpret_cast<QRgb*>(s->scanLine(y));
       std::fill(row + p.left(), row + p.right() + 1, v);
@@ -282,7 +283,7 @@ void Canvas::InvertRect(const Rect& r) {
   QImage* s = impl_->Surface();
   if (!s || r.IsEmpty()) return;
   const int dx = viewportOrg_.X - windowOrg_.X, dy = viewportOrg_.Y - windowOrg_.Y;
-  for (const QRect& p : Pieces(*s, clip_, QRect(r.Left + dx, r.Top + dy, r.Width(), r.Height()))) {
+  for (const QRect& p : Pieces(*s, clip_, detail::DeviceRect(r.Left, r.Top, static_cast<long long>(r.Right) - r.Left, static_cast<long long>(r.Bottom) - r.Top, dx, dy))) {
     for (int y = p.top(); y <= p.bottom(); ++y) {
       auto* row = reinterpret_cast<QRgb*>(s->scanLine(y));
       for (int x = p.left(); x <= p.right(); ++x) row[x] = 0xFF000000u | (~row[x] & 0xFFFFFFu);
@@ -350,6 +351,39 @@ struct LinePlotter {
     else if (fillGaps) row[x] = gapColor;
   }
 
+  // Liang-Barsky against the surface grown by 2 pixels; false when the
+  // line misses it. The cut end keeps its end point excluded only when it
+  // is the original end.
+  bool CutToSurface(int& x0, int& y0, int& x1, int& y1) {
+    const double left = -2, top = -2, right = surface->width() + 2.0, bottom = surface->height() + 2.0;
+    const double fx = x0, fy = y0, ddx = static_cast<double>(x1) - x0, ddy = static_cast<double>(y1) - y0;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-ddx, ddx, -ddy, ddy};
+    const double q[4] = {fx - left, right - fx, fy - top, bottom - fy};
+    for (int i = 0; i < 4; ++i) {
+      if (p[i] == 0) {
+        if (q[i] < 0) return false;
+        continue;
+      }
+      const double r = q[i] / p[i];
+      if (p[i] < 0) t0 = std::max(t0, r);
+      else t1 = std::min(t1, r);
+      if (t0 > t1) return false;
+    }
+    const int nx0 = static_cast<int>(std::lround(fx + t0 * ddx)), ny0 = static_cast<int>(std::lround(fy + t0 * ddy));
+    int nx1 = static_cast<int>(std::lround(fx + t1 * ddx)), ny1 = static_cast<int>(std::lround(fy + t1 * ddy));
+    if (t1 < 1) {
+      // Step one pixel past the cut so that its last pixel is drawn.
+      nx1 += ddx > 0 ? 1 : ddx < 0 ? -1 : 0;
+      ny1 += ddy > 0 ? 1 : ddy < 0 ? -1 : 0;
+    }
+    x0 = nx0;
+    y0 = ny0;
+    x1 = nx1;
+    y1 = ny1;
+    return true;
+  }
+
   bool NextOn() {
     if (pattern.empty()) return true;
     const bool on = (patternIndex % 2) == 0;
@@ -361,7 +395,13 @@ struct LinePlotter {
   }
 
   // Bresenham from (x0, y0) towards (x1, y1); the end point is not drawn.
+  // A line much longer than the surface is first cut to the surface (with
+  // a margin), so that huge coordinates cost no more than the pixels shown.
   void Line(int x0, int y0, int x1, int y1) {
+    const long long span = std::max(std::llabs(static_cast<long long>(x1) - x0), std::llabs(static_cast<long long>(y1) - y0));
+    if (span > 4LL * (surface->width() + surface->height()) + 16) {
+      if (!CutToSurface(x0, y0, x1, y1)) return;
+    }
     const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int err = dx - dy;

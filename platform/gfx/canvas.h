@@ -102,6 +102,14 @@ class Canvas {
   Point SetViewportOrg(int x, int y);
   Point GetViewportOrg() const { return viewportOrg_; }
   Size GetWindowExt() const { return Size{1, 1}; }
+  // Logical to device coordinates.
+  Point LPtoDP(Point p) const {
+    return Point{p.X - windowOrg_.X + viewportOrg_.X, p.Y - windowOrg_.Y + viewportOrg_.Y};
+  }
+  Rect LPtoDP(const Rect& r) const {
+    const Point a = LPtoDP(Point{r.Left, r.Top}), b = LPtoDP(Point{r.Right, r.Bottom});
+    return Rect{a.X, a.Y, b.X, b.Y};
+  }
   Size GetViewportExt() const { return Size{1, 1}; }
 
   // Device capabilities.
@@ -203,6 +211,8 @@ class Canvas {
  private:
   struct SavedState;
   SavedState CaptureState() const;
+  template <typename Reader>
+  void BlitFrom(int x, int y, int width, int height, int sx, int sy, int sw, int sh, RasterOp op, const Reader& read);
   void ApplyState(const SavedState& s);
 
   std::unique_ptr<Impl> impl_;

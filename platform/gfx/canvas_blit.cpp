@@ -165,42 +165,62 @@ void Transfer(const BlitTarget& target, const QRect& dest, const SourcePixels& s
 
 }  // namespace
 
+namespace {
+
+// For a copy at the same size only the visible part of the source is read:
+// the destination is cut to the surface and the clip, the source with it.
+// false when nothing is visible.
+bool CutToVisible(const QImage& surface, const std::optional<Region>& clip, QRect& dest, int& sx, int& sy, int& sw,
+                  int& sh) {
+  if (sw != dest.width() || sh != dest.height()) return true;
+  QRect visible = dest.intersected(surface.rect());
+  if (clip) visible = visible.intersected(clip->impl().region.boundingRect());
+  if (visible.isEmpty()) return false;
+  sx += visible.left() - dest.left();
+  sy += visible.top() - dest.top();
+  sw = visible.width();
+  sh = visible.height();
+  dest = visible;
+  return true;
+}
+
+}  // namespace
+
 void Canvas::StretchBlt(int x, int y, int width, int height, const Bitmap& source, int sx, int sy, int sw, int sh,
                         RasterOp op) {
-  QImage* s = impl_->Surface();
-  if (!s || width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return;
-  if (static_cast<long long>(sw) * sh > kMaxPicturePixels) return;
   ColorRules rules{textColor_, bkColor_, impl_->bitmap && impl_->bitmap->Monochrome(), kWhite};
-  if (&source == impl_->bitmap) {
-    FlushWorkingCopy();
-    rules.sourceBackground = bkColor_;
-  }
-  const SourcePixels src = ReadBitmap(source, sx, sy, sw, sh, rules);
-  s = impl_->Surface();
-  const int dx = viewportOrg_.X - windowOrg_.X, dy = viewportOrg_.Y - windowOrg_.Y;
-  Transfer(BlitTarget{s, &clip_}, QRect(x + dx, y + dy, width, height), src, stretchMode_, op, nullptr);
-  impl_->Touched();
+  if (&source == impl_->bitmap) rules.sourceBackground = bkColor_;
+  BlitFrom(x, y, width, height, sx, sy, sw, sh, op,
+           [&](int rx, int ry, int rw, int rh) { return ReadBitmap(source, rx, ry, rw, rh, rules); });
 }
 
 void Canvas::StretchBlt(int x, int y, int width, int height, Canvas& source, int sx, int sy, int sw, int sh,
                         RasterOp op) {
+  const ColorRules rules{textColor_, bkColor_, impl_->bitmap && impl_->bitmap->Monochrome(), source.bkColor_};
+  const int sdx = source.viewportOrg_.X - source.windowOrg_.X, sdy = source.viewportOrg_.Y - source.windowOrg_.Y;
+  BlitFrom(x, y, width, height, sx, sy, sw, sh, op, [&](int rx, int ry, int rw, int rh) {
+    if (source.impl_->bitmap && source.impl_->bitmap->Monochrome()) {
+      source.FlushWorkingCopy();
+      return ReadBitmap(*source.impl_->bitmap, rx + sdx, ry + sdy, rw, rh, rules);
+    }
+    QImage* image = source.impl_->Surface();
+    if (!image) return SourcePixels{rx, ry, rw, rh, std::vector<std::uint32_t>(static_cast<std::size_t>(rw) * static_cast<std::size_t>(rh), kOutside)};
+    return ReadImage(*image, rx + sdx, ry + sdy, rw, rh, rules);
+  });
+}
+
+template <typename Reader>
+void Canvas::BlitFrom(int x, int y, int width, int height, int sx, int sy, int sw, int sh, RasterOp op,
+                      const Reader& read) {
   QImage* s = impl_->Surface();
   if (!s || width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return;
-  if (static_cast<long long>(sw) * sh > kMaxPicturePixels) return;
-  ColorRules rules{textColor_, bkColor_, impl_->bitmap && impl_->bitmap->Monochrome(), source.bkColor_};
-  const int sdx = source.viewportOrg_.X - source.windowOrg_.X, sdy = source.viewportOrg_.Y - source.windowOrg_.Y;
-  SourcePixels src;
-  if (source.impl_->bitmap && source.impl_->bitmap->Monochrome()) {
-    source.FlushWorkingCopy();
-    src = ReadBitmap(*source.impl_->bitmap, sx + sdx, sy + sdy, sw, sh, rules);
-  } else {
-    QImage* image = source.impl_->Surface();
-    if (!image) return;
-    src = ReadImage(*image, sx + sdx, sy + sdy, sw, sh, rules);
-  }
-  s = impl_->Surface();
   const int dx = viewportOrg_.X - windowOrg_.X, dy = viewportOrg_.Y - windowOrg_.Y;
-  Transfer(BlitTarget{s, &clip_}, QRect(x + dx, y + dy, width, height), src, stretchMode_, op, nullptr);
+  QRect dest = detail::DeviceRect(x, y, width, height, dx, dy);
+  if (!CutToVisible(*s, clip_, dest, sx, sy, sw, sh)) return;
+  if (static_cast<long long>(sw) * sh > kMaxPicturePixels) return;
+  const SourcePixels src = read(sx, sy, sw, sh);
+  s = impl_->Surface();  // reading may have synchronised this canvas's own bitmap
+  Transfer(BlitTarget{s, &clip_}, dest, src, stretchMode_, op, nullptr);
   impl_->Touched();
 }
 
@@ -217,7 +237,7 @@ void Canvas::PatBlt(const Rect& r, RasterOp op) {
   if (!s || r.IsEmpty()) return;
   SourcePixels src{0, 0, 1, 1, {brush_.Style == BrushStyle::Clear ? kOutside : ColorToRGB(brush_.Color)}};
   const int dx = viewportOrg_.X - windowOrg_.X, dy = viewportOrg_.Y - windowOrg_.Y;
-  Transfer(BlitTarget{s, &clip_}, QRect(r.Left + dx, r.Top + dy, r.Width(), r.Height()), src,
+  Transfer(BlitTarget{s, &clip_}, detail::DeviceRect(r.Left, r.Top, static_cast<long long>(r.Right) - r.Left, static_cast<long long>(r.Bottom) - r.Top, dx, dy), src,
            StretchMode::ColorOnColor, op, nullptr);
   impl_->Touched();
 }
@@ -253,7 +273,7 @@ void Canvas::MaskedStretch(const Rect& dest, const Bitmap& source, const Bitmap&
                                              sourceRect.Height(), maskRules);
   s = impl_->Surface();
   const int dx = viewportOrg_.X - windowOrg_.X, dy = viewportOrg_.Y - windowOrg_.Y;
-  Transfer(BlitTarget{s, &clip_}, QRect(dest.Left + dx, dest.Top + dy, dest.Width(), dest.Height()), src,
+  Transfer(BlitTarget{s, &clip_}, detail::DeviceRect(dest.Left, dest.Top, static_cast<long long>(dest.Right) - dest.Left, static_cast<long long>(dest.Bottom) - dest.Top, dx, dy), src,
            StretchMode::ColorOnColor, RasterOp::SrcCopy, &maskPixels);
   impl_->Touched();
 }

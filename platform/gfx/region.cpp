@@ -58,6 +58,7 @@ Region Region::FromRects(const std::vector<Rect>& rects, const Transform* transf
         }
       }
       auto clampRound = [](double v) {
+        if (!std::isfinite(v)) return 0;
         v = std::round(v);
         return static_cast<int>(std::clamp(v, -1e8, 1e8));
       };

@@ -206,3 +206,48 @@ TEST(Canvas, FocusRectangleIsAnAlternatingPatternUndoneByRepeating) {
   c.DrawFocusRect(Rect{0, 0, 6, 4});
   EXPECT_EQ(test_support::InkRow(b, 0, kBlack), "......");
 }
+
+TEST(Canvas, HugeCoordinatesDrawOnlyWhatIsShown) {
+  Bitmap b = Page(20, 20);
+  Canvas& c = b.GetCanvas();
+  c.GetPen().Color = kRed;
+  c.MoveTo(-10000000, 5);
+  c.LineTo(10000000, 5);
+  EXPECT_EQ(test_support::InkRow(b, 5, kRed), std::string(20, '#'));
+  c.MoveTo(-10000000, -10000000);
+  c.LineTo(10000000, 10000000);
+  EXPECT_EQ(b.Pixel(7, 7), kRed);
+  c.MoveTo(10, 10000000);
+  c.LineTo(10, 10);  // the end point stays excluded
+  EXPECT_EQ(b.Pixel(10, 11), kRed);
+  EXPECT_EQ(b.Pixel(10, 10), kRed);  // drawn by the diagonal
+  EXPECT_EQ(b.Pixel(10, 9), kWhite);
+
+  Pen pen;
+  pen.Color = kGreen;
+  pen.Width = 3;
+  pen.Geometric = true;
+  pen.Style = PenStyle::Dot;
+  pen.EndCap = PenEndCap::Square;
+  c.SetPen(pen);
+  c.BeginPath();
+  c.MoveTo(-10000000, 15);
+  c.LineTo(10000000, 15);
+  c.EndPath();
+  c.StrokePath();
+  c.FillRect(Rect{-2000000000, -2000000000, 2000000000, 2}, kGreen);
+  EXPECT_EQ(b.Pixel(19, 1), kGreen);
+}
+
+TEST(Canvas, OverlappingCopyWithinOneCanvas) {
+  Bitmap b = Page(6, 1);
+  b.SetPixel(0, 0, kRed);
+  b.SetPixel(1, 0, kGreen);
+  Canvas& c = b.GetCanvas();
+  c.CopyRect(Rect{1, 0, 6, 1}, c, Rect{0, 0, 5, 1});
+  EXPECT_EQ(b.Pixel(1, 0), kRed);
+  EXPECT_EQ(b.Pixel(2, 0), kGreen);
+  EXPECT_EQ(b.Pixel(3, 0), kWhite);
+  c.SetWindowOrg(3, 4);
+  EXPECT_EQ(c.LPtoDP(Rect{3, 4, 5, 6}), (Rect{0, 0, 2, 2}));
+}
