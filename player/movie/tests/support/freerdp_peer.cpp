@@ -2,6 +2,12 @@
 
 #include <freerdp/codec/color.h>
 #include <freerdp/codec/interleaved.h>
+#include <freerdp/codecs.h>
+#include <freerdp/freerdp.h>
+#include <freerdp/gdi/gdi.h>
+#include <freerdp/settings.h>
+
+#include <stdexcept>
 
 #include <cstdlib>
 #include <cstring>
@@ -47,3 +53,46 @@ bool FreeRdpInterleavedDecompress(const std::vector<std::uint8_t>& stream, std::
   return peer.Decompress(stream.data(), static_cast<std::uint32_t>(stream.size()), width, height,
                          pixels.data());
 }
+
+CFreeRdpGdi::CFreeRdpGdi(std::uint32_t width, std::uint32_t height) : m_instance(freerdp_new()) {
+  (void)kQuietLog;
+  m_instance->ContextSize = sizeof(rdpContext);
+  if (!freerdp_context_new(m_instance)) throw std::runtime_error("freerdp_context_new");
+  rdpSettings* settings = m_instance->context->settings;
+  freerdp_settings_set_uint32(settings, FreeRDP_DesktopWidth, width);
+  freerdp_settings_set_uint32(settings, FreeRDP_DesktopHeight, height);
+  freerdp_settings_set_uint32(settings, FreeRDP_ColorDepth, 8);
+  if (!gdi_init(m_instance, PIXEL_FORMAT_BGRA32)) throw std::runtime_error("gdi_init");
+  // Bitmap updates need the interleaved codec, which a connection would prepare.
+  if (!m_instance->context->codecs) m_instance->context->codecs = codecs_new(m_instance->context);
+  if (!freerdp_client_codecs_prepare(m_instance->context->codecs, FREERDP_CODEC_INTERLEAVED, width, height))
+    throw std::runtime_error("freerdp_client_codecs_prepare");
+  PALETTE_UPDATE palette;
+  std::memset(&palette, 0, sizeof palette);
+  palette.number = 256;
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    palette.entries[i].red = static_cast<BYTE>(i);
+    palette.entries[i].green = static_cast<BYTE>(i);
+    palette.entries[i].blue = static_cast<BYTE>(i);
+  }
+  m_instance->context->update->Palette(m_instance->context, &palette);
+}
+
+CFreeRdpGdi::~CFreeRdpGdi() {
+  gdi_free(m_instance);
+  if (m_instance->context->codecs) {
+    codecs_free(m_instance->context->codecs);
+    m_instance->context->codecs = nullptr;
+  }
+  freerdp_context_free(m_instance);
+  freerdp_free(m_instance);
+}
+
+rdp_context* CFreeRdpGdi::Context() const { return m_instance->context; }
+
+std::uint8_t CFreeRdpGdi::IndexAt(std::uint32_t x, std::uint32_t y) const {
+  const rdpGdi* gdi = m_instance->context->gdi;
+  return gdi->primary_buffer[static_cast<std::size_t>(y) * gdi->stride + x * 4];
+}
+
+std::uint32_t FreeRdpRop3Code(std::uint8_t rop3) { return gdi_rop3_code(rop3); }
