@@ -131,6 +131,16 @@ bool GetBitmapSize(HBITMAP bitmap, SIZE* size) {
 
 void DeleteBitmap(HBITMAP bitmap) { delete bitmap; }
 
+bool GetBitmapPixels(HBITMAP bitmap, std::vector<std::uint32_t>* pixels) {
+  if (!bitmap || !pixels) return false;
+  const QImage& image = bitmap->image;
+  pixels->clear();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) pixels->push_back(image.pixel(x, y) & 0x00FFFFFF);
+  }
+  return true;
+}
+
 HICON LoadIconResource(UINT id, int size) {
   HRSRC res = FindResource(id, RT_ICON);
   if (!res || size <= 0) return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/win/types.h"
 
@@ -56,6 +57,8 @@ HBITMAP CreateDIBitmap(const void* info, std::size_t infoSize, const void* bits,
 HBITMAP CreateBitmapFromBmpFile(const void* data, std::size_t size);
 bool GetBitmapSize(HBITMAP bitmap, SIZE* size);
 void DeleteBitmap(HBITMAP bitmap);
+// The bitmap's pixels, 0x00RRGGBB top-down.
+bool GetBitmapPixels(HBITMAP bitmap, std::vector<std::uint32_t>* pixels);
 
 // An icon of the given size from an icon resource (a BMP file); the layer
 // owns the icon and keeps it for the life of the program.

@@ -263,12 +263,13 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 CWindowBase::~CWindowBase() {
-  if (Window* w = FromHandle(m_hWnd)) {
-    // The derived part is gone: no more messages to this object.
-    w->map = nullptr;
-    w->owner = nullptr;
-    platform::win::DestroyWindow(m_hWnd);
+  // The derived part is gone: no more messages to this object, also from
+  // windows it subclassed.
+  for (auto& [key, w] : Registry()) {
+    if (w->map == this) w->map = nullptr;
+    if (w->owner == this) w->owner = nullptr;
   }
+  if (FromHandle(m_hWnd)) platform::win::DestroyWindow(m_hWnd);
   m_hWnd = nullptr;
 }
 
@@ -510,7 +511,7 @@ bool ShowWindow(HWND hWnd, int cmd) {
     w->style &= ~WS_VISIBLE;
   } else {
     w->style |= WS_VISIBLE;
-    if (!IsChild(w)) {
+    if (!IsChild(w) && QGuiApplication::platformName() != QLatin1String("offscreen")) {
       w->host->raise();
       w->host->activateWindow();
     }

@@ -77,6 +77,8 @@ CMainFrame::CMainFrame(const PlayerOptions* options) : m_options(options) {
 }
 
 CMainFrame::~CMainFrame() {
+  // The window goes while the whole object still answers its messages.
+  if (m_hWnd) DestroyWindow();
   if (m_movie) {
     m_movie->Close();
     DetachMovie();
@@ -533,6 +535,9 @@ bool CMainFrame::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM
       CloseMovie();
       m_notifyTarget = nullptr;
       m_view.SetSink(nullptr);
+      // The menu put aside for full screen is not the window's: it goes here.
+      DestroyMenu(m_savedMenu);
+      m_savedMenu = nullptr;
       PostQuitMessage(1);
       return false;
     default:
