@@ -9,6 +9,7 @@ packages=(
   libjpeg-dev zlib1g-dev libbz2-dev bzip2
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation
+  fonts-dejavu-core fonts-droid-fallback
   xvfb xauth x11-utils imagemagick
   freerdp2-dev
 )

@@ -127,14 +127,19 @@ void Canvas::ExtTextOut(int x, int y, unsigned options, const Rect* rect, std::u
   }
   const int baseline = top + m.Ascent;
   if (!text.empty()) {
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
+    // One glyph run per face: the font's own and the stand-ins.
+    std::vector<QList<quint32>> glyphs(1);
+    std::vector<QList<QPointF>> positions(1);
     long long pen = left;
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto& item = layout.items[i];
       if (item.hasGlyph && text[i] >= 32) {
-        glyphs.push_back(item.glyph);
-        positions.push_back(QPointF(static_cast<double>(pen + dx), static_cast<double>(baseline + dy)));
+        if (item.face >= glyphs.size()) {
+          glyphs.resize(item.face + 1u);
+          positions.resize(item.face + 1u);
+        }
+        glyphs[item.face].push_back(item.glyph);
+        positions[item.face].push_back(QPointF(static_cast<double>(pen + dx), static_cast<double>(baseline + dy)));
       }
       pen += layout.advances[i];
     }
@@ -143,11 +148,12 @@ void Canvas::ExtTextOut(int x, int y, unsigned options, const Rect* rect, std::u
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (clip_) painter.setClipRegion(clip_->impl().region);
     painter.setPen(QColor(detail::ToQRgb(ColorToRGB(textColor_))));
-    if (!glyphs.isEmpty()) {
+    for (std::size_t face = 0; face < glyphs.size(); ++face) {
+      if (glyphs[face].isEmpty()) continue;
       QGlyphRun run;
-      run.setRawFont(font->Raw());
-      run.setGlyphIndexes(glyphs);
-      run.setPositions(positions);
+      run.setRawFont(font->Face(static_cast<int>(face)));
+      run.setGlyphIndexes(glyphs[face]);
+      run.setPositions(positions[face]);
       painter.drawGlyphRun(QPointF(0, 0), run);
     }
     painter.end();

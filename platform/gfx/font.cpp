@@ -37,6 +37,8 @@ constexpr Alias kAliases[] = {
     {"Courier", "Liberation Mono"},
 };
 constexpr const char* kFallbackFace = "Liberation Sans";
+// Faces that supply characters a font lacks, in the order they are asked.
+constexpr const char* kStandInFaces[] = {"DejaVu Sans", "Droid Sans Fallback"};
 
 QString RealFace(const std::string& name) {
   const std::string lower = Lower(name);
@@ -86,6 +88,14 @@ void Font::SetSize(int points) { Height = -platform::text::MulDiv(points, kPixel
 namespace detail {
 
 ResolvedFont::ResolvedFont(QRawFont raw, const Font& font) : raw_(std::move(raw)) {
+  for (const char* face : kStandInFaces) {
+    QFont q{QString::fromLatin1(face)};
+    q.setPixelSize(std::max(1, static_cast<int>(raw_.pixelSize())));
+    q.setBold(font.Bold());
+    q.setItalic(font.Italic());
+    q.setKerning(false);
+    if (QFontDatabase::hasFamily(q.family())) fallbacks_.push_back(QRawFont::fromFont(q));
+  }
   const double units = raw_.unitsPerEm() > 0 ? raw_.unitsPerEm() : 2048.0;
   const double ppem = raw_.pixelSize();
   const double scale = ppem / units;
@@ -126,10 +136,7 @@ ResolvedFont::ResolvedFont(QRawFont raw, const Font& font) : raw_(std::move(raw)
   lineThickness_ = std::max(1, RoundToInt(raw_.lineThickness()));
 }
 
-ResolvedFont::Item ResolvedFont::Lookup(char32_t cp) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = items_.find(cp);
-  if (it != items_.end()) return it->second;
+bool ResolvedFont::GlyphOf(const QRawFont& raw, char32_t cp, Item& item) {
   QChar chars[2];
   int n = 1;
   if (cp > 0xFFFF) {
@@ -141,13 +148,37 @@ ResolvedFont::Item ResolvedFont::Lookup(char32_t cp) const {
   }
   quint32 glyphs[2] = {0, 0};
   int glyphCount = 2;
+  if (!raw.isValid() || !raw.glyphIndexesForChars(chars, n, glyphs, &glyphCount) || glyphCount < 1) return false;
+  QPointF advance;
+  raw.advancesForGlyphIndexes(glyphs, &advance, 1, QRawFont::UseDesignMetrics);
+  item.glyph = glyphs[0];
+  item.hasGlyph = true;
+  item.width = std::max(0, RoundToInt(advance.x()));
+  return glyphs[0] != 0;
+}
+
+const QRawFont& ResolvedFont::Face(int face) const {
+  if (face <= 0 || static_cast<std::size_t>(face) > fallbacks_.size()) return raw_;
+  return fallbacks_[static_cast<std::size_t>(face) - 1];
+}
+
+ResolvedFont::Item ResolvedFont::Lookup(char32_t cp) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = items_.find(cp);
+  if (it != items_.end()) return it->second;
   Item item;
-  if (raw_.glyphIndexesForChars(chars, n, glyphs, &glyphCount) && glyphCount >= 1) {
-    QPointF advance;
-    raw_.advancesForGlyphIndexes(glyphs, &advance, 1, QRawFont::UseDesignMetrics);
-    item.glyph = glyphs[0];
-    item.hasGlyph = true;
-    item.width = std::max(0, RoundToInt(advance.x()));
+  if (!GlyphOf(raw_, cp, item) && cp >= 0x80) {
+    // Characters the face lacks come from the stand-in faces, as the
+    // system's font linking did; without any the face's own blank glyph
+    // stays.
+    for (std::size_t k = 0; k < fallbacks_.size(); ++k) {
+      Item other;
+      if (GlyphOf(fallbacks_[k], cp, other)) {
+        item = other;
+        item.face = static_cast<std::uint8_t>(k + 1);
+        break;
+      }
+    }
   }
   items_.emplace(cp, item);
   return item;

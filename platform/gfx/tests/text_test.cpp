@@ -178,3 +178,15 @@ TEST(Text, MeasuringCanvasMatchesTheDrawingCanvas) {
   EXPECT_EQ(measure.TextExtent(text), c.TextExtent(text));
   EXPECT_GT(measure.TextWidth(text), 0);
 }
+
+TEST(Text, CharactersTheFaceLacksComeFromStandInFaces) {
+  Bitmap b(100, 40);
+  b.Fill(kWhite);
+  Canvas& c = b.GetCanvas();
+  c.SetFont(Arial(-16));
+  c.SetBkMode(BackgroundMode::Transparent);
+  const std::u16string text = u"\u65e5\u672c";
+  EXPECT_GT(c.TextWidth(text), 0);
+  c.TextOut(2, 2, text);
+  EXPECT_FALSE(Ink(b).IsEmpty());
+}
