@@ -493,10 +493,12 @@ void Canvas::LineTo(int x, int y) {
     path.moveTo(from.X, from.Y);
     path.lineTo(x, y);
     QPainterPath saved = std::move(impl_->path);
+    const bool savedReady = impl_->pathReady;
     impl_->path = path;
     impl_->pathReady = true;
     StrokePath();
     impl_->path = std::move(saved);
+    impl_->pathReady = savedReady;
   }
   impl_->Touched();
 }
@@ -568,10 +570,12 @@ void Canvas::Rectangle(int left, int top, int right, int bottom) {
     QPainterPath path;
     path.addRect(QRectF(left, top, right - 1 - left, bottom - 1 - top));
     QPainterPath keep = std::move(impl_->path);
+    const bool keepReady = impl_->pathReady;
     impl_->path = path;
     impl_->pathReady = true;
     StrokePath();
     impl_->path = std::move(keep);
+    impl_->pathReady = keepReady;
     position_ = saved;
   }
 }

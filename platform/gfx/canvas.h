@@ -5,6 +5,11 @@
 // or top with a current position that output advances, block transfers
 // combine pixels with raster operations.
 //
+// As in the Windows interface (and unlike the class library's canvas), the
+// background mode and colour of text and monochrome copies are set with
+// SetBkMode and SetBkColor and do not follow the brush; selecting a font
+// makes its colour the text colour.
+//
 // A canvas draws on a bitmap, on an image of the windowing layer, or on
 // nothing (a measuring canvas: text is measured with exactly the metrics
 // drawing uses, drawing calls do nothing).
