@@ -1,6 +1,7 @@
 #include "player/movie/interleaved_rle.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -148,16 +149,39 @@ void CRleStream::ForegroundRun(std::uint32_t count, bool firstLine) {
   }
 }
 
+// Each bit of a mask byte widened to a byte of 0xFF (bit 0 in the lowest byte).
+struct CMaskTable {
+  std::uint64_t entries[256];
+  constexpr CMaskTable() : entries() {
+    for (unsigned m = 0; m < 256; ++m)
+      for (unsigned i = 0; i < 8; ++i)
+        if (m & (1u << i)) entries[m] |= std::uint64_t{0xFF} << (8 * i);
+  }
+};
+constexpr CMaskTable kMaskTable;
+
 // One mask byte, least significant bit first: a set bit is a foreground pixel,
 // a clear bit a background pixel.
 void CRleStream::FgBgBits(std::uint8_t mask, unsigned count, bool firstLine) {
   std::uint8_t* dst = m_out + m_pos;
   m_pos += count;
-  if (firstLine) {
-    for (unsigned i = 0; i < count; ++i) dst[i] = (mask & (1u << i)) ? m_fg : kBlack;
-  } else {
-    const std::uint8_t* above = dst - m_width;
-    for (unsigned i = 0; i < count; ++i) dst[i] = (mask & (1u << i)) ? (above[i] ^ m_fg) : above[i];
+  const std::uint64_t fg = (kMaskTable.entries[mask] & (std::uint64_t{0x0101010101010101} * m_fg));
+  static_assert(std::endian::native == std::endian::little);
+  if (count == 8 && (firstLine || m_width >= 8)) {
+    // Eight pixels at once, unless the row above overlaps them.
+    std::uint64_t value = fg;
+    if (!firstLine) {
+      std::uint64_t above;
+      std::memcpy(&above, dst - m_width, 8);
+      value ^= above;
+    }
+    std::memcpy(dst, &value, 8);
+    return;
+  }
+  const std::uint8_t* above = firstLine ? nullptr : dst - m_width;
+  for (unsigned i = 0; i < count; ++i) {
+    const auto bits = static_cast<std::uint8_t>(fg >> (8 * i));
+    dst[i] = firstLine ? bits : static_cast<std::uint8_t>(above[i] ^ bits);
   }
 }
 

@@ -8,7 +8,11 @@ namespace movie_test {
 
 void AppendI16(Bytes& out, std::int16_t value) { AppendU16(out, static_cast<std::uint16_t>(value)); }
 
-void AppendColour(Bytes& out, std::uint8_t index) { out.insert(out.end(), {index, 0, 0}); }
+void AppendColour(Bytes& out, std::uint8_t index) {
+  out.push_back(index);
+  out.push_back(0);
+  out.push_back(0);
+}
 
 Bytes DeltaValue(std::int32_t value) {
   if (value >= -64 && value <= 63) return {static_cast<std::uint8_t>(value & 0x7F)};
@@ -390,7 +394,7 @@ Bytes CacheGlyphRev2Order(std::uint8_t cacheId, const std::vector<CachedGlyph>& 
 
 Bytes CacheBrushMonoOrder(std::uint8_t index, const std::uint8_t rowsBottomFirst[8]) {
   Bytes body{index, 0x01, 8, 8, 0, 8};
-  body.insert(body.end(), rowsBottomFirst, rowsBottomFirst + 8);
+  for (int i = 0; i < 8; ++i) body.push_back(rowsBottomFirst[i]);
   return SecondaryOrder(7, 0, body);
 }
 
