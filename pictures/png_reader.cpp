@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pictures/picture_errors.h"
 #include "pictures/picture_limits.h"
 #include "platform/text/rounding.h"
@@ -139,13 +143,60 @@ int PixelOffset(int colorType, int depth) {
   return n < 1 ? 1 : n;
 }
 
-std::uint8_t Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-  if (pb <= pc) return static_cast<std::uint8_t>(b);
-  return static_cast<std::uint8_t>(c);
+// The standard predictor with its tie order, written so that the compiler
+// can use conditional moves: p - a = b - c, p - b = a - c, p - c = the sum.
+inline int Paeth(int a, int b, int c) {
+  const int da = b - c, db = a - c;
+  const int pa = da < 0 ? -da : da;
+  const int pb = db < 0 ? -db : db;
+  const int pc = (da + db) < 0 ? -(da + db) : (da + db);
+  const int bc = pb <= pc ? b : c;
+  return (pa <= pb && pa <= pc) ? a : bc;
 }
+
+#if defined(__SSE2__)
+// Paeth for 3 or 4 bytes per pixel, the channels of one pixel side by side
+// in 16-bit lanes.
+template <std::size_t bpp>
+void UnpaethPixels(std::uint8_t* cur, const std::uint8_t* up, std::size_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_set1_epi16(0xFF);
+  __m128i a = zero, c = zero;
+  auto load = [&](const std::uint8_t* p) {
+    std::uint32_t v;
+    if constexpr (bpp == 4)
+      std::memcpy(&v, p, 4);
+    else
+      v = p[0] | (static_cast<std::uint32_t>(p[1]) << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero);
+  };
+  for (std::size_t i = 0; i + bpp <= n; i += bpp) {
+    const __m128i b = load(up + i);
+    const __m128i x = load(cur + i);
+    const __m128i da = _mm_sub_epi16(b, c);
+    const __m128i db = _mm_sub_epi16(a, c);
+    const __m128i dc = _mm_add_epi16(da, db);
+    const __m128i pa = _mm_max_epi16(da, _mm_sub_epi16(zero, da));
+    const __m128i pb = _mm_max_epi16(db, _mm_sub_epi16(zero, db));
+    const __m128i pc = _mm_max_epi16(dc, _mm_sub_epi16(zero, dc));
+    // a when pa <= pb and pa <= pc; else b when pb <= pc; else c.
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+    const __m128i bc = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+    const __m128i pred = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bc));
+    a = _mm_and_si128(_mm_add_epi16(x, pred), low);
+    c = b;
+    const std::uint32_t out = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(a, zero)));
+    if constexpr (bpp == 4) {
+      std::memcpy(cur + i, &out, 4);
+    } else {
+      cur[i] = static_cast<std::uint8_t>(out);
+      cur[i + 1] = static_cast<std::uint8_t>(out >> 8);
+      cur[i + 2] = static_cast<std::uint8_t>(out >> 16);
+    }
+  }
+}
+#endif
 
 // row[0] is the filter type, row[1..n] the filtered bytes.
 void UnfilterRow(std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::size_t bpp) {
@@ -166,6 +217,16 @@ void UnfilterRow(std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std
         cur[i] = static_cast<std::uint8_t>(cur[i] + ((cur[i - bpp] + up[i]) >> 1));
       break;
     case 4:
+#if defined(__SSE2__)
+      if (bpp == 3) {
+        UnpaethPixels<3>(cur, up, n);
+        break;
+      }
+      if (bpp == 4) {
+        UnpaethPixels<4>(cur, up, n);
+        break;
+      }
+#endif
       for (std::size_t i = 0; i < lead; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + up[i]);
       for (std::size_t i = bpp; i < n; ++i)
         cur[i] = static_cast<std::uint8_t>(cur[i] + Paeth(cur[i - bpp], up[i], up[i - bpp]));
