@@ -1,0 +1,47 @@
+#include "htmlview/images/builtin_pictures.h"
+
+#include <gtest/gtest.h>
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+TEST(BuiltinPictures, PlaceholdersAndMarker) {
+  InitPictureState();
+  for (const gfx::Bitmap* b : {&PendingImagePicture(), &BrokenImagePicture()}) {
+    EXPECT_EQ(b->Width(), 16);
+    EXPECT_EQ(b->Height(), 16);
+    EXPECT_EQ(b->Format(), gfx::PixelFormat::Bit4);
+  }
+  const gfx::Bitmap& mask = BrokenImageMask();
+  EXPECT_TRUE(mask.Monochrome());
+  EXPECT_EQ(mask.Width(), 16);
+  EXPECT_EQ(mask.Pixel(15, 15), gfx::kWhite);  // transparent corner
+  EXPECT_EQ(mask.Pixel(3, 3), gfx::kBlack);
+  EXPECT_EQ(BrokenImagePicture().Pixel(2, 3), gfx::MakeColor(255, 0, 0));
+  EXPECT_EQ(&DeferredImageMarker(), &DeferredImageMarker());
+  EXPECT_TRUE(DeferredImageMarker().empty());
+}
+
+TEST(BuiltinPictures, CursorsWithTheirHotSpots) {
+  const auto& cursors = ViewerCursors();
+  ASSERT_EQ(cursors.size(), 5u);
+  const int hot[5][2] = {{13, 9}, {15, 12}, {15, 15}, {15, 15}, {15, 15}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    const ViewerCursor& c = cursors[i];
+    EXPECT_EQ(c.Number, static_cast<int>(i) + 1);
+    EXPECT_EQ(c.HotX, hot[i][0]);
+    EXPECT_EQ(c.HotY, hot[i][1]);
+    EXPECT_EQ(c.AndMask.Width(), 32);
+    EXPECT_EQ(c.XorMask.Height(), 32);
+    // The hot spot lies on the drawn shape.
+    EXPECT_EQ(c.AndMask.Pixel(c.HotX, c.HotY), gfx::kBlack) << i;
+    EXPECT_EQ(c.AndMask.Pixel(0, 31), gfx::kWhite) << i;
+  }
+  // The panning cursors differ in their arrows.
+  EXPECT_EQ(cursors[3].AndMask.Pixel(15, 5), gfx::kBlack);
+  EXPECT_EQ(cursors[3].AndMask.Pixel(15, 25), gfx::kWhite);
+  EXPECT_EQ(cursors[4].AndMask.Pixel(15, 25), gfx::kBlack);
+}
+
+}  // namespace
