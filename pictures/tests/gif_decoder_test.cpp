@@ -191,7 +191,7 @@ TEST(GifDecoder, EncoderHabits) {
   const LzwOptions habits[] = {{true, true, true}, {true, false, true}, {false, true, true}, {true, true, false},
                                {false, false, false}};
   for (const LzwOptions& lzw : habits) {
-    GifParts p = OneFrame(97, 83);
+    GifParts p = OneFrame(160, 120);
     p.frames[0].lzw = lzw;
     TGif gif;
     ASSERT_NO_THROW(gif.ReadGif(MakeGif(p))) << lzw.leadingClear << lzw.clearWhenFull << lzw.endCode;

@@ -1,0 +1,61 @@
+// Damaged pictures: every decoder must fail cleanly or decode, never read or
+// write outside its buffers (the sanitizers watch), whatever the damage.
+
+#include <gtest/gtest.h>
+
+#include "pictures/animated_gif.h"
+#include "pictures/gif_decoder.h"
+#include "pictures/png_reader.h"
+#include "pictures/tests/support/test_files.h"
+
+using pictures::testing::ReadFileBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// Deterministic damage: truncations and byte changes spread over the file.
+std::vector<Bytes> Damaged(const Bytes& data) {
+  std::vector<Bytes> out;
+  std::uint32_t seed = 12345;
+  auto next = [&]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (std::size_t cut = 1; cut < data.size(); cut += 1 + data.size() / 40)
+    out.emplace_back(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
+  for (int i = 0; i < 60; ++i) {
+    Bytes d = data;
+    const int changes = 1 + static_cast<int>(next() % 4);
+    for (int k = 0; k < changes; ++k) d[next() % d.size()] = static_cast<std::uint8_t>(next());
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+TEST(BrokenInput, DamagedPngFiles) {
+  const std::string dir = std::string(CORPORA_DIR) + "/png/pngsuite/";
+  for (const char* name : {"basn0g01.png", "basn2c16.png", "basn3p04-31i.png", "basn6a08.png", "ftbbn3p08.png"}) {
+    for (const Bytes& data : Damaged(ReadFileBytes(dir + name))) {
+      TPNGImage png;
+      try {
+        png.LoadFromStream(data);
+      } catch (const std::exception&) {
+      }
+    }
+  }
+}
+
+TEST(BrokenInput, DamagedGifFiles) {
+  const std::string dir = std::string(CORPORA_DIR) + "/gif-jpeg/";
+  for (const char* name : {"triangle-001.gif", "video-001.interlaced.gif", "video-001.5bpp.gif"}) {
+    for (const Bytes& data : Damaged(ReadFileBytes(dir + name))) {
+      bool still = false;
+      auto image = GifImageFromStream(data, still);
+      if (image) {
+        EXPECT_GE(image->FrameCount, 1);
+      }
+    }
+  }
+}
+
+}  // namespace
