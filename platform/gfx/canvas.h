@@ -30,6 +30,9 @@ class QImage;
 namespace platform::gfx {
 
 class Bitmap;
+namespace detail {
+class ResolvedFont;
+}
 
 enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Null, InsideFrame };
 enum class PenEndCap { Round, Square, Flat };
@@ -216,6 +219,7 @@ class Canvas {
  private:
   struct SavedState;
   SavedState CaptureState() const;
+  std::shared_ptr<const detail::ResolvedFont> ResolvedFont() const;
   template <typename Reader>
   void BlitFrom(int x, int y, int width, int height, int sx, int sy, int sw, int sh, RasterOp op, const Reader& read);
   void ApplyState(const SavedState& s);

@@ -45,6 +45,12 @@ SourcePixels ReadBitmap(const Bitmap& bitmap, int sx, int sy, int sw, int sh, co
   for (int y = y1; y < y2; ++y) {
     const std::uint8_t* row = bitmap.ScanLine(y);
     std::uint32_t* dst = out.px.data() + static_cast<std::size_t>(y - sy) * static_cast<std::size_t>(sw);
+    if (!rules.toMonochrome && (f == PixelFormat::Bit24 || f == PixelFormat::Bit32 || f == PixelFormat::Device)) {
+      const int step = f == PixelFormat::Bit24 ? 3 : 4;
+      const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x1) * step;
+      for (int x = x1; x < x2; ++x, p += step) dst[x - sx] = MakeColor(p[2], p[1], p[0]);
+      continue;
+    }
     for (int x = x1; x < x2; ++x) {
       std::uint32_t v = detail::ReadRaw(row, x, f);
       if (mono) {
@@ -144,6 +150,23 @@ void Transfer(const BlitTarget& target, const QRect& dest, const SourcePixels& s
     pieces.push_back(bounded);
   }
   const int dw = dest.width(), dh = dest.height();
+  if (!mask && src.w == dw && src.h == dh) {
+    // Same size: pixel for pixel.
+    for (const QRect& p : pieces) {
+      for (int y = p.top(); y <= p.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(target.surface->scanLine(y));
+        const std::uint32_t* from = src.px.data() + static_cast<std::size_t>(y - dest.top()) * static_cast<std::size_t>(src.w) +
+                                    static_cast<std::size_t>(p.left() - dest.left());
+        for (int x = p.left(); x <= p.right(); ++x, ++from) {
+          const std::uint32_t s = *from;
+          if (s & kOutside) continue;
+          row[x] = op == RasterOp::SrcCopy ? detail::Rgb32(s)
+                                           : detail::Rgb32(detail::ApplyRop(op, detail::FromRgb32(row[x]), s) & 0xFFFFFFu);
+        }
+      }
+    }
+    return;
+  }
   for (const QRect& p : pieces) {
     for (int y = p.top(); y <= p.bottom(); ++y) {
       auto* row = reinterpret_cast<QRgb*>(target.surface->scanLine(y));

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/font_engine.h"
 #include "platform/gfx/qt_bridge.h"
 
 namespace platform::gfx {
@@ -22,6 +23,8 @@ struct Canvas::Impl {
   QPainterPath path;
   bool pathOpen = false;
   bool pathReady = false;
+  std::shared_ptr<const detail::ResolvedFont> resolved;
+  Font resolvedFor;
 
   // The RGB32 pixels drawn on, or null for a measuring canvas.
   QImage* Surface();

@@ -49,17 +49,40 @@ TextLayout LayOutText(const detail::ResolvedFont& font, std::u16string_view text
 
 }  // namespace
 
-TextMetrics Canvas::GetTextMetrics() const { return detail::Resolve(font_)->Metrics(); }
+std::shared_ptr<const detail::ResolvedFont> Canvas::ResolvedFont() const {
+  // Layout measures many pieces in one font: the last font is kept.
+  if (!impl_->resolved || !(impl_->resolvedFor == font_)) {
+    impl_->resolved = detail::Resolve(font_);
+    impl_->resolvedFor = font_;
+  }
+  return impl_->resolved;
+}
+
+TextMetrics Canvas::GetTextMetrics() const { return ResolvedFont()->Metrics(); }
 
 Size Canvas::TextExtent(std::u16string_view text) const {
-  auto font = detail::Resolve(font_);
-  const TextLayout layout = LayOutText(*font, text, justifyExtra_, justifyCount_);
-  return Size{layout.width, font->Metrics().Height};
+  auto font = ResolvedFont();
+  const int n = static_cast<int>(text.size());
+  long long width = 0;
+  int breaks = 0;
+  for (int i = 0; i < n; ++i) {
+    width += font->ItemAt(text.data(), n, i).width;
+    if (text[static_cast<std::size_t>(i)] == font->Metrics().BreakChar) ++breaks;
+  }
+  if (justifyCount_ > 0 && breaks > 0) {
+    // The breaks of this text get extra / count each, the first
+    // |extra mod count| of them one more (or less).
+    const int perBreak = justifyExtra_ / justifyCount_, remainder = justifyExtra_ % justifyCount_;
+    width += static_cast<long long>(perBreak) * breaks;
+    const int odd = std::min(breaks, std::abs(remainder));
+    width += remainder > 0 ? odd : -odd;
+  }
+  return Size{static_cast<int>(std::clamp<long long>(width, -1000000000LL, 1000000000LL)), font->Metrics().Height};
 }
 
 Size Canvas::GetTextExtentExPoint(std::u16string_view text, int maxExtent, int* fit,
                                   std::vector<int>* extents) const {
-  auto font = detail::Resolve(font_);
+  auto font = ResolvedFont();
   const TextLayout layout = LayOutText(*font, text, justifyExtra_, justifyCount_);
   if (extents) extents->clear();
   long long sum = 0;
@@ -89,7 +112,7 @@ void Canvas::TextRect(const Rect& r, int x, int y, std::u16string_view text) {
 }
 
 void Canvas::ExtTextOut(int x, int y, unsigned options, const Rect* rect, std::u16string_view text) {
-  auto font = detail::Resolve(font_);
+  auto font = ResolvedFont();
   const TextMetrics& m = font->Metrics();
   const TextLayout layout = LayOutText(*font, text, justifyExtra_, justifyCount_);
   const bool updateCP = (textAlign_ & text_align::kUpdateCP) != 0;

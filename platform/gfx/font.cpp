@@ -134,6 +134,8 @@ ResolvedFont::ResolvedFont(QRawFont raw, const Font& font) : raw_(std::move(raw)
   underlineOffset_ = std::max(1, RoundToInt(-raw_.underlinePosition()));
   if (underlineOffset_ > m.Descent) underlineOffset_ = std::max(1, m.Descent);
   lineThickness_ = std::max(1, RoundToInt(raw_.lineThickness()));
+  latin_.reserve(256);
+  for (char32_t cp = 0; cp < 256; ++cp) latin_.push_back(Lookup(cp));
 }
 
 bool ResolvedFont::GlyphOf(const QRawFont& raw, char32_t cp, Item& item) {
@@ -190,6 +192,7 @@ ResolvedFont::Item ResolvedFont::ItemAt(const char16_t* text, int count, int i) 
     return Lookup(QChar::surrogateToUcs4(c, text[i + 1]));
   }
   if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text[i - 1])) return Item{};
+  if (c < latin_.size()) return latin_[c];
   return Lookup(c);
 }
 

@@ -44,6 +44,7 @@ class ResolvedFont {
   std::vector<QRawFont> fallbacks_;
   mutable std::mutex mutex_;
   mutable std::unordered_map<char32_t, Item> items_;
+  std::vector<Item> latin_;  // code units below 256, filled at creation
 };
 
 std::shared_ptr<const ResolvedFont> Resolve(const Font& font);
