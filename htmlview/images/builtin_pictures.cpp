@@ -114,7 +114,7 @@ class CursorGrid {
 
 ViewerCursor HandCursor() {
   CursorGrid g;
-  g.Place(9, 8, {".....XX..........", "....XooX.........", "....XooX.........", "....XooX.........",
+  g.Place(8, 8, {".....XX..........", "....XooX.........", "....XooX.........", "....XooX.........",
                  "....XooX.........", "....XooXXX.......", "....XooXooXXX....", "....XooXooXooXX..",
                  ".XX.XooXooXooXoX.", "XooXXooooooooXoX.", "XoooXooooooooooX.", ".XooXooooooooooX.",
                  "..XoooooooooooX..", "..XooooooooooooX.", "...XoooooooooooX.", "...XooooooooooX..",
