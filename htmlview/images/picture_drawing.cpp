@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "pictures/display_palette.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/colors.h"
 
@@ -34,11 +35,14 @@ Bitmap RowsOf(const Bitmap& source, int first, int count) {
 
 void DrawDibImage(Canvas& canvas, int x, int y, const Bitmap& bitmap, int height, int width) {
   if (bitmap.Empty()) return;
+  const platform::gfx::Palette* previous = canvas.SelectPalette(SharedPalette(), false);
+  canvas.RealizePalette();
   try {
     canvas.StretchBlt(x, y, width, height, bitmap, 0, 0, bitmap.Width(), bitmap.Height(), RasterOp::SrcCopy);
   } catch (const std::exception&) {
     // Drawing failures draw less and report nothing.
   }
+  canvas.SelectPalette(previous, false);
 }
 
 void DrawMaskedImage(Canvas& canvas, int x, int y, int partHeight, int sourceY, const Bitmap& mask,
@@ -74,9 +78,7 @@ void DrawMaskedImage(Canvas& canvas, int x, int y, int partHeight, int sourceY, 
     const std::optional<Region> previous = canvas.GetClipRegion();
     if (previous) *region = region->Intersected(*previous);
     canvas.SelectClipRegion(&*region);
-    const platform::gfx::Palette* palette = canvas.GetSelectedPalette();
     DrawDibImage(canvas, x, y, part, height, width);
-    canvas.SelectPalette(palette, true);
     canvas.SelectClipRegion(previous ? &*previous : nullptr);
   } catch (const std::exception&) {
     // Failures draw nothing more.

@@ -7,7 +7,8 @@
 // 4-byte boundary; 1-bit rows hold the leftmost pixel in the highest bit,
 // 4-bit rows in the high nibble; 15-bit pixels are 0RRRRRGGGGGBBBBB and
 // 16-bit pixels RRRRRGGGGGGBBBBB (little-endian words); 24-bit pixels are
-// blue, green, red; 32-bit and device-dependent pixels blue, green, red, 0.
+// blue, green, red; 32-bit and device-dependent pixels blue, green, red and
+// an unused byte.
 // ScanLine(0) is the top row.
 
 #include <cstddef>

@@ -131,7 +131,7 @@ ResolvedFont::ResolvedFont(QRawFont raw, const Font& font) : raw_(std::move(raw)
   if (IsSymbolFace(font.Name)) m.Charset = charset::kSymbol;
   else if (font.Charset == charset::kDefault) m.Charset = charset::kRussian;  // the system's code page is 1251
   else m.Charset = font.Charset;
-  underlineOffset_ = std::max(1, RoundToInt(-raw_.underlinePosition()));
+  underlineOffset_ = std::max(1, RoundToInt(std::abs(raw_.underlinePosition())));
   if (underlineOffset_ > m.Descent) underlineOffset_ = std::max(1, m.Descent);
   lineThickness_ = std::max(1, RoundToInt(raw_.lineThickness()));
   latin_.reserve(256);
