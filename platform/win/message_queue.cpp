@@ -2,6 +2,7 @@
 // translate and dispatch, and the modal loops that keep dispatching posted
 // messages while a menu, box or dialog is open.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -159,7 +160,10 @@ ModalScope::ModalScope() {
 
 ModalScope::~ModalScope() { --g_modalDepth; }
 
-bool InModalLoop() { return g_modalDepth > 0; }
+bool InModalLoop() {
+  // An open pop-up menu counts too: the system's menus run their own loop.
+  return g_modalDepth > 0 || (QApplication::instance() && QApplication::activePopupWidget() != nullptr);
+}
 
 DWORD CurrentKeyState() {
   DWORD state = 0;

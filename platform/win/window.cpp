@@ -295,6 +295,8 @@ HWND CWindowBase::Create(const WindowClass& cls, HWND parent, const RECT* rect, 
   }
   w->lastClientSize = QSize(-1, -1);
   if (SendMessage(h, WM_CREATE, 0, 0) == -1) {
+    // A window that was never made does not take the caller's menu with it.
+    if (Window* failed = FromHandle(h)) failed->menu = nullptr;
     platform::win::DestroyWindow(h);
     return nullptr;
   }

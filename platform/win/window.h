@@ -83,7 +83,8 @@ LRESULT DispatchMessage(const MSG* msg);
 using DispatchExceptionHandler = std::function<void(HWND hWnd, const std::exception* error)>;
 void SetDispatchExceptionHandler(DispatchExceptionHandler handler);
 
-// True while a modal loop (menu, message box, dialog) runs inside the main loop.
+// True while a modal loop (message box, dialog, pop-up menu) runs inside the
+// main loop, or a menu is open.
 bool InModalLoop();
 
 // Geometry, state and styles.

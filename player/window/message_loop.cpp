@@ -8,7 +8,8 @@ int CMessagePump::Run() {
   bool idle = true;
   int count = 0;
   for (;;) {
-    while (idle && QueueIsEmpty()) {
+    // Idle work waits while a menu or a modal loop is open.
+    while (idle && QueueIsEmpty() && !InModalLoop()) {
       if (!DoIdle(count++)) idle = false;
     }
     int got = GetNextMessage(&m_msg);

@@ -141,7 +141,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CPlayerApp& app) {
 HRESULT Start(CPlayerApp& app, int show) {
   HMENU menu = LoadMenu(kMainResourceId);
   if (!app.m_frame.CreateFrame(menu)) {
-    if (IsWindow(app.m_frame.m_hWnd) == false) DestroyMenu(menu);
+    DestroyMenu(menu);
     return E_FAIL_CODE;
   }
   if (app.m_options.fullScreen) app.m_frame.ToggleFullScreen();

@@ -28,15 +28,24 @@ using window_test::Bytes;
 
 // The environment for the player: everything but the headless platform
 // setting, so that it opens a real window on the virtual display.
-// Leak reports name the one allocation Qt's X plug-in keeps in D-Bus.
+// Leak reports leave out the one allocation Qt's X plug-in keeps in D-Bus,
+// and the keyboard library of X reads its strings with strndup over
+// unterminated buffers, which strict string checks would report.
 std::vector<char*> PlayerEnvironment() {
   static std::string leaks = "LSAN_OPTIONS=print_suppressions=0:suppressions=" LSAN_SUPPRESSIONS;
+  static std::string asan;
+  const char* inherited = std::getenv("ASAN_OPTIONS");
+  asan = std::string("ASAN_OPTIONS=") + (inherited ? inherited : "") + ":strict_string_checks=0";
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) {
     std::string entry(*e);
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("LSAN_OPTIONS=", 0) != 0) env.push_back(*e);
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("LSAN_OPTIONS=", 0) != 0 &&
+        entry.rfind("ASAN_OPTIONS=", 0) != 0) {
+      env.push_back(*e);
+    }
   }
   env.push_back(leaks.data());
+  env.push_back(asan.data());
   env.push_back(nullptr);
   return env;
 }
