@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/font.h"
@@ -101,6 +102,9 @@ class Canvas {
   void SetTextJustification(int extra, int breakCount);
 
   Point MoveTo(int x, int y);  // gives the previous position
+  // The alignment of brush patterns (kept; solid brushes do not use it).
+  Point SetBrushOrg(int x, int y) { return std::exchange(brushOrg_, Point{x, y}); }
+  Point GetBrushOrg() const { return brushOrg_; }
   Point GetCurrentPosition() const { return position_; }
 
   // Mapping: device = logical - window origin + viewport origin; the
@@ -236,6 +240,7 @@ class Canvas {
   int justifyExtra_ = 0;
   int justifyCount_ = 0;
   Point position_;
+  Point brushOrg_;
   Point windowOrg_;
   Point viewportOrg_;
   std::optional<Region> clip_;

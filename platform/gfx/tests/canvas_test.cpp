@@ -251,3 +251,25 @@ TEST(Canvas, OverlappingCopyWithinOneCanvas) {
   c.SetWindowOrg(3, 4);
   EXPECT_EQ(c.LPtoDP(Rect{3, 4, 5, 6}), (Rect{0, 0, 2, 2}));
 }
+
+TEST(Canvas, GeometricDashesAreThreeWidthsWithGapsOfOne) {
+  Bitmap b = Page(60, 6);
+  Canvas& c = b.GetCanvas();
+  Pen pen;
+  pen.Color = kRed;
+  pen.Width = 2;
+  pen.Geometric = true;
+  pen.Style = PenStyle::Dash;
+  pen.EndCap = PenEndCap::Square;
+  pen.Join = PenJoin::Miter;
+  c.SetPen(pen);
+  c.BeginPath();
+  c.MoveTo(4, 3);
+  c.LineTo(56, 3);
+  c.EndPath();
+  c.StrokePath();
+  const std::string row = test_support::InkRow(b, 3, kRed);
+  EXPECT_EQ(row.substr(3, 16), "######..######..") << row;
+  EXPECT_EQ(test_support::InkRow(b, 2, kRed), row);
+  EXPECT_EQ(test_support::InkRow(b, 4, kRed), std::string(60, '.'));
+}
