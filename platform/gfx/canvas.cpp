@@ -58,7 +58,14 @@ Canvas::Canvas() : impl_(std::make_unique<Impl>()) {}
 
 Canvas::Canvas(Bitmap& target) : impl_(std::make_unique<Impl>()) { impl_->bitmap = &target; }
 
-Canvas::Canvas(QImage* target) : impl_(std::make_unique<Impl>()) { impl_->external = target; }
+Canvas::Canvas(QImage* target) : impl_(std::make_unique<Impl>()) {
+  // Drawing works on 32-bit pixels; another format is converted once.
+  if (target && !target->isNull() && target->format() != QImage::Format_RGB32 &&
+      target->format() != QImage::Format_ARGB32 && target->format() != QImage::Format_ARGB32_Premultiplied) {
+    *target = target->convertToFormat(QImage::Format_RGB32);
+  }
+  impl_->external = target;
+}
 
 Canvas::~Canvas() = default;
 

@@ -68,7 +68,9 @@ class Canvas {
  public:
   Canvas();                           // a measuring canvas
   explicit Canvas(Bitmap& target);    // draws on the bitmap
-  explicit Canvas(QImage* target);    // draws on an RGB32 image (windowing layer only)
+  // Draws on an image of the windowing layer (platform code only); an image
+  // that is not of 32-bit pixels is converted to RGB32 first.
+  explicit Canvas(QImage* target);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <string>
 
 #include "platform/gfx/bitmap.h"
@@ -272,4 +273,15 @@ TEST(Canvas, GeometricDashesAreThreeWidthsWithGapsOfOne) {
   EXPECT_EQ(row.substr(3, 16), "######..######..") << row;
   EXPECT_EQ(test_support::InkRow(b, 2, kRed), row);
   EXPECT_EQ(test_support::InkRow(b, 4, kRed), std::string(60, '.'));
+}
+
+TEST(Canvas, DrawsOnImagesOfTheWindowingLayer) {
+  QImage image(4, 2, QImage::Format_RGB888);
+  image.fill(Qt::white);
+  Canvas c(&image);
+  c.FillRect(Rect{1, 0, 3, 1}, kRed);
+  EXPECT_EQ(image.format(), QImage::Format_RGB32);
+  EXPECT_EQ(image.pixel(1, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(3, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(c.DeviceSize(), (Size{4, 2}));
 }
