@@ -260,6 +260,9 @@ void CMainFrame::ShowError(const std::string& text) {
 void CMainFrame::OnHandlerException(const std::exception* error) {
   // The movie is left stopped, whatever the failure interrupted.
   if (m_movie) {
+    // The stop's own notification must not start the movie again (repeat)
+    // or end the program (exit at the end).
+    m_keepStopped = ControllerState() != kPlaybackStopped;
     try {
       m_movie->Stop();
     } catch (...) {
@@ -304,6 +307,7 @@ void CMainFrame::CloseMovie() {
   m_view.ResetScroll();
   m_movie.reset();
   m_dragging = false;
+  m_keepStopped = false;
   SetCaption(nullptr);
   UpdateStatus();
 }
@@ -379,7 +383,9 @@ void CMainFrame::OnNotify(int code) {
           ShowError(text);
         }
       }
-      if (m_movie && IsStopped()) {
+      if (m_movie && IsStopped() && m_keepStopped) {
+        m_keepStopped = false;
+      } else if (m_movie && IsStopped()) {
         if (m_options->exitAtEnd) {
           DestroyWindow();
           return;

@@ -110,6 +110,7 @@ class CMainFrame : public CFrameBase, public CMovieSink, public CMessageFilter, 
   bool m_dragging = false;
   bool m_wasPlaying = false;
   bool m_fullScreen = false;
+  bool m_keepStopped = false;  // a failure stopped the movie: no repeat, no exit for it
   HMENU m_savedMenu = nullptr;
   WINDOWPLACEMENT m_savedPlacement;
   std::unique_ptr<CMovie> m_movie;

@@ -246,6 +246,7 @@ TEST_F(FrameTest, MovieThatCannotStartIsClosedBeforeTheBox) {
 
 TEST_F(FrameTest, FailureInAHandlerShowsTheBoxAndStopsTheMovie) {
   window_test::CBoxRecorder boxes;
+  app.m_options.repeat = true;
   CreateFrame();
   frame().OpenMovieFile(LongMovie());
   struct Thrower : CWindowBase {
@@ -262,7 +263,14 @@ TEST_F(FrameTest, FailureInAHandlerShowsTheBoxAndStopsTheMovie) {
   EXPECT_EQ(boxes.boxes[0].text, u"Unknown error 0x80042001");
   EXPECT_EQ(boxes.boxes[0].caption, u"Error");
   EXPECT_EQ(State(), -1);
+  // Left stopped even with repeat.
+  window_test::PumpUntil([] { return false; }, 100, &app.m_loop);
+  EXPECT_EQ(State(), -1);
   EXPECT_TRUE(IsWindow(frame().m_hWnd));
+  // Stopping by hand afterwards repeats as before.
+  Command(ID_PLAY);
+  Command(ID_STOP);
+  EXPECT_TRUE(Pump([&] { return State() == kPlaybackPlaying; }));
 }
 
 TEST_F(FrameTest, CloseReturnsToTheLogo) {
@@ -326,4 +334,43 @@ TEST_F(FrameTest, PlaybackFailureIsShownAndNotRepeated) {
   EXPECT_EQ(boxes.boxes[0].caption, u"Error");
   CMovie* movie = frame().OpenedMovie();
   EXPECT_TRUE(!movie->Controller() || movie->Controller()->State() == kPlaybackStopped);
+}
+
+TEST_F(FrameTest, OpenDialogOffersQmvFilesAndOpensTheChoice) {
+  CreateFrame();
+  std::string path = LongMovie();
+  std::vector<OPENFILENAME> asked;
+  bool cancel = true;
+  SetOpenFileHook([&](OPENFILENAME* ofn) {
+    asked.push_back(*ofn);
+    if (cancel) return false;
+    ofn->file = path;
+    return true;
+  });
+  Command(ID_FILE_OPEN);
+  EXPECT_EQ(frame().OpenedMovie(), nullptr);
+  cancel = false;
+  Command(ID_FILE_OPEN);
+  SetOpenFileHook(nullptr);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].hwndOwner, frame().m_hWnd);
+  EXPECT_TRUE(asked[0].filterName == u"Quillmot movies (*.qmv)");
+  EXPECT_EQ(asked[0].patterns, (std::vector<std::string>{"*.qmv", "*.QMV"}));
+  ASSERT_NE(frame().OpenedMovie(), nullptr);
+  EXPECT_EQ(State(), kPlaybackPlaying);
+}
+
+TEST_F(FrameTest, AboutDialogEndsWithOk) {
+  CreateFrame();
+  std::intptr_t ended = 0;
+  SetDialogHook([&](UINT id, HWND dialog, CMessageMap*) -> std::intptr_t {
+    EXPECT_EQ(id, kAboutDialogId);
+    SendMessage(dialog, WM_COMMAND, 1, 0);
+    ended = 1;
+    return 1;
+  });
+  Command(ID_APP_ABOUT);
+  SetDialogHook(nullptr);
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(IsWindow(frame().m_hWnd));
 }
