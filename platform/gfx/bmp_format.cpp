@@ -166,6 +166,10 @@ bool Bitmap::LoadFromBmp(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t* pixels = data + bitsOffset;
   const std::size_t available = size - bitsOffset;
 
+  if (compression != 1 && compression != 2 &&
+      RowSize(static_cast<int>(width), bitCount) * static_cast<std::size_t>(height) > available) {
+    return false;
+  }
   Bitmap result(static_cast<int>(width), static_cast<int>(height), format);
   if (palette) result.palette_ = std::move(palette);
   const int w = static_cast<int>(width), h = static_cast<int>(height);

@@ -184,3 +184,33 @@ TEST(Colors, SystemColoursAndDisplayDepth) {
   }
   EXPECT_EQ(DisplayDepth(), 24);
 }
+
+TEST(Bitmap, DamagedBmpFilesNeverCrash) {
+  std::vector<std::vector<std::uint8_t>> seeds;
+  for (PixelFormat f : {PixelFormat::Bit1, PixelFormat::Bit4, PixelFormat::Bit8, PixelFormat::Bit16, PixelFormat::Bit24}) {
+    Bitmap b(7, 5, f);
+    b.Fill(kRed);
+    seeds.push_back(b.SaveToBmp());
+  }
+  // Run-length coded 8 and 4-bit pictures: set the compression field.
+  seeds.push_back(seeds[2]);
+  seeds.back()[30] = 1;
+  seeds.push_back(seeds[1]);
+  seeds.back()[30] = 2;
+  std::uint32_t state = 12345;
+  auto next = [&]() {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::uint8_t> data = seeds[next() % seeds.size()];
+    const int changes = 1 + static_cast<int>(next() % 6);
+    for (int k = 0; k < changes; ++k) data[next() % data.size()] = static_cast<std::uint8_t>(next());
+    if (next() % 4 == 0) data.resize(next() % data.size());
+    Bitmap b;
+    if (b.LoadFromBmp(data.data(), data.size())) {
+      EXPECT_TRUE(PictureSizeAllowed(b.Width(), b.Height()));
+      (void)b.Pixel(b.Width() - 1, b.Height() - 1);
+    }
+  }
+}
