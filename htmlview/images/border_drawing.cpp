@@ -163,6 +163,7 @@ void PaintCssBorders(Canvas& canvas, Rect outer, Rect inner, Color gapColor, std
         break;
       case bssDashed:
       case bssDotted: {
+        if (widths[k] <= 0) break;  // a side without width shows nothing
         if (!pathOpen) {
           Pen pen;
           pen.Color = PaletteRelative(c);
