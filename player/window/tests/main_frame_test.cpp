@@ -374,3 +374,13 @@ TEST_F(FrameTest, AboutDialogEndsWithOk) {
   EXPECT_EQ(ended, 1);
   EXPECT_TRUE(IsWindow(frame().m_hWnd));
 }
+
+TEST_F(FrameTest, LongMoviesKeepTheirTimesAndTheSliderRangeIsClamped) {
+  CreateFrame();
+  // 40,000 ticks of 65,535 ms: about 30 days, far beyond a 32-bit millisecond count.
+  frame().OpenMovieFile(Write("month.qmv", window_test::ColourMovie(64, 48, 0xFF, 1, 40000, 65535)));
+  ASSERT_NE(frame().OpenedMovie(), nullptr);
+  EXPECT_EQ(SendMessage(frame().Slider(), TBM_GETRANGEMAX), INT32_MAX);
+  EXPECT_EQ(SendMessage(frame().Slider(), TBM_GETPAGESIZE), INT32_MAX / 20);
+  EXPECT_EQ(Status(1), u"00:00 / 30.08:10:00");
+}
