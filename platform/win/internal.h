@@ -76,8 +76,8 @@ QWidget* ClientOf(HWND hWnd);
 void Relayout(Window* w);
 // Delivers a message to a window's handlers inside the exception boundary.
 LRESULT CallWindow(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Posts input with the modifier state it came with; timer ticks and mouse
-// moves are not queued twice.
+// Posts input with the modifier state it came with; a timer tick is not
+// queued twice.
 bool PostInput(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD keyState, DWORD character = 0);
 DWORD CurrentKeyState();
 void StartMessageQueue();
@@ -128,7 +128,6 @@ struct IconData {
 class HostWidget : public QWidget {
  public:
   HostWidget(Window* w, QWidget* parent);
-  Window* window;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -140,7 +139,6 @@ class HostWidget : public QWidget {
 class ClientWidget : public QWidget {
  public:
   ClientWidget(Window* w, QWidget* parent);
-  Window* window;
   bool eraseDue = true;
 
  protected:

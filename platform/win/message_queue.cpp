@@ -179,7 +179,7 @@ bool PostInput(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD keyState
   MSG m = MakeMessage(hWnd, msg, wParam, lParam);
   m.keyState = keyState;
   m.character = character;
-  return Enqueue(m, msg == WM_TIMER || msg == WM_MOUSEMOVE);
+  return Enqueue(m, msg == WM_TIMER);
 }
 
 // Any thread may post: the window is looked at only when the message is dispatched.

@@ -100,7 +100,7 @@ UINT VirtualKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
   }
 }
 
-HostWidget::HostWidget(Window* w, QWidget* parent) : QWidget(parent), window(w) {
+HostWidget::HostWidget(Window* w, QWidget* parent) : QWidget(parent) {
   setProperty("platformWindow", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(w->handle)));
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -136,7 +136,7 @@ void HostWidget::paintEvent(QPaintEvent*) {
   }
 }
 
-ClientWidget::ClientWidget(Window* w, QWidget* parent) : QWidget(parent), window(w) {
+ClientWidget::ClientWidget(Window* w, QWidget* parent) : QWidget(parent) {
   setProperty("platformWindow", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(w->handle)));
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   setMouseTracking(true);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/win/app.h"
+
 namespace player {
 
 int CMessagePump::Run() {
@@ -70,7 +72,7 @@ void CMessagePump::TranslateAndDispatch(MSG* msg) {
   DispatchMessage(msg);
 }
 
-CAppModule::CAppModule() = default;
+CAppModule::CAppModule() : programFile(GetModuleFileName()) {}
 
 bool CFrameBase::TranslateFrameAccelerator(MSG* msg) {
   return m_hAccel != nullptr && m_hWnd != nullptr && TranslateAccelerator(m_hWnd, m_hAccel, msg);
