@@ -18,9 +18,11 @@ namespace platform::win {
 
 namespace {
 
+// Window objects of the program may outlive static data (a global
+// application object is destroyed at exit), so the registry is never torn down.
 std::unordered_map<std::uintptr_t, std::unique_ptr<Window>>& Registry() {
-  static std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> registry;
-  return registry;
+  static auto* registry = new std::unordered_map<std::uintptr_t, std::unique_ptr<Window>>;
+  return *registry;
 }
 
 std::uintptr_t g_nextHandle = 0x10000;
