@@ -291,6 +291,18 @@ TEST_F(LayerTest, ModalLoopsDispatchPostedMessages) {
   }
   EXPECT_FALSE(InModalLoop());
   EXPECT_EQ(window.Count(WM_USER + 8), 1);
+
+  // An open menu counts as a modal loop too (the idle phase waits for it).
+  RegisterMenuResource(91, {{0, u"Menu", {{7, u"Item", {}}}}});
+  HMENU menu = LoadMenu(91);
+  QMenu* popup = BuildQMenu(GetSubMenu(menu, 0), window.m_hWnd, nullptr);
+  popup->popup(QPoint(10, 10));
+  EXPECT_TRUE(InModalLoop());
+  EXPECT_EQ(window.Count(WM_INITMENUPOPUP), 1);
+  popup->close();
+  delete popup;
+  DestroyMenu(menu);
+  EXPECT_FALSE(InModalLoop());
 }
 
 TEST(Bitmaps, BadDibDataIsRefused) {
