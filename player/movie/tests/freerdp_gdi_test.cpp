@@ -1,86 +1,19 @@
 // The player's drawing of orders against FreeRDP's GDI: the same orders go to
 // both, and the pictures are compared pixel by pixel (FreeRDP runs at 8 bits
 // per pixel with a grey palette, so its blue channel equals our index).
-#include <freerdp/freerdp.h>
-#include <freerdp/gdi/gdi.h>
+#include "player/movie/tests/support/freerdp_gdi_fixture.h"
+
+#include <freerdp/secondary.h>
 
 #include <cstring>
 #include <vector>
 
-#include "player/movie/tests/support/freerdp_peer.h"
-#include "player/movie/tests/support/order_test_fixture.h"
 #include "player/movie/tests/support/rle_encoder.h"
 #include "player/movie/tests/support/test_pictures.h"
 
 namespace movie_test {
 namespace {
 
-constexpr int kWidth = 64, kHeight = 48;
-
-class FreeRdpGdi : public OrderTest {
- protected:
-  void SetUp() override {
-    Share(MakeSharePdu(2, MakeUpdateBody(2, GreyPalette())));
-    Background();
-    ASSERT_EQ(Differences(), 0);
-  }
-
-  void Background() {
-    // A background of 8 x 6 blocks in many colours, so that raster
-    // operations that read the destination have something to read.
-    for (int by = 0; by < kHeight; by += 6)
-      for (int bx = 0; bx < kWidth; bx += 8) {
-        auto colour = static_cast<std::uint8_t>(bx * 7 + by * 13 + 5);
-        Opaque(bx, by, 8, 6, colour);
-      }
-  }
-
-  rdpContext* Peer() const { return m_peer.Context(); }
-  rdpPrimaryUpdate* Primary() const { return Peer()->update->primary; }
-
-  void Opaque(int left, int top, int width, int height, std::uint8_t colour) {
-    Orders({OpaqueRectOrder(static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                            static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), colour)});
-    OPAQUE_RECT_ORDER o{};
-    o.nLeftRect = left;
-    o.nTopRect = top;
-    o.nWidth = width;
-    o.nHeight = height;
-    o.color = colour;
-    Primary()->OpaqueRect(Peer(), &o);
-  }
-
-  // FreeRDP's PatBlt; rows (top row first) for a pattern brush.
-  void PeerPatBlt(int left, int top, int width, int height, std::uint8_t rop3, std::uint8_t back,
-                  std::uint8_t fore, std::uint8_t style, std::uint8_t hatch, const std::uint8_t* rows = nullptr) {
-    PATBLT_ORDER p{};
-    p.nLeftRect = left;
-    p.nTopRect = top;
-    p.nWidth = width;
-    p.nHeight = height;
-    p.bRop = rop3;
-    p.backColor = back;
-    p.foreColor = fore;
-    p.brush.style = style;
-    p.brush.hatch = hatch;
-    if (rows) {
-      std::memcpy(p.brush.p8x8, rows, 8);
-      p.brush.data = p.brush.p8x8;
-      p.brush.bpp = 1;
-    }
-    Primary()->PatBlt(Peer(), &p);
-  }
-
-  int Differences(SurfaceRect area = {0, 0, kWidth, kHeight}) const {
-    int n = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-      for (int x = area.left; x < area.right; ++x)
-        n += At(x, y) != m_peer.IndexAt(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-    return n;
-  }
-
-  CFreeRdpGdi m_peer{kWidth, kHeight};
-};
 
 TEST_F(FreeRdpGdi, OpaqueRectanglesClippedAndBounded) {
   Opaque(-5, 10, 20, 7, 0x31);
@@ -238,6 +171,103 @@ TEST_F(FreeRdpGdi, LinesAndPolylines) {
   poly.points = deltas.data();
   Primary()->Polyline(Peer(), &poly);
   EXPECT_EQ(Differences(), 0);
+}
+
+// A cached bitmap on both sides: bitmap cache 0, index 1 (FreeRDP's through
+// its own cache-bitmap handling).
+class FreeRdpMemBlt : public FreeRdpGdi {
+ protected:
+  void SetUp() override {
+    FreeRdpGdi::SetUp();
+    const TestPicture picture = DesktopPicture(48, 40, 17);
+    Orders({CacheBitmapRev2Order(0, 1, 48, 40, picture.pixels, true)});
+    Bytes stream = InterleavedRleCompress(picture.pixels.data(), 48, 40);
+    CACHE_BITMAP_V2_ORDER order{};
+    order.cacheId = 0;
+    order.bitmapBpp = 8;
+    order.bitmapWidth = 48;
+    order.bitmapHeight = 40;
+    order.bitmapLength = static_cast<UINT32>(stream.size());
+    order.cacheIndex = 1;
+    order.compressed = TRUE;
+    order.bitmapDataStream = stream.data();
+    ASSERT_TRUE(Peer()->update->secondary->CacheBitmapV2(Peer(), &order));
+  }
+};
+
+TEST_F(FreeRdpMemBlt, MemBltRasterOperations) {
+  struct Blit {
+    int left, top, width, height, sourceX, sourceY;
+  };
+  const Blit blits[] = {{2, 3, 48, 40, 0, 0}, {30, 10, 20, 15, 5, 7}, {-6, -4, 30, 20, 0, 0}, {50, 30, 48, 40, 10, 2}};
+  for (std::uint8_t rop3 : {0xCC, 0x66, 0x88, 0xEE, 0x33, 0x44, 0x99}) {
+    for (const Blit& b : blits) {
+      SCOPED_TRACE(::testing::Message() << int(rop3) << " at " << b.left << "," << b.top);
+      Background();
+      Orders({MemBltOrder(0, 1, static_cast<std::int16_t>(b.left), static_cast<std::int16_t>(b.top),
+                          static_cast<std::int16_t>(b.width), static_cast<std::int16_t>(b.height), rop3,
+                          static_cast<std::int16_t>(b.sourceX), static_cast<std::int16_t>(b.sourceY))});
+      // Known difference: for a destination left of or above the picture
+      // FreeRDP cuts the destination without moving the source; the player
+      // moves the source with it, as a clipped blit does. FreeRDP is given
+      // the blit already clipped.
+      const int cutX = b.left < 0 ? -b.left : 0, cutY = b.top < 0 ? -b.top : 0;
+      MEMBLT_ORDER m{};
+      m.nLeftRect = b.left + cutX;
+      m.nTopRect = b.top + cutY;
+      m.nWidth = b.width - cutX;
+      m.nHeight = b.height - cutY;
+      m.bRop = rop3;
+      m.nXSrc = b.sourceX + cutX;
+      m.nYSrc = b.sourceY + cutY;
+      m.cacheIndex = 1;
+      Primary()->MemBlt(Peer(), &m);
+      EXPECT_EQ(Differences(), 0);
+    }
+  }
+}
+
+// Solid and pattern brushes (the pattern given to FreeRDP as in
+// PatternBrushWithKnownDifferences). Known difference: FreeRDP's Mem3Blt
+// draws nothing for a hatched brush; the player draws it as PatBlt does.
+TEST_F(FreeRdpMemBlt, Mem3BltWithSolidAndPatternBrushes) {
+  const std::uint8_t extra[7] = {0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0xF0};
+  std::uint8_t rowsTopFirst[8];
+  for (int row = 0; row < 7; ++row) rowsTopFirst[row] = extra[6 - row];
+  rowsTopFirst[7] = 0x81;
+  for (std::uint8_t rop3 : {0xC0, 0xB8, 0xE2, 0x5A}) {
+    for (std::uint8_t style : {0, 2, 3}) {
+      SCOPED_TRACE(::testing::Message() << int(rop3) << " style " << int(style));
+      Background();
+      BrushFields brush;
+      brush.style = style;
+      brush.hatch = style == 3 ? 0x81 : 1;
+      std::memcpy(brush.extra, extra, 7);
+      Orders({Mem3BltOrder(0, 1, 4, 4, 48, 40, rop3, 0, 0, 0x21, 0xDE, brush)});
+      MEM3BLT_ORDER m{};
+      m.nLeftRect = 4;
+      m.nTopRect = 4;
+      m.nWidth = 48;
+      m.nHeight = 40;
+      m.bRop = rop3;
+      m.backColor = style == 3 ? 0xDE : 0x21;
+      m.foreColor = style == 3 ? 0x21 : 0xDE;
+      m.brush.style = style;
+      m.brush.hatch = 1;
+      if (style == 3) {
+        std::memcpy(m.brush.p8x8, rowsTopFirst, 8);
+        m.brush.data = m.brush.p8x8;
+        m.brush.bpp = 1;
+      }
+      m.cacheIndex = 1;
+      Primary()->Mem3Blt(Peer(), &m);
+      if (style == 2) {
+        EXPECT_GT(Differences(), 0);
+      } else {
+        EXPECT_EQ(Differences(), 0);
+      }
+    }
+  }
 }
 
 TEST_F(FreeRdpGdi, BitmapUpdates) {

@@ -62,6 +62,7 @@ CFreeRdpGdi::CFreeRdpGdi(std::uint32_t width, std::uint32_t height) : m_instance
   freerdp_settings_set_uint32(settings, FreeRDP_DesktopWidth, width);
   freerdp_settings_set_uint32(settings, FreeRDP_DesktopHeight, height);
   freerdp_settings_set_uint32(settings, FreeRDP_ColorDepth, 8);
+  freerdp_settings_set_uint32(settings, FreeRDP_GlyphSupportLevel, GLYPH_SUPPORT_FULL);
   if (!gdi_init(m_instance, PIXEL_FORMAT_BGRA32)) throw std::runtime_error("gdi_init");
   // Bitmap updates need the interleaved codec, which a connection would prepare.
   if (!m_instance->context->codecs) m_instance->context->codecs = codecs_new(m_instance->context);
