@@ -1,4 +1,5 @@
 #include "player/movie/cache_orders.h"
+#include "player/movie/order_dispatch.h"
 #include "player/movie/primary_orders.h"
 #include "player/movie/tests/support/order_test_fixture.h"
 
@@ -282,6 +283,31 @@ TEST_F(Updates, PointerMessages) {
   Play(MakeFastPathUpdate(8, {5, 0, 6, 0}));
   Play(MakeFastPathUpdate(10, {4, 0}));
   EXPECT_EQ(surface.PointerRect().left, 2);
+}
+
+TEST_F(Updates, ColourAndLargePointers) {
+  // Fast-path codes 9 (24-bit colour pointer, no depth field) and 12 (large
+  // pointer: depth, then 32-bit mask lengths).
+  decoder.fastPath = 1;
+  const Bytes colour = [] {
+    const Bytes body = PointerBody(24, 6);
+    return Bytes(body.begin() + 2, body.end());
+  }();
+  CByteReader colourReader(colour.data(), static_cast<std::uint32_t>(colour.size()));
+  DecodeColorPointer(decoder, colourReader);
+  EXPECT_TRUE(colourReader.AtEnd());
+  EXPECT_EQ(decoder.pointerCache.Lookup(6)->depth, 24);
+
+  Bytes large;
+  for (std::uint16_t v : {8, 7, 0, 0, 100, 2}) AppendU16(large, v);
+  AppendU32(large, 2 * 14);   // AND: 100 pixels -> 14 bytes a row
+  AppendU32(large, 100 * 2);  // XOR: one byte a pixel
+  large.resize(large.size() + 100 * 2 + 2 * 14, 0x10);
+  CByteReader largeReader(large.data(), static_cast<std::uint32_t>(large.size()));
+  DecodeLargePointer(decoder, largeReader);
+  EXPECT_TRUE(largeReader.AtEnd());
+  EXPECT_EQ(decoder.pointerCache.Lookup(7)->width, 100);
+  EXPECT_EQ(surface.PointerRect().right - surface.PointerRect().left, 64);  // clipped to the picture
 }
 
 TEST_F(Updates, ShortOrOversizedPointerMasksFail) {
