@@ -117,14 +117,23 @@ void DecodeFastPath(CUpdateDecoder& decoder, CByteReader& reader) {
       case 3:  // synchronize
       case 5:  // hidden pointer
         break;
+      case 6:
+        DecodeDefaultPointer(decoder, update);
+        break;
       case 8:
         DecodePointerPosition(decoder, update);
+        break;
+      case 9:
+        DecodeColorPointer(decoder, update);
         break;
       case 10:
         DecodeCachedPointer(decoder, update);
         break;
       case 11:
         DecodePointerPdu(decoder, update);
+        break;
+      case 12:
+        DecodeLargePointer(decoder, update);
         break;
       default:
         ThrowHResult(E_BAD_UPDATE_DATA);
