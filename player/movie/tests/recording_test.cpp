@@ -1,0 +1,91 @@
+// A real session: xrdp as the server, xfreerdp as the client at 8 bits per
+// pixel, recorded by tests/recording/record.sh. The movie made from it plays
+// through the decoder to the picture the client showed at its end.
+#include <fcntl.h>
+#include <unistd.h>
+#include <winpr/image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "player/movie/container.h"
+#include "player/movie/record_reader.h"
+#include "player/movie/render_surface.h"
+#include "player/movie/tests/support/capture_converter.h"
+#include "player/movie/update_decoder.h"
+
+#include <gtest/gtest.h>
+
+namespace movie_test {
+namespace {
+
+const char kMovie[] = TEST_DATA_DIR "/xrdp_session.qmv";
+const char kScreenshot[] = TEST_DATA_DIR "/xrdp_session_end.png";
+
+TEST(RealRecording, PlaysToTheClientsLastPicture) {
+  const int fd = ::open(kMovie, O_RDONLY);
+  ASSERT_GE(fd, 0) << kMovie;
+  CMovieSource source;
+  source.OpenFile(fd);
+  ::close(fd);
+  CRenderSurface surface(source.Width(), source.Height());
+  CUpdateDecoder decoder(nullptr, &surface);
+  CRecordReader reader(&source, &decoder, nullptr);
+  std::uint32_t delay = 0;
+  int steps = 0;
+  while (reader.StepRecord(delay)) ++steps;
+  EXPECT_GT(steps, 10);
+
+  wImage* image = winpr_image_new();
+  ASSERT_GT(winpr_image_read(image, kScreenshot), 0) << kScreenshot;
+  ASSERT_EQ(image->width, source.Width());
+  ASSERT_EQ(image->height, source.Height());
+  std::vector<std::uint32_t> ours(static_cast<std::size_t>(image->width) * image->height);
+  PixelBuffer32 target{ours.data(), image->width, image->height, image->width * 4};
+  surface.Blit(target, 0, 0, image->width, image->height, 0, 0);
+  // The client's screenshot shows no pointer; its area is left out.
+  const SurfaceRect pointer = surface.PointerRect();
+  int compared = 0, different = 0;
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      if (x >= pointer.left && x < pointer.right && y >= pointer.top && y < pointer.bottom) continue;
+      const BYTE* p = image->data + y * image->scanline + x * image->bytesPerPixel;
+      const std::uint32_t theirs = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];  // R, G, B, A
+      ++compared;
+      different += (ours[static_cast<std::size_t>(y) * image->width + x] & 0xFFFFFF) != theirs;
+    }
+  }
+  winpr_image_free(image, TRUE);
+  EXPECT_GT(compared, 100000);
+  EXPECT_EQ(different, 0);
+}
+
+// Run by tests/recording/record.sh (skipped otherwise): converts the capture
+// named by PLAYER_CAPTURE into the movie named by PLAYER_MOVIE.
+TEST(RealRecording, ConvertCapture) {
+  const char* capturePath = std::getenv("PLAYER_CAPTURE");
+  const char* moviePath = std::getenv("PLAYER_MOVIE");
+  const char* size = std::getenv("PLAYER_SIZE");
+  if (!capturePath || !moviePath || !size) GTEST_SKIP() << "no capture to convert";
+  unsigned width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(size, "%ux%u", &width, &height), 2);
+  std::ifstream in(capturePath, std::ios::binary);
+  const Bytes capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CaptureSummary summary;
+  constexpr std::uint16_t kTick = 10;
+  CRecordWriter records = ConvertCapture(capture, kTick, summary);
+  const Bytes movie = MakeMovie(records.Data(), {static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                                                 records.TotalTicks(), kTick});
+  std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),
+                                                  static_cast<std::streamsize>(movie.size()));
+  std::printf("packets %zu, server PDUs %zu, records %zu, %u ticks, %zu bytes of records, movie %zu bytes\n",
+              summary.packets, summary.serverPdus, summary.records, records.TotalTicks(), records.Data().size(),
+              movie.size());
+  for (const auto& [kind, count] : summary.kinds) std::printf("  %s: %zu\n", kind.c_str(), count);
+}
+
+}  // namespace
+}  // namespace movie_test
