@@ -15,8 +15,8 @@
 #      compression and the offscreen cache off. FreeRDP's transport log at
 #      TRACE level writes every PDU after TLS into a packet capture
 #      (/tmp/wlog/<pid>.pcap).
-#   4. At the end the client's screen is saved (xwd, then PNG), the client is
-#      stopped, and the test program's RealRecording.ConvertCapture turns the
+#   4. At the end the desktop programs are paused, the client's screen is
+#      saved (xwd, then PNG), the client is stopped, and the test program's RealRecording.ConvertCapture turns the
 #      server's updates into a movie (Share Data PDUs and fast-path update
 #      lists; the packet times become the record delays).
 # Results: player/movie/tests/data/xrdp_session.qmv and xrdp_session_end.png,
@@ -31,7 +31,7 @@ root=$(cd "$here/../../../.." && pwd)
 work=$(mktemp -d /tmp/player-recording.XXXXXX)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -46,6 +46,7 @@ start() {  # start <log> <command...>: runs in the background, remembers the pro
 start xvnc.log Xvnc :71 -geometry "$size" -depth 24 -rfbport 5971 -localhost -nolisten tcp \
   -SecurityTypes None -AlwaysShared
 sleep 1
+desktop=()
 start xterm.log env DISPLAY=:71 xterm -geometry 44x14+8+8 -e bash -c '
   colours=(31 32 33 34 35 36)
   for i in $(seq 1 200); do
@@ -53,7 +54,9 @@ start xterm.log env DISPLAY=:71 xterm -geometry 44x14+8+8 -e bash -c '
     printf "\e[1;%sm%3d\e[0m  recorded line of text %s\n" "$c" "$i" "$(date +%T)"
     sleep 0.25
   done'
+desktop+=("${pids[-1]}")
 start xclock.log env DISPLAY=:71 xclock -geometry 110x110+280+180 -update 1
+desktop+=("${pids[-1]}")
 start xlogo.log env DISPLAY=:71 xlogo -geometry 90x90+300+20
 sleep 1
 
@@ -107,7 +110,10 @@ client=$!
 pids+=($client)
 sleep "$seconds"
 
-# 4. The last picture, then the movie.
+# 4. The desktop is held still so that nothing reaches the client after the
+#    last picture is taken; then the movie.
+kill -STOP "${desktop[@]}"
+sleep 2
 DISPLAY=:72 xwd -root -silent >"$work/end.xwd"
 kill "$client"
 sleep 1
