@@ -1,6 +1,5 @@
 #include "player/movie/primary_orders.h"
 
-#include <array>
 #include <vector>
 
 #include "player/movie/byte_reader.h"
@@ -12,10 +11,11 @@
 
 namespace {
 
+// The supported types in the order of their state slots.
 constexpr std::uint8_t kSupportedTypes[CUpdateDecoder::kOrderStateSlots] = {
-    ORDER_DSTBLT,     ORDER_PATBLT,  ORDER_SCRBLT,           ORDER_LINETO,     ORDER_OPAQUERECT,
-    ORDER_SAVEBITMAP, ORDER_MEMBLT,  ORDER_MEM3BLT,          ORDER_MULTI_OPAQUERECT, ORDER_FAST_INDEX,
-    ORDER_POLYLINE,   ORDER_FAST_GLYPH, ORDER_GLYPH_INDEX};
+    ORDER_DSTBLT,    ORDER_PATBLT,     ORDER_SCRBLT,  ORDER_LINETO,           ORDER_OPAQUERECT,
+    ORDER_SAVEBITMAP, ORDER_MEMBLT,    ORDER_MEM3BLT, ORDER_MULTI_OPAQUERECT, ORDER_FAST_INDEX,
+    ORDER_POLYLINE,  ORDER_FAST_GLYPH, ORDER_GLYPH_INDEX};
 
 bool Has(const CDrawingOrder& order, std::uint32_t bit) { return (order.fieldFlags & bit) != 0; }
 
@@ -436,7 +436,8 @@ void DecodePrimaryOrder(CUpdateDecoder& decoder, CByteReader& reader, std::uint8
   unsigned zeroBytes = (controlFlags >> 6) & 3u;
   if (zeroBytes > flagBytes) zeroBytes = 0;
   std::uint32_t fieldFlags = 0;
-  for (unsigned i = 0; i < flagBytes - zeroBytes; ++i) fieldFlags |= static_cast<std::uint32_t>(reader.ReadU8()) << (8 * i);
+  for (unsigned i = 0; i < flagBytes - zeroBytes; ++i)
+    fieldFlags |= static_cast<std::uint32_t>(reader.ReadU8()) << (8 * i);
 
   const bool bounded = (controlFlags & ORDER_BOUNDS) != 0;
   if (bounded && !(controlFlags & ORDER_ZERO_BOUNDS_DELTAS)) {

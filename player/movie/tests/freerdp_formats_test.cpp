@@ -58,7 +58,8 @@ TEST_F(FreeRdpPointers, ShapesEqualFreeRdp) {
                   static_cast<std::uint8_t>(random())};
     if (i == 0) palette[i] = {0, 0, 0};
     if (i == 255) palette[i] = {255, 255, 255};
-    theirPalette.palette[i] = FreeRDPGetColor(PIXEL_FORMAT_BGRA32, palette[i].red, palette[i].green, palette[i].blue, 0xFF);
+    theirPalette.palette[i] =
+        FreeRDPGetColor(PIXEL_FORMAT_BGRA32, palette[i].red, palette[i].green, palette[i].blue, 0xFF);
   }
   surface.SetPalette(256, palette);
   surface.SetDrawPointer(true);

@@ -135,7 +135,10 @@ TEST_F(CacheOrders, BrushFormats) {
 
   // Compressed 8-bit brush: 2-bit indices, first pixel in the top bits, bottom row first.
   Bytes compressed{3, 0x03, 8, 8, 0, 20};
-  for (int row = 0; row < 8; ++row) compressed.insert(compressed.end(), {0x1B, static_cast<std::uint8_t>(row == 0 ? 0xFF : 0x00)});
+  for (int row = 0; row < 8; ++row) {
+    compressed.push_back(0x1B);
+    compressed.push_back(row == 0 ? 0xFF : 0x00);
+  }
   compressed.insert(compressed.end(), {0x40, 0x41, 0x42, 0x43});
   Orders({SecondaryOrder(7, 0, compressed)});
   const BrushCacheEntry* colour = decoder.brushCaches[kColourBrushCache].Lookup(3);
@@ -230,7 +233,8 @@ Bytes PointerBody(std::uint16_t depth, std::uint16_t cacheIndex = 1) {
   const std::size_t xorStride = (width * depth + 15u) / 16u * 2u;
   Bytes body;
   AppendU16(body, depth);
-  Append(body, PointerAttribute(cacheIndex, 3, 1, width, height, Bytes(xorStride * height, 0xFF), Bytes(2 * height, 0)));
+  Append(body,
+         PointerAttribute(cacheIndex, 3, 1, width, height, Bytes(xorStride * height, 0xFF), Bytes(2 * height, 0)));
   return body;
 }
 

@@ -424,7 +424,8 @@ Bytes CacheBrushColourOrder(std::uint8_t index, const std::uint8_t pixelsTopFirs
     body.insert(body.end(), colours.begin(), colours.end());
   } else {
     body.push_back(64);
-    for (int row = 0; row < 8; ++row) body.insert(body.end(), pixelsTopFirst + (7 - row) * 8, pixelsTopFirst + (8 - row) * 8);
+    for (int row = 0; row < 8; ++row)  // bottom row first
+      body.insert(body.end(), pixelsTopFirst + (7 - row) * 8, pixelsTopFirst + (8 - row) * 8);
   }
   return SecondaryOrder(7, 0, body);
 }
