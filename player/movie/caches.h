@@ -65,6 +65,8 @@ class CCache {
     if (index >= m_entries.size()) throw std::out_of_range("vector");
     return m_entries[index].get();
   }
+  // The entry at index, or null for an empty slot or an index past the end.
+  Entry* Peek(std::size_t index) const { return index < m_entries.size() ? m_entries[index].get() : nullptr; }
   std::size_t Size() const { return m_entries.size(); }
 
  private:

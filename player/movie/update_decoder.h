@@ -47,6 +47,10 @@ class CUpdateDecoder {
 
   CCache<GlyphFragment> fragmentCache;
   std::array<CCache<BitmapCacheEntry>, kBitmapCaches> bitmapCaches;
+  // Pixel bytes held by all bitmap caches together; a movie that would go past
+  // the budget is refused instead of filling the memory.
+  std::size_t bitmapCacheBytes = 0;
+  std::size_t bitmapCacheBudget = std::size_t{256} << 20;
   std::array<CCache<GlyphCacheEntry>, kGlyphCaches> glyphCaches;
   CCache<PointerCacheEntry> pointerCache;
   std::array<CCache<BrushCacheEntry>, kBrushCaches> brushCaches;

@@ -61,6 +61,16 @@ TEST_F(CacheOrders, BadCacheBitmapsFail) {
   EXPECT_EQ(OrdersOutcome({SecondaryOrder(6, 0, Bytes(7, 0))}), E_BAD_UPDATE_DATA);
 }
 
+TEST_F(CacheOrders, BitmapCachesKeepToTheirBudget) {
+  decoder.bitmapCacheBudget = 100;
+  const Bytes pixels = Ramp(64);
+  EXPECT_EQ(OrdersOutcome({CacheBitmapRev2Order(0, 0, 8, 8, pixels, true)}), S_OK_CODE);
+  // A second bitmap would pass the budget; replacing the first one does not.
+  EXPECT_EQ(OrdersOutcome({CacheBitmapRev2Order(1, 0, 8, 8, pixels, true)}), E_BAD_UPDATE_DATA);
+  EXPECT_EQ(OrdersOutcome({CacheBitmapOrder(0, 0, 8, 8, pixels, false)}), S_OK_CODE);
+  EXPECT_EQ(decoder.bitmapCacheBytes, 64u);
+}
+
 TEST_F(CacheOrders, ColourTables) {
   EXPECT_EQ(OrdersOutcome({CacheColorTableOrder(0, 256)}), S_OK_CODE);
   EXPECT_EQ(Count(0), 64 * 48);
