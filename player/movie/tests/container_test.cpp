@@ -144,7 +144,7 @@ TEST(MovieContainer, RegionPastTheEndOfTheFileIsNotAMovie) {
 TEST(MovieContainer, CutStreamFailsAndLeavesNoTemporaryFile) {
   ScopedTempDir temp;
   Bytes movie = MakeMovie(Bytes(5000, 0x42), {});
-  movie.resize(movie.size() - 10);
+  movie.erase(movie.end() - 10, movie.end());
   CMovieSource source;
   EXPECT_EQ(static_cast<std::uint32_t>(OpenBytes(source, movie)), 0x80049999u);
   EXPECT_EQ(temp.Folder().EntryCount(), 0u);

@@ -341,7 +341,7 @@ TEST_F(Updates, ShortOrOversizedPointerMasksFail) {
   Bytes cut;
   AppendU16(cut, 1);
   Append(cut, PointerAttribute(0, 0, 0, 16, 2, Bytes(4, 0), Bytes(4, 0)));
-  cut.resize(cut.size() - 3);
+  cut.erase(cut.end() - 3, cut.end());
   EXPECT_EQ(Outcome([&] { Play(MakeFastPathUpdate(11, cut)); }), 1);
 }
 
