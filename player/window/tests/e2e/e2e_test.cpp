@@ -142,8 +142,8 @@ TEST_F(PlayerProgram, CopyWithAnAttachedMovieStartsItByItself) {
 
 TEST_F(PlayerProgram, ScreenShowsTheMovieWhilePlaying) {
   const std::uint32_t colour = 0xE01830;
-  // About three seconds of playing.
-  std::string movie = folder.Write("red.qmv", window_test::ColourMovie(320, 200, colour, 30, 10));
+  // About eight seconds of playing, so a slow, loaded machine still catches it.
+  std::string movie = folder.Write("red.qmv", window_test::ColourMovie(320, 200, colour, 80, 10));
   pid_t pid = Launch(program, {"-e", movie});
   ASSERT_GT(pid, 0);
   long best = 0;
