@@ -30,27 +30,25 @@ std::size_t ParseFloatPrefix(std::string_view s, double& value) {
     while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
   }
   if (digits == 0) return 0;
-  std::size_t mantissaEnd = i;
+  bool negativeExponent = false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     std::size_t j = i + 1;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) negativeExponent = s[j++] == '-';
     if (j < s.size() && IsDigit(s[j])) {
       while (j < s.size() && IsDigit(s[j])) ++j;
       i = j;
+    } else {
+      negativeExponent = false;
     }
   }
   double v = 0;
   auto result = std::from_chars(s.data() + start, s.data() + i, v, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
-    // Too large or too small for a double: saturate like the platform did.
-    bool tiny = false;
-    std::size_t e = s.find_first_of("eE", start);
-    if (e != std::string_view::npos && e < i && e + 1 < i && s[e + 1] == '-') tiny = true;
-    v = tiny ? 0.0 : std::numeric_limits<double>::max();
+    // Too large or too small for a double: saturate.
+    v = negativeExponent ? 0.0 : std::numeric_limits<double>::max();
   } else if (result.ec != std::errc()) {
     return 0;
   }
-  (void)mantissaEnd;
   value = negative ? -v : v;
   return i;
 }

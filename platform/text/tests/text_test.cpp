@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "platform/text/case.h"
 #include "platform/text/codepage.h"
@@ -67,23 +72,46 @@ TEST(Case, AsciiAnsiAndWide) {
   EXPECT_EQ(WideUpperCase(u"\U00010428"), u"\U00010428");
 }
 
-TEST(Numbers, LocaleFree) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = previous ? previous : "C";
-  std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");  // may be missing; the result must not depend on it
+// Builds the Russian locale (decimal comma) into a temporary folder, so the
+// test does not depend on the locales the machine has generated.
+class RussianLocale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/localeXXXXXX";
+    folder_ = mkdtemp(pattern);
+    std::string command = "localedef -i ru_RU -f UTF-8 " + folder_ + "/ru_RU.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef could not build ru_RU.UTF-8";
+    setenv("LOCPATH", folder_.c_str(), 1);
+    if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "ru_RU.UTF-8 not available";
+  }
+  void TearDown() override {
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    std::system(("rm -rf " + folder_).c_str());
+  }
+  std::string folder_;
+};
+
+TEST_F(RussianLocale, NumbersIgnoreTheLocale) {
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   double v = 0;
   EXPECT_TRUE(TryStrToFloat("75.6", v));
   EXPECT_DOUBLE_EQ(v, 75.6);
   EXPECT_FALSE(TryStrToFloat("75,6", v));
   EXPECT_EQ(ParseFloatPrefix("2.5px", v), 3u);
   EXPECT_DOUBLE_EQ(v, 2.5);
+}
+
+TEST(Numbers, FloatPrefixes) {
+  double v = 0;
   EXPECT_EQ(ParseFloatPrefix("-.5e1x", v), 5u);
   EXPECT_DOUBLE_EQ(v, -5.0);
   EXPECT_EQ(ParseFloatPrefix("1e", v), 1u);
   EXPECT_EQ(ParseFloatPrefix("px", v), 0u);
   EXPECT_EQ(ParseFloatPrefix("1e999", v), 5u);
   EXPECT_TRUE(std::isfinite(v));
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(ParseFloatPrefix("1e-999", v), 6u);
+  EXPECT_EQ(v, 0.0);
 }
 
 TEST(Numbers, Integers) {
