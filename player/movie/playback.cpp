@@ -116,21 +116,31 @@ void CThreadPlayback::ThreadMain() {
   int nice = ::getpriority(PRIO_PROCESS, tid);
   if (errno == 0) ::setpriority(PRIO_PROCESS, tid, std::min(nice + 1, 19));
 
+  bool failed = false;
   try {
     Loop();
   } catch (const CWin32Exception& e) {
     m_movie->SetPlaybackError(e.Code(), e.what());
+    failed = true;
   } catch (const std::exception& e) {
     m_movie->SetPlaybackError(E_FAIL_CODE, e.what());
+    failed = true;
   } catch (...) {
     m_movie->SetPlaybackError(E_FAIL_CODE, ResultCodeText(E_FAIL_CODE));
+    failed = true;
   }
-  if (m_state.load() != kPlaybackStopped) {
-    // Stopped by a failure: stop as at the end of the movie.
+  if (failed && !m_threadEnded.load()) {
+    // Stopped by a failure: stop as at the end of the movie. The thread is
+    // marked as ended before the stopped state shows, so that a Play that
+    // follows joins it instead of waking a thread that is gone.
     std::lock_guard<std::mutex> lock(m_lock);
-    m_state.store(kPlaybackStopped);
-    m_movie->Notify(kNotifyStateChanged);
+    m_threadEnded.store(true);
+    if (m_state.load() != kPlaybackStopped) {
+      m_state.store(kPlaybackStopped);
+      m_movie->Notify(kNotifyStateChanged);
+    }
   }
+  // No lock from here on: Play may hold it while it joins this thread.
   m_threadEnded.store(true);
 }
 
@@ -175,9 +185,13 @@ void CThreadPlayback::Loop() {
     }
     wait = MillisecondsOfTicks(pending);
     if (ended) {
+      // The thread ends here whatever happens to the state afterwards; it is
+      // marked as ended before the stopped state shows.
       std::lock_guard<std::mutex> lock(m_lock);
+      m_threadEnded.store(true);
       m_state.store(kPlaybackStopped);
       m_movie->Notify(kNotifyStateChanged);
+      break;
     }
   }
   m_movie->AddPosition(pending);

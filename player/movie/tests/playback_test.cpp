@@ -46,10 +46,15 @@ class CBusySink : public CRecordingSink {
  public:
   CFakeClock* clock = nullptr;
   std::uint64_t busyPerPicture = 0;
+  // The playback thread takes this long to post a state change.
+  std::chrono::milliseconds slowThreadStateChange{0};
+  std::thread::id interfaceThread = std::this_thread::get_id();
 
  protected:
   void PostNotification(int code) override {
     if (code == kNotifyPictureChanged && clock) clock->now += busyPerPicture;
+    if (code == kNotifyStateChanged && std::this_thread::get_id() != interfaceThread)
+      std::this_thread::sleep_for(slowThreadStateChange);
     CRecordingSink::PostNotification(code);
   }
 };
@@ -291,6 +296,26 @@ TEST(Playback, PointerTracksMoveTheRecordedPointer) {
   EXPECT_EQ(f.movie.Reader()->PointerX(), 8);
   EXPECT_EQ(f.movie.Reader()->PointerY(), 10);
   EXPECT_EQ(f.movie.Position(), 3u);
+}
+
+// The stopped state at the end (or after a failure) shows while the thread is
+// still posting it; a Play at that moment must start anew, not wake the
+// ending thread.
+TEST(Playback, PlayWhileTheEndingThreadStillPostsStartsAnew) {
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "failure" : "end");
+    CRecordWriter w = Steps(3, 10);
+    if (failing) w.Share(99, {}, 10);  // not accepted
+    Fixture f(w, 10, 1000);  // the header claims more ticks than the records hold
+    f.sink.slowThreadStateChange = std::chrono::milliseconds(100);
+    f.movie.Play();
+    ASSERT_TRUE(f.WaitStopped());
+    f.clock.hold = true;
+    f.movie.Play();
+    EXPECT_EQ(f.State(), kPlaybackPlaying);
+    EXPECT_EQ(f.movie.Position(), 0u);
+    f.movie.Stop();
+  }
 }
 
 TEST(Playback, PlayAfterAnEndAwayFromTheHeaderTotalStartsAnew) {
