@@ -297,27 +297,36 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
   std::uint8_t* const pixels = image.pixels.data();
   const int width = image.width, height = image.height;
   int col = 0, row = 0, pass = 1;
+  // Set once every row has its pixels: whatever data follows could only
+  // fall outside the picture or paint over it, so decoding stops there
+  // (a few bytes of data can expand to billions of pixels).
+  bool complete = false;
   static const int kPassStart[5] = {0, 0, 4, 2, 1};
   static const int kPassStep[5] = {0, 8, 8, 4, 2};
   auto nextRow = [&]() {
     col = 0;
     if (!image.interlaced) {
-      ++row;
+      if (++row >= height) complete = true;
       return;
     }
     row += kPassStep[pass];
     while (row >= height) {
-      pass = pass == 4 ? 1 : pass + 1;
+      if (pass == 4) {
+        complete = true;
+        return;
+      }
+      ++pass;
       row = kPassStart[pass];
     }
   };
   int depth = 0;
   auto flush = [&]() {
-    while (depth > 0) {
+    while (depth > 0 && !complete) {
       const std::uint8_t c = stack[--depth];
-      if (row < height) pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(col)] = c;
+      pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(col)] = c;
       if (++col == width) nextRow();
     }
+    depth = 0;
   };
   // Pushes the string of a defined code; gives its first colour.
   auto pushString = [&](int code) {
@@ -381,6 +390,7 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
       RaiseGifError(kInvalidLzwData);
     }
     flush();
+    if (complete) break;
     // Codes still in the bit buffer are decoded as well.
     if (srcPos >= srcSize && bitCount < codeSize) break;
     code = readCode();

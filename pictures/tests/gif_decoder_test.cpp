@@ -207,6 +207,49 @@ TEST(GifDecoder, EncoderHabits) {
   }
 }
 
+// LZW data that expands far beyond the picture: the KwKwK codes fill the
+// table with ever longer strings of colour 0, then its longest string is
+// repeated until more than 2^31 pixels would come out.
+Bytes ExplodingLzwData() {
+  Bytes out;
+  std::uint32_t buffer = 0;
+  int bits = 0, size = 3;
+  auto put = [&](int code) {
+    buffer |= static_cast<std::uint32_t>(code) << bits;
+    for (bits += size; bits >= 8; bits -= 8, buffer >>= 8) out.push_back(static_cast<std::uint8_t>(buffer));
+  };
+  put(4);  // clear
+  put(0);
+  for (int next = 6; next < 4096;) {
+    put(next);
+    if (++next >= (1 << size) && size < 12) ++size;
+  }
+  for (int i = 0; i < 530000; ++i) put(4095);
+  if (bits > 0) out.push_back(static_cast<std::uint8_t>(buffer));
+  return out;
+}
+
+TEST(GifDecoder, DecodingStopsOnceThePictureIsComplete) {
+  const Bytes lzw = SubBlocks(ExplodingLzwData());
+  for (bool interlaced : {false, true}) {
+    GifParts p;
+    p.frames.push_back(GifFrame{});
+    p.frames[0].pixels = {1};
+    p.frames[0].minCodeSize = 2;
+    p.frames[0].interlaced = interlaced;
+    Bytes data = MakeGif(p);
+    const std::size_t lzwAt = 13 + 2 * 3 + 11;
+    ASSERT_EQ(data[lzwAt - 11], 0x2C);
+    ASSERT_EQ(data[lzwAt - 1], 2);
+    data.resize(lzwAt);
+    data.insert(data.end(), lzw.begin(), lzw.end());
+    data.push_back(0x3B);
+    TGif gif;
+    ASSERT_NO_THROW(gif.ReadGif(data)) << interlaced;
+    ExpectPixels(gif, 0, {0});
+  }
+}
+
 TEST(GifDecoder, StructureAndErrors) {
   const Bytes good = MakeGif(OneFrame(4, 3));
   Bytes lower = good;
