@@ -230,7 +230,9 @@ void TStyleList::LoadDefaultStyles(std::string_view fontName, std::string_view p
 
   p = add("p");
   p->Values[MarginTop] = p->Values[MarginBottom] = ParaSpaceMarker;
-  add("p 11pre")->Values[MarginTop] = byte(0);
+  // P inside PRE. Sequence "0" sorts before every sequence a page's rules
+  // get, so a page's own "pre p" rule is applied after this one.
+  add("p 10pre")->Values[MarginTop] = byte(0);
 
   struct Indented {
     const char* Key;
@@ -319,6 +321,9 @@ void MergeRuleProps(const TProperties& rule, TProperties& props) {
   for (int i = 0; i < PropertyCount; ++i) {
     const TPropValue& v = rule.Values[i];
     if (IsEmpty(v)) continue;
+    // Every property set starts with z-index byte 0; only a declared z-index
+    // (a text) may replace what an earlier rule gave.
+    if (i == ZIndex && std::holds_alternative<std::uint8_t>(v)) continue;
     if (i >= MarginTop && i <= Left) {
       bool number = IsInteger(v) || IsDouble(v);
       if (!IsText(v) && !(number && ConvertToInt(v, 0) != NotSetMarker)) continue;

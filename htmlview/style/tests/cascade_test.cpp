@@ -206,3 +206,27 @@ TEST(Cascade, DescendantSelectorsOfMoreThanTenPartsNeverMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rule or an inline style that does not name z-index leaves the value an
+// earlier rule gave.
+TEST(Cascade, ZIndexSurvivesLaterRulesAndInlineStyles) {
+  TStyleFixture f;
+  f.AddSheet(".box {position:absolute; z-index:5} #b {color:red}");
+  auto inlineStyle = std::make_shared<TProperties>();
+  ParseInlineStyle("left: 10px", *inlineStyle);
+  TProperties& box = f.Push("div", "box", "b", "", inlineStyle);
+  EXPECT_EQ(box.ZIndexOf(), 5);
+  EXPECT_EQ(TextOf(box.Values[Left]), "10px");
+}
+
+// A page's own rule for P inside PRE wins over the built-in one.
+TEST(Cascade, PageRuleForParagraphsInPreBeatsTheDefault) {
+  TStyleFixture f;
+  f.AddSheet("pre p {margin-top:7px}");
+  f.Push("pre");
+  EXPECT_EQ(TextOf(f.Push("p").Values[MarginTop]), "7px");
+}
+
+}  // namespace
