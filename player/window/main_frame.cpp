@@ -459,8 +459,13 @@ void CMainFrame::OnCommand(UINT id) {
 void CMainFrame::OnSliderScroll(int code) {
   if (!m_movie) return;
   if (code == TB_ENDTRACK) {
+    // Only a drag that paused the movie resumes it: an end of tracking that
+    // follows no scrolling (a key at the end of the range, a right click)
+    // must not restart a movie paused since the last drag.
+    bool resume = m_dragging && m_wasPlaying;
     m_dragging = false;
-    if (m_wasPlaying) m_movie->Play();
+    m_wasPlaying = false;
+    if (resume) m_movie->Play();
     return;
   }
   if (!m_dragging) {

@@ -126,6 +126,13 @@ TEST_F(FrameTest, SliderDragProtocol) {
   EXPECT_FALSE(frame().IsDragging());
   EXPECT_EQ(State(), kPlaybackPlaying);
 
+  // An end of tracking without a drag (a key at the end of the range, a
+  // right click) leaves a paused movie paused.
+  Command(ID_PLAY_PAUSE);
+  Slider(TB_ENDTRACK);
+  EXPECT_EQ(State(), kPlaybackPaused);
+  Command(ID_PLAY_PAUSE);
+
   // While paused: seeks and stays paused.
   Command(ID_TOOL_PAUSE);
   SendMessage(slider, TBM_SETPOS, 1, 30000);
