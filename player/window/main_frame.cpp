@@ -345,7 +345,7 @@ void CMainFrame::ToggleFullScreen() {
     if (m_toolBar.m_hWnd) ShowWindow(m_toolBar.m_hWnd, SW_HIDE);
     m_savedMenu = GetMenu(m_hWnd);
     SetMenu(m_hWnd, nullptr);
-    SetWindowLong(m_hWnd, GWL_STYLE, GetWindowLong(m_hWnd, GWL_STYLE) & ~static_cast<LONG>(WS_CAPTION | WS_THICKFRAME));
+    SetWindowLong(m_hWnd, GWL_STYLE, GetWindowLong(m_hWnd, GWL_STYLE) & ~static_cast<LONG>(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME));
     SetWindowLong(m_view.m_hWnd, GWL_EXSTYLE,
                   GetWindowLong(m_view.m_hWnd, GWL_EXSTYLE) & ~static_cast<LONG>(WS_EX_CLIENTEDGE));
     GetWindowPlacement(m_hWnd, &m_savedPlacement);

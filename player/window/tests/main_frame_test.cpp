@@ -167,10 +167,12 @@ TEST_F(FrameTest, KeysAndFullScreen) {
   EXPECT_TRUE(key(WM_SYSKEYDOWN, VK_RETURN, MK_ALT));
   EXPECT_TRUE(frame().IsFullScreen());
   EXPECT_EQ(GetMenu(frame().m_hWnd), nullptr);
+  EXPECT_EQ(GetWindowLong(frame().m_hWnd, GWL_STYLE) & 0x00CC0000, 0);
   EXPECT_FALSE(GetWindowLong(frame().ToolBar(), GWL_STYLE) & static_cast<LONG>(WS_VISIBLE));
   EXPECT_TRUE(key(WM_KEYDOWN, VK_ESCAPE, 0));
   EXPECT_FALSE(frame().IsFullScreen());
   EXPECT_NE(GetMenu(frame().m_hWnd), nullptr);
+  EXPECT_EQ(GetWindowLong(frame().m_hWnd, GWL_STYLE) & ~static_cast<LONG>(WS_VISIBLE), 0x06CF0000);
   EXPECT_TRUE(GetWindowLong(frame().ToolBar(), GWL_STYLE) & static_cast<LONG>(WS_VISIBLE));
   EXPECT_TRUE(key(WM_KEYDOWN, VK_F12, 0));
   EXPECT_TRUE(frame().IsFullScreen());
