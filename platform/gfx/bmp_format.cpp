@@ -1,5 +1,6 @@
 // Reading and writing Windows bitmap files held in memory.
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/bitmap.h"
@@ -52,8 +53,10 @@ int Extract(std::uint32_t v, std::uint32_t mask, int shift, int bits) {
 bool DecodeRle(const std::uint8_t* p, std::size_t n, int width, int height, int bits, Bitmap& out, bool bottomUp) {
   int x = 0, y = 0;
   std::size_t i = 0;
+  // Pixels beyond the end of the row are dropped: x stops at the width, so
+  // runs that never end their line cannot carry it any further.
   auto put = [&](int value) {
-    if (x < width && y < height) {
+    if (y < height) {
       const int row = bottomUp ? height - 1 - y : y;
       detail::WriteRaw(out.RawBits() + static_cast<std::size_t>(row) * out.Stride(), x,
                        bits == 8 ? PixelFormat::Bit8 : PixelFormat::Bit4, static_cast<std::uint32_t>(value));
@@ -64,7 +67,7 @@ bool DecodeRle(const std::uint8_t* p, std::size_t n, int width, int height, int 
     const int count = p[i], value = p[i + 1];
     i += 2;
     if (count > 0) {
-      for (int k = 0; k < count; ++k) put(bits == 8 ? value : (k % 2 == 0 ? value >> 4 : value & 0x0F));
+      for (int k = 0; k < count && x < width; ++k) put(bits == 8 ? value : (k % 2 == 0 ? value >> 4 : value & 0x0F));
       continue;
     }
     if (value == 0) {
@@ -74,13 +77,13 @@ bool DecodeRle(const std::uint8_t* p, std::size_t n, int width, int height, int 
       return true;
     } else if (value == 2) {
       if (i + 1 >= n) return false;
-      x += p[i];
+      x = std::min(x + p[i], width);
       y += p[i + 1];
       i += 2;
     } else {
       const std::size_t bytes = bits == 8 ? static_cast<std::size_t>(value) : (static_cast<std::size_t>(value) + 1) / 2;
       if (i + bytes > n) return false;
-      for (int k = 0; k < value; ++k) {
+      for (int k = 0; k < value && x < width; ++k) {
         put(bits == 8 ? p[i + static_cast<std::size_t>(k)]
                       : (k % 2 == 0 ? p[i + static_cast<std::size_t>(k / 2)] >> 4
                                     : p[i + static_cast<std::size_t>(k / 2)] & 0x0F));

@@ -144,6 +144,19 @@ TEST(Bitmap, RunLengthBmpDecodes) {
   EXPECT_EQ(b.ScanLine(0)[1], 1);
   EXPECT_EQ(b.ScanLine(0)[2], 0);
   EXPECT_EQ(b.ScanLine(0)[3], 2);
+
+  // Runs that never end their line reach far past the row: more than 2^31
+  // pixels in all, each of them dropped.
+  std::vector<std::uint8_t> endless(f.begin(), f.begin() + 14 + 40 + 12);
+  endless.reserve(endless.size() + 17'000'000);
+  for (int k = 0; k < 8'500'000; ++k) {
+    endless.push_back(255);
+    endless.push_back(1);
+  }
+  ASSERT_TRUE(b.LoadFromBmp(endless.data(), endless.size()));
+  EXPECT_EQ(b.ScanLine(1)[0], 1);
+  EXPECT_EQ(b.ScanLine(1)[3], 1);
+  EXPECT_EQ(b.ScanLine(0)[0], 0);
 }
 
 TEST(Bitmap, CanvasDrawingReachesPaletteBitmaps) {
