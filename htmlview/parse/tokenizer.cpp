@@ -47,6 +47,7 @@ void TParserContext::ResetForParse() {
   Ch = UCh = 0;
   LineEnd = TLineEnd::None;
   InComment = InScript = PreScan = false;
+  ConvertedToShiftJis = false;
   readingIncludeComment_ = false;
   pendingError_.reset();
   SourceIndex = static_cast<int>(DocStart) - 1;
@@ -88,6 +89,10 @@ void TParserContext::RestartDocument() {
   DocPos = DocStart;
   SourceIndex = static_cast<int>(DocStart) - 1;
   LineEnd = TLineEnd::None;
+  // Nothing of the earlier reading carries over: no open comment, no error
+  // still to be raised.
+  InComment = false;
+  pendingError_.reset();
 }
 
 void TParserContext::ConvertDocumentFromEucJp() {

@@ -157,3 +157,17 @@ TEST(Encodings, EucJpCharsetConvertsOnce) {
   ASSERT_TRUE(harness.Context.ApplyCharsetName("windows-1251", charset));
   EXPECT_EQ(charset, 204);
 }
+
+TEST(Encodings, EachParseStartsUnconverted) {
+  TParserContext context;
+  {
+    TParseSession first(context);
+    context.LoadDocument("a\x1B$B\x24\x22\x1B(B");
+    EXPECT_TRUE(context.ConvertedToShiftJis);
+  }
+  TParseSession second(context);
+  context.SetSourceText("\xA4\xA2");
+  int charset = 0;
+  ASSERT_TRUE(context.ApplyCharsetName("euc-jp", charset));
+  EXPECT_EQ(context.DocText, "\x82\xA0");
+}

@@ -233,6 +233,16 @@ TEST(Tokenizer, RestartReadsThePageAgain) {
   auto second = harness.ReadAll();
   ASSERT_EQ(first.size(), second.size());
   EXPECT_EQ(second[1].Indices, first[1].Indices);
+
+  // A read stopped behind the text before an open comment starts again clean.
+  TTokenizerHarness open("ab<!-- open");
+  open.Context.NextChar();
+  open.Context.NextSymbol();
+  ASSERT_EQ(open.Context.Sy, TextSy);
+  open.Context.RestartDocument();
+  auto again = open.ReadAll();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].Text, "ab");
 }
 
 TEST(ParseSession, NestedParseIsRefused) {
