@@ -20,7 +20,7 @@ int ImageKind(std::span<const std::uint8_t> b) {
   return 0;
 }
 
-std::optional<gfx::Color> PngTransparentColor(std::span<const std::uint8_t> data) {
+std::optional<gfx::Color> PngTransparentColor(std::span<const std::uint8_t> data, int* index) {
   static const std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
   if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) return std::nullopt;
   std::size_t pos = 8;
@@ -45,7 +45,10 @@ std::optional<gfx::Color> PngTransparentColor(std::span<const std::uint8_t> data
     } else if (type == "tRNS") {
       if (colorType == 3) {
         for (std::size_t i = 0; i < available && i < 256 && i < palette.size(); ++i)
-          if (body[i] == 0) return palette[i];
+          if (body[i] == 0) {
+            if (index) *index = static_cast<int>(i);
+            return palette[i];
+          }
       }
       return std::nullopt;
     } else if (type == "IDAT") {
@@ -115,10 +118,18 @@ std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> dat
       transpKind = 0;
       bitmap = DecodeJpegBitmap(data);
     } else if (kind == 4) {
-      transparent = PngTransparentColor(data);
+      int entry = -1;
+      transparent = PngTransparentColor(data, &entry);
       if (transparent) transpKind = 3;
       TPNGImage png;
       png.LoadFromStream(data);
+      // The decoded palette went through the picture's gamma table: the
+      // transparent entry is looked for with its colour as decoded.
+      const std::vector<pictures::PaletteEntry>& decoded = png.Pixels().palette;
+      if (transparent && entry >= 0 && static_cast<std::size_t>(entry) < decoded.size()) {
+        const pictures::PaletteEntry& e = decoded[static_cast<std::size_t>(entry)];
+        transparent = gfx::MakeColor(e.red, e.green, e.blue);
+      }
       bitmap = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(png.Pixels()));
     } else {
       bitmap = std::make_unique<gfx::Bitmap>();

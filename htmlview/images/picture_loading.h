@@ -15,8 +15,9 @@
 int ImageKind(std::span<const std::uint8_t> firstBytes);
 
 // The transparent colour of a palette PNG: the first palette entry whose
-// tRNS alpha is 0. Nothing for other pictures.
-std::optional<platform::gfx::Color> PngTransparentColor(std::span<const std::uint8_t> data);
+// tRNS alpha is 0 (its index in `index` when given). Nothing for other
+// pictures.
+std::optional<platform::gfx::Color> PngTransparentColor(std::span<const std::uint8_t> data, int* index = nullptr);
 
 // Decodes BMP, PNG and JPEG data (20 bytes or more). transpKind 1 on entry
 // asks for a mask from the lower-left pixel; a PNG transparent colour sets

@@ -24,7 +24,7 @@ TEST(PictureLoading, ImageKindOfEachSignature) {
 }
 
 // An 8-bit palette PNG of 4x2 pixels: indexes 0..7, entry i = (10i, 20i, 30i).
-Bytes PalettePng(const Bytes& trns) {
+Bytes PalettePng(const Bytes& trns, const Bytes& gamma = {}) {
   PngParts p;
   p.width = 4;
   p.height = 2;
@@ -32,7 +32,9 @@ Bytes PalettePng(const Bytes& trns) {
   p.sample = [](int x, int y, int) { return static_cast<unsigned>(y * 4 + x); };
   Bytes plte;
   for (int i = 0; i < 8; ++i) plte.insert(plte.end(), {std::uint8_t(10 * i), std::uint8_t(20 * i), std::uint8_t(30 * i)});
-  p.beforeData = PngChunk("PLTE", plte);
+  p.beforeData = gamma.empty() ? Bytes() : PngChunk("gAMA", gamma);
+  const Bytes plteChunk = PngChunk("PLTE", plte);
+  p.beforeData.insert(p.beforeData.end(), plteChunk.begin(), plteChunk.end());
   if (!trns.empty()) {
     const Bytes chunk = PngChunk("tRNS", trns);
     p.beforeData.insert(p.beforeData.end(), chunk.begin(), chunk.end());
@@ -75,6 +77,16 @@ TEST(PictureLoading, PalettePngWithTransparentEntry) {
       EXPECT_EQ(mask->Pixel(x, y), index == 5 ? gfx::kWhite : gfx::kBlack) << index;
       EXPECT_EQ(bitmap->Pixel(x, y), index == 5 ? gfx::kBlack : gfx::MakeColor(10 * index, 20 * index, 30 * index));
     }
+
+  // With a gamma of 1.0 the palette is decoded brighter; entry 5 is still
+  // the transparent one.
+  bitmap = DecodeImageStream(PalettePng({255, 255, 255, 255, 255, 0, 255}, {0, 1, 0x86, 0xA0}), kind, mask);
+  ASSERT_TRUE(bitmap);
+  ASSERT_TRUE(mask);
+  for (int index = 0; index < 8; ++index) {
+    EXPECT_EQ(mask->Pixel(index % 4, index / 4), index == 5 ? gfx::kWhite : gfx::kBlack) << index;
+    EXPECT_EQ(bitmap->Pixel(index % 4, index / 4) == gfx::kBlack, index == 0 || index == 5) << index;
+  }
 }
 
 TEST(PictureLoading, RgbPngWithTrnsKeepsTheGivenKind) {
