@@ -75,7 +75,7 @@ void TStyleList::Clear() {
   Rules.clear();
   FirstByKey.clear();
   Sorted = true;
-  NotPlainIndexValid = false;
+  DescendantIndexValid = false;
   DefaultProps = nullptr;
   Sequence = 10;
 }
@@ -102,7 +102,7 @@ TProperties* TStyleList::AddObject(std::string_view key, std::unique_ptr<TProper
   std::vector<TSelectorPart> parts = SplitSelectorKey(folded);
   if (!Rules.empty() && TStyleKeyLess()(folded, Rules.back().Key)) Sorted = false;
   Rules.push_back(TStyleRule{std::move(folded), std::move(rule), std::move(parts)});
-  NotPlainIndexValid = false;
+  DescendantIndexValid = false;
   return result;
 }
 
@@ -125,18 +125,15 @@ std::size_t TStyleList::LowerBound(std::string_view key) const {
   return static_cast<std::size_t>(at - Rules.begin());
 }
 
-std::size_t TStyleList::NextNotPlain(std::size_t index) const {
+std::size_t TStyleList::NextDescendant(std::size_t index) const {
   Sort();
-  if (!NotPlainIndexValid) {
-    NotPlainIndex.assign(Rules.size() + 1, Rules.size());
-    for (std::size_t i = Rules.size(); i-- > 0;) {
-      const std::vector<TSelectorPart>& parts = Rules[i].Parts;
-      bool plain = parts.size() == 1 && parts[0].Pseudo.empty();
-      NotPlainIndex[i] = plain ? NotPlainIndex[i + 1] : i;
-    }
-    NotPlainIndexValid = true;
+  if (!DescendantIndexValid) {
+    DescendantIndex.assign(Rules.size() + 1, Rules.size());
+    for (std::size_t i = Rules.size(); i-- > 0;)
+      DescendantIndex[i] = Rules[i].Parts.size() < 2 ? DescendantIndex[i + 1] : i;
+    DescendantIndexValid = true;
   }
-  return index < NotPlainIndex.size() ? NotPlainIndex[index] : Rules.size();
+  return index < DescendantIndex.size() ? DescendantIndex[index] : Rules.size();
 }
 
 TProperties* TStyleList::AddCopy(std::string_view key, const TProperties& source) {
@@ -389,14 +386,11 @@ bool PartFits(const TSelectorPart& part, const std::string& tag, const std::stri
 }
 
 // Looks at one rule met by a descendant pass; merges it when the element and
-// its ancestors on the stack match all its parts. False ends the pass.
-bool ApplyDescendantRule(const TStyleRule& rule, TProperties& props, const Element& e,
+// its ancestors on the stack match all its parts.
+void ApplyDescendantRule(const TStyleRule& rule, TProperties& props, const Element& e,
                          const TPropertyStack& stack, int stackIndex) {
   const std::vector<TSelectorPart>& parts = rule.Parts;
-  if (parts.empty()) return true;
-  const TSelectorPart& first = parts[0];
-  if (first.Tag != e.Tag && first.Class != e.Class && first.Pseudo != e.Pseudo) return false;
-  if (parts.size() < 2 || !PartFits(first, e.Tag, e.Class, e.Id, e.Pseudo)) return true;
+  if (parts.size() < 2 || !PartFits(parts[0], e.Tag, e.Class, e.Id, e.Pseudo)) return;
   std::size_t next = 1;
   for (int i = stackIndex - 1; i >= 1 && next < parts.size(); --i) {
     const TProperties* entry = stack.At(i);
@@ -408,7 +402,6 @@ bool ApplyDescendantRule(const TStyleRule& rule, TProperties& props, const Eleme
     }
     ++next;
   }
-  return true;
 }
 
 }  // namespace
@@ -452,20 +445,19 @@ void CombineStyles(TProperties& props, TStyleList* styles, TPropertyStack* stack
       if (t && c && p) apply({tag, ".", cls, "#", id, ":", pseudo});
     }
     if (stack) {
-      // Descendant rules, by the element's tag, class and pseudo-class. Keys
-      // of one part never merge here; without a pseudo-class they cannot end
-      // a pass either, so the pass steps over them.
+      // Descendant rules, by the element's tag, class and pseudo-class: every
+      // key of two or more parts that begins with the prefix, in list order.
+      // Keys of one part never merge here, so the pass steps over them. A key
+      // whose first part does not fit does not end the pass: in byte order
+      // ".nav-item" and ".nav2" lie between ".nav" and ".nav:link".
       const Element e{tag, cls, id, pseudo};
-      const bool skipPlain = pseudo.empty();
       for (const std::string_view first : {std::string_view(), std::string_view("."), std::string_view(":")}) {
         std::string prefix(first);
         prefix += first.empty() ? tag : first == "." ? cls : pseudo;
-        for (std::size_t at = styles->LowerBound(prefix); at < rules.size(); ++at) {
-          if (skipPlain) at = styles->NextNotPlain(at);
-          if (at >= rules.size() || !StartsWith(rules[at].Key, prefix) ||
-              !ApplyDescendantRule(rules[at], props, e, *stack, stackIndex))
-            break;
-        }
+        for (std::size_t at = styles->NextDescendant(styles->LowerBound(prefix));
+             at < rules.size() && StartsWith(rules[at].Key, prefix);
+             at = styles->NextDescendant(at + 1))
+          ApplyDescendantRule(rules[at], props, e, *stack, stackIndex);
       }
     }
   }

@@ -72,10 +72,9 @@ class TStyleList {
   const TRules& Items() const;
   // The position of the first rule whose key is not less than `key`.
   std::size_t LowerBound(std::string_view key) const;
-  // The first position at or after `index` whose rule has ancestor parts or
-  // a pseudo-class (Count() when none): the rules a descendant pass of an
-  // element without a pseudo-class may not step over.
-  std::size_t NextNotPlain(std::size_t index) const;
+  // The first position at or after `index` whose rule has ancestor parts
+  // (Count() when none).
+  std::size_t NextDescendant(std::size_t index) const;
 
   TStyleDocument* Document;
   std::int64_t Sequence = 10;
@@ -89,8 +88,8 @@ class TStyleList {
   mutable bool Sorted = true;
   // The first rule added under each key.
   std::unordered_map<std::string, TProperties*> FirstByKey;
-  mutable std::vector<std::size_t> NotPlainIndex;
-  mutable bool NotPlainIndexValid = false;
+  mutable std::vector<std::size_t> DescendantIndex;
+  mutable bool DescendantIndexValid = false;
 };
 
 // Merges one rule into an element's properties, setting the set flags and

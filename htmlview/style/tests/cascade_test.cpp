@@ -230,3 +230,16 @@ TEST(Cascade, PageRuleForParagraphsInPreBeatsTheDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys are in byte order, so ".nav-item" and ".nav2" sort between ".nav" and
+// ".nav:link"; the class pass of a link still reaches the later keys.
+TEST(Cascade, LinkClassDescendantRulesPastSimilarClassNames) {
+  TStyleFixture f;
+  f.AddSheet(".nav-item {color:blue} .nav2 {color:blue} div .nav:link {color:red}");
+  f.Push("div");
+  EXPECT_EQ(ColorValue(f.Push("a", "nav", "", "link")), 0xFF);
+}
+
+}  // namespace
