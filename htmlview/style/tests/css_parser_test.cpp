@@ -3,6 +3,7 @@
 #include "htmlview/style/css_parser.h"
 #include "htmlview/style/properties.h"
 #include "htmlview/style/style_list.h"
+#include "htmlview/style/tests/support/style_fixture.h"
 #include "htmlview/util/attributes.h"
 
 namespace {
@@ -198,8 +199,16 @@ TEST(CssRobustness, ScrambledInput) {
     ParseStyleSheet(styles, ch, source, round % 2 ? "c:\\base\\" : "http://h/b/");
     TProperties inlineProps;
     ParseInlineStyle(text, inlineProps);
-    TProperties props;
-    CombineStyles(props, &styles, nullptr, 0, "p", "x", "y", "", "", nullptr);
+    // The cascade with a few open elements, descendant rules included.
+    TVectorPropStack stack;
+    for (const char* tag : {"default", "div", "p", "a"}) {
+      auto entry = std::make_unique<TProperties>();
+      if (stack.Count() > 0) entry->InheritProps(*stack.Top());
+      TProperties* top = stack.Insert(stack.Count(), std::move(entry));
+      CombineStyles(*top, &styles, &stack, stack.TopIndex(), tag, "x", "y",
+                    std::string(tag) == "a" ? "link" : "", "", nullptr);
+    }
+    TProperties& props = *stack.Top();
     TBoxProps v;
     props.BoxValuesOf(v);
     TBoxArray m;
