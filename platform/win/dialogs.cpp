@@ -56,16 +56,18 @@ int MessageBox(HWND owner, std::u16string_view text, std::u16string_view caption
   if (g_boxHook) return g_boxHook(owner, t, c, type);
   if (!QApplication::instance()) return IDOK;
   ModalScope modal;
-  QMessageBox box(OwnerWidget(owner));
-  box.setWindowTitle(ToQString(c));
-  box.setText(ToQString(t));
-  box.setIcon((type & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::Information);
-  if ((type & 0xF) == MB_YESNO) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
-  }
-  box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
+  // The box is a child of its owner: when a message dispatched while it is
+  // open destroys the owner, the box goes with it (never freed twice).
+  QPointer<QMessageBox> box = new QMessageBox(OwnerWidget(owner));
+  box->setWindowTitle(ToQString(c));
+  box->setText(ToQString(t));
+  box->setIcon((type & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::Information);
+  bool yesNo = (type & 0xF) == MB_YESNO;
+  box->setStandardButtons(yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
+  int answer = box->exec();
+  bool yes = box && answer == QMessageBox::Yes;
+  delete box.data();
+  if (yesNo) return yes ? IDYES : IDNO;
   return IDOK;
 }
 
@@ -74,7 +76,9 @@ bool GetOpenFileName(OPENFILENAME* ofn) {
   if (g_openHook) return g_openHook(ofn);
   if (!QApplication::instance()) return false;
   ModalScope modal;
-  QFileDialog dialog(OwnerWidget(ofn->hwndOwner));
+  // Goes with its owner like a message box does.
+  QPointer<QFileDialog> owned = new QFileDialog(OwnerWidget(ofn->hwndOwner));
+  QFileDialog& dialog = *owned;
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setOption(QFileDialog::ReadOnly, (ofn->flags & OFN_HIDEREADONLY) != 0);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -86,8 +90,12 @@ bool GetOpenFileName(OPENFILENAME* ofn) {
   if (paren > 0) name = name.left(paren).trimmed();
   dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(name, patterns.join(u' ')));
   if (!ofn->file.empty()) dialog.selectFile(QString::fromStdString(ofn->file));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  ofn->file = dialog.selectedFiles().first().toStdString();
+  int code = dialog.exec();
+  if (!owned) return false;  // its owner went while it was open
+  QStringList chosen = code == QDialog::Accepted ? owned->selectedFiles() : QStringList();
+  delete owned.data();
+  if (chosen.isEmpty()) return false;
+  ofn->file = chosen.first().toStdString();
   return true;
 }
 

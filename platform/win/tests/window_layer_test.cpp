@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <climits>
@@ -303,6 +304,41 @@ TEST_F(LayerTest, ModalLoopsDispatchPostedMessages) {
   delete popup;
   DestroyMenu(menu);
   EXPECT_FALSE(InModalLoop());
+}
+
+TEST_F(LayerTest, OwnerDestroyedWhileItsBoxOrDialogIsOpen) {
+  // A message dispatched by the modal loop destroys the owner of the open box
+  // or dialog: the box goes with its owner, and nothing is freed twice.
+  struct Destroyer : CWindowBase {
+    HWND victim = nullptr;
+    bool ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT&, DWORD) override {
+      if (msg == WM_USER + 7) platform::win::DestroyWindow(victim);
+      return false;
+    }
+  } destroyer;
+  RECT r{0, 0, 10, 10};
+  ASSERT_TRUE(destroyer.Create(WindowClass{"Destroyer"}, nullptr, &r, u"", 0, 0));
+  // Should the box stay open, it is closed after a while instead of hanging.
+  QTimer safety;
+  QObject::connect(&safety, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  safety.start(3000);
+  for (int round = 0; round < 2; ++round) {
+    Recorder owner;
+    ASSERT_TRUE(owner.Create(WindowClass{"Owner"}, nullptr, &r, u"", WS_VISIBLE, 0));
+    destroyer.victim = owner.m_hWnd;
+    PostMessage(destroyer.m_hWnd, WM_USER + 7);
+    if (round == 0) {
+      MessageBox(owner.m_hWnd, u"text", u"caption", MB_ICONERROR);
+    } else {
+      OPENFILENAME ofn;
+      ofn.hwndOwner = owner.m_hWnd;
+      EXPECT_FALSE(GetOpenFileName(&ofn));
+    }
+    EXPECT_FALSE(IsWindow(destroyer.victim));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST(Bitmaps, BadDibDataIsRefused) {
