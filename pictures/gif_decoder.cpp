@@ -144,9 +144,9 @@ int TGif::ReadColorTable(Input& in, int count) {
 
 bool TGif::ReadImage(Input& in, std::vector<TGifExtension>& pending) {
   // The strip holds every frame side by side: stop taking frames once it
-  // would grow beyond the picture limits.
+  // would hold more pixels than a picture may.
   const std::int64_t frames = static_cast<std::int64_t>(images_.size()) + 1;
-  if (!pictures::PictureSizeAllowed(frames * screen_.width, screen_.height)) return false;
+  if (!pictures::BitmapSizeAllowed(frames * screen_.width, screen_.height)) return false;
 
   TGifImageRecord image;
   image.index = static_cast<int>(images_.size());

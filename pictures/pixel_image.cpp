@@ -11,7 +11,7 @@ std::size_t PaddedRowBytes(std::int64_t width, int bits) {
 }
 
 void PixelImage::Allocate(int width, int height, int bitsPerPixel) {
-  if (!PictureSizeAllowed(width, height)) throw EPictureTooLarge();
+  if (!BitmapSizeAllowed(width, height)) throw EPictureTooLarge();
   width_ = width;
   height_ = height;
   bits_ = bitsPerPixel;

@@ -421,15 +421,28 @@ TEST(GifDecoder, FrameStripComposition) {
 }
 
 TEST(GifDecoder, FramesBeyondThePictureLimitAreDropped) {
-  GifParts p = OneFrame(8000, 1);
-  p.globalTable = {0, 0xFFFFFF};
-  p.frames[0].minCodeSize = 2;
-  p.frames[0].pixels = Bytes(8000, 1);
-  p.frames.push_back(p.frames[0]);
-  p.frames.push_back(p.frames[0]);
+  // A wide animation keeps all its frames although its strip is wider than
+  // any picture read from a file may be.
+  GifParts wide = OneFrame(8000, 1);
+  wide.globalTable = {0, 0xFFFFFF};
+  wide.frames[0].minCodeSize = 2;
+  wide.frames[0].pixels = Bytes(8000, 1);
+  wide.frames.push_back(wide.frames[0]);
+  wide.frames.push_back(wide.frames[0]);
   TGif gif;
-  gif.ReadGif(MakeGif(p));
-  EXPECT_EQ(gif.FrameCount(), 2);  // a third would make the strip 24000 wide
+  gif.ReadGif(MakeGif(wide));
+  EXPECT_EQ(gif.FrameCount(), 3);
+
+  // The strip's pixel count is what bounds the frames: four frames of a
+  // 4000 x 4000 screen make 64 million pixels, a fifth would pass that.
+  GifParts large = OneFrame(1, 1);
+  large.width = large.height = 4000;
+  large.globalTable = {0, 0xFFFFFF};
+  large.frames[0].minCodeSize = 2;
+  large.frames[0].pixels = Bytes(1, 1);
+  for (int i = 0; i < 5; ++i) large.frames.push_back(large.frames[0]);
+  gif.ReadGif(MakeGif(large));
+  EXPECT_EQ(gif.FrameCount(), 4);
 }
 
 TEST(GifDecoder, ReadsAgainFromScratch) {

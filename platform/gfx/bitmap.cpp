@@ -14,11 +14,6 @@ using detail::IsIndexFormat;
 using detail::ReadRaw;
 using detail::WriteRaw;
 
-bool PictureSizeAllowed(std::int64_t width, std::int64_t height) {
-  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-         width * height <= kMaxPicturePixels;
-}
-
 int FormatBits(PixelFormat format) {
   switch (format) {
     case PixelFormat::Device: return DisplayDepth();
@@ -135,7 +130,7 @@ Color Bitmap::ColorToPlain(Color c) { return ColorToRGB(c); }
 
 void Bitmap::Allocate(int width, int height, PixelFormat format) {
   if (width < 0 || height < 0) throw GraphicError("Invalid bitmap size");
-  if ((width > 0 && height > 0) && !PictureSizeAllowed(width, height)) throw GraphicError("Bitmap too large");
+  if ((width > 0 && height > 0) && !BitmapSizeAllowed(width, height)) throw GraphicError("Bitmap too large");
   const std::size_t stride = RowSize(width, StorageBits(format));
   std::vector<std::uint8_t> bits;
   if (width > 0 && height > 0) bits.assign(stride * static_cast<std::size_t>(height), 0);

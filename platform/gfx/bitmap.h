@@ -28,10 +28,19 @@ class Canvas;
 
 enum class PixelFormat { Device, Bit1, Bit4, Bit8, Bit15, Bit16, Bit24, Bit32 };
 
-// Pictures are refused beyond 16384 pixels a side or 64 million pixels.
+// Pictures read from files are refused beyond 16384 pixels a side or 64
+// million pixels. Bitmaps built for drawing (an animation's frames side by
+// side, for one) are bounded by the number of pixels alone.
 constexpr int kMaxPictureSide = 16384;
 constexpr std::int64_t kMaxPicturePixels = 64'000'000;
-bool PictureSizeAllowed(std::int64_t width, std::int64_t height);
+constexpr bool PictureSizeAllowed(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
+constexpr bool BitmapSizeAllowed(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxPicturePixels && height <= kMaxPicturePixels &&
+         width * height <= kMaxPicturePixels;
+}
 
 // A failed bitmap operation (size over the limits, row outside the bitmap,
 // out of memory).

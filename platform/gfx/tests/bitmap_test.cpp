@@ -88,8 +88,11 @@ TEST(Bitmap, ResizeKeepsTheOverlapAndWhitensTheRest) {
   EXPECT_EQ(b.Pixel(1, 0), kRed);
   EXPECT_EQ(b.Pixel(2, 0), kWhite);
   EXPECT_EQ(b.Height(), 1);
-  EXPECT_THROW(b.SetSize(kMaxPictureSide + 1, 1), GraphicError);
+  // Bitmaps for drawing are bounded by their pixel count, not by a side.
+  EXPECT_THROW(b.SetSize(static_cast<int>(kMaxPicturePixels) + 1, 1), GraphicError);
   EXPECT_THROW(Bitmap(10000, 10000), GraphicError);
+  Bitmap wide(kMaxPictureSide * 2, 2, PixelFormat::Bit8);
+  EXPECT_EQ(wide.Width(), kMaxPictureSide * 2);
   EXPECT_EQ(b.Width(), 3);
 }
 
