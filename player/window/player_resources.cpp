@@ -62,13 +62,13 @@ void RegisterAll() {
 
   DialogTemplate about;
   about.caption = u"About Quillmot Player";
-  about.width = 320;
+  about.width = 420;
   about.height = 150;
   about.items = {
-      {DialogItemKind::Text, 0xFFFF, u"Quillmot Player", RECT{20, 16, 300, 36}},
-      {DialogItemKind::Text, 0xFFFF, u"Plays recorded remote-desktop demonstration movies.", RECT{20, 40, 300, 60}},
-      {DialogItemKind::Link, kAboutLinkId, u"Show the program's folder", RECT{20, 68, 300, 88}},
-      {DialogItemKind::DefaultButton, 1, u"OK", RECT{220, 108, 300, 136}},
+      {DialogItemKind::Text, 0xFFFF, u"Quillmot Player", RECT{20, 16, 400, 36}},
+      {DialogItemKind::Text, 0xFFFF, u"Plays recorded remote-desktop demonstration movies.", RECT{20, 40, 400, 60}},
+      {DialogItemKind::Link, kAboutLinkId, u"Show the program's folder", RECT{20, 68, 400, 88}},
+      {DialogItemKind::DefaultButton, 1, u"OK", RECT{320, 108, 400, 136}},
   };
   RegisterDialogResource(kAboutDialogId, std::move(about));
 }
