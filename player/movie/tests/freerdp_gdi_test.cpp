@@ -61,6 +61,11 @@ TEST_F(FreeRdpGdi, DestinationAndPatternBlits) {
 // the cross) lie on row 3 of each 8 rows where the player's lie on row 7.
 // The gaps take the back colour in both.
 TEST_F(FreeRdpGdi, HatchBrushes) {
+  // Known differences: FreeRDP's two diagonal styles are swapped against the
+  // documented directions (forward diagonal: top left to bottom right, as
+  // drawn here), so it is given the other style; and its horizontal lines of
+  // the horizontal and cross hatches lie on row 3 of each 8 rows where ours
+  // lie on row 7, so those two rows are left out of the comparison.
   const std::uint8_t freeRdpStyle[6] = {0, 1, 3, 2, 4, 5};
   for (std::uint8_t style = 0; style < 6; ++style) {
     SCOPED_TRACE(int(style));
