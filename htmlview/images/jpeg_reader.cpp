@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "pictures/picture_limits.h"
 
@@ -23,10 +24,20 @@ extern "C" void FailJpeg(j_common_ptr cinfo) {
   std::longjmp(err->jump, 1);
 }
 
-// Warnings (corrupt data, premature end of the data) fail the picture too;
-// trace messages are ignored.
+// Warnings about the picture data (corrupt data, premature end of the data)
+// fail the picture too. Warnings that leave the pixels intact (stray bytes
+// between markers, odd metadata) and trace messages are ignored.
 extern "C" void JpegMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) FailJpeg(cinfo);
+  if (level >= 0) return;
+  switch (cinfo->err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_ADOBE_XFORM:
+    case JWRN_BOGUS_ICC:
+      return;
+    default:
+      FailJpeg(cinfo);
+  }
 }
 
 // Frees the decompressor on every way out, longjmp included (it is made

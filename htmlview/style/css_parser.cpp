@@ -15,23 +15,31 @@
 
 // ---- text sources ----
 
+// Line ends read as one CR: the LF of a CR LF pair is skipped and a bare LF
+// (a sheet saved with Unix line ends) stands for CR. A TAB reads as a blank.
 std::size_t TTextStyleSource::Skip(std::size_t pos) const {
-  while (pos < Text.size() && Text[pos] == '\n') ++pos;
+  while (pos < Text.size() && Text[pos] == '\n' && pos > 0 && Text[pos - 1] == '\r') ++pos;
   return pos;
+}
+
+char TTextStyleSource::CharAt(std::size_t pos) const {
+  char c = Text[pos];
+  if (c == '\t') return ' ';
+  if (c == '\n') return '\r';
+  return c;
 }
 
 char TTextStyleSource::Next() {
   Pos = Skip(Pos);
   if (Pos >= Text.size()) return StyleSheetEnd;
-  char c = Text[Pos++];
-  return c == '\t' ? ' ' : c;
+  return CharAt(Pos++);
 }
 
 char TTextStyleSource::Peek(std::size_t ahead) {
   std::size_t pos = Skip(Pos);
   for (std::size_t i = 0; i < ahead && pos < Text.size(); ++i) pos = Skip(pos + 1);
   if (pos >= Text.size()) return StyleSheetEnd;
-  return Text[pos] == '\t' ? ' ' : Text[pos];
+  return CharAt(pos);
 }
 
 namespace {

@@ -31,6 +31,7 @@ class TTextStyleSource : public TStyleSource {
 
  private:
   std::size_t Skip(std::size_t pos) const;
+  char CharAt(std::size_t pos) const;
   std::string_view Text;
   std::size_t Pos = 0;
 };

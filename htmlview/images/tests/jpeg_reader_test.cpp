@@ -73,6 +73,20 @@ TEST(JpegReader, BrokenDataGivesNoPicture) {
   EXPECT_EQ(error, "Picture too large");
 }
 
+TEST(JpegReader, StrayBytesBetweenMarkersStillDecode) {
+  // Junk between two header segments leaves the pixels intact.
+  const auto whole = ReadFileBytes(kDir + "video-001.jpeg");
+  ASSERT_EQ(whole[2], 0xFF);
+  const std::size_t afterFirstSegment = 4 + ((std::size_t{whole[4]} << 8) | whole[5]);
+  std::vector<std::uint8_t> sloppy = whole;
+  sloppy.insert(sloppy.begin() + static_cast<std::ptrdiff_t>(afterFirstSegment), {0x00, 0x13, 0x37});
+  PixelImage clean, image;
+  std::string error;
+  ASSERT_TRUE(DecodeJpeg(whole, clean));
+  ASSERT_TRUE(DecodeJpeg(sloppy, image, {}, &error)) << error;
+  EXPECT_EQ(MeanDifference(image, clean), 0.0);
+}
+
 TEST(JpegReader, EightBitDecoding) {
   // Grey pictures get a grey ramp.
   PixelImage grey;

@@ -152,6 +152,14 @@ TEST_F(CssParser, UrlsInLinkedSheets) {
   ParseStyleSheet(Styles, ch, web, "http://host/css/");
   EXPECT_EQ(Text("div", BackgroundImage), "url(http://host/img/a.gif)");
   EXPECT_EQ(Text("p", BackgroundImage), "url(http://x/y.gif)");
+
+  // A sheet saved with bare LF line ends: the line end still separates words.
+  ch = ' ';
+  TTextStyleSource unixSheet("div\nem {color:green}\nh3\n{color:blue}\n");
+  ParseStyleSheet(Styles, ch, unixSheet, "");
+  EXPECT_EQ(Int("h3", Color), 0xFF0000);
+  EXPECT_EQ(Styles.Find("divem"), nullptr);
+  EXPECT_EQ(Int("em 110div ", Color), 0x8000);  // a descendant rule
 }
 
 TEST(InlineStyle, Declarations) {
