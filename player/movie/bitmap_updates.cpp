@@ -96,10 +96,11 @@ enum : std::uint16_t {
 
 }  // namespace
 
-std::vector<std::uint8_t> DecodeBitmapPixels(const std::uint8_t* data, std::uint32_t size, std::uint32_t width,
-                                             std::uint32_t height, bool compressed) {
+std::vector<std::uint8_t> DecodeBitmapPixels(CUpdateDecoder& decoder, const std::uint8_t* data, std::uint32_t size,
+                                             std::uint32_t width, std::uint32_t height, bool compressed) {
   const std::uint64_t total = static_cast<std::uint64_t>(width) * height;
   if (total == 0 || total > kMaxBitmapPixels) ThrowHResult(E_BAD_UPDATE_DATA);
+  decoder.ChargeRecordPixels(total);
   std::vector<std::uint8_t> pixels(total);
   if (compressed) {
     if (!InterleavedRleDecompress(data, size, pixels.data(), width, height)) ThrowHResult(E_BAD_UPDATE_DATA);
@@ -135,7 +136,7 @@ void DecodeBitmapUpdate(CUpdateDecoder& decoder, CByteReader& reader) {
     CByteReader data = reader.SubReader(size);
     reader.Skip(size);
     if (!decoder.surface) continue;
-    std::vector<std::uint8_t> pixels = DecodeBitmapPixels(data.Current(), size, width, height, compressed);
+    std::vector<std::uint8_t> pixels = DecodeBitmapPixels(decoder, data.Current(), size, width, height, compressed);
     // The destination is inclusive; only as much of it as the bitmap covers is drawn.
     const std::int32_t drawWidth = std::min<std::int32_t>(right - left + 1, width);
     const std::int32_t drawHeight = std::min<std::int32_t>(bottom - top + 1, height);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+class CUpdateDecoder;
+
 // Largest bitmap accepted, in pixels.
 constexpr std::uint64_t kMaxBitmapPixels = 16u * 1024u * 1024u;
 
@@ -12,5 +14,6 @@ constexpr std::uint64_t kMaxBitmapPixels = 16u * 1024u * 1024u;
 // is interleaved RLE, uncompressed data rows of width bytes, bottom row first.
 // Throws E_BAD_UPDATE_DATA for an empty or oversized bitmap, data shorter than
 // the bitmap needs, or a stream the RLE decoder rejects.
-std::vector<std::uint8_t> DecodeBitmapPixels(const std::uint8_t* data, std::uint32_t size, std::uint32_t width,
-                                             std::uint32_t height, bool compressed);
+// The pixels count against the decoder's budget for the current record.
+std::vector<std::uint8_t> DecodeBitmapPixels(CUpdateDecoder& decoder, const std::uint8_t* data, std::uint32_t size,
+                                             std::uint32_t width, std::uint32_t height, bool compressed);

@@ -51,7 +51,7 @@ void StoreCacheBitmap(CUpdateDecoder& decoder, std::uint8_t cacheId, std::uint32
   const std::size_t freed = replaced ? replaced->pixels.size() : 0;
   const std::size_t needed = static_cast<std::size_t>(width) * height;
   if (decoder.bitmapCacheBytes - freed + needed > decoder.bitmapCacheBudget) ThrowHResult(E_BAD_UPDATE_DATA);
-  entry->pixels = DecodeBitmapPixels(data.Current(), dataSize, width, height, compressed);
+  entry->pixels = DecodeBitmapPixels(decoder, data.Current(), dataSize, width, height, compressed);
   decoder.bitmapCacheBytes = decoder.bitmapCacheBytes - freed + entry->pixels.size();
   decoder.bitmapCaches[cacheId].Store(cacheIndex, std::move(entry));
 }

@@ -47,8 +47,14 @@ void DecodeOrders(CUpdateDecoder& decoder, CByteReader& reader) {
   }
 }
 
+void CUpdateDecoder::ChargeRecordPixels(std::uint64_t pixels) {
+  recordPixels += pixels;
+  if (recordPixels > recordPixelBudget) ThrowHResult(E_BAD_UPDATE_DATA);
+}
+
 void DecodeSharePdu(CByteReader& reader, CUpdateDecoder& decoder) {
   decoder.fastPath = 0;
+  decoder.recordPixels = 0;
   const std::uint16_t totalLength = reader.ReadU16();
   const std::uint8_t pduType2 = reader.ReadU8();
   reader.Skip(3);
@@ -95,6 +101,7 @@ void DecodeSharePdu(CByteReader& reader, CUpdateDecoder& decoder) {
 
 void DecodeFastPath(CUpdateDecoder& decoder, CByteReader& reader) {
   decoder.fastPath = 1;
+  decoder.recordPixels = 0;
   while (!reader.AtEnd()) {
     const std::uint8_t header = reader.ReadU8();
     // Fragmented or compressed updates are not accepted.

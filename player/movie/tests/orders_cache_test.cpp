@@ -221,6 +221,21 @@ TEST_F(Updates, MalformedBitmapUpdatesFail) {
   EXPECT_EQ(bitmap(8, 8, 0x0401, {0x64, 0x01}), S_OK_CODE);          // ends early
 }
 
+TEST_F(Updates, EachRecordKeepsToItsPixelBudget) {
+  decoder.recordPixelBudget = 100;
+  BitmapRect rect;
+  rect.right = rect.bottom = 7;
+  rect.width = rect.height = 8;
+  rect.pixelsTopFirst = Bytes(64, 0x33);
+  const Bytes one = MakeSharePdu(2, MakeUpdateBody(1, BitmapUpdateData({rect})));
+  const Bytes two = MakeSharePdu(2, MakeUpdateBody(1, BitmapUpdateData({rect, rect})));
+  EXPECT_EQ(Outcome([&] { Share(two); }), E_BAD_UPDATE_DATA);  // 128 pixels in one record
+  // The budget is per record: one bitmap a record goes on working.
+  EXPECT_EQ(Outcome([&] { Share(one); }), S_OK_CODE);
+  EXPECT_EQ(Outcome([&] { Share(one); }), S_OK_CODE);
+  EXPECT_EQ(At(3, 3), 0x33);
+}
+
 TEST_F(Updates, PaletteUpdates) {
   Share(MakeSharePdu(2, MakeUpdateBody(2, GreyPalette())));
   EXPECT_EQ(surface.PaletteAt(200).red, 200);
