@@ -93,7 +93,10 @@ bool MovieHeader::Parse(const std::uint8_t* bytes, MovieHeader& header) {
   header.tickMilliseconds = Le16(bytes + 12);
   header.reserved1 = Le16(bytes + 14);
   header.reserved2 = Le16(bytes + 16);
-  return header.width != 0 && header.height != 0;
+  // The picture is held at 8 bits and shown through a 32-bit copy: a size
+  // past 64 million pixels is not a movie this player can show.
+  return header.width != 0 && header.height != 0 &&
+         static_cast<std::uint64_t>(header.width) * header.height <= kMaxMoviePixels;
 }
 
 MovieTrailer MovieTrailer::Parse(const std::uint8_t* bytes) {

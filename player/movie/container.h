@@ -16,6 +16,8 @@
 struct MovieHeader {
   static constexpr std::uint32_t kSize = 18;
   static constexpr std::uint8_t kVersion = 0x10;
+  // Largest picture a movie may have, in pixels.
+  static constexpr std::uint64_t kMaxMoviePixels = 64'000'000;
 
   char signature[3] = {'T', 'S', 'R'};
   std::uint8_t version = kVersion;

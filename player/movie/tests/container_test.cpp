@@ -89,6 +89,8 @@ TEST(MovieContainer, RejectsWhatIsNotAMovie) {
   zeroWidth[4] = zeroWidth[5] = 0;
   Bytes zeroHeight = good;
   zeroHeight[6] = zeroHeight[7] = 0;
+  Bytes huge = good;  // 65535 x 65535
+  huge[4] = huge[5] = huge[6] = huge[7] = 0xFF;
   Bytes badMagic = good;
   badMagic[0] = 'X';
   const Case cases[] = {
@@ -96,6 +98,7 @@ TEST(MovieContainer, RejectsWhatIsNotAMovie) {
       {"version 0x11", badVersion},
       {"width 0", zeroWidth},
       {"height 0", zeroHeight},
+      {"65535 x 65535", huge},
       {"not TSR", badMagic},
       {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!', '!', '!'}},
   };
