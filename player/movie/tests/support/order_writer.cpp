@@ -267,9 +267,9 @@ Bytes PolylineOrder(Point start, const std::vector<Point>& points, std::uint8_t 
   return Whole(22, 0x77, f);
 }
 
-Bytes FastIndexOrder(std::uint8_t cacheId, std::uint8_t charInc, std::uint8_t accel, std::uint8_t back,
-                     std::uint8_t fore, TextBox bk, TextBox op, std::int16_t x, std::int16_t y, const Bytes& data) {
-  Bytes f{cacheId, charInc, accel};
+// The fields that FastIndex and GlyphIndex share, from the colours to the data.
+static void AppendTextFields(Bytes& f, std::uint8_t back, std::uint8_t fore, TextBox bk, TextBox op, std::int16_t x,
+                      std::int16_t y, const Bytes& data) {
   AppendColour(f, back);
   AppendColour(f, fore);
   AppendRect(f, bk.left, bk.top, bk.right, bk.bottom);
@@ -278,6 +278,12 @@ Bytes FastIndexOrder(std::uint8_t cacheId, std::uint8_t charInc, std::uint8_t ac
   AppendI16(f, y);
   f.push_back(static_cast<std::uint8_t>(data.size()));
   Append(f, data);
+}
+
+Bytes FastIndexOrder(std::uint8_t cacheId, std::uint8_t charInc, std::uint8_t accel, std::uint8_t back,
+                     std::uint8_t fore, TextBox bk, TextBox op, std::int16_t x, std::int16_t y, const Bytes& data) {
+  Bytes f{cacheId, charInc, accel};
+  AppendTextFields(f, back, fore, bk, op, x, y, data);
   return Whole(19, 0x7FFF, f);
 }
 
@@ -285,14 +291,7 @@ Bytes GlyphIndexOrder(std::uint8_t cacheId, std::uint8_t accel, std::uint8_t cha
                       std::uint8_t back, std::uint8_t fore, TextBox bk, TextBox op, std::int16_t x, std::int16_t y,
                       const Bytes& data) {
   Bytes f{cacheId, accel, charInc, static_cast<std::uint8_t>(opRedundant ? 1 : 0)};
-  AppendColour(f, back);
-  AppendColour(f, fore);
-  AppendRect(f, bk.left, bk.top, bk.right, bk.bottom);
-  AppendRect(f, op.left, op.top, op.right, op.bottom);
-  AppendI16(f, x);
-  AppendI16(f, y);
-  f.push_back(static_cast<std::uint8_t>(data.size()));
-  Append(f, data);
+  AppendTextFields(f, back, fore, bk, op, x, y, data);
   // Every field but the brush (0x4000-0x40000).
   return Whole(27, 0x383FFF, f);
 }
