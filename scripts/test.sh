@@ -9,7 +9,8 @@ bash scripts/setup.sh
 # ccache hits across clones in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
-jobs=$(nproc)
+# JOBS limits parallel compiles and tests on a shared machine.
+jobs=${JOBS:-$(nproc)}
 build=build/asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DENABLE_SANITIZERS=ON -DBUILD_BENCHMARKS=OFF > /dev/null

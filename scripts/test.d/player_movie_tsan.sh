@@ -7,8 +7,8 @@ cd "$(dirname "$0")/../.."
 build=build/tsan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DENABLE_TSAN=ON -DBUILD_BENCHMARKS=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)" --target player_movie_tests
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target player_movie_tests
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 cd "$build"
-ctest -R '^player_movie\.' -j "$(nproc)" --output-on-failure
+ctest -R '^player_movie\.' -j "${JOBS:-$(nproc)}" --output-on-failure
