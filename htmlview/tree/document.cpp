@@ -123,7 +123,9 @@ void TSectionList::RecordInlineBorder(int position, const TProperties& props, bo
 // --- creation and reset ---------------------------------------------------------
 
 TSectionList::TSectionList(TDocumentHost* viewer)
-    : TCell(this), Viewer(viewer), Styles(std::make_unique<TStyleList>(this)), IDs(this), Inlines(this) {}
+    : TCell(this), Viewer(viewer), Styles(std::make_unique<TStyleList>(this)), IDs(this), Inlines(this) {
+  OwnerTag = "default";
+}
 
 TSectionList::~TSectionList() {
   ResetContent();
