@@ -199,6 +199,11 @@ void TSectionList::AddTabOrder(int tabIndex, TTabStopEntry* entry) {
   if (entry) TabOrder.push_back(TabEntry{tabIndex, tabSequence_++, entry});
 }
 
+void TSectionList::MoveTabOrder(TTabStopEntry* from, TTabStopEntry* to) {
+  for (TabEntry& e : TabOrder)
+    if (e.Entry == from) e.Entry = to;
+}
+
 void TSectionList::AssignTabOrders() {
   if (TabOrder.empty()) return;
   std::stable_sort(TabOrder.begin(), TabOrder.end(), [](const TabEntry& a, const TabEntry& b) {
