@@ -1,0 +1,143 @@
+#pragma once
+// Block boxes: every element opened as a block (DIV, P, headings, lists,
+// BLOCKQUOTE, CENTER, FORM, ...) becomes a TBlock that holds its content in
+// a cell of its own and applies the box model: margins with vertical
+// collapsing and the collapsible paragraph space, borders, paddings,
+// specified and automatic widths, percentages, heights, floats, clearing,
+// relative and absolute positioning with a stacking order, visibility,
+// display "none", a background colour and a tiled background picture.
+// TBodyBlock is the BODY box.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "htmlview/style/box_values.h"
+#include "htmlview/tree/cells.h"
+#include "htmlview/tree/section_base.h"
+#include "platform/gfx/bitmap.h"
+
+class TAttributeList;
+class TProperties;
+class TImageObj;
+
+// Positioning codes.
+constexpr unsigned char kPosStatic = 0;
+constexpr unsigned char kPosAbsolute = 1;
+constexpr unsigned char kPosRelative = 2;
+
+class TBlock : public TSectionBase {
+ public:
+  TBlock(TSectionList* document, const TAttributeList* attributes, TCellBasic* parentCell,
+         const TProperties& props);
+  ~TBlock() override;
+
+  TBoxArray Box;
+  std::unique_ptr<TBlockCell> Content;
+  int EmSize = 0;
+  int ExSize = 0;
+  unsigned char BorderStyle = 0;
+  unsigned char FloatKind = 0;  // 0, 5 left, 6 right
+  unsigned char ClearKind = 0;  // 0, 1 left, 2 right, 3 both
+  bool ListIndent = false;
+  TBgPosition BackgroundPos{};
+  unsigned char Positioning = kPosStatic;
+  unsigned char Visibility = 2;  // 1 hidden, 2 visible
+  bool BottomIsParaSpace = false;
+  bool DisplayNone = false;
+  TBoxProps BoxProps;
+  TCellBasic* ParentCell;  // not owned
+  std::string TagClass;
+  int ContentWidth = 0;
+  int ClearOffset = 0;
+  int ContentIndent = 0;
+  bool BackgroundPending = false;
+  std::unique_ptr<TImageObj> BackgroundImage;
+  // The background picture tiled over the band last painted (see
+  // PaintContent), its mask and the work bitmap for masked drawing.
+  std::unique_ptr<platform::gfx::Bitmap> TiledPicture;
+  std::unique_ptr<platform::gfx::Bitmap> TiledMask;
+  std::unique_ptr<platform::gfx::Bitmap> BlendBitmap;
+  int TopOffset = 0;
+  int LeftOffset = 0;
+  bool TileOpaque = false;
+  int ContentBottomY = 0;
+  std::string Title;
+  platform::gfx::Rect BorderRect;
+  std::vector<TSectionBase*> ZOrder;  // not owned
+
+  void CollapseMargins();
+
+  // --- section operations ---------------------------------------------------
+  int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
+             IndentManager& floats, int& maxWidth, int& curPos) override;
+  int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
+                   int refX, int refY) override;
+  void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
+  int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+             TFormControlObj*& formControl, std::string& title) override;
+  bool ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) override;
+  int CaretFromPoint(platform::gfx::Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
+                     bool& insideText) override;
+  int SearchForward(int start, std::u16string_view text, bool matchCase) override;
+  int SearchBackward(int start, std::u16string_view text, bool matchCase) override;
+  int DocToSourcePos(int pos) override;
+  int SourceToDocPos(int sourceIndex, bool previous) override;
+  bool CaretToPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y) override;
+  bool CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner) override;
+  void CopySelectionText() override;
+  void CollectSections() override;
+
+  // --- block operations -----------------------------------------------------
+  virtual void PaintBorders(platform::gfx::Canvas& canvas, const platform::gfx::Rect& outer,
+                            const platform::gfx::Rect& inner);
+  virtual int ResolveContentWidth(platform::gfx::Canvas& canvas, int availWidth, int availHeight, int autoCount);
+  // Clears a paragraph-space bottom margin; list items look inside their
+  // content as well. True when one was cleared.
+  virtual bool DropParaSpace();
+  // Table boxes keep their own collapsing and picture handling.
+  virtual bool IsTableBox() const { return false; }
+  virtual bool IsFloatingTableBox() const { return false; }
+
+  bool IsAbsolute() const { return Positioning == kPosAbsolute; }
+
+ protected:
+  // Construction without margin collapsing or background picture (body,
+  // table boxes); the subclass runs what it needs itself.
+  struct NoCollapse {};
+  TBlock(TSectionList* document, const TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
+         NoCollapse);
+  void BuildZOrder();
+  void PaintZOrder(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
+                   int refX, int refY);
+  // Paints the visible band of the tiled background into the padding box.
+  void PaintTiledBand(platform::gfx::Canvas& canvas, const platform::gfx::Rect& paddingBox,
+                      const platform::gfx::Rect& clip);
+  // Horizontal frame: margins, paddings and borders of both sides.
+  int HorizontalFrame() const;
+  int PaddingAndBorder() const;
+
+ private:
+  void Init(const TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
+            bool withBackground);
+  bool widthIsPercent_ = false;
+  // The band of the padding box that TiledPicture holds (padding-box rows).
+  int tileBandTop_ = 0;
+  int tileBandHeight_ = 0;
+  int tiledWidth_ = 0;
+  int tiledHeight_ = 0;
+  bool tileBuilt_ = false;
+};
+
+class TBodyBlock : public TBlock {
+ public:
+  TBodyBlock(TSectionList* document, const TAttributeList* attributes, TCellBasic* parentCell,
+             const TProperties& props);
+
+  int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
+             IndentManager& floats, int& maxWidth, int& curPos) override;
+  int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
+                   int refX, int refY) override;
+  int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+             TFormControlObj*& formControl, std::string& title) override;
+};

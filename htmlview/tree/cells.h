@@ -1,0 +1,122 @@
+#pragma once
+// Cells: ordered lists of sections laid out top to bottom in one column (the
+// document, table cells, the content of every block box), the walkers
+// through which the document root and the viewer ask a cell's sections for
+// hits, positions, text and selections, the float helpers, the list of
+// pictures drawn at the end of a paint and the painting of one piece of an
+// inline element's border.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "htmlview/style/box_values.h"
+#include "htmlview/tree/float_manager.h"
+#include "htmlview/tree/section_base.h"
+#include "htmlview/util/free_list.h"
+#include "platform/gfx/types.h"
+
+class TBlock;
+class TImageObj;
+
+class TCellBasic : public TFreeList<TSectionBase> {
+ public:
+  explicit TCellBasic(TSectionList* document);
+  ~TCellBasic() override;
+
+  TSectionList* Document;  // not owned
+  int LayoutY = 0;
+  // TCell: its own manager; TBlockCell: the manager the block was laid out with.
+  IndentManager* Floats = nullptr;
+  int FirstPos = 0;
+  int PosCount = 0;
+  int ContentBottom = 0;    // block content layout only
+  int ExtentBottomMax = 0;  // block content layout only
+  std::string OwnerTag;
+  TBlock* OwnerBlock = nullptr;
+
+  // Adds a section at the end (text still open is finished first; an empty
+  // run that nothing needs is unregistered and freed instead). Nothing for
+  // none.
+  void AddSection(std::unique_ptr<TSectionBase> section);
+  // Clears a trailing paragraph space of the last block in the flow.
+  bool DropLastParaSpace();
+
+  virtual int LayOut(platform::gfx::Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos);
+  void LayOutBlockContent(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int width, int height,
+                          int& maxWidth, int& curPos);
+  virtual void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth);
+  virtual int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int clipWidth, int x,
+                           int y, int refX, int refY);
+
+  // --- walkers ----------------------------------------------------------
+  virtual int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+                     TFormControlObj*& formControl, std::string& title);
+  bool FindObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject);
+  int FindCaretAt(platform::gfx::Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
+                  bool& insideText);
+  void CollectAllSections();
+  int FindTextForward(int start, std::u16string_view text, bool matchCase);
+  int FindTextBackward(int start, std::u16string_view text, bool matchCase);
+  int MapDocToSource(int pos);
+  int MapSourceToDoc(int sourceIndex, bool previous);
+  bool LocateCaretPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y);
+  bool FindCharAtPos(int pos, char16_t& ch, TSectionBase*& owner);
+  void CopyCellSelection();
+};
+
+// A cell with a float manager of its own: the document and table cells.
+class TCell : public TCellBasic {
+ public:
+  explicit TCell(TSectionList* document);
+  ~TCell() override;
+
+  int LayOut(platform::gfx::Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) override;
+  int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int clipWidth, int x, int y,
+                   int refX, int refY) override;
+
+ private:
+  std::unique_ptr<IndentManager> ownFloats_;
+};
+
+// The content of a block box; uses the float manager of the cell the block
+// stands in.
+class TBlockCell : public TCellBasic {
+ public:
+  using TCellBasic::TCellBasic;
+};
+
+// Registers a floating picture or panel (Align 5 or 6) at Y with the manager.
+void PlaceFloatingObject(IndentManager& floats, int y, TFloatingObj* object);
+// Registers a floating block (kind 5 left, 6 right) covering [y, y + height).
+void RegisterBlockFloat(IndentManager& floats, int y, int x, int height, int kind);
+
+// A picture whose drawing waits until the text of the paint is done.
+struct TImageRec {
+  TImageObj* Image = nullptr;
+  platform::gfx::Canvas* Canvas = nullptr;
+  int X = 0;
+  int TopY = 0;
+  int BaselineY = 0;
+  TFontObj* FontRun = nullptr;
+};
+
+class TDrawList : public TFreeList<TImageRec> {
+ public:
+  void AddImage(TImageObj* image, platform::gfx::Canvas& canvas, int x, int topY, int baselineY, TFontObj* fontRun);
+  void DrawAll();
+};
+
+// One piece of an inline element's box on one line (owned by the line's
+// InlineBorders list).
+struct BorderRec {
+  int FirstIndex = 0;
+  int EndIndex = 0;
+  bool OpenStart = false;
+  bool OpenEnd = false;
+  platform::gfx::Rect Rect;  // padding box in document coordinates
+  TBoxArray Box;             // the element's 26 box values
+};
+
+// Paints one piece of an inline element's border and background.
+void PaintInlineBorder(const BorderRec& border, platform::gfx::Canvas& canvas, int yOffset);

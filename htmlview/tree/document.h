@@ -1,0 +1,222 @@
+#pragma once
+// The laid-out document a viewer shows: the root cell of the document tree
+// and the owner of everything that belongs to the page as a whole (IDs,
+// forms, form controls, panels, links, image maps, animated pictures, the tab
+// order, inline borders, the style sheet, the background, the selection and
+// the scroll offset). Every picture of the page is obtained through it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "htmlview/style/box_values.h"
+#include "htmlview/style/style_list.h"
+#include "htmlview/tree/cells.h"
+#include "htmlview/tree/document_hooks.h"
+#include "htmlview/util/free_list.h"
+#include "htmlview/util/id_names.h"
+#include "platform/gfx/bitmap.h"
+
+class TGIFImage;
+class TStringBitmapList;
+class TImageObj;
+class TPanelObj;
+class TProperties;
+class ThvPanel;
+
+// End of an inline element that has not been closed yet: above every source
+// index and document position.
+constexpr int kOpenInlineEnd = 0x7FFFFFFF;
+// Answer of InlineStartAt / InlineEndAt for an index outside the list.
+constexpr int kNoInlineEntry = 99999999;
+
+// An inline element that has a border or a background.
+struct InlineRec {
+  int StartPos = 0;
+  int EndPos = 0;
+  std::uint32_t PropsID = 0;
+  TBoxArray Box;
+};
+
+class TInlineList : public TFreeList<InlineRec> {
+ public:
+  explicit TInlineList(TSectionList* document) : Document(document) {}
+  void Clear();
+  int StartOf(int index);
+  int EndOf(int index);
+
+  bool NeedsConverting = true;
+  TSectionList* Document;
+
+ private:
+  void AdjustPositions();
+};
+
+// A picture as the document hands it out: a bitmap or an animated GIF.
+struct TPicture {
+  const platform::gfx::Bitmap* Bitmap = nullptr;
+  TGIFImage* Gif = nullptr;
+  bool Empty() const { return !Bitmap && !Gif; }
+};
+
+// A picture that the cache could not take: the asker owns it.
+struct TOwnedPicture {
+  std::unique_ptr<platform::gfx::Bitmap> Bitmap;
+  std::unique_ptr<platform::gfx::Bitmap> Mask;
+  std::unique_ptr<TGIFImage> Gif;
+};
+
+// OnBitmapRequest (sender, name, out bitmap, out transparent colour or -1).
+using TGetBitmapEvent = std::function<void(void* sender, const std::string& name,
+                                           std::unique_ptr<platform::gfx::Bitmap>& bitmap, int& color)>;
+// OnImageRequest (sender, name, out stream): a stream that is
+// DeferredImageMarker() means "later"; none means "read the file".
+using TGetImageEvent =
+    std::function<void(void* sender, const std::string& name, const std::vector<std::uint8_t>*& stream)>;
+
+class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument {
+ public:
+  // `viewer` may be none (tests, measuring); it is not owned.
+  explicit TSectionList(TDocumentHost* viewer);
+  ~TSectionList() override;
+
+  // --- fields -----------------------------------------------------------
+  bool ShowImages = true;
+  bool Printing = false;
+  int YOffset = 0;
+  bool YOffsetChanged = false;
+  int SelStart = 0;
+  int SelEnd = 0;
+  std::string PreFontName;
+  std::int32_t VisitedLinkColor = 0;
+  std::int32_t OverLinkColor = 0;
+  std::int32_t HotSpotColor = 0;
+  bool PrintTableBackground = false;
+  bool PrintMonochromeBlack = false;
+  TDocumentHost* Viewer;
+  TGetBitmapEvent OnBitmapRequest;
+  TGetImageEvent OnImageRequest;
+  std::int32_t BackgroundColor = 0;
+  std::function<void(TSectionList*)> OnBackgroundChange;
+  const platform::gfx::Bitmap* BackgroundBitmap = nullptr;
+  const platform::gfx::Bitmap* BackgroundMask = nullptr;
+  TBgPosition BackgroundPosition{};
+  std::string BackgroundName;
+  bool BackgroundLoaded = false;
+  TFreeList<ThtmlForm> Forms;
+  std::vector<TGIFImage*> AnimatedImages;
+  std::u16string CopyBuffer;
+  TFreeList<TMapItem> ImageMaps;
+  std::unique_ptr<TDocumentTimer> AnimationTimer;
+  std::vector<TFormControlObj*> FormControls;
+  std::vector<TPanelObj*> Panels;
+  // Picture name -> the object that waits for it.
+  std::vector<std::pair<std::string, void*>> PendingImages;
+  std::function<void(TTabStopEntry*)> OnControlEnter;
+  std::vector<TLinkRunBase*> Links;
+  TLinkRunBase* HoverLink = nullptr;
+  bool LinksActive = false;
+  TImageObj* HoverImage = nullptr;
+  bool ShowDummyCaret = false;
+  std::unique_ptr<TStyleList> Styles;
+  TDrawList DeferredImages;
+  int* FirstBaselineSink = nullptr;
+  TIDNameList IDs;
+  std::vector<TSectionBase*> PositionList;
+  TStringBitmapList* ImageCache = nullptr;  // not owned
+  int LayoutCount = 0;
+  int TextRunCount = 0;
+  int ProgressBase = 0;
+  bool NoLinkTabStops = false;
+  TInlineList Inlines;
+  int TableNestLevel = 0;
+  bool TablePlacementPass = false;
+  // Panel events (sender is Viewer).
+  std::function<void(void*, const std::string&, const std::string&, const std::string&, ThvPanel*)> OnPanelCreate;
+  std::function<void(void*, ThvPanel*)> OnPanelDestroy;
+
+  // --- creation and reset ----------------------------------------------
+  void ResetContent();
+  void ClearControlLists();
+  void SetDefaults(const std::string& fontName, const std::string& preFontName, double fontSize,
+                   std::int32_t fontColor, std::int32_t hotSpotColor, std::int32_t visitedColor,
+                   std::int32_t overLinkColor, std::int32_t backgroundColor, bool linksActive,
+                   bool underlineLinks, std::uint8_t charset, int marginHeight, int marginWidth);
+  void SetBackgroundColor(std::int32_t color);
+  void SetBackgroundImage(const std::string& name, const TBgPosition& position);
+
+  // --- cell operations replaced ------------------------------------------
+  int LayOut(platform::gfx::Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) override;
+  int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int clipWidth, int x, int y,
+                   int refX, int refY) override;
+  int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+             TFormControlObj*& formControl, std::string& title) override;
+
+  // --- scrolling and positions -------------------------------------------
+  void ScrollTo(int y);
+  void ResetShowFlags();
+  TSectionBase* SectionAtY(int y, int& sectionY, int& index);
+  int DocPosOfSource(int sourceIndex, bool previous);
+  int DocPosOfSource(int sourceIndex) override { return DocPosOfSource(sourceIndex, false); }
+  bool CaretPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y);
+  bool CaretPointY(int docPos, int& y) override;
+  // Total number of document positions (after layout).
+  int DocumentPosCount() const { return PosCount; }
+
+  // --- pictures ------------------------------------------------------------
+  // The picture of a name: from the cache, the request events or the file.
+  // transpKind in: 1 asks for a corner mask. `owned` receives a picture the
+  // cache could not take (the caller keeps it as long as it uses it).
+  TPicture GetImage(const std::string& name, int& transpKind, const platform::gfx::Bitmap*& mask, bool& deferred,
+                    bool& fromCache, TOwnedPicture& owned);
+  const platform::gfx::Bitmap* LoadBackground();
+  void SetImageHoverState(bool pressed);
+  void ClearHoverStates();
+  void StepAnimations();
+  void ParkHiddenControls();
+
+  // --- forms --------------------------------------------------------------
+  std::unique_ptr<std::vector<std::vector<std::string>>> GetFormData();
+  void SetFormData(const std::vector<std::vector<std::string>>& data);
+
+  // --- inline borders ------------------------------------------------------
+  void RecordInlineBorder(int position, const TProperties& props, bool starting);
+  int InlineStartAt(int index) { return Inlines.StartOf(index); }
+  int InlineEndAt(int index) { return Inlines.EndOf(index); }
+
+  // --- tab order ------------------------------------------------------------
+  // Adds an object with a TABINDEX above 0; the next layout gives the
+  // entries the first tab orders, by TABINDEX, then by creation.
+  void AddTabOrder(int tabIndex, TTabStopEntry* entry);
+  std::size_t TabOrderCount() const { return TabOrder.size(); }
+
+  // --- registries: every object leaves them before it is freed --------------
+  void ForgetLink(TLinkRunBase* run);
+  void ForgetFormControl(TFormControlObj* control);
+  void ForgetPanel(TPanelObj* panel);
+  void ForgetImage(TImageObj* image);
+  void ForgetAnimatedImage(TGIFImage* gif);
+  void ForgetSection(TSectionBase* section);
+  void ForgetIdObject(TIDObject* object);
+  // Adds a picture to AnimatedImages once.
+  void AddAnimatedImage(TGIFImage* gif);
+
+ private:
+  struct TabEntry {
+    int TabIndex;
+    std::uint64_t Sequence;
+    TTabStopEntry* Entry;
+  };
+  void AssignTabOrders();
+  void StartAnimationTimer();
+  TPicture LoadPictureFile(const std::string& name, int& transpKind, const platform::gfx::Bitmap*& mask,
+                           TOwnedPicture& loaded);
+
+  std::vector<TabEntry> TabOrder;
+  std::uint64_t tabSequence_ = 0;
+  bool destroying_ = false;
+  std::unique_ptr<TOwnedPicture> backgroundOwned_;
+};

@@ -1,0 +1,135 @@
+#pragma once
+// What the document root needs of the objects that other parts of the viewer
+// make: link font runs, form controls, forms, image maps, and of the viewer
+// that shows the document. The classes that make these objects derive from
+// (or complete) the bases declared here; each one leaves the document's
+// registries before it is freed.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/types.h"
+
+namespace platform::gfx {
+class Canvas;
+}
+
+class TSectionList;
+
+// Anything that can stand in the document's tab order: link font runs and
+// form controls.
+class TTabStopEntry {
+ public:
+  virtual ~TTabStopEntry() = default;
+  // Gives the object's window control the tab order; false (nothing done)
+  // when it has no control.
+  virtual bool TakeTabOrder(int order) = 0;
+};
+
+// The part of a font run (TFontObj) that the document's link list, hover
+// tracking and tab order work with. TFontObj derives from it and calls
+// TSectionList::ForgetLink before it is freed.
+class TLinkRunBase : public TTabStopEntry {
+ public:
+  // The link id of the run's target (0 outside links).
+  virtual int LinkIdOf() const = 0;
+  // Applies the hover font when the value changes.
+  virtual void MarkHover(bool value) = 0;
+};
+
+// Hover state over the document's link list: MarkHover on `run`, then on the
+// following runs while they have its link id, then on the preceding ones.
+void SetLinkHoverState(std::vector<TLinkRunBase*>& links, TLinkRunBase* run, bool value);
+
+// A form control object as the document sees it; the form-control classes
+// derive from it (and complete it). The destructor takes it out of the
+// document's FormControls, TabOrder and hover state.
+class TFormControlObj : public TTabStopEntry {
+ public:
+  explicit TFormControlObj(TSectionList* document);
+  ~TFormControlObj() override;
+  TFormControlObj(const TFormControlObj&) = delete;
+  TFormControlObj& operator=(const TFormControlObj&) = delete;
+
+  TSectionList* Document;  // not owned
+  // Drawn in the last paint (cleared by ResetShowFlags, set by the line painter).
+  bool ShownInPaint = false;
+
+  bool TakeTabOrder(int order) override { return false; }
+  virtual bool HasControl() const { return false; }
+  // Sizes the window control from its font before each layout.
+  virtual void SizeFromFont(platform::gfx::Canvas& canvas) {}
+  // Shows the window control at left -4000, outside the panel, so the
+  // keyboard can still reach it.
+  virtual void ParkOffscreen() {}
+};
+
+// A form of the page as the document sees it (completed by the forms code).
+class ThtmlForm {
+ public:
+  virtual ~ThtmlForm() = default;
+  // The values the user entered, to be given back after a reload.
+  virtual std::vector<std::string> SavedValues() { return {}; }
+  // Restores saved values; may throw, which stops SetFormData quietly.
+  virtual void RestoreValues(const std::vector<std::string>& values) {}
+};
+
+// A client-side image map (completed by the image-map code).
+class TMapItem {
+ public:
+  virtual ~TMapItem() = default;
+  std::string MapName;
+};
+
+// The animation timer of a document.
+class TDocumentTimer {
+ public:
+  virtual ~TDocumentTimer() = default;
+  // A change of interval restarts the count.
+  virtual void SetInterval(int milliseconds) = 0;
+  virtual int Interval() const = 0;
+  virtual void SetEnabled(bool on) = 0;
+  virtual bool Enabled() const = 0;
+  std::function<void()> OnTimer;
+};
+
+// A timer that only counts what it is told: used when no viewer is there
+// (tests, measuring), and by tests to step animations by hand.
+class TManualTimer : public TDocumentTimer {
+ public:
+  void SetInterval(int milliseconds) override {
+    interval_ = milliseconds;
+    ++Restarts;
+  }
+  int Interval() const override { return interval_; }
+  void SetEnabled(bool on) override { enabled_ = on; }
+  bool Enabled() const override { return enabled_; }
+  // Runs the tick handler as the event loop would when the interval is up.
+  void Fire() {
+    if (enabled_ && OnTimer) OnTimer();
+  }
+  int Restarts = 0;
+
+ private:
+  int interval_ = 1000;
+  bool enabled_ = true;
+};
+
+// What the document asks of the viewer that shows it.
+class TDocumentHost {
+ public:
+  virtual ~TDocumentHost() = default;
+  // Repaint the whole paint panel, or a rectangle of it (panel coordinates).
+  virtual void InvalidatePanel() {}
+  virtual void InvalidatePanelRect(const platform::gfx::Rect& rect) { InvalidatePanel(); }
+  // A picture or background name from the page as a file name.
+  virtual std::string ExpandName(const std::string& name) { return name; }
+  // Layout progress in percent.
+  virtual void LayoutProgress(int percent) {}
+  // The document's animation timer, owned by the caller.
+  virtual std::unique_ptr<TDocumentTimer> CreateTimer() { return std::make_unique<TManualTimer>(); }
+  // Whether the left mouse button is down (hover state of pictures).
+  virtual bool LeftButtonDown() const { return false; }
+};

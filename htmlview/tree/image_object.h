@@ -1,0 +1,61 @@
+#pragma once
+// A picture that stands in a text run (IMG, INPUT TYPE=image) or serves a
+// block as its background or a list item as its bullet. It obtains its
+// picture through the document when it is laid out, shows placeholders while
+// a picture is switched off, still to come or broken, and draws itself.
+//
+// This holds what blocks and the document need (simple pictures, layout,
+// drawing, hover); the IMG attributes, styles, maps and hit areas are added
+// with the pictures of pages.
+
+#include <memory>
+#include <string>
+
+#include "htmlview/tree/document.h"
+#include "htmlview/tree/section_base.h"
+
+class TImageObj : public TFloatingObj {
+ public:
+  // A picture of a name with Align 4 (bottom) and no border.
+  static std::unique_ptr<TImageObj> CreateSimple(TSectionList* document, const std::string& name);
+  explicit TImageObj(TSectionList* document);
+  // Gives the cache entry back, frees an owned picture, leaves the
+  // document's registries.
+  ~TImageObj() override;
+
+  void LayOutObject(TSectionList* document, platform::gfx::Canvas& canvas, TFontObj* fontRun,
+                    int availWidth) override;
+  // The bitmap to draw: none for the broken placeholder; the current frame
+  // of an animated picture; a bitmap picture as it is.
+  const platform::gfx::Bitmap* DisplayImage();
+  // The mask that goes with DisplayImage (none without transparency).
+  const platform::gfx::Bitmap* DisplayMask();
+  void PaintImage(platform::gfx::Canvas& canvas, int x, int topY, int baselineY, TFontObj* fontRun);
+  void DrawImage(platform::gfx::Canvas& canvas, int x, int y);
+  void SetHover(int state);
+
+  bool IsBrokenPicture() const;
+  bool IsPendingPicture() const;
+
+  std::unique_ptr<platform::gfx::Bitmap> DisplayBitmap;
+  unsigned char HoverState = 0;
+  bool Active = false;
+  int SpecHeight = 0;
+  int DrawHeight = 0;
+  int DrawWidth = 0;
+  bool SizeFixed = false;
+  std::string Source;
+  bool NoBorder = false;
+  TPicture Image;
+  TPicture OrigImage;
+  const platform::gfx::Bitmap* Mask = nullptr;
+  TSectionList* Document;
+  int Transparent = 0;
+  bool HasLinkBorder = false;
+  bool Pending = false;
+
+ private:
+  bool sourceInCache_ = false;           // OrigImage counts as a user of the cache entry
+  std::unique_ptr<TGIFImage> sharedGif_;  // the shared copy of a cached animated picture
+  TOwnedPicture owned_;                   // a picture the cache could not take
+};

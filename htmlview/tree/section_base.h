@@ -1,0 +1,167 @@
+#pragma once
+// The common base of every section of the document tree (text runs, tables,
+// block boxes, rules) and of the objects that stand inline in a text run or
+// float at its side (pictures, panels).
+//
+// A laid-out document is a tree of cells, each an ordered list of sections.
+// Cells and the document root talk to sections only through the sixteen
+// virtual operations of TSectionBase. All coordinates are document pixels:
+// X from the left edge of the document, Y from its top. Positions are
+// document positions: every character of every text run and every inline
+// object placeholder has one, numbered through the whole document in section
+// order, counted in UTF-16 code units.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "htmlview/util/id_names.h"
+#include "platform/gfx/types.h"
+
+namespace platform::gfx {
+class Canvas;
+}
+
+class TSectionList;
+class TCellBasic;
+class IndentManager;
+class TFormControlObj;
+class TFontObj;
+class TUrlTarget;
+
+// AnchorY of a section that has not been laid out.
+constexpr int kNotLaidOutY = 999999999;
+
+// Flags of LinkAt.
+constexpr int kLinkFound = 1;
+constexpr int kFormControlFound = 2;
+constexpr int kTitleFound = 4;
+
+class TFloatingObj;
+
+class TSectionBase : public TIDObject {
+ public:
+  explicit TSectionBase(TSectionList* document);
+  // The copy for another document: BoxHeight and ZLayer copied, the rest zero.
+  TSectionBase(TSectionList* target, const TSectionBase& source);
+  TSectionBase(const TSectionBase&) = delete;
+  TSectionBase& operator=(const TSectionBase&) = delete;
+  // Leaves the document's registries that can point at a section (IDs,
+  // PositionList).
+  ~TSectionBase() override;
+
+  TSectionList* Document;  // not owned
+  int BoxHeight = 0;
+  int ExtentHeight = 0;
+  int FirstPos = 0;
+  int PosCount = 0;
+  int ZLayer = 0;
+  int AnchorY = kNotLaidOutY;
+  int BoxBottom = 0;
+  int BoxLeft = 0;
+  int ExtentTop = 0;
+  int ExtentBottom = 0;
+  int BoxTop = 0;
+
+  // --- the sixteen operations, in slot order -------------------------
+  int AnchorTop() override;
+  // No operation of this system copies a document; kept for the contract.
+  virtual std::unique_ptr<TSectionBase> CloneFor(TSectionList* target) const;
+  // Appends the selected part of the section's text to the document's copy buffer.
+  virtual void CopySelectionText();
+  // Lays the section out at (x, y); returns the height to advance.
+  // `curPos` is the position counter: on return it is FirstPos + PosCount.
+  virtual int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth,
+                     int availHeight, IndentManager& floats, int& maxWidth, int& curPos);
+  // Paints the section; returns the Y below it.
+  virtual int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats,
+                           int x, int refX, int refY);
+  // Link, form control and title at a point: flags kLinkFound (urlTarget
+  // set, the caller owns it), kFormControlFound, kTitleFound.
+  virtual int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+                     TFormControlObj*& formControl, std::string& title);
+  // The picture or panel at a point, with the point inside it.
+  virtual bool ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject);
+  // Document position of a click; -1 when the point is not in this section.
+  virtual int CaretFromPoint(platform::gfx::Canvas& canvas, int x, int y, int& caretX, int& caretY,
+                             int& lineHeight, bool& insideText);
+  // First match at or after start; -1 when none.
+  virtual int SearchForward(int start, std::u16string_view text, bool matchCase);
+  // Last match lying wholly before start; -1 when none.
+  virtual int SearchBackward(int start, std::u16string_view text, bool matchCase);
+  virtual int DocToSourcePos(int pos);
+  virtual int SourceToDocPos(int sourceIndex, bool previous);
+  // Caret point of a position; the canvas may be absent.
+  virtual bool CaretToPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y);
+  virtual bool CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner);
+  virtual void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth);
+  // Appends the section to the document's PositionList; blocks pass the
+  // call to their children instead.
+  virtual void CollectSections();
+
+  void SetDocument(TSectionList* document) { Document = document; }
+
+  // --- what a cell asks of a section it adopts ------------------------
+  // Finishes text that is still being built (text runs); nothing otherwise
+  // or when the text is already finished.
+  virtual void FinishText() {}
+  // A finished text run that is not preformatted, holds no positions, is
+  // not the target of a NAME anchor and carries no CLEAR value: the cell
+  // drops it. False for every other section.
+  virtual bool DiscardWhenEmpty() const { return false; }
+  // Takes the section's link runs out of Links and the section out of IDs
+  // (called before a discarded section is freed).
+  virtual void Unregister() {}
+
+  // --- layout dump (tests and diagnostics) ------------------------------
+  // Kind of the section in the dump ("block", "body", "text", ...).
+  virtual const char* KindName() const { return "section"; }
+  // What the dump line shows after the box (text runs: their lines).
+  virtual std::string DumpDetails() const { return {}; }
+  // The cells whose sections the dump lists below this one.
+  virtual void DumpCells(std::vector<const TCellBasic*>& cells) const {}
+};
+
+// A picture or panel inline in a text run or floating at its side.
+class TFloatingObj : public TIDObject {
+ public:
+  TFloatingObj() = default;
+  // Copies PlaceholderIndex, the sizes, Align, FloatX and the four spacings.
+  TFloatingObj(const TFloatingObj& source);
+  TFloatingObj& operator=(const TFloatingObj&) = delete;
+  ~TFloatingObj() override;
+
+  int PlaceholderIndex = 0;
+  int ObjHeight = 0;
+  int ObjWidth = 0;
+  // 1 top, 2 middle, 3 baseline, 4 bottom, 5 float left, 6 float right.
+  unsigned char Align = 0;
+  int FloatX = 0;
+  int HSpaceLeft = 0;
+  int HSpaceRight = 0;
+  int VSpaceTop = 0;
+  int VSpaceBottom = 0;
+  int GivenWidth = 0;
+  bool WidthIsPercent = false;
+  std::string Title;
+  std::string AltText;
+  int PaintedY = 0;
+  int PaintedX = 0;
+  // The document whose ID list may name the object (set by the creator);
+  // the object leaves that list when it is freed.
+  TSectionList* IdDocument = nullptr;
+
+  int AnchorTop() override { return PaintedY; }
+  // Fixes ObjWidth and ObjHeight for the available width.
+  virtual void LayOutObject(TSectionList* document, platform::gfx::Canvas& canvas, TFontObj* fontRun,
+                            int availWidth) = 0;
+};
+
+// Alignment codes.
+constexpr unsigned char kAlignTop = 1;
+constexpr unsigned char kAlignMiddle = 2;
+constexpr unsigned char kAlignBaseline = 3;
+constexpr unsigned char kAlignBottom = 4;
+constexpr unsigned char kAlignFloatLeft = 5;
+constexpr unsigned char kAlignFloatRight = 6;
