@@ -5,19 +5,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 #include <unordered_set>
 
-#include "htmlview/tree/section_list.h"
+#include "htmlview/tree/document.h"
 #include "htmlview/tree/text_section.h"
 #include "platform/gfx/font.h"
 #include "platform/text/rounding.h"
 
 namespace {
 
-std::vector<TFontObj*>::iterator FindLink(std::vector<TFontObj*>& links, const TFontObj* run) {
-  return std::find(links.begin(), links.end(), run);
+std::vector<TLinkRunBase*>::iterator FindLink(std::vector<TLinkRunBase*>& links, const TFontObj* run) {
+  return std::find(links.begin(), links.end(), static_cast<const TLinkRunBase*>(run));
 }
+
+TFontObj* AsRun(TLinkRunBase* link) { return static_cast<TFontObj*>(link); }
 
 }  // namespace
 
@@ -40,7 +41,25 @@ TFontObj::TFontObj(TSection* section, const TFontObj& source)
   RefreshFont();
 }
 
-TFontObj::~TFontObj() = default;
+TFontObj::~TFontObj() {
+  if (Registered) {
+    if (TSectionList* doc = Document()) doc->ForgetLink(this);
+  }
+}
+
+void TFontObj::JoinLinks() {
+  TSectionList* doc = Document();
+  if (!doc) return;
+  auto& links = doc->Links;
+  if (links.empty() || links.back() != this) links.push_back(this);
+  Registered = true;
+}
+
+bool TFontObj::TakeTabOrder(int order) {
+  if (!TabControl) return false;
+  TabControl->SetTabOrder(order);
+  return true;
+}
 
 TSectionList* TFontObj::Document() const { return Section ? Section->Document : nullptr; }
 
@@ -97,30 +116,23 @@ void TFontObj::MarkHover(bool value) {
   ApplyLinkState();
 }
 
-void TFontObj::SetHoverState(const std::vector<TFontObj*>& links, bool value) {
-  MarkHover(value);
-  auto it = std::find(links.begin(), links.end(), this);
-  if (it == links.end()) return;
-  const int id = UrlTarget.LinkId;
-  for (auto next = it + 1; next != links.end() && (*next)->UrlTarget.LinkId == id; ++next) (*next)->MarkHover(value);
-  for (auto prev = it; prev != links.begin() && (*(prev - 1))->UrlTarget.LinkId == id; --prev)
-    (*(prev - 1))->MarkHover(value);
+void TFontObj::SetHoverState(std::vector<TLinkRunBase*>& links, bool value) {
+  SetLinkHoverState(links, this, value);
 }
 
 void TFontObj::CreateTabStop(int tabIndex) {
   TSectionList* doc = Document();
-  if (TabControl || !doc || !doc->TabStopHost) return;
+  if (TabControl || !doc || !doc->Viewer) return;
   auto& links = doc->Links;
   auto self = FindLink(links, this);
   for (auto it = links.begin(); it != self && it != links.end(); ++it)
-    if ((*it)->UrlTarget.LinkId == UrlTarget.LinkId && (*it)->TabControl) return;
-  TabControl = doc->TabStopHost->CreateTabStop();
+    if ((*it)->LinkIdOf() == UrlTarget.LinkId && AsRun(*it)->TabControl) return;
+  TabControl = doc->Viewer->CreateLinkTabStop();
   if (!TabControl) return;
   TabControl->Run = this;
   if (tabIndex > 0) {
-    char key[32];
-    std::snprintf(key, sizeof key, "%.5d%.3d", tabIndex, static_cast<int>(doc->TabOrder.size()));
-    doc->TabOrder.emplace(key, TTabOrderEntry{this, nullptr});
+    doc->AddTabOrder(tabIndex, this);
+    Registered = true;
   }
 }
 
@@ -137,9 +149,9 @@ void TFontObj::SetLinkY(int y) {
   if (it == links.end()) return;
   while (it != links.begin()) {
     --it;
-    if ((*it)->UrlTarget.LinkId != UrlTarget.LinkId) return;
-    if ((*it)->TabControl) {
-      (*it)->LinkY = y;
+    if ((*it)->LinkIdOf() != UrlTarget.LinkId) return;
+    if (AsRun(*it)->TabControl) {
+      AsRun(*it)->LinkY = y;
       return;
     }
   }
@@ -152,38 +164,41 @@ void TFontObj::SetFocusedForLink(bool value) {
   auto& links = doc->Links;
   auto it = FindLink(links, this);
   if (it == links.end()) return;
-  for (++it; it != links.end() && (*it)->UrlTarget.LinkId == UrlTarget.LinkId; ++it) (*it)->Focused = value;
+  for (++it; it != links.end() && (*it)->LinkIdOf() == UrlTarget.LinkId; ++it) AsRun(*it)->Focused = value;
 }
 
 void TFontObj::TabStopEnter() {
   SetFocusedForLink(true);
   TSectionList* doc = Document();
-  if (doc && doc->TabStopHost) doc->TabStopHost->ControlEntered(*this);
+  if (doc && doc->OnControlEnter) doc->OnControlEnter(this);
 }
 
 void TFontObj::TabStopExit() {
   SetFocusedForLink(false);
   TSectionList* doc = Document();
-  if (doc && doc->TabStopHost) doc->TabStopHost->InvalidatePaintPanel();
+  if (doc && doc->Viewer) doc->Viewer->InvalidatePanel();
 }
 
 void TFontObj::TabStopKeyDown(int key) {
   TSectionList* doc = Document();
-  if (!doc || !doc->TabStopHost) return;
-  if (key == 13) doc->TabStopHost->FollowLink(UrlTarget.Url, UrlTarget.Target);
-  else doc->TabStopHost->PassKey(key);
+  if (!doc || !doc->Viewer) return;
+  if (key == 13) doc->Viewer->FollowLink(UrlTarget.Url, UrlTarget.Target);
+  else doc->Viewer->PassKey(key);
 }
 
 void ForgetFontRuns(const std::vector<TFontObj*>& runs, TSectionList* document) {
-  if (!document || runs.empty()) return;
-  std::unordered_set<const TFontObj*> going(runs.begin(), runs.end());
+  if (!document) return;
+  std::unordered_set<const TLinkRunBase*> going;
+  for (TFontObj* run : runs)
+    if (run->Registered) going.insert(run);
+  if (going.empty()) return;
   if (going.count(document->HoverLink)) document->HoverLink = nullptr;
-  // One pass over Links: a tab stop of a run that goes is carried to the
-  // next run of the same link that stays.
-  std::unordered_map<const TFontObj*, TFontObj*> heirs;
+  // One pass over Links: the tab stop of a run that goes is carried to the
+  // next run of the same link that stays, with its place in the tab order.
   auto& links = document->Links;
-  TFontObj* carrier = nullptr;  // a going run whose tab stop looks for an heir
-  for (TFontObj* run : links) {
+  TFontObj* carrier = nullptr;
+  for (TLinkRunBase* link : links) {
+    TFontObj* run = AsRun(link);
     if (carrier && run->UrlTarget.LinkId != carrier->UrlTarget.LinkId) carrier = nullptr;
     if (going.count(run)) {
       if (run->TabControl) carrier = run;
@@ -194,25 +209,17 @@ void ForgetFontRuns(const std::vector<TFontObj*>& runs, TSectionList* document) 
       run->TabControl->Run = run;
       run->LinkY = carrier->LinkY;
       run->Focused = carrier->Focused;
-      heirs[carrier] = run;
+      document->MoveTabOrder(carrier, run);
+      run->Registered = true;
       carrier = nullptr;
     }
   }
-  links.erase(std::remove_if(links.begin(), links.end(), [&](TFontObj* r) { return going.count(r) != 0; }),
+  links.erase(std::remove_if(links.begin(), links.end(), [&](TLinkRunBase* r) { return going.count(r) != 0; }),
               links.end());
-  for (auto entry = document->TabOrder.begin(); entry != document->TabOrder.end();) {
-    const TFontObj* link = entry->second.Link;
-    if (link && going.count(link)) {
-      auto heir = heirs.find(link);
-      if (heir != heirs.end()) {
-        entry->second.Link = heir->second;
-        ++entry;
-      } else {
-        entry = document->TabOrder.erase(entry);
-      }
-    } else {
-      ++entry;
-    }
+  for (TFontObj* run : runs) {
+    if (!run->Registered) continue;
+    document->ForgetLink(run);  // its tab-order entry, when it still has one
+    run->Registered = false;
   }
 }
 

@@ -12,43 +12,14 @@
 
 #include "htmlview/style/fonts.h"
 #include "htmlview/style/properties.h"
+#include "htmlview/tree/document_hooks.h"
 #include "htmlview/util/url_target.h"
 
 class TSection;
 class TSectionList;
 class TFontObj;
 
-// The invisible 1x1 control of a link: outside the paint panel, never seen,
-// but it takes the keyboard focus. Its focus and key events go to the run
-// that owns it (`Run`), through TFontObj::TabStopEnter, TabStopExit and
-// TabStopKeyDown.
-class TLinkTabStop {
- public:
-  virtual ~TLinkTabStop() = default;
-  virtual void SetTabOrder(int order) = 0;
-  TFontObj* Run = nullptr;
-};
-
-// What a link run needs of the viewer around its document: the tab-stop
-// controls on the paint panel, and where focus and keys of a tab stop go.
-class TLinkTabStopHost {
- public:
-  virtual ~TLinkTabStopHost() = default;
-  // A control owned and parented by the paint panel: left -4000, 1 x 1,
-  // tab stop on.
-  virtual std::unique_ptr<TLinkTabStop> CreateTabStop() = 0;
-  // The document's OnControlEnter: scroll the viewer to the run's LinkY.
-  virtual void ControlEntered(TFontObj& run) = 0;
-  // The paint panel is repainted.
-  virtual void InvalidatePaintPanel() = 0;
-  // Enter on a tab stop: the viewer's OverUrl and OverTarget, then the
-  // posted link follow.
-  virtual void FollowLink(const std::string& url, const std::string& target) = 0;
-  // Any other key goes to the viewer's own key handling.
-  virtual void PassKey(int key) = 0;
-};
-
-class TFontObj {
+class TFontObj : public TLinkRunBase {
  public:
   // The run takes the font.
   TFontObj(TSection* section, int pos, std::unique_ptr<TMyFont> font);
@@ -56,7 +27,8 @@ class TFontObj {
   TFontObj(TSection* section, const TFontObj& source);
   TFontObj(const TFontObj&) = delete;
   TFontObj& operator=(const TFontObj&) = delete;
-  ~TFontObj();
+  // Leaves the document's registries when it was in them.
+  ~TFontObj() override;
 
   TSection* Section;  // not owned
   bool Visited = false;
@@ -85,9 +57,11 @@ class TFontObj {
     return FontHeight;
   }
   void MarkVisited(bool value);
-  void MarkHover(bool value);
+  void MarkHover(bool value) override;
+  int LinkIdOf() const override { return UrlTarget.LinkId; }
+  bool TakeTabOrder(int order) override;
   // This run and its neighbours of the same link in `links`.
-  void SetHoverState(const std::vector<TFontObj*>& links, bool value);
+  void SetHoverState(std::vector<TLinkRunBase*>& links, bool value);
   std::string LinkUrl() const { return UrlTarget.Url; }
   void CreateTabStop(int tabIndex);
   void SetLinkY(int y);
@@ -98,6 +72,11 @@ class TFontObj {
   void TabStopKeyDown(int key);
 
   TSectionList* Document() const;
+  // Joins the document's Links (at the end, once).
+  void JoinLinks();
+
+  // Set while the run is in Links or owns a tab-order entry.
+  bool Registered = false;
 
  private:
   void ApplyLinkState();

@@ -1,24 +1,11 @@
 #pragma once
 // Laid-out lines of a text run and the inline-border pieces that cross them.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "platform/gfx/types.h"
-
-// One piece of an inline element's box on one line.
-struct BorderRec {
-  int FirstIndex = 0;  // character index in the run where the piece starts
-  int EndIndex = 0;    // and where it stops
-  bool OpenStart = false;
-  bool OpenEnd = false;
-  platform::gfx::Rect Rect;  // document coordinates
-  // The element's box values (properties 8 to 33: background colour, border
-  // colours, styles and widths, ...), as the document's inline record holds them.
-  std::array<int, 26> Box{};
-};
+#include "htmlview/tree/cells.h"
 
 struct LineRec {
   int FirstChar = 0;  // index of the first character in the run's text

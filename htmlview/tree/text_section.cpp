@@ -8,7 +8,7 @@
 
 #include "htmlview/parse/symbols.h"
 #include "htmlview/style/properties.h"
-#include "htmlview/tree/section_list.h"
+#include "htmlview/tree/document.h"
 #include "htmlview/util/attributes.h"
 #include "htmlview/util/char_buffers.h"
 #include "platform/text/case.h"
@@ -66,7 +66,7 @@ TSection::~TSection() {
   if (Document) {
     std::vector<TFontObj*> links;
     for (const auto& run : FontRuns)
-      if (run->LinkFonts || run->TabControl) links.push_back(run.get());
+      if (run->Registered) links.push_back(run.get());
     if (!links.empty()) ForgetFontRuns(links, Document);
   }
 }
@@ -76,10 +76,7 @@ TSection::~TSection() {
 void TSection::SetRunLinkState(TFontObj& run, TProperties& props, bool joinLinks) {
   run.CreateLinkFonts();
   props.AssignLinkFonts(*run.LinkFonts);
-  if (joinLinks && Document) {
-    auto& links = Document->Links;
-    if (links.empty() || links.back() != &run) links.push_back(&run);
-  }
+  if (joinLinks) run.JoinLinks();
 }
 
 TFontObj* TSection::RunForSwitch(TProperties& props) {
@@ -104,7 +101,7 @@ void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& targe
   TFontObj* run = RunForSwitch(props);
   // A run that is taken over (it holds no characters yet) leaves the link
   // it belonged to.
-  if (run->LinkFonts || run->TabControl) {
+  if (run->Registered || run->TabControl) {
     ForgetFontRuns({run}, Document);
     run->TabControl.reset();
   }
@@ -302,7 +299,7 @@ void TSection::Unregister() {
   std::vector<TFontObj*> runs;
   for (const auto& run : FontRuns) runs.push_back(run.get());
   ForgetFontRuns(runs, Document);
-  Document->IDs.RemoveObject(this);
+  Document->ForgetIdObject(this);
 }
 
 // --- objects and controls at an index --------------------------------------
