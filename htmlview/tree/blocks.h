@@ -28,7 +28,7 @@ constexpr unsigned char kPosRelative = 2;
 
 class TBlock : public TSectionBase {
  public:
-  TBlock(TSectionList* document, const TAttributeList* attributes, TCellBasic* parentCell,
+  TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell,
          const TProperties& props);
   ~TBlock() override;
 
@@ -53,11 +53,10 @@ class TBlock : public TSectionBase {
   int ContentIndent = 0;
   bool BackgroundPending = false;
   std::unique_ptr<TImageObj> BackgroundImage;
-  // The background picture tiled over the band last painted (see
-  // PaintContent), its mask and the work bitmap for masked drawing.
+  // The background picture tiled over the band of the padding box last
+  // painted (never the whole box), and its mask (white = transparent).
   std::unique_ptr<platform::gfx::Bitmap> TiledPicture;
   std::unique_ptr<platform::gfx::Bitmap> TiledMask;
-  std::unique_ptr<platform::gfx::Bitmap> BlendBitmap;
   int TopOffset = 0;
   int LeftOffset = 0;
   bool TileOpaque = false;
@@ -87,6 +86,9 @@ class TBlock : public TSectionBase {
   bool CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner) override;
   void CopySelectionText() override;
   void CollectSections() override;
+  const char* KindName() const override { return "block"; }
+  std::string DumpDetails() const override;
+  void DumpCells(std::vector<const TCellBasic*>& cells) const override;
 
   // --- block operations -----------------------------------------------------
   virtual void PaintBorders(platform::gfx::Canvas& canvas, const platform::gfx::Rect& outer,
@@ -95,43 +97,45 @@ class TBlock : public TSectionBase {
   // Clears a paragraph-space bottom margin; list items look inside their
   // content as well. True when one was cleared.
   virtual bool DropParaSpace();
-  // Table boxes keep their own collapsing and picture handling.
+  // Table boxes (a table's box and the box of a table with its caption).
   virtual bool IsTableBox() const { return false; }
-  virtual bool IsFloatingTableBox() const { return false; }
 
   bool IsAbsolute() const { return Positioning == kPosAbsolute; }
 
  protected:
-  // Construction without margin collapsing or background picture (body,
-  // table boxes); the subclass runs what it needs itself.
-  struct NoCollapse {};
-  TBlock(TSectionList* document, const TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
-         NoCollapse);
+  // Construction for subclasses: `collapse` runs CollapseMargins (not for
+  // table boxes), `backgroundPicture` makes the background picture object
+  // (not for the body, which hands its background to the document, nor for
+  // the box of a table with its caption).
+  TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
+         bool collapse, bool backgroundPicture);
   void BuildZOrder();
   void PaintZOrder(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY);
-  // Paints the visible band of the tiled background into the padding box.
-  void PaintTiledBand(platform::gfx::Canvas& canvas, const platform::gfx::Rect& paddingBox,
+  // Prepares the background picture for tiling; false when it cannot be used.
+  bool PrepareTiles();
+  // Paints the visible band of the tiled background into the padding box
+  // (panel coordinates); false when the band could not be built.
+  bool PaintTiledBand(platform::gfx::Canvas& canvas, const platform::gfx::Rect& paddingBox,
                       const platform::gfx::Rect& clip);
   // Horizontal frame: margins, paddings and borders of both sides.
   int HorizontalFrame() const;
   int PaddingAndBorder() const;
 
  private:
-  void Init(const TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
-            bool withBackground);
-  bool widthIsPercent_ = false;
-  // The band of the padding box that TiledPicture holds (padding-box rows).
-  int tileBandTop_ = 0;
-  int tileBandHeight_ = 0;
-  int tiledWidth_ = 0;
-  int tiledHeight_ = 0;
-  bool tileBuilt_ = false;
+  bool tilesReady_ = false;
+  // A one-pixel-wide or -high picture stretched for tiling, and its mask.
+  std::unique_ptr<platform::gfx::Bitmap> stretchedPicture_;
+  std::unique_ptr<platform::gfx::Bitmap> stretchedMask_;
+  // Padding-box size and band (padding-box coordinates) TiledPicture was built for.
+  int tiledBoxWidth_ = -1;
+  int tiledBoxHeight_ = -1;
+  platform::gfx::Rect tiledBand_;
 };
 
 class TBodyBlock : public TBlock {
  public:
-  TBodyBlock(TSectionList* document, const TAttributeList* attributes, TCellBasic* parentCell,
+  TBodyBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell,
              const TProperties& props);
 
   int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
@@ -140,4 +144,5 @@ class TBodyBlock : public TBlock {
                    int refX, int refY) override;
   int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
              TFormControlObj*& formControl, std::string& title) override;
+  const char* KindName() const override { return "body"; }
 };

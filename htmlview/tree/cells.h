@@ -7,6 +7,7 @@
 // inline element's border.
 
 #include <memory>
+#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ class TCellBasic : public TFreeList<TSectionBase> {
   // run that nothing needs is unregistered and freed instead). Nothing for
   // none.
   void AddSection(std::unique_ptr<TSectionBase> section);
+  // The sections as plain pointers, first to last.
+  auto Sections() const {
+    return std::views::transform(static_cast<const TFreeList<TSectionBase>&>(*this),
+                                 [](const std::unique_ptr<TSectionBase>& s) { return s.get(); });
+  }
   // Clears a trailing paragraph space of the last block in the flow.
   bool DropLastParaSpace();
 

@@ -211,12 +211,11 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
     TTabStopEntry* Entry;
   };
   void AssignTabOrders();
-  void StartAnimationTimer();
-  TPicture LoadPictureFile(const std::string& name, int& transpKind, const platform::gfx::Bitmap*& mask,
-                           TOwnedPicture& loaded);
+  TPicture LoadPictureFile(const std::string& name, int& transpKind, TOwnedPicture& loaded);
 
   std::vector<TabEntry> TabOrder;
   std::uint64_t tabSequence_ = 0;
   bool destroying_ = false;
   std::unique_ptr<TOwnedPicture> backgroundOwned_;
+  bool backgroundInCache_ = false;
 };

@@ -1,0 +1,708 @@
+#include "htmlview/tree/blocks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "htmlview/images/border_drawing.h"
+#include "htmlview/images/builtin_pictures.h"
+#include "htmlview/images/picture_drawing.h"
+#include "htmlview/style/properties.h"
+#include "htmlview/tree/document.h"
+#include "htmlview/tree/image_object.h"
+#include "htmlview/util/attributes.h"
+#include "htmlview/util/url_target.h"
+#include "platform/gfx/canvas.h"
+#include "platform/text/rounding.h"
+
+using platform::gfx::Bitmap;
+using platform::gfx::Canvas;
+using GColor = platform::gfx::Color;
+using platform::gfx::Rect;
+using namespace StyleProp;
+
+namespace {
+
+int AutoAsZero(int value) { return value == AutoMarker || value == NotSetMarker ? 0 : value; }
+
+bool ValueHasPercent(const TPropValue& value) {
+  return IsText(value) && TextOf(value).find('%') != std::string::npos;
+}
+
+GColor PaletteColor(std::int32_t color) { return static_cast<GColor>(color) | platform::gfx::kPaletteRelative; }
+
+}  // namespace
+
+TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props)
+    : TBlock(document, attributes, parentCell, props, true, true) {}
+
+TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
+               bool collapse, bool backgroundPicture)
+    : TSectionBase(document), ParentCell(parentCell) {
+  Content = std::make_unique<TBlockCell>(document);
+  Content->OwnerTag = props.TagName;
+  Content->OwnerBlock = this;
+
+  props.BoxValuesOf(BoxProps);
+  int code = 0;
+  if (props.ClearOf(code)) ClearKind = static_cast<unsigned char>(code);
+  if (props.FloatOf(code)) FloatKind = static_cast<unsigned char>(code);
+  BorderStyle = static_cast<unsigned char>(props.BorderStyleOf());
+  EmSize = props.EmSize;
+  ExSize = props.ExSize;
+  DisplayNone = props.IsDisplayNone();
+  Title = attributes ? attributes->TitleValue() : std::string();
+  if (Title.empty()) Title = props.TitleText;
+
+  if (backgroundPicture) {
+    std::string url;
+    if (props.BackgroundImageOf(url) && !url.empty()) {
+      BackgroundImage = TImageObj::CreateSimple(document, url);
+      props.BackgroundPositionOf(EmSize, ExSize, BackgroundPos);
+    }
+  }
+
+  Positioning = static_cast<unsigned char>(props.PositionOf());
+  Visibility = static_cast<unsigned char>(props.VisibilityOf());
+  if (Positioning != kPosStatic) {
+    // z-index is kept small enough by the style code; saturate anyway.
+    ZLayer = platform::text::SaturateToInt(std::int64_t{props.ZIndexOf()} * 10);
+    if (ZLayer == 0 && Positioning == kPosAbsolute) ZLayer = 1;
+  }
+  if (FloatKind != 0 && ZLayer == 0) ZLayer = 1;
+
+  TagClass = props.TagName + "." + (attributes ? attributes->ClassValue() : props.ClassSel);
+
+  if (collapse) CollapseMargins();
+
+  if (attributes && document) {
+    const std::string id = attributes->IdValue();
+    if (!id.empty()) document->IDs.AddObject(id, this);
+  }
+}
+
+TBlock::~TBlock() {
+  BackgroundImage.reset();
+  TiledPicture.reset();
+  TiledMask.reset();
+  Content.reset();
+}
+
+void TBlock::CollapseMargins() {
+  bool topIsPara = false;
+  VMarginsOf(BoxProps, 400, EmSize, ExSize, Box, topIsPara, BottomIsParaSpace);
+  if (Positioning == kPosAbsolute) {
+    if (topIsPara) Box[MarginTop] = 0;
+    return;
+  }
+  if (FloatKind != 0) return;
+  if (!ParentCell) {
+    if (topIsPara) Box[MarginTop] = 0;
+    return;
+  }
+  TSectionBase* previous = nullptr;
+  for (std::size_t i = ParentCell->Count(); i-- > 0;) {
+    auto* block = dynamic_cast<TBlock*>(ParentCell->Items(i));
+    if (block && block->IsAbsolute()) continue;
+    previous = ParentCell->Items(i);
+    break;
+  }
+  const std::string& parentTag = ParentCell->OwnerTag;
+  if (!previous) {
+    if (topIsPara) {
+      Box[MarginTop] = 0;
+    } else if (parentTag == "default" || parentTag == "body") {
+      const int parentTop = ParentCell->OwnerBlock ? ParentCell->OwnerBlock->Box[MarginTop] : 0;
+      Box[MarginTop] = std::max(0, Box[MarginTop] - parentTop);
+    }
+    return;
+  }
+  if (auto* p = dynamic_cast<TBlock*>(previous)) {
+    if (p->IsTableBox() && p->FloatKind != 0) {
+      if (topIsPara) Box[MarginTop] = 0;
+      return;
+    }
+    const int a = p->Box[MarginBottom];
+    const int b = Box[MarginTop];
+    p->Box[MarginBottom] = 0;
+    if (a >= 0 && b >= 0)
+      Box[MarginTop] = std::max(a, b);
+    else if (a < 0 && b < 0)
+      Box[MarginTop] = std::min(a, b);
+    else
+      Box[MarginTop] = a + b;
+    return;
+  }
+  if (parentTag == "li" && topIsPara && (TagClass.starts_with("ul.") || TagClass.starts_with("ol.")))
+    Box[MarginTop] = 0;
+}
+
+int TBlock::HorizontalFrame() const {
+  return AutoAsZero(Box[MarginLeft]) + Box[PaddingLeft] + Box[BorderLeftWidth] + AutoAsZero(Box[MarginRight]) +
+         Box[PaddingRight] + Box[BorderRightWidth];
+}
+
+int TBlock::PaddingAndBorder() const {
+  return Box[PaddingLeft] + Box[PaddingRight] + Box[BorderLeftWidth] + Box[BorderRightWidth];
+}
+
+int TBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int autoCount) {
+  int minW = 0, maxW = 0;
+  Content->WidthRange(canvas, minW, maxW);
+  const int pb = PaddingAndBorder();
+  int width = Box[Width];
+  auto fill = [&] {
+    if (Positioning == kPosAbsolute)
+      width = std::min(maxW, availWidth - pb - Box[MarginLeft] - Box[MarginRight] - LeftOffset);
+    else
+      width = availWidth - pb - Box[MarginLeft] - Box[MarginRight];
+    width = std::max(width, minW);
+  };
+  switch (autoCount) {
+    case 0:
+      width = std::max(width, minW);
+      break;
+    case 1:
+      if (Box[Width] == AutoMarker) {
+        fill();
+      } else {
+        width = std::max(width, minW);
+        if (Box[MarginLeft] == AutoMarker)
+          Box[MarginLeft] = std::max(0, availWidth - pb - Box[MarginRight] - width);
+        else if (FloatKind != 0)
+          Box[MarginRight] = 0;
+        else
+          Box[MarginRight] = std::max(0, availWidth - pb - Box[MarginLeft] - width);
+      }
+      break;
+    case 2:
+      if (Box[Width] == AutoMarker) {
+        if (Box[MarginLeft] == AutoMarker) Box[MarginLeft] = 0;
+        if (Box[MarginRight] == AutoMarker) Box[MarginRight] = 0;
+        fill();
+      } else {
+        width = std::max(width, minW);
+        Box[MarginLeft] = Box[MarginRight] = std::max(0, availWidth - width - pb) / 2;
+      }
+      break;
+    default:
+      Box[MarginLeft] = Box[MarginRight] = 0;
+      fill();
+      break;
+  }
+  return width;
+}
+
+void TBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
+  minWidth = maxWidth = 0;
+  if (DisplayNone) return;
+  int minW = 0, maxW = 0;
+  Content->WidthRange(canvas, minW, maxW);
+  TBoxArray b = Box;
+  int autoCount = 0;
+  BorderBoxOf(BoxProps, 0, 400, EmSize, ExSize, autoCount, b);
+  const int h = AutoAsZero(b[MarginLeft]) + b[PaddingLeft] + b[BorderLeftWidth] + AutoAsZero(b[MarginRight]) +
+                b[PaddingRight] + b[BorderRightWidth];
+  const int width = AutoAsZero(b[Width]);
+  minWidth = h + std::max(minW, width);
+  maxWidth = width < 1 ? h + std::max(maxW, width) : minWidth;
+}
+
+void TBlock::BuildZOrder() {
+  ZOrder.clear();
+  for (TSectionBase* section : Content->Sections()) ZOrder.push_back(section);
+  std::stable_sort(ZOrder.begin(), ZOrder.end(),
+                   [](const TSectionBase* a, const TSectionBase* b) { return a->ZLayer < b->ZLayer; });
+}
+
+int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
+                   IndentManager& floats, int& maxWidth, int& curPos) {
+  FirstPos = curPos;
+  PosCount = 0;
+  if (DisplayNone) {
+    maxWidth = 0;
+    BoxHeight = ExtentHeight = 0;
+    BoxTop = BoxBottom = AnchorY = y;
+    ExtentTop = ExtentBottom = 0;
+    return 0;
+  }
+  // 1. Clearance below the floats already placed.
+  BoxTop = y;
+  ClearOffset = 0;
+  if (ClearKind >= 1 && ClearKind <= 3) {
+    int left = 0, right = 0;
+    floats.FloatBottoms(left, right);
+    const int bottom = ClearKind == 1 ? left - 1 : ClearKind == 2 ? right - 1 : std::max(left, right) - 1;
+    ClearOffset = std::max(0, bottom - y);
+  }
+  maxWidth = availWidth;
+
+  // 2. The box values for this width.
+  int autoCount = 0;
+  BorderBoxOf(BoxProps, availWidth, availHeight, EmSize, ExSize, autoCount, Box);
+  TopOffset = Box[Top];
+  LeftOffset = Box[Left];
+  if (TopOffset == AutoMarker) TopOffset = 0;
+  if (LeftOffset == AutoMarker) LeftOffset = 0;
+  if (Positioning == kPosAbsolute) {
+    x = LeftOffset;
+    y = TopOffset + refY;
+  }
+
+  // 3. Width.
+  ContentWidth = ResolveContentWidth(canvas, availWidth, availHeight, autoCount);
+  if (ValueHasPercent(BoxProps[Width])) ContentWidth = std::min(ContentWidth, availWidth - HorizontalFrame());
+  const int ml = Box[MarginLeft], mr = Box[MarginRight], mt = Box[MarginTop], mb = Box[MarginBottom];
+
+  // 4. The content uses the manager of the cell the block stands in.
+  Content->Floats = &floats;
+  const void* previousOwner = floats.CurrentOwner;
+  floats.CurrentOwner = this;
+
+  // 5., 6. Top and content X.
+  const int y1 = y + ClearOffset;
+  ExtentTop = mt < 0 ? y1 + mt : y1;
+  if (FloatKind == kAlignFloatLeft)
+    ContentIndent = std::max(x, floats.LeftEdgeAt(y1)) + ml + Box[PaddingLeft] + Box[BorderLeftWidth] - x;
+  else if (FloatKind == kAlignFloatRight)
+    ContentIndent = std::min(availWidth, floats.RightEdgeAt(y1) - x) - mr - Box[PaddingRight] -
+                    Box[BorderRightWidth] - ContentWidth;
+  else
+    ContentIndent = ml + Box[PaddingLeft] + Box[BorderLeftWidth];
+  x += ContentIndent;
+
+  // 7. Lists keep 35 pixels from the left float edge.
+  if (ListIndent) {
+    const int wanted = floats.LeftEdgeAt(y1) + 35;
+    if (x < wanted) {
+      const int d = wanted - x;
+      ContentIndent += d;
+      ContentWidth = std::max(0, ContentWidth - d);
+      x = wanted;
+    }
+  }
+
+  // 8. The content's own edges.
+  const int contentTop = y1 + mt + Box[BorderTopWidth] + Box[PaddingTop];
+  AnchorY = contentTop;
+  const int leftRange = floats.AddLeftFloat(x, contentTop);
+  const int rightRange = floats.AddRightFloat(x + ContentWidth, contentTop);
+  BoxLeft = x;
+
+  // 9. The content.
+  int contentMax = 0;
+  int contentY = contentTop;
+  if (Positioning == kPosRelative) {
+    contentY = contentTop + TopOffset;
+    refY = contentY;
+  } else if (Positioning == kPosAbsolute) {
+    refX = LeftOffset + refX + ml + Box[BorderLeftWidth];
+    refY = TopOffset + refY + mt + Box[BorderTopWidth];
+  }
+  Content->LayOutBlockContent(canvas, x, contentY, refX, refY, ContentWidth, Box[Height], contentMax, curPos);
+
+  // 10.
+  PosCount = curPos - FirstPos;
+  maxWidth = HorizontalFrame() + contentMax;
+  if (Positioning != kPosStatic) maxWidth += LeftOffset - mr;
+
+  // 11. Bottoms.
+  ContentBottomY = std::max(contentTop, Positioning == kPosRelative ? Content->ContentBottom - TopOffset
+                                                                       : Content->ContentBottom);
+  if (Box[Height] > ContentBottomY - contentTop) ContentBottomY = contentTop + Box[Height];
+  BoxBottom = ContentBottomY + Box[PaddingBottom] + Box[BorderBottomWidth] + mb;
+  ExtentBottom = std::max(ContentBottomY, Content->ExtentBottomMax) + Box[PaddingBottom] + Box[BorderBottomWidth];
+  int result = BoxBottom - y;
+
+  // 12. The background picture loads with the layout.
+  if (BackgroundImage && Document && Document->ShowImages) {
+    BackgroundImage->LayOutObject(Document, canvas, nullptr, 100);
+    if (BackgroundImage->IsBrokenPicture()) {
+      BackgroundImage.reset();
+    } else {
+      BackgroundImage->SizeFixed = true;
+      BackgroundPending = true;
+      tilesReady_ = false;
+    }
+  }
+
+  // 13.
+  BoxHeight = result;
+  floats.DeleteRightFloat(rightRange);
+  floats.DeleteLeftFloat(leftRange);
+  floats.CurrentOwner = previousOwner;
+
+  // 14. Floating and absolutely positioned blocks take no room in the flow.
+  if (FloatKind != 0 || Positioning == kPosAbsolute) {
+    ExtentHeight = Positioning == kPosAbsolute ? 0 : BoxHeight;
+    if (FloatKind == kAlignFloatLeft)
+      RegisterBlockFloat(floats, y, x + ContentWidth + mr + Box[PaddingRight] + Box[BorderRightWidth],
+                         ExtentBottom - y, kAlignFloatLeft);
+    else if (FloatKind == kAlignFloatRight)
+      RegisterBlockFloat(floats, y, HorizontalFrame() + ContentWidth, ExtentBottom - y, kAlignFloatRight);
+    BoxHeight = 0;
+    result = 0;
+  } else {
+    ExtentHeight = std::max(BoxHeight, floats.LowestFloatBottom() - y);
+  }
+
+  // 15.
+  if (ZOrder.empty()) BuildZOrder();
+  return result;
+}
+
+void TBlock::PaintZOrder(Canvas& canvas, const Rect& clip, IndentManager& floats, int x, int refX, int refY) {
+  const void* previousOwner = floats.CurrentOwner;
+  floats.CurrentOwner = this;
+  for (TSectionBase* section : ZOrder) section->PaintContent(canvas, clip, floats, x, refX, refY);
+  floats.CurrentOwner = previousOwner;
+}
+
+int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats, int x, int refX, int refY) {
+  if (DisplayNone || Visibility == 1) return BoxTop + BoxHeight;
+  int y = BoxTop;
+  if (Positioning == kPosRelative) {
+    y += TopOffset;
+    x += LeftOffset;
+  } else if (Positioning == kPosAbsolute) {
+    y = refY + TopOffset;
+    x = refX + LeftOffset;
+  }
+  const int ml = Box[MarginLeft], mt = Box[MarginTop], mb = Box[MarginBottom];
+  const int bl = Box[BorderLeftWidth], bt = Box[BorderTopWidth], pl = Box[PaddingLeft], pt = Box[PaddingTop];
+  const int xb = FloatKind != 0 ? x + ContentIndent - ml - pl - bl : x;
+  const int yOffset = Document ? Document->YOffset : 0;
+  int bottom = BoxBottom;
+  if (Positioning == kPosRelative) bottom += TopOffset;
+  if (FloatKind != 0) bottom = ExtentBottom + mb;
+  const Rect borderBox{xb + ml, y + ClearOffset + mt - yOffset,
+                       xb + ml + bl + pl + ContentWidth + Box[PaddingRight] + Box[BorderRightWidth],
+                       bottom - mb - yOffset};
+  const Rect paddingBox{borderBox.Left + bl, borderBox.Top + bt, borderBox.Right - Box[BorderRightWidth],
+                        borderBox.Bottom - Box[BorderBottomWidth]};
+  BorderRect = borderBox;
+
+  if (borderBox.Top < clip.Bottom && borderBox.Bottom > clip.Top) {
+    try {
+      if (BackgroundPending && BackgroundImage && !BackgroundImage->IsPendingPicture()) {
+        BackgroundPending = false;
+        if (!PrepareTiles()) {
+          BackgroundImage.reset();
+          TiledPicture.reset();
+          TiledMask.reset();
+        }
+      }
+      if (Box[BackgroundColor] != NoColor) {
+        const Rect fill{paddingBox.Left, std::max(paddingBox.Top, clip.Top - 2), paddingBox.Right,
+                        std::min(paddingBox.Bottom, clip.Bottom)};
+        if (!fill.IsEmpty()) canvas.FillRect(fill, PaletteColor(Box[BackgroundColor]));
+      }
+      if (tilesReady_ && BackgroundImage && !BackgroundImage->IsPendingPicture() && Document &&
+          Document->ShowImages) {
+        if (!PaintTiledBand(canvas, paddingBox, clip)) {
+          // No memory for the band: the colour alone stays.
+          TiledPicture.reset();
+          TiledMask.reset();
+        }
+      }
+      PaintBorders(canvas, borderBox, paddingBox);
+    } catch (...) {
+      // The content is painted even when the background or border fails.
+    }
+  }
+
+  int contentRefX = refX, contentRefY = refY;
+  if (Positioning == kPosRelative) {
+    contentRefX = xb + ml + bl + pl;
+    contentRefY = y + mt + bt + pt;
+  } else if (Positioning == kPosAbsolute) {
+    contentRefX = xb + ml + bl;
+    contentRefY = y + mt + bt;
+  }
+  PaintZOrder(canvas, clip, floats, x + ContentIndent, contentRefX, contentRefY);
+  return BoxTop + BoxHeight;
+}
+
+void TBlock::PaintBorders(Canvas& canvas, const Rect& outer, const Rect& inner) {
+  if (BorderStyle == 0) return;
+  PaintCssBorders(canvas, outer, inner, static_cast<GColor>(Box[BackgroundColor]),
+                  PackStyles(Box[BorderLeftStyle], Box[BorderTopStyle], Box[BorderRightStyle], Box[BorderBottomStyle]),
+                  {static_cast<GColor>(Box[BorderLeftColor]), static_cast<GColor>(Box[BorderTopColor]),
+                   static_cast<GColor>(Box[BorderRightColor]), static_cast<GColor>(Box[BorderBottomColor])});
+}
+
+bool TBlock::PrepareTiles() {
+  tilesReady_ = false;
+  stretchedPicture_.reset();
+  stretchedMask_.reset();
+  TiledPicture.reset();
+  TiledMask.reset();
+  tiledBoxWidth_ = tiledBoxHeight_ = -1;
+  const Bitmap* picture = BackgroundImage ? BackgroundImage->DisplayImage() : nullptr;
+  if (!picture || picture->Empty()) return false;
+  tilesReady_ = true;
+  return true;
+}
+
+bool TBlock::PaintTiledBand(Canvas& canvas, const Rect& paddingBox, const Rect& clip) {
+  const Bitmap* picture = BackgroundImage->DisplayImage();
+  const Bitmap* mask = BackgroundImage->DisplayMask();
+  if (!picture || picture->Empty()) return true;
+  const int boxW = paddingBox.Width(), boxH = paddingBox.Height();
+  if (boxW <= 0 || boxH <= 0) return true;
+  const TBgPosEntry& px = BackgroundPos[0];
+  const TBgPosEntry& py = BackgroundPos[1];
+
+  // A picture one pixel wide or high is stretched first and then tiled by
+  // its stretched size, so wide boxes get a whole strip.
+  if (picture->Width() == 1 || picture->Height() == 1) {
+    if (!stretchedPicture_) {
+      const int spanX = px.Repeat ? boxW : picture->Width();
+      const int spanY = py.Repeat ? boxH : picture->Height();
+      stretchedPicture_ = std::make_unique<Bitmap>(ScaledGraphicCopy(*picture, spanX, spanY));
+      if (mask) stretchedMask_ = std::make_unique<Bitmap>(ScaledGraphicCopy(*mask, spanX, spanY));
+    }
+    picture = stretchedPicture_.get();
+    mask = stretchedMask_.get();
+  }
+  const int pw = picture->Width(), ph = picture->Height();
+  TileOpaque = !mask && px.Repeat && py.Repeat;
+
+  auto start = [](const TBgPosEntry& e, int box, int size, bool horizontal) {
+    std::int64_t s = 0;
+    switch (e.Kind) {
+      case bpCenter: s = box / 2 - size / 2; break;
+      case bpRight: s = horizontal ? box - size : 0; break;
+      case bpBottom: s = horizontal ? 0 : box - size; break;
+      case bpPercent: s = (std::int64_t{box} - size) * e.Value / 100; break;
+      case bpDim: s = e.Value; break;
+      default: s = 0; break;
+    }
+    s = std::clamp<std::int64_t>(s, -size, box);
+    if (e.Repeat && s > 0) s -= (s + size - 1) / size * size;  // back up by whole tiles to <= 0
+    return static_cast<int>(s);
+  };
+  const int x0 = start(px, boxW, pw, true);
+  const int y0 = start(py, boxH, ph, false);
+
+  // The band: the part of the padding box inside the clip, in padding-box
+  // coordinates (rows from 2 above the clip top, as the colour fill).
+  const Rect band{std::max(0, clip.Left - paddingBox.Left), std::max(0, clip.Top - paddingBox.Top - 2),
+                  std::min(boxW, clip.Right - paddingBox.Left), std::min(boxH, clip.Bottom - paddingBox.Top)};
+  if (band.IsEmpty()) return true;
+
+  const bool animated = BackgroundImage->Image.Gif != nullptr;
+  if (!TiledPicture || animated || band != tiledBand_ || boxW != tiledBoxWidth_ || boxH != tiledBoxHeight_) {
+    TiledPicture.reset();
+    TiledMask.reset();
+    try {
+      auto tiled = std::make_unique<Bitmap>(band.Width(), band.Height());
+      std::unique_ptr<Bitmap> tiledMask;
+      if (!TileOpaque) {
+        tiledMask = std::make_unique<Bitmap>(band.Width(), band.Height(), platform::gfx::PixelFormat::Bit1);
+        tiledMask->Fill(platform::gfx::kWhite);
+      }
+      Canvas& pc = tiled->GetCanvas();
+      Canvas* mc = tiledMask ? &tiledMask->GetCanvas() : nullptr;
+      // Tiles that touch the band only.
+      auto firstTile = [](int origin, bool repeat, int size, int from) {
+        if (!repeat || from <= origin) return origin;
+        return origin + (from - origin) / size * size;
+      };
+      const int xEnd = px.Repeat ? std::min(boxW, band.Right) : std::min(x0 + pw, band.Right);
+      const int yEnd = py.Repeat ? std::min(boxH, band.Bottom) : std::min(y0 + ph, band.Bottom);
+      for (int ty = firstTile(y0, py.Repeat, ph, band.Top); ty < yEnd; ty += ph) {
+        for (int tx = firstTile(x0, px.Repeat, pw, band.Left); tx < xEnd; tx += pw) {
+          const int dx = tx - band.Left, dy = ty - band.Top;
+          pc.BitBlt(dx, dy, pw, ph, *picture, 0, 0, platform::gfx::RasterOp::SrcCopy);
+          if (mc) {
+            if (mask)
+              mc->BitBlt(dx, dy, pw, ph, *mask, 0, 0, platform::gfx::RasterOp::SrcCopy);
+            else
+              mc->FillRect(Rect{dx, dy, dx + pw, dy + ph}, platform::gfx::kBlack);
+          }
+          if (!px.Repeat) break;
+        }
+        if (!py.Repeat) break;
+      }
+      TiledPicture = std::move(tiled);
+      TiledMask = std::move(tiledMask);
+      tiledBand_ = band;
+      tiledBoxWidth_ = boxW;
+      tiledBoxHeight_ = boxH;
+    } catch (const std::bad_alloc&) {
+      return false;
+    } catch (const platform::gfx::GraphicError&) {
+      return false;
+    }
+  }
+  const Rect dest{paddingBox.Left + band.Left, paddingBox.Top + band.Top, paddingBox.Left + band.Right,
+                  paddingBox.Top + band.Bottom};
+  if (TileOpaque)
+    canvas.BitBlt(dest.Left, dest.Top, dest.Width(), dest.Height(), *TiledPicture, 0, 0,
+                  platform::gfx::RasterOp::SrcCopy);
+  else
+    canvas.MaskedStretch(dest, *TiledPicture, *TiledMask, Rect{0, 0, band.Width(), band.Height()});
+  return true;
+}
+
+int TBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+                   TFormControlObj*& formControl, std::string& title) {
+  if (DisplayNone) return 0;
+  if (!Title.empty() && BorderRect.Contains(x, y - (Document ? Document->YOffset : 0))) title = Title;
+  urlTarget.reset();
+  formControl = nullptr;
+  // The topmost section in stacking order answers first.
+  for (auto it = ZOrder.rbegin(); it != ZOrder.rend(); ++it) {
+    TSectionBase* s = *it;
+    if (s->ExtentTop <= y && y < s->ExtentBottom)
+      if (int flags = s->LinkAt(canvas, x, y, urlTarget, formControl, title)) return flags;
+  }
+  return 0;
+}
+
+bool TBlock::ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) {
+  if (DisplayNone) return false;
+  for (auto it = ZOrder.rbegin(); it != ZOrder.rend(); ++it) {
+    TSectionBase* s = *it;
+    if (s->ExtentTop <= y && y < s->ExtentBottom && s->ObjectAt(x, y, object, xInObject, yInObject)) return true;
+  }
+  return false;
+}
+
+int TBlock::CaretFromPoint(Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
+                           bool& insideText) {
+  if (DisplayNone) return -1;
+  for (auto it = ZOrder.rbegin(); it != ZOrder.rend(); ++it) {
+    TSectionBase* s = *it;
+    if (s->ExtentTop <= y && y < s->ExtentBottom) {
+      const int pos = s->CaretFromPoint(canvas, x, y, caretX, caretY, lineHeight, insideText);
+      if (pos >= 0) return pos;
+    }
+  }
+  return -1;
+}
+
+int TBlock::SearchForward(int start, std::u16string_view text, bool matchCase) {
+  return DisplayNone ? -1 : Content->FindTextForward(start, text, matchCase);
+}
+
+int TBlock::SearchBackward(int start, std::u16string_view text, bool matchCase) {
+  return DisplayNone ? -1 : Content->FindTextBackward(start, text, matchCase);
+}
+
+int TBlock::DocToSourcePos(int pos) { return DisplayNone ? -1 : Content->MapDocToSource(pos); }
+
+int TBlock::SourceToDocPos(int sourceIndex, bool previous) {
+  return DisplayNone ? -1 : Content->MapSourceToDoc(sourceIndex, previous);
+}
+
+bool TBlock::CaretToPoint(Canvas* canvas, int pos, int& x, int& y) {
+  return !DisplayNone && Content->LocateCaretPoint(canvas, pos, x, y);
+}
+
+bool TBlock::CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner) {
+  return !DisplayNone && Content->FindCharAtPos(pos, ch, owner);
+}
+
+void TBlock::CopySelectionText() {
+  if (DisplayNone) return;
+  Content->CopyCellSelection();
+  if (Document && TagClass.starts_with("p.") && Content->FirstPos + Content->PosCount < Document->SelEnd)
+    Document->CopyBuffer += u"\r\n";
+}
+
+void TBlock::CollectSections() {
+  if (!DisplayNone) Content->CollectAllSections();
+}
+
+bool TBlock::DropParaSpace() {
+  if (!BottomIsParaSpace) return false;
+  Box[MarginBottom] = 0;
+  BottomIsParaSpace = false;
+  return true;
+}
+
+void TBlock::DumpCells(std::vector<const TCellBasic*>& cells) const { cells.push_back(Content.get()); }
+
+std::string TBlock::DumpDetails() const {
+  std::string s = TagClass;
+  if (FloatKind) s += FloatKind == kAlignFloatLeft ? " float=left" : " float=right";
+  if (Positioning == kPosAbsolute) s += " absolute";
+  if (Positioning == kPosRelative) s += " relative";
+  if (ZLayer) s += " z=" + std::to_string(ZLayer);
+  if (DisplayNone) s += " display=none";
+  if (Visibility == 1) s += " hidden";
+  s += " content=" + std::to_string(BoxLeft) + "," + std::to_string(AnchorY) + " " + std::to_string(ContentWidth);
+  return s;
+}
+
+// --- the BODY box -------------------------------------------------------------
+
+TBodyBlock::TBodyBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell,
+                       const TProperties& props)
+    : TBlock(document, attributes, parentCell, props, true, false) {
+  if (!document) return;
+  std::string url;
+  if (props.BackgroundImageOf(url) && !url.empty()) {
+    TBgPosition position{};
+    props.BackgroundPositionOf(EmSize, ExSize, position);
+    document->SetBackgroundImage(url, position);
+  }
+  const std::int32_t color = props.BackgroundColorOf();
+  if (color != NoColor) document->SetBackgroundColor(color | PaletteRelative);
+}
+
+int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int availHeight, IndentManager& floats,
+                       int& maxWidth, int& curPos) {
+  BoxTop = y;
+  FirstPos = curPos;
+  int autoCount = 0;
+  BorderBoxOf(BoxProps, availWidth, availHeight, EmSize, ExSize, autoCount, Box);
+  for (int i : {MarginLeft, MarginRight})
+    if (Box[i] == AutoMarker) Box[i] = 0;
+  if (Box[Width] == AutoMarker) Box[Width] = 0;
+  ContentWidth = floats.Width - HorizontalFrame();
+  const int mt = Box[MarginTop], mb = Box[MarginBottom];
+  ExtentTop = mt;
+  Content->Floats = &floats;
+  const void* previousOwner = floats.CurrentOwner;
+  floats.CurrentOwner = this;
+  const int left = Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth];
+  const int leftRange = floats.AddLeftFloat(left, y);
+  const int rightRange = floats.AddRightFloat(left + ContentWidth, y);
+  AnchorY = y + mt + Box[PaddingTop] + Box[BorderTopWidth];
+  BoxLeft = left;
+  int contentMax = 0;
+  Content->LayOutBlockContent(canvas, left, AnchorY, 0, 0, ContentWidth, availHeight - mt - mb, contentMax, curPos);
+  PosCount = curPos - FirstPos;
+  const int bottomFrame = Box[PaddingBottom] + Box[BorderBottomWidth];
+  BoxBottom = std::max(AnchorY, Content->ContentBottom) + bottomFrame + mb;
+  ExtentBottom = std::max({AnchorY, Content->ContentBottom, Content->ExtentBottomMax}) + bottomFrame;
+  BoxHeight = ExtentBottom + mb - y;
+  floats.DeleteRightFloat(rightRange);
+  floats.DeleteLeftFloat(leftRange);
+  ExtentHeight = std::max(BoxHeight, floats.LowestFloatBottom() - y);
+  floats.CurrentOwner = previousOwner;
+  maxWidth = std::max(floats.Width, std::max(contentMax, ContentWidth) + Box[MarginLeft] + Box[MarginRight]);
+  if (ZOrder.empty()) BuildZOrder();
+  return BoxHeight;
+}
+
+int TBodyBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats, int, int, int) {
+  if (!DisplayNone && Visibility != 1)
+    PaintZOrder(canvas, clip, floats, floats.BaseX + Box[MarginLeft] + Box[BorderLeftWidth] + Box[PaddingLeft],
+                floats.BaseX, 0);
+  return BoxTop + BoxHeight;
+}
+
+int TBodyBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+                       TFormControlObj*& formControl, std::string& title) {
+  if (!Title.empty()) title = Title;
+  const std::string saved = Title;
+  // The body's own title applies everywhere; the sections may replace it.
+  Title.clear();
+  const int flags = TBlock::LinkAt(canvas, x, y, urlTarget, formControl, title);
+  Title = saved;
+  return flags;
+}

@@ -1,0 +1,275 @@
+#include "htmlview/tree/cells.h"
+
+#include <algorithm>
+
+#include "htmlview/images/border_drawing.h"
+#include "htmlview/tree/blocks.h"
+#include "htmlview/tree/document.h"
+#include "htmlview/tree/image_object.h"
+#include "htmlview/util/url_target.h"
+#include "platform/gfx/canvas.h"
+
+using platform::gfx::Canvas;
+using platform::gfx::Rect;
+
+namespace {
+
+bool ExtentHolds(const TSectionBase* s, int y) { return s->ExtentTop <= y && y < s->ExtentBottom; }
+
+bool IsAbsoluteBlock(const TSectionBase* s) {
+  const auto* block = dynamic_cast<const TBlock*>(s);
+  return block && block->IsAbsolute();
+}
+
+}  // namespace
+
+TCellBasic::TCellBasic(TSectionList* document) : Document(document) {}
+
+TCellBasic::~TCellBasic() = default;
+
+void TCellBasic::AddSection(std::unique_ptr<TSectionBase> section) {
+  if (!section) return;
+  section->FinishText();
+  if (section->DiscardWhenEmpty()) {
+    section->Unregister();
+    return;  // freed here
+  }
+  section->SetDocument(Document);
+  Add(std::move(section));
+}
+
+bool TCellBasic::DropLastParaSpace() {
+  for (std::size_t i = Count(); i-- > 0;) {
+    auto* block = dynamic_cast<TBlock*>(Items(i));
+    if (!block || block->IsAbsolute()) continue;
+    return block->DropParaSpace();
+  }
+  return false;
+}
+
+int TCellBasic::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) {
+  LayoutY = y;
+  FirstPos = curPos;
+  int h = 0;
+  maxWidth = 0;
+  for (TSectionBase* section : Sections()) {
+    int sectionMax = 0;
+    h += section->LayOut(canvas, 0, y + h, 1000, 1000, width, height, *Floats, sectionMax, curPos);
+    maxWidth = std::max(maxWidth, sectionMax);
+  }
+  PosCount = curPos - FirstPos;
+  return h;
+}
+
+void TCellBasic::LayOutBlockContent(Canvas& canvas, int x, int y, int refX, int refY, int width, int height,
+                                    int& maxWidth, int& curPos) {
+  LayoutY = y;
+  FirstPos = curPos;
+  int h = 0;
+  maxWidth = 0;
+  ContentBottom = 0;
+  ExtentBottomMax = 0;
+  for (const auto& item : *this) {
+    TSectionBase* section = item.get();
+    int sectionMax = 0;
+    h += section->LayOut(canvas, x, y + h, refX, refY, width, height, *Floats, sectionMax, curPos);
+    maxWidth = std::max(maxWidth, sectionMax);
+    if (!IsAbsoluteBlock(section)) ContentBottom = std::max(ContentBottom, section->BoxBottom);
+    ExtentBottomMax = std::max(ExtentBottomMax, section->ExtentBottom);
+  }
+  PosCount = curPos - FirstPos;
+}
+
+void TCellBasic::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
+  minWidth = 0;
+  maxWidth = 0;
+  for (TSectionBase* section : Sections()) {
+    int mn = 0, mx = 0;
+    section->WidthRange(canvas, mn, mx);
+    minWidth = std::max(minWidth, mn);
+    maxWidth = std::max(maxWidth, mx);
+  }
+}
+
+int TCellBasic::PaintContent(Canvas& canvas, const Rect& clip, int, int x, int y, int refX, int refY) {
+  int result = y;
+  for (TSectionBase* section : Sections()) result = section->PaintContent(canvas, clip, *Floats, x, refX, refY);
+  return result;
+}
+
+int TCellBasic::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+                       TFormControlObj*& formControl, std::string& title) {
+  urlTarget.reset();
+  formControl = nullptr;
+  for (TSectionBase* section : Sections()) {
+    if (!ExtentHolds(section, y)) continue;
+    if (int flags = section->LinkAt(canvas, x, y, urlTarget, formControl, title)) return flags;
+  }
+  return 0;
+}
+
+bool TCellBasic::FindObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) {
+  object = nullptr;
+  for (TSectionBase* section : Sections())
+    if (ExtentHolds(section, y) && section->ObjectAt(x, y, object, xInObject, yInObject)) return true;
+  return false;
+}
+
+int TCellBasic::FindCaretAt(Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
+                            bool& insideText) {
+  for (TSectionBase* section : Sections()) {
+    if (!ExtentHolds(section, y)) continue;
+    const int pos = section->CaretFromPoint(canvas, x, y, caretX, caretY, lineHeight, insideText);
+    if (pos >= 0) return pos;
+  }
+  return -1;
+}
+
+void TCellBasic::CollectAllSections() {
+  for (TSectionBase* section : Sections()) section->CollectSections();
+}
+
+int TCellBasic::FindTextForward(int start, std::u16string_view text, bool matchCase) {
+  for (TSectionBase* section : Sections()) {
+    const int pos = section->SearchForward(start, text, matchCase);
+    if (pos >= 0) return pos;
+  }
+  return -1;
+}
+
+int TCellBasic::FindTextBackward(int start, std::u16string_view text, bool matchCase) {
+  for (std::size_t i = Count(); i-- > 0;) {
+    const int pos = Items(i)->SearchBackward(start, text, matchCase);
+    if (pos >= 0) return pos;
+  }
+  return -1;
+}
+
+int TCellBasic::MapDocToSource(int pos) {
+  for (TSectionBase* section : Sections()) {
+    const int index = section->DocToSourcePos(pos);
+    if (index >= 0) return index;
+  }
+  return -1;
+}
+
+int TCellBasic::MapSourceToDoc(int sourceIndex, bool previous) {
+  if (previous) {
+    for (std::size_t i = Count(); i-- > 0;) {
+      const int pos = Items(i)->SourceToDocPos(sourceIndex, true);
+      if (pos >= 0) return pos;
+    }
+    return -1;
+  }
+  for (TSectionBase* section : Sections()) {
+    const int pos = section->SourceToDocPos(sourceIndex, false);
+    if (pos >= 0) return pos;
+  }
+  return -1;
+}
+
+bool TCellBasic::LocateCaretPoint(Canvas* canvas, int pos, int& x, int& y) {
+  for (TSectionBase* section : Sections())
+    if (section->CaretToPoint(canvas, pos, x, y)) return true;
+  return false;
+}
+
+bool TCellBasic::FindCharAtPos(int pos, char16_t& ch, TSectionBase*& owner) {
+  for (TSectionBase* section : Sections()) {
+    if (pos < section->FirstPos || pos > section->FirstPos + section->PosCount) continue;
+    if (section->CharAtDocPos(pos, ch, owner)) return true;
+  }
+  return false;
+}
+
+void TCellBasic::CopyCellSelection() {
+  if (!Document || Document->SelStart >= Document->SelEnd) return;
+  for (TSectionBase* section : Sections()) {
+    if (section->FirstPos >= Document->SelEnd) break;
+    if (section->FirstPos + section->PosCount > Document->SelStart) section->CopySelectionText();
+  }
+}
+
+TCell::TCell(TSectionList* document) : TCellBasic(document), ownFloats_(std::make_unique<IndentManager>()) {
+  Floats = ownFloats_.get();
+}
+
+TCell::~TCell() {
+  // Sections go before the manager they were laid out with.
+  FreeAll();
+}
+
+int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) {
+  IndentManager& m = *Floats;
+  m.ResetFloats();
+  m.InitBounds(0, width);
+  m.Width = width;
+  const void* previousOwner = m.CurrentOwner;
+  m.CurrentOwner = this;
+  const int left = m.AddLeftFloat(0, y);
+  const int right = m.AddRightFloat(width, y);
+  const int h = TCellBasic::LayOut(canvas, y, width, height, maxWidth, curPos);
+  m.DeleteLeftFloat(left);
+  m.DeleteRightFloat(right);
+  const int lowest = m.LowestFloatBottom();
+  m.CurrentOwner = previousOwner;
+  return std::max(h, lowest - LayoutY);
+}
+
+int TCell::PaintContent(Canvas& canvas, const Rect& clip, int clipWidth, int x, int y, int refX, int refY) {
+  Floats->InitBounds(x, x + Floats->Width);
+  Floats->ClipWidth = clipWidth;
+  return TCellBasic::PaintContent(canvas, clip, clipWidth, x, y, refX, refY);
+}
+
+void PlaceFloatingObject(IndentManager& floats, int y, TFloatingObj* object) {
+  if (!object || (object->Align != kAlignFloatLeft && object->Align != kAlignFloatRight)) return;
+  const int w = object->ObjWidth + object->HSpaceLeft + object->HSpaceRight;
+  const int bottom = y + object->ObjHeight + object->VSpaceTop + object->VSpaceBottom;
+  if (object->Align == kAlignFloatLeft) {
+    const int e = floats.LeftEdgeAt(y);
+    object->FloatX = e + object->HSpaceLeft - floats.BaseX;
+    floats.LeftRanges.push_back(IndentRec{e + w - floats.BaseX, y, bottom, nullptr, false});
+  } else {
+    const int e = floats.RightEdgeAt(y);
+    floats.RightRanges.push_back(IndentRec{e - w - floats.BaseX, y, bottom, nullptr, false});
+    object->FloatX = e + object->HSpaceLeft - w - floats.BaseX;
+  }
+}
+
+void RegisterBlockFloat(IndentManager& floats, int y, int x, int height, int kind) {
+  if (kind == kAlignFloatLeft)
+    floats.LeftRanges.push_back(IndentRec{x - floats.BaseX, y, y + height, nullptr, true});
+  else if (kind == kAlignFloatRight)
+    floats.RightRanges.push_back(IndentRec{floats.RightEdgeAt(y) - x, y, y + height, nullptr, true});
+}
+
+void TDrawList::AddImage(TImageObj* image, Canvas& canvas, int x, int topY, int baselineY, TFontObj* fontRun) {
+  Add(std::make_unique<TImageRec>(TImageRec{image, &canvas, x, topY, baselineY, fontRun}));
+}
+
+void TDrawList::DrawAll() {
+  for (std::size_t i = 0; i < Count(); ++i) if (TImageRec* rec = Items(i))
+    if (rec->Image && rec->Canvas) rec->Image->PaintImage(*rec->Canvas, rec->X, rec->TopY, rec->BaselineY, rec->FontRun);
+}
+
+void PaintInlineBorder(const BorderRec& border, Canvas& canvas, int yOffset) {
+  using namespace StyleProp;
+  TBoxArray box = border.Box;
+  Rect inner = border.Rect;
+  inner.Top -= yOffset;
+  inner.Bottom -= yOffset;
+  if (border.OpenStart) box[BorderLeftWidth] = 0;
+  if (border.OpenEnd) box[BorderRightWidth] = 0;
+  const std::int32_t background = box[BackgroundColor];
+  if (background != NoColor)
+    canvas.FillRect(inner, static_cast<platform::gfx::Color>(background) | platform::gfx::kPaletteRelative);
+  const Rect outer{inner.Left - box[BorderLeftWidth], inner.Top - box[BorderTopWidth],
+                   inner.Right + box[BorderRightWidth], inner.Bottom + box[BorderBottomWidth]};
+  PaintCssBorders(canvas, outer, inner, static_cast<platform::gfx::Color>(background),
+                  PackStyles(box[BorderLeftStyle], box[BorderTopStyle], box[BorderRightStyle], box[BorderBottomStyle]),
+                  {static_cast<platform::gfx::Color>(box[BorderLeftColor]),
+                   static_cast<platform::gfx::Color>(box[BorderTopColor]),
+                   static_cast<platform::gfx::Color>(box[BorderRightColor]),
+                   static_cast<platform::gfx::Color>(box[BorderBottomColor])});
+}

@@ -1,0 +1,566 @@
+#include "htmlview/tree/document.h"
+
+#include <algorithm>
+#include <ranges>
+#include <span>
+
+#include "htmlview/images/builtin_pictures.h"
+#include "htmlview/images/image_cache.h"
+#include "htmlview/images/picture_loading.h"
+#include "htmlview/style/properties.h"
+#include "htmlview/tree/image_object.h"
+#include "htmlview/tree/panel_object.h"
+#include "pictures/animated_gif.h"
+#include "pictures/display_palette.h"
+#include "platform/gfx/canvas.h"
+#include "platform/text/case.h"
+
+using platform::gfx::Bitmap;
+using platform::gfx::Canvas;
+using platform::gfx::Rect;
+
+namespace {
+
+constexpr int kFirstAnimationStep = 50;
+constexpr int kAnimationStep = 40;
+
+template <class T, class P>
+void EraseValue(std::vector<T>& list, const P& value) {
+  list.erase(std::remove(list.begin(), list.end(), value), list.end());
+}
+
+bool EndsWithGif(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext == ".gif";
+}
+
+// A still GIF as a bitmap with its mask: the picture's own transparency
+// (kind 2), or a corner mask when one was asked for (kind 1).
+void StillGifToBitmap(TGIFImage& gif, int& transpKind, TOwnedPicture& out) {
+  out.Bitmap = std::make_unique<Bitmap>(gif.FirstFrameBitmap());
+  if (const Bitmap* mask = gif.FirstFrameMask(); mask && gif.HasTransparency) {
+    out.Mask = std::make_unique<Bitmap>(*mask);
+    transpKind = 2;
+  } else if (transpKind == 1) {
+    out.Mask = MakeMask(*out.Bitmap, false);
+    if (!out.Mask) transpKind = 0;
+  }
+}
+
+}  // namespace
+
+void SetLinkHoverState(std::vector<TLinkRunBase*>& links, TLinkRunBase* run, bool value) {
+  if (!run) return;
+  run->MarkHover(value);
+  auto it = std::find(links.begin(), links.end(), run);
+  if (it == links.end()) return;
+  const int id = run->LinkIdOf();
+  for (auto next = it + 1; next != links.end() && (*next)->LinkIdOf() == id; ++next) (*next)->MarkHover(value);
+  for (auto prev = it; prev != links.begin();) {
+    --prev;
+    if ((*prev)->LinkIdOf() != id) break;
+    (*prev)->MarkHover(value);
+  }
+}
+
+TFormControlObj::TFormControlObj(TSectionList* document) : Document(document) {}
+
+TFormControlObj::~TFormControlObj() {
+  if (Document) Document->ForgetFormControl(this);
+}
+
+// --- inline borders -------------------------------------------------------------
+
+void TInlineList::Clear() {
+  FreeAll();
+  NeedsConverting = true;
+}
+
+void TInlineList::AdjustPositions() {
+  for (InlineRec* rec : *this | std::views::transform([](const std::unique_ptr<InlineRec>& p) { return p.get(); })) {
+    rec->StartPos = Document->DocPosOfSource(rec->StartPos, false);
+    rec->EndPos = Document->DocPosOfSource(rec->EndPos, false);
+    if (rec->StartPos == rec->EndPos) --rec->StartPos;
+  }
+  NeedsConverting = false;
+}
+
+int TInlineList::StartOf(int index) {
+  if (NeedsConverting) AdjustPositions();
+  if (index < 0 || static_cast<std::size_t>(index) >= Count()) return kNoInlineEntry;
+  return Items(static_cast<std::size_t>(index))->StartPos;
+}
+
+int TInlineList::EndOf(int index) {
+  if (NeedsConverting) AdjustPositions();
+  if (index < 0 || static_cast<std::size_t>(index) >= Count()) return kNoInlineEntry;
+  return Items(static_cast<std::size_t>(index))->EndPos;
+}
+
+void TSectionList::RecordInlineBorder(int position, const TProperties& props, bool starting) {
+  if (starting) {
+    auto rec = std::make_unique<InlineRec>();
+    rec->StartPos = position;
+    rec->EndPos = kOpenInlineEnd;
+    rec->PropsID = props.Serial;
+    TBoxProps values;
+    props.BoxValuesOf(values);
+    int autoCount = 0;
+    BorderBoxOf(values, 200, 200, props.EmSize, props.ExSize, autoCount, rec->Box);
+    Inlines.Add(std::move(rec));
+    return;
+  }
+  for (std::size_t i = Inlines.Count(); i-- > 0;)
+    if (Inlines[i]->PropsID == props.Serial) {
+      Inlines[i]->EndPos = position;
+      return;
+    }
+}
+
+// --- creation and reset ---------------------------------------------------------
+
+TSectionList::TSectionList(TDocumentHost* viewer)
+    : TCell(this), Viewer(viewer), Styles(std::make_unique<TStyleList>(this)), IDs(this), Inlines(this) {}
+
+TSectionList::~TSectionList() {
+  ResetContent();
+  destroying_ = true;
+  AnimationTimer.reset();
+}
+
+void TSectionList::ResetContent() {
+  IDs.Clear();
+  PositionList.clear();
+  Inlines.Clear();
+  if (BackgroundLoaded && !BackgroundName.empty() && backgroundInCache_ && ImageCache)
+    ImageCache->ReleaseImage(BackgroundName);
+  backgroundInCache_ = false;
+  backgroundOwned_.reset();
+  BackgroundName.clear();
+  BackgroundLoaded = false;
+  BackgroundBitmap = nullptr;
+  BackgroundMask = nullptr;
+  AnimatedImages.clear();
+  AnimationTimer.reset();
+  SelStart = SelEnd = 0;
+  ImageMaps.FreeAll();
+  PendingImages.clear();
+  Links.clear();
+  HoverLink = nullptr;
+  HoverImage = nullptr;
+  Panels.clear();
+  Styles->Clear();
+  TabOrder.clear();
+  DeferredImages.FreeAll();
+  FreeAll();
+  Forms.FreeAll();
+  FormControls.clear();
+}
+
+void TSectionList::ClearControlLists() {
+  Panels.clear();
+  FormControls.clear();
+}
+
+void TSectionList::SetDefaults(const std::string& fontName, const std::string& preFontName, double fontSize,
+                               std::int32_t fontColor, std::int32_t hotSpotColor, std::int32_t visitedColor,
+                               std::int32_t overLinkColor, std::int32_t backgroundColor, bool linksActive,
+                               bool underlineLinks, std::uint8_t charset, int marginHeight, int marginWidth) {
+  Styles->LoadDefaultStyles(fontName, preFontName, fontSize, fontColor, hotSpotColor, visitedColor, overLinkColor,
+                            underlineLinks, charset, marginHeight, marginWidth);
+  PreFontName = preFontName.substr(0, 33);
+  HotSpotColor = hotSpotColor;
+  VisitedLinkColor = visitedColor;
+  OverLinkColor = overLinkColor;
+  LinksActive = linksActive;
+  SetBackgroundColor(backgroundColor);
+}
+
+void TSectionList::SetBackgroundColor(std::int32_t color) {
+  BackgroundColor = color;
+  if (OnBackgroundChange) OnBackgroundChange(this);
+}
+
+void TSectionList::SetBackgroundImage(const std::string& name, const TBgPosition& position) {
+  BackgroundBitmap = nullptr;
+  BackgroundName = name;
+  BackgroundLoaded = false;
+  BackgroundPosition = position;
+}
+
+// --- layout and paint -------------------------------------------------------------
+
+void TSectionList::AddTabOrder(int tabIndex, TTabStopEntry* entry) {
+  if (entry) TabOrder.push_back(TabEntry{tabIndex, tabSequence_++, entry});
+}
+
+void TSectionList::AssignTabOrders() {
+  if (TabOrder.empty()) return;
+  std::stable_sort(TabOrder.begin(), TabOrder.end(), [](const TabEntry& a, const TabEntry& b) {
+    return a.TabIndex != b.TabIndex ? a.TabIndex < b.TabIndex : a.Sequence < b.Sequence;
+  });
+  int counter = 0;
+  // A control's handler may free objects; walk a copy.
+  const std::vector<TabEntry> entries = std::move(TabOrder);
+  TabOrder.clear();
+  for (const TabEntry& e : entries)
+    if (e.Entry->TakeTabOrder(counter)) ++counter;
+}
+
+int TSectionList::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) {
+  ++LayoutCount;
+  TableNestLevel = 0;
+  TablePlacementPass = false;
+  if (AnimationTimer) AnimationTimer->SetEnabled(false);
+  for (TFormControlObj* control : std::vector<TFormControlObj*>(FormControls)) control->SizeFromFont(canvas);
+  canvas.SetTextJustification(0, 0);
+  AssignTabOrders();
+  const int result = TCell::LayOut(canvas, y, width, height, maxWidth, curPos);
+  for (TGIFImage* gif : AnimatedImages) {
+    gif->SetPlaying(false);
+    gif->SetPlaying(true);
+  }
+  if (!AnimationTimer) {
+    AnimationTimer = Viewer ? Viewer->CreateTimer() : std::make_unique<TManualTimer>();
+    AnimationTimer->OnTimer = [this] { StepAnimations(); };
+  }
+  // Each layout re-arms the first step.
+  AnimationTimer->SetInterval(kFirstAnimationStep);
+  AnimationTimer->SetEnabled(!AnimatedImages.empty());
+  ParkHiddenControls();
+  if (PositionList.empty()) CollectAllSections();
+  return result;
+}
+
+void TSectionList::StepAnimations() {
+  const std::vector<TGIFImage*> images = AnimatedImages;
+  for (TGIFImage* gif : images) {
+    if (std::find(AnimatedImages.begin(), AnimatedImages.end(), gif) == AnimatedImages.end()) continue;
+    if (!gif->DrawnInLastPaint) continue;
+    gif->AdvanceAnimation([this](const Rect& r) {
+      if (Viewer) Viewer->InvalidatePanelRect(r);
+    });
+  }
+  if (AnimationTimer && AnimationTimer->Interval() != kAnimationStep) AnimationTimer->SetInterval(kAnimationStep);
+}
+
+void TSectionList::ParkHiddenControls() {
+  for (TFormControlObj* control : std::vector<TFormControlObj*>(FormControls))
+    if (!control->ShownInPaint && control->HasControl()) control->ParkOffscreen();
+}
+
+int TSectionList::PaintContent(Canvas& canvas, const Rect& clip, int clipWidth, int x, int y, int refX, int refY) {
+  if (AnimationTimer) AnimationTimer->SetEnabled(false);
+  for (TGIFImage* gif : AnimatedImages) gif->DrawnInLastPaint = false;
+  const platform::gfx::Palette* previousPalette = nullptr;
+  const bool palette = DisplayColorDepth() <= 8 && SharedPalette();
+  if (palette) {
+    previousPalette = canvas.SelectPalette(SharedPalette(), true);
+    canvas.RealizePalette();
+  }
+  DeferredImages.FreeAll();
+  int result = y;
+  try {
+    result = TCell::PaintContent(canvas, clip, clipWidth, x, y, refX, refY);
+    DeferredImages.DrawAll();
+  } catch (...) {
+    if (palette) canvas.SelectPalette(previousPalette, true);
+    DeferredImages.FreeAll();
+    throw;
+  }
+  if (palette) canvas.SelectPalette(previousPalette, true);
+  // The list points at pictures of this paint only.
+  DeferredImages.FreeAll();
+  if (YOffsetChanged) {
+    ParkHiddenControls();
+    for (TPanelObj* panel : Panels)
+      if (!panel->PaintedOnScreen && panel->Panel) panel->Panel->Hide();
+    YOffsetChanged = false;
+  }
+  if (AnimationTimer) AnimationTimer->SetEnabled(!AnimatedImages.empty());
+  return result;
+}
+
+int TSectionList::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+                         TFormControlObj*& formControl, std::string& title) {
+  TLinkRunBase* oldLink = HoverLink;
+  TImageObj* oldImage = HoverImage;
+  HoverLink = nullptr;
+  HoverImage = nullptr;
+  const int flags = TCellBasic::LinkAt(canvas, x, y, urlTarget, formControl, title);
+  if (LinksActive && HoverLink != oldLink) {
+    if (oldLink) SetLinkHoverState(Links, oldLink, false);
+    if (HoverLink) SetLinkHoverState(Links, HoverLink, true);
+    if (Viewer) Viewer->InvalidatePanel();
+  }
+  if (HoverImage != oldImage && oldImage) oldImage->SetHover(0);
+  if (HoverImage) HoverImage->SetHover(Viewer && Viewer->LeftButtonDown() ? 2 : 1);
+  return flags;
+}
+
+// --- scrolling and positions ---------------------------------------------------------
+
+void TSectionList::ScrollTo(int y) {
+  YOffset = y;
+  YOffsetChanged = true;
+  ResetShowFlags();
+}
+
+void TSectionList::ResetShowFlags() {
+  for (TFormControlObj* control : FormControls) control->ShownInPaint = false;
+  for (TPanelObj* panel : Panels) panel->PaintedOnScreen = false;
+}
+
+TSectionBase* TSectionList::SectionAtY(int y, int& sectionY, int& index) {
+  for (std::size_t i = PositionList.size(); i-- > 0;) {
+    const int top = PositionList[i]->AnchorTop();
+    if (top <= y) {
+      sectionY = top;
+      index = static_cast<int>(i);
+      return PositionList[i];
+    }
+  }
+  return nullptr;
+}
+
+int TSectionList::DocPosOfSource(int sourceIndex, bool previous) {
+  const int pos = MapSourceToDoc(sourceIndex, previous);
+  return pos >= 0 ? pos : PosCount;
+}
+
+bool TSectionList::CaretPoint(Canvas* canvas, int pos, int& x, int& y) {
+  if (PosCount <= 0) return false;
+  if (pos >= PosCount) {
+    if (!LocateCaretPoint(canvas, PosCount - 1, x, y)) return false;
+    y += 15;
+    return true;
+  }
+  return LocateCaretPoint(canvas, pos, x, y);
+}
+
+bool TSectionList::CaretPointY(int docPos, int& y) {
+  int x = 0;
+  return CaretPoint(nullptr, docPos, x, y);
+}
+
+// --- pictures ----------------------------------------------------------------------
+
+TPicture TSectionList::LoadPictureFile(const std::string& name, int& transpKind, TOwnedPicture& loaded) {
+  if (!EndsWithGif(name)) {
+    loaded.Bitmap = LoadImageFile(name, transpKind, loaded.Mask);
+    return TPicture{loaded.Bitmap.get(), nullptr};
+  }
+  bool still = false;
+  std::unique_ptr<TGIFImage> gif = GifImageFromFile(name, still);
+  if (!gif) return {};
+  if (still) {
+    StillGifToBitmap(*gif, transpKind, loaded);
+    return TPicture{loaded.Bitmap.get(), nullptr};
+  }
+  loaded.Gif = std::move(gif);
+  return TPicture{nullptr, loaded.Gif.get()};
+}
+
+TPicture TSectionList::GetImage(const std::string& name, int& transpKind, const Bitmap*& mask, bool& deferred,
+                                bool& fromCache, TOwnedPicture& owned) {
+  mask = nullptr;
+  deferred = false;
+  fromCache = false;
+  if (name.empty()) return {};
+  const std::string key = ImageCacheKey(name);
+  if (ImageCache) {
+    const int index = ImageCache->IndexOf(key);
+    if (index >= 0 && ImageCache->Objects(index)) {
+      TBitmapItem* item = ImageCache->Objects(index);
+      const TPictureRef ref = ImageCache->UseImage(index);
+      fromCache = true;
+      if (ref.Bitmap) {
+        if (item->TranspKind == 2 || item->TranspKind == 3) {
+          transpKind = item->TranspKind;
+        } else if (transpKind == 1 && !item->Mask) {
+          item->Mask = MakeMask(*item->Bitmap, false);
+          if (item->Mask) item->TranspKind = 1;
+        }
+        mask = item->Mask.get();
+        return TPicture{ref.Bitmap, nullptr};
+      }
+      return TPicture{nullptr, ref.Gif};
+    }
+  }
+
+  TOwnedPicture loaded;
+  if (!OnBitmapRequest && !OnImageRequest) {
+    LoadPictureFile(name, transpKind, loaded);
+  } else {
+    if (OnBitmapRequest) {
+      std::unique_ptr<Bitmap> bitmap;
+      int color = -1;
+      OnBitmapRequest(Viewer, name, bitmap, color);
+      if (bitmap) {
+        if (color != -1) {
+          loaded.Mask = MakeMask(*bitmap, true, static_cast<platform::gfx::Color>(color));
+          if (loaded.Mask) transpKind = 2;
+        } else if (transpKind == 1) {
+          loaded.Mask = MakeMask(*bitmap, false);
+        }
+        loaded.Bitmap = std::move(bitmap);
+      }
+    }
+    if (OnImageRequest) {
+      const std::vector<std::uint8_t>* stream = nullptr;
+      OnImageRequest(Viewer, name, stream);
+      if (stream == &DeferredImageMarker()) {
+        deferred = true;
+        return {};
+      }
+      if (!stream) {
+        loaded = TOwnedPicture{};
+        LoadPictureFile(Viewer ? Viewer->ExpandName(name) : name, transpKind, loaded);
+      } else if (!stream->empty()) {
+        loaded = TOwnedPicture{};
+        const std::span<const std::uint8_t> data(*stream);
+        const int kind = ImageKind(data.first(std::min<std::size_t>(data.size(), 16)));
+        bool done = false;
+        if (kind == 2 || kind == 3) {
+          bool still = false;
+          if (std::unique_ptr<TGIFImage> gif = GifImageFromStream(data, still)) {
+            if (still)
+              StillGifToBitmap(*gif, transpKind, loaded);
+            else
+              loaded.Gif = std::move(gif);
+            done = true;
+          }
+        }
+        if (!done) loaded.Bitmap = DecodeImageStream(data, transpKind, loaded.Mask);
+      }
+    }
+  }
+  if (!loaded.Bitmap && !loaded.Gif) return {};
+
+  // Into the cache; a picture the cache cannot take stays the asker's.
+  const std::uint8_t kind = loaded.Mask ? static_cast<std::uint8_t>(transpKind) : 0;
+  const Bitmap* maskPtr = loaded.Mask.get();
+  const TPicture picture{loaded.Bitmap.get(), loaded.Gif.get()};
+  if (ImageCache) {
+    std::unique_ptr<TBitmapItem> item =
+        loaded.Gif ? std::make_unique<TBitmapItem>(std::move(loaded.Gif), std::move(loaded.Mask), kind)
+                   : std::make_unique<TBitmapItem>(std::move(loaded.Bitmap), std::move(loaded.Mask), kind);
+    if (ImageCache->AddObject(key, item) >= 0) {
+      mask = maskPtr;
+      return picture;
+    }
+    loaded.Bitmap = std::move(item->Bitmap);
+    loaded.Gif = std::move(item->Gif);
+    loaded.Mask = std::move(item->Mask);
+  }
+  owned = std::move(loaded);
+  mask = maskPtr;
+  return picture;
+}
+
+const Bitmap* TSectionList::LoadBackground() {
+  if (!ShowImages || BackgroundLoaded || BackgroundName.empty() || BackgroundBitmap) return BackgroundBitmap;
+  if (!OnBitmapRequest && !OnImageRequest && Viewer) BackgroundName = Viewer->ExpandName(BackgroundName);
+  int kind = 0;
+  const Bitmap* mask = nullptr;
+  bool deferred = false, fromCache = false;
+  auto owned = std::make_unique<TOwnedPicture>();
+  const TPicture picture = GetImage(BackgroundName, kind, mask, deferred, fromCache, *owned);
+  const bool ownedHere = owned->Bitmap || owned->Gif;
+  backgroundInCache_ = !picture.Empty() && !ownedHere && ImageCache;
+  if (ownedHere) backgroundOwned_ = std::move(owned);
+  if (picture.Bitmap) {
+    BackgroundBitmap = picture.Bitmap;
+    BackgroundMask = mask;
+  } else if (picture.Gif) {
+    BackgroundBitmap = &picture.Gif->CurrentFrameBitmap();
+    BackgroundMask = picture.Gif->CurrentFrameMask();
+  } else if (deferred) {
+    PendingImages.emplace_back(BackgroundName, this);
+  }
+  BackgroundLoaded = true;
+  return BackgroundBitmap;
+}
+
+void TSectionList::AddAnimatedImage(TGIFImage* gif) {
+  if (gif && std::find(AnimatedImages.begin(), AnimatedImages.end(), gif) == AnimatedImages.end())
+    AnimatedImages.push_back(gif);
+}
+
+void TSectionList::SetImageHoverState(bool pressed) {
+  if (!HoverImage) return;
+  HoverImage->SetHover(pressed ? 2 : 1);
+  if (Viewer) Viewer->InvalidatePanel();
+}
+
+void TSectionList::ClearHoverStates() {
+  if ((HoverLink || HoverImage) && Viewer) Viewer->InvalidatePanel();
+  if (HoverLink) SetLinkHoverState(Links, HoverLink, false);
+  if (HoverImage) HoverImage->SetHover(0);
+  HoverLink = nullptr;
+  HoverImage = nullptr;
+}
+
+// --- forms ------------------------------------------------------------------------------
+
+std::unique_ptr<std::vector<std::vector<std::string>>> TSectionList::GetFormData() {
+  if (Forms.Empty()) return nullptr;
+  auto data = std::make_unique<std::vector<std::vector<std::string>>>();
+  for (std::size_t i = 0; i < Forms.Count(); ++i) data->push_back(Forms[i]->SavedValues());
+  return data;
+}
+
+void TSectionList::SetFormData(const std::vector<std::vector<std::string>>& data) {
+  try {
+    for (std::size_t i = 0; i < data.size() && i < Forms.Count(); ++i) Forms[i]->RestoreValues(data[i]);
+  } catch (...) {
+    // Earlier forms keep their restored values.
+  }
+}
+
+// --- registries -----------------------------------------------------------------------------
+
+void TSectionList::ForgetLink(TLinkRunBase* run) {
+  if (destroying_ || !run) return;
+  EraseValue(Links, run);
+  std::erase_if(TabOrder, [run](const TabEntry& e) { return e.Entry == run; });
+  if (HoverLink == run) HoverLink = nullptr;
+}
+
+void TSectionList::ForgetFormControl(TFormControlObj* control) {
+  if (destroying_ || !control) return;
+  EraseValue(FormControls, control);
+  std::erase_if(TabOrder, [control](const TabEntry& e) { return e.Entry == control; });
+}
+
+void TSectionList::ForgetPanel(TPanelObj* panel) {
+  if (destroying_ || !panel) return;
+  EraseValue(Panels, panel);
+}
+
+void TSectionList::ForgetImage(TImageObj* image) {
+  if (destroying_ || !image) return;
+  if (HoverImage == image) HoverImage = nullptr;
+  std::erase_if(PendingImages, [image](const auto& entry) { return entry.second == image; });
+  for (std::size_t i = DeferredImages.Count(); i-- > 0;)
+    if (DeferredImages[i]->Image == image) DeferredImages.Extract(i);
+}
+
+void TSectionList::ForgetAnimatedImage(TGIFImage* gif) {
+  if (destroying_ || !gif) return;
+  EraseValue(AnimatedImages, gif);
+}
+
+void TSectionList::ForgetSection(TSectionBase* section) {
+  if (destroying_ || !section) return;
+  IDs.RemoveObject(section);
+  EraseValue(PositionList, section);
+}
+
+void TSectionList::ForgetIdObject(TIDObject* object) {
+  if (destroying_ || !object) return;
+  IDs.RemoveObject(object);
+}

@@ -1,0 +1,83 @@
+#include "htmlview/tree/section_base.h"
+
+#include "htmlview/tree/document.h"
+#include "htmlview/tree/float_manager.h"
+#include "htmlview/util/url_target.h"
+
+TSectionBase::TSectionBase(TSectionList* document) : Document(document) {}
+
+TSectionBase::TSectionBase(TSectionList* target, const TSectionBase& source)
+    : Document(target), BoxHeight(source.BoxHeight), ZLayer(source.ZLayer), AnchorY(0) {}
+
+TSectionBase::~TSectionBase() {
+  if (Document) Document->ForgetSection(this);
+}
+
+int TSectionBase::AnchorTop() { return AnchorY; }
+
+std::unique_ptr<TSectionBase> TSectionBase::CloneFor(TSectionList* target) const {
+  return std::unique_ptr<TSectionBase>(new TSectionBase(target, *this));
+}
+
+void TSectionBase::CopySelectionText() {}
+
+int TSectionBase::LayOut(platform::gfx::Canvas&, int, int y, int, int, int, int, IndentManager& floats,
+                         int& maxWidth, int& curPos) {
+  FirstPos = curPos;
+  ExtentHeight = BoxHeight;
+  maxWidth = floats.Width;
+  AnchorY = ExtentTop = BoxTop = y;
+  BoxBottom = y + BoxHeight;
+  ExtentBottom = y + ExtentHeight;
+  return BoxHeight;
+}
+
+int TSectionBase::PaintContent(platform::gfx::Canvas&, const platform::gfx::Rect&, IndentManager&, int, int, int) {
+  return BoxTop + BoxHeight;
+}
+
+int TSectionBase::LinkAt(platform::gfx::Canvas&, int, int, std::unique_ptr<TUrlTarget>&, TFormControlObj*&,
+                         std::string&) {
+  return 0;
+}
+
+bool TSectionBase::ObjectAt(int, int, TFloatingObj*&, int&, int&) { return false; }
+
+int TSectionBase::CaretFromPoint(platform::gfx::Canvas&, int, int, int&, int&, int&, bool&) { return -1; }
+
+int TSectionBase::SearchForward(int, std::u16string_view, bool) { return -1; }
+
+int TSectionBase::SearchBackward(int, std::u16string_view, bool) { return -1; }
+
+int TSectionBase::DocToSourcePos(int) { return -1; }
+
+int TSectionBase::SourceToDocPos(int, bool) { return -1; }
+
+bool TSectionBase::CaretToPoint(platform::gfx::Canvas*, int, int&, int&) { return false; }
+
+bool TSectionBase::CharAtDocPos(int, char16_t&, TSectionBase*&) { return false; }
+
+void TSectionBase::WidthRange(platform::gfx::Canvas&, int& minWidth, int& maxWidth) {
+  minWidth = 0;
+  maxWidth = 0;
+}
+
+void TSectionBase::CollectSections() {
+  if (Document) Document->PositionList.push_back(this);
+}
+
+TFloatingObj::TFloatingObj(const TFloatingObj& source)
+    : TIDObject(),
+      PlaceholderIndex(source.PlaceholderIndex),
+      ObjHeight(source.ObjHeight),
+      ObjWidth(source.ObjWidth),
+      Align(source.Align),
+      FloatX(source.FloatX),
+      HSpaceLeft(source.HSpaceLeft),
+      HSpaceRight(source.HSpaceRight),
+      VSpaceTop(source.VSpaceTop),
+      VSpaceBottom(source.VSpaceBottom) {}
+
+TFloatingObj::~TFloatingObj() {
+  if (IdDocument) IdDocument->ForgetIdObject(this);
+}
