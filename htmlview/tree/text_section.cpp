@@ -287,6 +287,7 @@ void TSection::FinishText() {
       PositionIndex.push_back(IndexObj{i, source});
   }
   std::vector<int>().swap(SourceIndexes);
+  PosCount = Length();
   if (Length() > 0 && Document) SectionNumber = ++Document->TextRunCount;
 }
 
