@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/text_section.h"
@@ -612,4 +613,14 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
   minWidth = std::max(minWidth, floatsTotal);
   MinWidthCache = minWidth;
   MaxWidthCache = maxWidth;
+}
+
+std::string TSection::DumpDetails() const {
+  std::string out = "lines=" + std::to_string(LineList.size());
+  for (const auto& line : LineList) {
+    out += ' ';
+    out += std::to_string(line->FirstChar) + "+" + std::to_string(line->CharCount) + "@" +
+           std::to_string(line->XOffset) + "h" + std::to_string(line->Height());
+  }
+  return out;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/image_object.h"
@@ -428,7 +429,12 @@ int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarg
     if (run && !run->UrlTarget.Url.empty()) {
       urlTarget = std::make_unique<TUrlTarget>();
       urlTarget->CopyLink(run->UrlTarget);
-      if (image->IsMap) urlTarget->Url += "?" + std::to_string(ix) + "," + std::to_string(iy);
+      if (image->IsMap) {
+        // A server-side map gets the point inside the picture.
+        char point[40];
+        std::snprintf(point, sizeof point, "?%d,%d", ix, iy);
+        urlTarget->Url.append(point);
+      }
       if (Document) Document->HoverLink = run;
       flags |= kLinkFound;
     }

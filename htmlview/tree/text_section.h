@@ -108,6 +108,10 @@ class TSection : public TSectionBase {
   // flag "n".
   void PlaceControl(TFormControlObj* control, int sourceIndex, bool noBreak);
   bool DiscardWhenEmpty() const override;
+  const char* KindName() const override { return "text"; }
+  // The lines: "lines=N" and, per line, first character + count, X offset
+  // and height ("0+12@4h18").
+  std::string DumpDetails() const override;
   void Unregister() override;
 
   // --- layout (line_layout.cpp) ------------------------------------------
