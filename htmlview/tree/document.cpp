@@ -123,7 +123,9 @@ void TSectionList::RecordInlineBorder(int position, const TProperties& props, bo
 // --- creation and reset ---------------------------------------------------------
 
 TSectionList::TSectionList(TDocumentHost* viewer)
-    : TCell(this), Viewer(viewer), Styles(std::make_unique<TStyleList>(this)), IDs(this), Inlines(this) {}
+    : TCell(this), Viewer(viewer), Styles(std::make_unique<TStyleList>(this)), IDs(this), Inlines(this) {
+  OwnerTag = "default";
+}
 
 TSectionList::~TSectionList() {
   ResetContent();
@@ -195,6 +197,11 @@ void TSectionList::SetBackgroundImage(const std::string& name, const TBgPosition
 
 void TSectionList::AddTabOrder(int tabIndex, TTabStopEntry* entry) {
   if (entry) TabOrder.push_back(TabEntry{tabIndex, tabSequence_++, entry});
+}
+
+void TSectionList::MoveTabOrder(TTabStopEntry* from, TTabStopEntry* to) {
+  for (TabEntry& e : TabOrder)
+    if (e.Entry == from) e.Entry = to;
 }
 
 void TSectionList::AssignTabOrders() {

@@ -192,6 +192,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // entries the first tab orders, by TABINDEX, then by creation.
   void AddTabOrder(int tabIndex, TTabStopEntry* entry);
   std::size_t TabOrderCount() const { return TabOrder.size(); }
+  // Hands an entry's place in the tab order to another object (a link's tab
+  // stop moving to the next run of the link); nothing when `from` has none.
+  void MoveTabOrder(TTabStopEntry* from, TTabStopEntry* to);
 
   // --- registries: every object leaves them before it is freed --------------
   void ForgetLink(TLinkRunBase* run);

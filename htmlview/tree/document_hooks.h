@@ -39,6 +39,15 @@ class TLinkRunBase : public TTabStopEntry {
   virtual void MarkHover(bool value) = 0;
 };
 
+// The invisible 1x1 control of a link (owned and parented by the paint
+// panel, left -4000, tab stop on); the control layer makes it.
+class TLinkTabStop {
+ public:
+  virtual ~TLinkTabStop() = default;
+  virtual void SetTabOrder(int order) = 0;
+  TLinkRunBase* Run = nullptr;  // focus and key events go to this run
+};
+
 // Hover state over the document's link list: MarkHover on `run`, then on the
 // following runs while they have its link id, then on the preceding ones.
 void SetLinkHoverState(std::vector<TLinkRunBase*>& links, TLinkRunBase* run, bool value);
@@ -59,6 +68,16 @@ class TFormControlObj : public TTabStopEntry {
 
   bool TakeTabOrder(int order) override { return false; }
   virtual bool HasControl() const { return false; }
+  int HSpaceLeft = 0;
+  int HSpaceRight = 0;
+  unsigned char VertAlign = 3;  // 1 top, 2 middle, 3 baseline, 4 bottom
+  int PercentWidth = 0;         // width in percent of the available width, 0: none
+  int LayoutY = 0;              // the Y line layout recorded for the control
+  virtual int ControlWidth() const { return 0; }
+  virtual int ControlHeight() const { return 0; }
+  virtual void SetControlWidth(int width) {}
+  // Shows the window control with its left and top at (x, y) on the paint panel.
+  virtual void ShowAt(int x, int y) {}
   // Sizes the window control from its font before each layout.
   virtual void SizeFromFont(platform::gfx::Canvas& canvas) {}
   // Shows the window control at left -4000, outside the panel, so the
@@ -132,4 +151,10 @@ class TDocumentHost {
   virtual std::unique_ptr<TDocumentTimer> CreateTimer() { return std::make_unique<TManualTimer>(); }
   // Whether the left mouse button is down (hover state of pictures).
   virtual bool LeftButtonDown() const { return false; }
+  // A link's tab stop; none until the control layer provides one.
+  virtual std::unique_ptr<TLinkTabStop> CreateLinkTabStop() { return nullptr; }
+  // Enter on a link's tab stop: the viewer follows the link after the key handler.
+  virtual void FollowLink(const std::string& url, const std::string& target) {}
+  // Other keys on a link's tab stop go to the viewer's own key handling.
+  virtual void PassKey(int key) {}
 };

@@ -51,6 +51,7 @@ class TImageObj : public TFloatingObj {
   const platform::gfx::Bitmap* Mask = nullptr;
   TSectionList* Document;
   int Transparent = 0;
+  bool IsMap = false;
   bool HasLinkBorder = false;
   bool Pending = false;
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "htmlview/util/id_names.h"
+#include "htmlview/util/url_target.h"
 #include "platform/gfx/types.h"
 
 namespace platform::gfx {
@@ -28,7 +29,6 @@ class TCellBasic;
 class IndentManager;
 class TFormControlObj;
 class TFontObj;
-class TUrlTarget;
 
 // AnchorY of a section that has not been laid out.
 constexpr int kNotLaidOutY = 999999999;

@@ -1,0 +1,112 @@
+#include "htmlview/tree/float_manager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+IndentRec Range(int edge, int top, int bottom, const void* owner = nullptr) {
+  return IndentRec{edge, top, bottom, owner, false};
+}
+
+TEST(FloatManager, EdgesWithoutRangesAreTheBounds) {
+  IndentManager m;
+  m.InitBounds(30, 530);
+  EXPECT_EQ(m.LeftEdgeAt(0), 30);
+  EXPECT_EQ(m.RightEdgeAt(0), 530);
+  EXPECT_EQ(m.LowestFloatBottom(), 0);
+  int left = -7, right = -7;
+  m.FloatBottoms(left, right);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 0);
+  EXPECT_EQ(m.NextEdgeChange(50), 50);
+}
+
+TEST(FloatManager, RangeCoversTopButNotBottom) {
+  IndentManager m;
+  m.InitBounds(0, 500);
+  m.LeftRanges.push_back(Range(100, 20, 120));
+  m.RightRanges.push_back(Range(400, 20, 120));
+  EXPECT_EQ(m.LeftEdgeAt(19), 0);
+  EXPECT_EQ(m.LeftEdgeAt(20), 100);
+  EXPECT_EQ(m.LeftEdgeAt(119), 100);
+  EXPECT_EQ(m.LeftEdgeAt(120), 0);
+  EXPECT_EQ(m.RightEdgeAt(20), 400);
+  EXPECT_EQ(m.RightEdgeAt(120), 500);
+}
+
+TEST(FloatManager, LargestLeftAndSmallestRightWinRelativeToBaseX) {
+  IndentManager m;
+  m.LeftRanges = {Range(50, 0, 100), Range(80, 0, 100), Range(60, 0, 100)};
+  m.RightRanges = {Range(300, 0, 100), Range(250, 0, 100)};
+  m.InitBounds(1000, 1500);  // painting moves the manager; recorded ranges keep applying
+  EXPECT_EQ(m.LeftEdgeAt(10), 1080);
+  EXPECT_EQ(m.RightEdgeAt(10), 1250);
+}
+
+TEST(FloatManager, OwnedRangesCountOnlyForTheirOwner) {
+  IndentManager m;
+  int cellA = 0, cellB = 0;
+  m.InitBounds(0, 500);
+  m.LeftRanges.push_back(Range(40, 0, kOpenFloatBottom, &cellA));
+  m.RightRanges.push_back(Range(300, 0, kOpenFloatBottom, &cellA));
+  m.CurrentOwner = &cellB;
+  EXPECT_EQ(m.LeftEdgeAt(10), 0);
+  EXPECT_EQ(m.RightEdgeAt(10), 500);
+  m.CurrentOwner = &cellA;
+  EXPECT_EQ(m.LeftEdgeAt(10), 40);
+  EXPECT_EQ(m.RightEdgeAt(10), 300);
+  // Owned ranges never hang down.
+  EXPECT_EQ(m.LowestFloatBottom(), 0);
+  int left = 0, right = 0;
+  m.FloatBottoms(left, right);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 0);
+  EXPECT_EQ(m.NextEdgeChange(5), 5);
+}
+
+TEST(FloatManager, FloatBottomsAreLargestBottomPlusOne) {
+  IndentManager m;
+  m.LeftRanges.push_back(Range(100, 0, 120));
+  int left = 0, right = 0;
+  m.FloatBottoms(left, right);
+  EXPECT_EQ(left, 121);
+  EXPECT_EQ(right, 0);
+}
+
+TEST(FloatManager, NextEdgeChangeIsTheNearestUnownedBottomBelow) {
+  IndentManager m;
+  int owner = 0;
+  m.LeftRanges = {Range(10, 0, 40), Range(10, 0, 100)};
+  m.RightRanges = {Range(10, 0, 80), Range(10, 0, 60, &owner)};
+  EXPECT_EQ(m.NextEdgeChange(50), 80);
+  EXPECT_EQ(m.NextEdgeChange(100), 100);
+  EXPECT_EQ(m.NextEdgeChange(0), 40);
+}
+
+TEST(FloatManager, OpenRangeWithoutOwnerReachesTheOpenBottom) {
+  IndentManager m;
+  m.AddLeftFloat(10, 0);  // no current owner: a float for everything
+  EXPECT_EQ(m.LowestFloatBottom(), kOpenFloatBottom);
+}
+
+TEST(FloatManager, AddAndDeleteByIndex) {
+  IndentManager m;
+  int owner = 0;
+  m.CurrentOwner = &owner;
+  const int l = m.AddLeftFloat(20, 5);
+  const int r = m.AddRightFloat(300, 5);
+  EXPECT_EQ(m.LeftRanges[static_cast<std::size_t>(l)].Owner, &owner);
+  EXPECT_EQ(m.LeftRanges[static_cast<std::size_t>(l)].BottomY, kOpenFloatBottom);
+  m.LeftRanges.push_back(Range(90, 5, 50));  // a float added while the owner's content lays out
+  m.DeleteLeftFloat(l);
+  m.DeleteRightFloat(r);
+  ASSERT_EQ(m.LeftRanges.size(), 1u);
+  EXPECT_EQ(m.LeftRanges[0].EdgeX, 90);
+  EXPECT_TRUE(m.RightRanges.empty());
+  m.DeleteLeftFloat(7);  // out of range: nothing
+  m.ResetFloats();
+  EXPECT_TRUE(m.LeftRanges.empty());
+  EXPECT_EQ(m.CurrentOwner, nullptr);
+}
+
+}  // namespace
