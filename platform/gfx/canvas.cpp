@@ -28,6 +28,7 @@ struct Canvas::SavedState {
   RasterOp copyMode;
   int justifyExtra;
   int justifyCount;
+  int justifyOdd;
   Point position;
   Point windowOrg;
   Point viewportOrg;
@@ -98,9 +99,11 @@ void Canvas::SetTextJustification(int extra, int breakCount) {
   if (breakCount <= 0 || extra == 0) {
     justifyExtra_ = 0;
     justifyCount_ = 0;
+    justifyOdd_ = 0;
   } else {
     justifyExtra_ = extra;
     justifyCount_ = breakCount;
+    justifyOdd_ = extra % breakCount;
   }
 }
 
@@ -165,7 +168,7 @@ Rect Canvas::ClipRect() const {
 
 Canvas::SavedState Canvas::CaptureState() const {
   return SavedState{pen_,         brush_,        font_,        textColor_, bkColor_,  bkMode_,
-                    textAlign_,   stretchMode_,  CopyMode,     justifyExtra_, justifyCount_, position_,
+                    textAlign_,   stretchMode_,  CopyMode,     justifyExtra_, justifyCount_, justifyOdd_, position_,
                     windowOrg_,   viewportOrg_,  clip_,        palette_};
 }
 
@@ -181,6 +184,7 @@ void Canvas::ApplyState(const SavedState& s) {
   CopyMode = s.copyMode;
   justifyExtra_ = s.justifyExtra;
   justifyCount_ = s.justifyCount;
+  justifyOdd_ = s.justifyOdd;
   position_ = s.position;
   windowOrg_ = s.windowOrg;
   viewportOrg_ = s.viewportOrg;

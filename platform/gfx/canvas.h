@@ -98,9 +98,13 @@ class Canvas {
   RasterOp CopyMode = RasterOp::SrcCopy;
 
   // Extra pixels spread over the break characters (blanks) of the texts
-  // that are measured and drawn: each text gives every break extra / count
-  // pixels and the first extra mod count breaks one more. Count 0 or
-  // extra 0 switch it off.
+  // that are measured and drawn: every break gets extra / count pixels and
+  // the first |extra mod count| breaks one more (one less when extra is
+  // negative). The odd pixels are a running error term: a line measured or
+  // drawn in several pieces hands each of them out once, to the first
+  // breaks of the line, so the pieces add up to exactly the justified width.
+  // Setting the justification again (or count 0 or extra 0, which switch
+  // it off) starts a new line.
   void SetTextJustification(int extra, int breakCount);
 
   Point MoveTo(int x, int y);  // gives the previous position
@@ -241,6 +245,7 @@ class Canvas {
   StretchMode stretchMode_ = StretchMode::BlackOnWhite;
   int justifyExtra_ = 0;
   int justifyCount_ = 0;
+  mutable int justifyOdd_ = 0;  // odd pixels not yet given to a break, signed
   Point position_;
   Point brushOrg_;
   Point windowOrg_;

@@ -21,24 +21,32 @@ struct TextLayout {
   int width = 0;
 };
 
-TextLayout LayOutText(const detail::ResolvedFont& font, std::u16string_view text, int extra, int breaks) {
+// Extra width of one break character under justification: extra / count,
+// plus one of the odd pixels still owed (they go to the first breaks of a
+// line, across pieces).
+int BreakExtra(int extra, int count, int& odd) {
+  int advance = extra / count;
+  if (odd > 0) {
+    ++advance;
+    --odd;
+  } else if (odd < 0) {
+    --advance;
+    ++odd;
+  }
+  return advance;
+}
+
+TextLayout LayOutText(const detail::ResolvedFont& font, std::u16string_view text, int extra, int breaks, int& odd) {
   TextLayout layout;
   const int n = static_cast<int>(text.size());
   layout.advances.resize(text.size());
   layout.items.resize(text.size());
   const char16_t breakChar = font.Metrics().BreakChar;
-  const int perBreak = breaks > 0 ? extra / breaks : 0;
-  const int remainder = breaks > 0 ? extra % breaks : 0;
-  int breakIndex = 0;
   long long width = 0;
   for (int i = 0; i < n; ++i) {
     const auto item = font.ItemAt(text.data(), n, i);
     int advance = item.width;
-    if (breaks > 0 && text[static_cast<std::size_t>(i)] == breakChar) {
-      advance += perBreak;
-      if (breakIndex < std::abs(remainder)) advance += remainder > 0 ? 1 : -1;
-      ++breakIndex;
-    }
+    if (breaks > 0 && text[static_cast<std::size_t>(i)] == breakChar) advance += BreakExtra(extra, breaks, odd);
     layout.items[static_cast<std::size_t>(i)] = item;
     layout.advances[static_cast<std::size_t>(i)] = advance;
     width += advance;
@@ -63,19 +71,12 @@ TextMetrics Canvas::GetTextMetrics() const { return ResolvedFont()->Metrics(); }
 Size Canvas::TextExtent(std::u16string_view text) const {
   auto font = ResolvedFont();
   const int n = static_cast<int>(text.size());
+  const char16_t breakChar = font->Metrics().BreakChar;
   long long width = 0;
-  int breaks = 0;
   for (int i = 0; i < n; ++i) {
     width += font->ItemAt(text.data(), n, i).width;
-    if (text[static_cast<std::size_t>(i)] == font->Metrics().BreakChar) ++breaks;
-  }
-  if (justifyCount_ > 0 && breaks > 0) {
-    // The breaks of this text get extra / count each, the first
-    // |extra mod count| of them one more (or less).
-    const int perBreak = justifyExtra_ / justifyCount_, remainder = justifyExtra_ % justifyCount_;
-    width += static_cast<long long>(perBreak) * breaks;
-    const int odd = std::min(breaks, std::abs(remainder));
-    width += remainder > 0 ? odd : -odd;
+    if (justifyCount_ > 0 && text[static_cast<std::size_t>(i)] == breakChar)
+      width += BreakExtra(justifyExtra_, justifyCount_, justifyOdd_);
   }
   return Size{static_cast<int>(std::clamp<long long>(width, -1000000000LL, 1000000000LL)), font->Metrics().Height};
 }
@@ -83,7 +84,7 @@ Size Canvas::TextExtent(std::u16string_view text) const {
 Size Canvas::GetTextExtentExPoint(std::u16string_view text, int maxExtent, int* fit,
                                   std::vector<int>* extents) const {
   auto font = ResolvedFont();
-  const TextLayout layout = LayOutText(*font, text, justifyExtra_, justifyCount_);
+  const TextLayout layout = LayOutText(*font, text, justifyExtra_, justifyCount_, justifyOdd_);
   if (extents) extents->clear();
   long long sum = 0;
   int fitted = 0;
@@ -114,7 +115,7 @@ void Canvas::TextRect(const Rect& r, int x, int y, std::u16string_view text) {
 void Canvas::ExtTextOut(int x, int y, unsigned options, const Rect* rect, std::u16string_view text) {
   auto font = ResolvedFont();
   const TextMetrics& m = font->Metrics();
-  const TextLayout layout = LayOutText(*font, text, justifyExtra_, justifyCount_);
+  const TextLayout layout = LayOutText(*font, text, justifyExtra_, justifyCount_, justifyOdd_);
   const bool updateCP = (textAlign_ & text_align::kUpdateCP) != 0;
   if (updateCP) {
     x = position_.X;

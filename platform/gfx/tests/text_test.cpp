@@ -82,6 +82,7 @@ TEST(Text, JustificationWidensBreaksWhenMeasuringAndDrawing) {
   EXPECT_EQ(measure.TextWidth(text), plain + 7);
   std::vector<int> extents;
   int fit = 0;
+  measure.SetTextJustification(7, 2);
   measure.GetTextExtentExPoint(text, 1000, &fit, &extents);
   const int a = CharWidth(Arial(-16), u'a'), space = CharWidth(Arial(-16), u' ');
   EXPECT_EQ(extents[1], a + space + 4);  // first break gets the odd pixel
@@ -99,6 +100,53 @@ TEST(Text, JustificationWidensBreaksWhenMeasuringAndDrawing) {
   c.SetTextJustification(7, 2);
   c.TextOut(0, 0, text);
   EXPECT_EQ(c.GetCurrentPosition().X, 10 + plain + 7);
+}
+
+// A justified line measured or drawn in pieces (one per font) hands every odd
+// pixel out once, so the pieces add up to the justified width, and measuring
+// and drawing the same pieces agree.
+TEST(Text, JustificationCarriesTheOddPixelsAcrossPieces) {
+  const std::u16string pieces[] = {u"ab cd ", u"e", u"f gh i"};
+  Canvas measure;
+  measure.SetFont(Arial(-16));
+  int plain = 0;
+  for (const auto& p : pieces) plain += measure.TextWidth(p);
+  for (const int extra : {5, 7, 8, -3}) {
+    measure.SetTextJustification(extra, 4);
+    int justified = 0;
+    std::vector<int> widths;
+    for (const auto& p : pieces) {
+      widths.push_back(measure.TextWidth(p));
+      justified += widths.back();
+    }
+    EXPECT_EQ(justified, plain + extra) << extra;
+
+    // The same pieces through the fit measurement.
+    measure.SetTextJustification(extra, 4);
+    int fitted = 0;
+    for (const auto& p : pieces) {
+      int fit = 0;
+      fitted += measure.GetTextExtentExPoint(p, 100000, &fit, nullptr).Width;
+    }
+    EXPECT_EQ(fitted, plain + extra) << extra;
+
+    // Drawing advances the current position by the measured widths.
+    Bitmap b(300, 30);
+    Canvas& c = b.GetCanvas();
+    c.SetFont(Arial(-16));
+    c.SetTextAlign(text_align::kUpdateCP | text_align::kBaseline);
+    c.MoveTo(3, 20);
+    c.SetTextJustification(extra, 4);
+    int x = 3;
+    for (std::size_t i = 0; i < 3; ++i) {
+      c.TextOut(0, 0, pieces[i]);
+      x += widths[i];
+      EXPECT_EQ(c.GetCurrentPosition().X, x) << extra << " piece " << i;
+    }
+  }
+  // Switching it off forgets what was owed.
+  measure.SetTextJustification(0, 0);
+  EXPECT_EQ(measure.TextWidth(pieces[0]), measure.TextWidth(u"ab cd") + measure.TextWidth(u" "));
 }
 
 TEST(Text, FitCountsCharactersWithinTheLimit) {

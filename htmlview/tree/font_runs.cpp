@@ -1,0 +1,292 @@
+// Font runs and links.
+
+#include "htmlview/tree/font_runs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_set>
+
+#include "htmlview/tree/document.h"
+#include "htmlview/tree/text_section.h"
+#include "platform/gfx/font.h"
+#include "platform/text/rounding.h"
+
+namespace {
+
+std::vector<TLinkRunBase*>::iterator FindLink(std::vector<TLinkRunBase*>& links, const TFontObj* run) {
+  return std::find(links.begin(), links.end(), static_cast<const TLinkRunBase*>(run));
+}
+
+TFontObj* AsRun(TLinkRunBase* link) { return static_cast<TFontObj*>(link); }
+
+}  // namespace
+
+TFontObj::TFontObj(TSection* section, int pos, std::unique_ptr<TMyFont> font)
+    : Section(section), Pos(pos), Font(std::move(font)) {
+  if (!Font) Font = std::make_unique<TMyFont>();
+  RefreshFont();
+}
+
+TFontObj::TFontObj(TSection* section, const TFontObj& source)
+    : Section(section),
+      Visited(source.Visited),
+      Hover(source.Hover),
+      Title(source.Title),
+      Pos(source.Pos),
+      Font(std::make_unique<TMyFont>(*source.Font)),
+      SubSuper(source.SubSuper) {
+  if (source.LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>(*source.LinkFonts);
+  UrlTarget.CopyLink(source.UrlTarget);
+  RefreshFont();
+}
+
+TFontObj::~TFontObj() {
+  if (Registered) {
+    if (TSectionList* doc = Document()) doc->ForgetLink(this);
+  }
+}
+
+void TFontObj::JoinLinks() {
+  TSectionList* doc = Document();
+  if (!doc) return;
+  auto& links = doc->Links;
+  if (links.empty() || links.back() != this) links.push_back(this);
+  Registered = true;
+}
+
+bool TFontObj::TakeTabOrder(int order) {
+  if (!TabControl) return false;
+  TabControl->SetTabOrder(order);
+  return true;
+}
+
+TSectionList* TFontObj::Document() const { return Section ? Section->Document : nullptr; }
+
+void TFontObj::CreateLinkFonts() {
+  if (!LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>();
+}
+
+void TFontObj::ReplaceFont(std::unique_ptr<TMyFont> font) {
+  Font = font ? std::move(font) : std::make_unique<TMyFont>();
+  RefreshFont();
+}
+
+void TFontObj::ApplyFontInfo(const ThtFontInfo& info) {
+  if (!info.Name.empty()) Font->Name = info.Name;
+  const double pixels = platform::gfx::kPixelsPerInch * info.Size / 72;
+  const double limit = platform::gfx::kMaxFontPixelHeight;
+  Font->Height = std::isnan(pixels) ? 0 : -platform::text::RoundHalfEven(std::clamp(pixels, -limit, limit));
+  Font->Style = info.Style;
+  Font->bgColor = info.BackColor;
+  Font->Color = static_cast<platform::gfx::Color>(info.Color);
+  Font->Charset = info.Charset;
+  RefreshFont();
+}
+
+void TFontObj::RefreshFont() {
+  const platform::gfx::TextMetrics m = platform::gfx::GetFontMetrics(*Font);
+  Font->tmHeight = m.Height;
+  Font->tmDescent = m.Descent;
+  Font->tmExternalLeading = m.ExternalLeading;
+  Font->tmMaxCharWidth = m.MaxCharWidth;
+  Font->tmCharset = m.Charset;
+  FontHeight = m.Height + m.ExternalLeading;
+  TextHeight = m.Height;
+  MaxCharWidth = m.MaxCharWidth;
+  Overhang = Font->Italic() ? m.Height / 10 : 0;
+  Descent = m.Descent;
+  Font->Charset = m.Charset;
+}
+
+void TFontObj::ApplyLinkState() {
+  if (!LinkFonts) return;
+  ApplyFontInfo(LinkFonts->Ary[static_cast<std::size_t>((Visited ? 1 : 0) + 2 * (Hover ? 1 : 0))]);
+}
+
+void TFontObj::MarkVisited(bool value) {
+  if (value == Visited) return;
+  Visited = value;
+  ApplyLinkState();
+}
+
+void TFontObj::MarkHover(bool value) {
+  if (value == Hover) return;
+  Hover = value;
+  ApplyLinkState();
+}
+
+void TFontObj::SetHoverState(std::vector<TLinkRunBase*>& links, bool value) {
+  SetLinkHoverState(links, this, value);
+}
+
+void TFontObj::CreateTabStop(int tabIndex) {
+  TSectionList* doc = Document();
+  if (TabControl || !doc || !doc->Viewer) return;
+  auto& links = doc->Links;
+  auto self = FindLink(links, this);
+  for (auto it = links.begin(); it != self && it != links.end(); ++it)
+    if ((*it)->LinkIdOf() == UrlTarget.LinkId && AsRun(*it)->TabControl) return;
+  TabControl = doc->Viewer->CreateLinkTabStop();
+  if (!TabControl) return;
+  TabControl->Run = this;
+  if (tabIndex > 0) {
+    doc->AddTabOrder(tabIndex, this);
+    Registered = true;
+  }
+}
+
+void TFontObj::SetLinkY(int y) {
+  if (UrlTarget.Url.empty()) return;
+  if (TabControl) {
+    LinkY = y;
+    return;
+  }
+  TSectionList* doc = Document();
+  if (!doc) return;
+  auto& links = doc->Links;
+  auto it = FindLink(links, this);
+  if (it == links.end()) return;
+  while (it != links.begin()) {
+    --it;
+    if ((*it)->LinkIdOf() != UrlTarget.LinkId) return;
+    if (AsRun(*it)->TabControl) {
+      AsRun(*it)->LinkY = y;
+      return;
+    }
+  }
+}
+
+void TFontObj::SetFocusedForLink(bool value) {
+  Focused = value;
+  TSectionList* doc = Document();
+  if (!doc) return;
+  auto& links = doc->Links;
+  auto it = FindLink(links, this);
+  if (it == links.end()) return;
+  for (++it; it != links.end() && (*it)->LinkIdOf() == UrlTarget.LinkId; ++it) AsRun(*it)->Focused = value;
+}
+
+void TFontObj::TabStopEnter() {
+  SetFocusedForLink(true);
+  TSectionList* doc = Document();
+  if (doc && doc->OnControlEnter) doc->OnControlEnter(this);
+}
+
+void TFontObj::TabStopExit() {
+  SetFocusedForLink(false);
+  TSectionList* doc = Document();
+  if (doc && doc->Viewer) doc->Viewer->InvalidatePanel();
+}
+
+void TFontObj::TabStopKeyDown(int key) {
+  TSectionList* doc = Document();
+  if (!doc || !doc->Viewer) return;
+  if (key == 13) doc->Viewer->FollowLink(UrlTarget.Url, UrlTarget.Target);
+  else doc->Viewer->PassKey(key);
+}
+
+void ForgetFontRuns(const std::vector<TFontObj*>& runs, TSectionList* document) {
+  if (!document) return;
+  std::unordered_set<const TLinkRunBase*> going;
+  for (TFontObj* run : runs)
+    if (run->Registered) going.insert(run);
+  if (going.empty()) return;
+  if (going.count(document->HoverLink)) document->HoverLink = nullptr;
+  // One pass over Links: the tab stop of a run that goes is carried to the
+  // next run of the same link that stays, with its place in the tab order.
+  auto& links = document->Links;
+  TFontObj* carrier = nullptr;
+  for (TLinkRunBase* link : links) {
+    TFontObj* run = AsRun(link);
+    if (carrier && run->UrlTarget.LinkId != carrier->UrlTarget.LinkId) carrier = nullptr;
+    if (going.count(run)) {
+      if (run->TabControl) carrier = run;
+      continue;
+    }
+    if (carrier && !run->TabControl) {
+      run->TabControl = std::move(carrier->TabControl);
+      run->TabControl->Run = run;
+      run->LinkY = carrier->LinkY;
+      run->Focused = carrier->Focused;
+      document->MoveTabOrder(carrier, run);
+      run->Registered = true;
+      carrier = nullptr;
+    }
+  }
+  links.erase(std::remove_if(links.begin(), links.end(), [&](TLinkRunBase* r) { return going.count(r) != 0; }),
+              links.end());
+  for (TFontObj* run : runs) {
+    if (!run->Registered) continue;
+    document->ForgetLink(run);  // its tab-order entry, when it still has one
+    run->Registered = false;
+  }
+}
+
+// --- TFontList ----------------------------------------------------------
+
+TFontObj* TFontList::GetFontObjAt(int position, int& index) const {
+  // Binary search for the last run whose Pos <= position.
+  std::size_t lo = 0, hi = Count();
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if ((*this)[mid]->Pos <= position) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == 0) {
+    index = 0;
+    return Empty() ? nullptr : (*this)[0];
+  }
+  index = static_cast<int>(lo - 1);
+  return (*this)[lo - 1];
+}
+
+TMyFont* TFontList::GetFontAt(int position, int& overhang) const {
+  TFontObj* run = GetFontObjAt(position);
+  overhang = run ? run->Overhang : 0;
+  return run ? run->Font.get() : nullptr;
+}
+
+int TFontList::GetFontCountAt(int position, int length) const {
+  int index = 0;
+  if (!GetFontObjAt(position, index)) return length - position;
+  for (std::size_t i = static_cast<std::size_t>(index); i < Count(); ++i)
+    if ((*this)[i]->Pos > position) return (*this)[i]->Pos - position;
+  return length - position;
+}
+
+void TFontList::DecrementPositions(int position, TSectionList* document) {
+  for (std::size_t i = 0; i < Count(); ++i) {
+    TFontObj* run = (*this)[i];
+    if (run->Pos <= position) continue;
+    --run->Pos;
+    if (i > 0 && (*this)[i - 1]->Pos == run->Pos) {
+      ForgetFontRuns({(*this)[i - 1]}, document);
+      Extract(i - 1);  // frees it
+      --i;
+    }
+  }
+}
+
+void TFontList::CompactPositions(const std::vector<int>& newIndex, TSectionList* document) {
+  const int last = static_cast<int>(newIndex.size()) - 1;
+  for (std::size_t i = 0; i < Count(); ++i) {
+    TFontObj* run = (*this)[i];
+    run->Pos = newIndex[static_cast<std::size_t>(std::clamp(run->Pos, 0, last))];
+  }
+  // A run that now starts where the run after it starts holds no
+  // characters: it goes, in one pass.
+  std::vector<bool> drop(Count(), false);
+  bool any = false;
+  for (std::size_t i = 0; i + 1 < Count(); ++i)
+    if ((*this)[i]->Pos == (*this)[i + 1]->Pos) drop[i] = any = true;
+  if (!any) return;
+  std::vector<TFontObj*> going;
+  for (std::size_t i = 0; i < Count(); ++i)
+    if (drop[i]) going.push_back((*this)[i]);
+  ForgetFontRuns(going, document);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < runs_.size(); ++i)
+    if (!drop[i]) runs_[kept++] = std::move(runs_[i]);
+  runs_.resize(kept);
+}

@@ -1,0 +1,137 @@
+#pragma once
+// Font runs of a text run: from its first character on, a run's text is
+// drawn in its font; a run that belongs to a link also carries the link's
+// address, the fonts of the four link states, the hover and visited states
+// and the invisible tab stop that gives the link its place in the keyboard
+// order.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "htmlview/style/fonts.h"
+#include "htmlview/style/properties.h"
+#include "htmlview/tree/document_hooks.h"
+#include "htmlview/util/url_target.h"
+
+class TSection;
+class TSectionList;
+class TFontObj;
+
+class TFontObj : public TLinkRunBase {
+ public:
+  // The run takes the font.
+  TFontObj(TSection* section, int pos, std::unique_ptr<TMyFont> font);
+  // A copy for another text run (the tab stop is not copied).
+  TFontObj(TSection* section, const TFontObj& source);
+  TFontObj(const TFontObj&) = delete;
+  TFontObj& operator=(const TFontObj&) = delete;
+  // Leaves the document's registries when it was in them.
+  ~TFontObj() override;
+
+  TSection* Section;  // not owned
+  bool Visited = false;
+  bool Hover = false;
+  std::string Title;
+  int LinkY = 0;
+  bool Focused = false;
+  int Pos = 0;
+  std::unique_ptr<TMyFont> Font;
+  std::unique_ptr<TFontInfoArray> LinkFonts;
+  int FontHeight = 0;
+  int TextHeight = 0;
+  int MaxCharWidth = 0;
+  int Overhang = 0;
+  int Descent = 0;
+  std::uint8_t SubSuper = 0;  // 8 subscript, 9 superscript
+  TUrlTarget UrlTarget;
+  std::unique_ptr<TLinkTabStop> TabControl;
+
+  void CreateLinkFonts();
+  void ReplaceFont(std::unique_ptr<TMyFont> font);
+  void ApplyFontInfo(const ThtFontInfo& info);
+  void RefreshFont();
+  int HeightAndDescent(int& descent) const {
+    descent = Descent;
+    return FontHeight;
+  }
+  void MarkVisited(bool value);
+  void MarkHover(bool value) override;
+  int LinkIdOf() const override { return UrlTarget.LinkId; }
+  bool TakeTabOrder(int order) override;
+  // This run and its neighbours of the same link in `links`.
+  void SetHoverState(std::vector<TLinkRunBase*>& links, bool value);
+  std::string LinkUrl() const { return UrlTarget.Url; }
+  void CreateTabStop(int tabIndex);
+  void SetLinkY(int y);
+
+  // Events of the tab stop.
+  void TabStopEnter();
+  void TabStopExit();
+  void TabStopKeyDown(int key);
+
+  TSectionList* Document() const;
+  // Joins the document's Links (at the end, once).
+  void JoinLinks();
+
+  // Set while the run is in Links or owns a tab-order entry.
+  bool Registered = false;
+
+ private:
+  void ApplyLinkState();
+  void SetFocusedForLink(bool value);
+};
+
+// The font runs of one text run, in ascending Pos, the first at 0. Owns
+// its runs.
+class TFontList {
+ public:
+  TFontList() = default;
+  TFontList(const TFontList&) = delete;
+  TFontList& operator=(const TFontList&) = delete;
+
+  TFontObj* Add(std::unique_ptr<TFontObj> run) {
+    runs_.push_back(std::move(run));
+    return runs_.back().get();
+  }
+  std::unique_ptr<TFontObj> Extract(std::size_t index) {
+    auto run = std::move(runs_[index]);
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(index));
+    return run;
+  }
+  void FreeAll() { runs_.clear(); }
+  std::size_t Count() const { return runs_.size(); }
+  bool Empty() const { return runs_.empty(); }
+  TFontObj* operator[](std::size_t index) const { return runs_[index].get(); }
+  TFontObj* Last() const { return runs_.empty() ? nullptr : runs_.back().get(); }
+  auto begin() const { return runs_.begin(); }
+  auto end() const { return runs_.end(); }
+
+  // The last run whose Pos <= position.
+  TMyFont* GetFontAt(int position, int& overhang) const;
+  TFontObj* GetFontObjAt(int position, int& index) const;
+  TFontObj* GetFontObjAt(int position) const {
+    int index = 0;
+    return GetFontObjAt(position, index);
+  }
+  // Characters from the position to the start of the next run; length -
+  // position when no run follows.
+  int GetFontCountAt(int position, int length) const;
+  // One character at the position was removed from the text run.
+  void DecrementPositions(int position, TSectionList* document);
+  // Many characters were removed at once: newIndex maps every old index
+  // (and the old length) to the number of characters kept before it. The
+  // runs that end up at the same position as the run after them go, as
+  // one-at-a-time removal would drop them.
+  void CompactPositions(const std::vector<int>& newIndex, TSectionList* document);
+
+ private:
+  std::vector<std::unique_ptr<TFontObj>> runs_;
+};
+
+// Takes runs that are going away out of the document's registries: Links,
+// TabOrder and the hover state. A run that owns its link's tab stop hands
+// it (with its tab-order key) to the next run of the same link that stays,
+// so the link keeps its place in the keyboard order.
+void ForgetFontRuns(const std::vector<TFontObj*>& runs, TSectionList* document);

@@ -1,0 +1,151 @@
+// Layout of a long text page: 800 sections of a heading, a paragraph and a
+// list (about 359 KB of HTML), laid out at width 1024 as text runs, beside
+// Qt's rich-text layout of the same page in the same run. The ratio counter
+// of BM_TextRuns_VersusQt is our time over Qt's.
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <QTextDocument>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "htmlview/tree/tests/support/text_test_support.h"
+#include "platform/gfx/font.h"
+
+namespace {
+
+constexpr int kSections = 800;
+constexpr int kWidth = 1024;
+
+const char* const kWords[] = {"catalog", "offline", "page",  "viewer", "section", "heading", "paragraph",
+                              "list",    "item",    "text",  "layout", "line",    "width",   "font",
+                              "run",     "link",    "table", "cell",   "float",   "picture"};
+
+std::string Words(int seed, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    if (i) s += ' ';
+    s += kWords[(seed * 7 + i * 13) % 20];
+  }
+  return s;
+}
+
+struct Element {
+  std::string tag;  // h3, p or li
+  std::string text;
+};
+
+std::vector<Element> PageElements() {
+  std::vector<Element> page;
+  for (int s = 0; s < kSections; ++s) {
+    page.push_back({"h3", "Section " + std::to_string(s + 1) + " " + Words(s, 4)});
+    page.push_back({"p", Words(s + 1, 35)});
+    for (int i = 0; i < 3; ++i) page.push_back({"li", Words(s + i, 8)});
+  }
+  return page;
+}
+
+std::string PageHtml(const std::vector<Element>& page) {
+  std::string html = "<html><body>\n";
+  bool inList = false;
+  for (const Element& e : page) {
+    if (e.tag == "li" && !inList) {
+      html += "<ul>\n";
+      inList = true;
+    } else if (e.tag != "li" && inList) {
+      html += "</ul>\n";
+      inList = false;
+    }
+    html += "<" + e.tag + ">" + e.text + "</" + e.tag + ">\n";
+  }
+  if (inList) html += "</ul>\n";
+  return html + "</body></html>\n";
+}
+
+// The page as text runs, built through the text-run interface.
+struct OurPage {
+  OurPage() {
+    const auto page = PageElements();
+    for (const Element& e : page) {
+      builder.Push(e.tag);
+      auto run = builder.NewRun();
+      std::u16string text(e.text.begin(), e.text.end());
+      builder.Text(*run, text);
+      run->FinishText();
+      runs.push_back(std::move(run));
+      indents.push_back(e.tag == "li" ? 40 : 0);
+      builder.Pop();
+    }
+  }
+  int LayOut() {
+    IndentManager floats;
+    floats.InitBounds(0, kWidth);
+    floats.Width = kWidth;
+    int y = 0, pos = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      floats.LeftRanges.assign(1, IndentRec{indents[i], 0, kOpenFloatBottom, nullptr, false});
+      int maxWidth = 0;
+      y += runs[i]->LayOut(canvas, indents[i], y, 1000, 1000, kWidth - indents[i], 100000, floats, maxWidth, pos);
+    }
+    return y;
+  }
+  text_test::TextBuilder builder;
+  std::vector<std::unique_ptr<TSection>> runs;
+  std::vector<int> indents;
+  platform::gfx::Canvas canvas;
+};
+
+struct QtPage {
+  QtPage() {
+    doc.setHtml(QString::fromStdString(PageHtml(PageElements())));
+    doc.setTextWidth(kWidth);
+  }
+  double LayOut() {
+    doc.markContentsDirty(0, doc.characterCount());
+    return doc.size().height();
+  }
+  QTextDocument doc;
+};
+
+void BM_TextRuns_Ours(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  OurPage page;
+  for (auto _ : state) benchmark::DoNotOptimize(page.LayOut());
+  state.counters["html_KB"] = static_cast<double>(PageHtml(PageElements()).size()) / 1024.0;
+}
+
+void BM_TextRuns_Qt(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  QtPage page;
+  for (auto _ : state) benchmark::DoNotOptimize(page.LayOut());
+}
+
+// Both in turns; the counters give the mean time of each and the ratio.
+void BM_TextRuns_VersusQt(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  OurPage ours;
+  QtPage qt;
+  double oursSeconds = 0, qtSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(ours.LayOut());
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(qt.LayOut());
+    auto t2 = std::chrono::steady_clock::now();
+    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+    qtSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = oursSeconds / n * 1000;
+  state.counters["qt_ms"] = qtSeconds / n * 1000;
+  state.counters["ratio"] = qtSeconds > 0 ? oursSeconds / qtSeconds : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_TextRuns_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextRuns_Qt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextRuns_VersusQt)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,277 @@
+// Line layout of text runs: breaking, heights and leading, alignment and
+// justification, floats, widths.
+
+#include <gtest/gtest.h>
+
+#include "htmlview/tree/tests/support/text_test_support.h"
+
+using text_test::LayOutRun;
+using text_test::TestBox;
+using text_test::TextBuilder;
+
+namespace {
+
+int Width(TSection& run, int start, int count) {
+  platform::gfx::Canvas canvas;
+  return run.TextWidth(canvas, start, true, count);
+}
+
+std::vector<std::u16string> Lines(const TSection& run) {
+  std::vector<std::u16string> out;
+  for (const auto& line : run.LineList)
+    if (line->CharCount > 0) out.push_back(run.TextBuffer.substr(line->FirstChar, line->CharCount));
+  return out;
+}
+
+std::unique_ptr<TSection> Paragraph(TextBuilder& b, std::u16string_view text, const std::string& style = "") {
+  b.Push("p", style);
+  auto run = b.NewRun();
+  b.Text(*run, text);
+  run->FinishText();
+  return run;
+}
+
+}  // namespace
+
+TEST(TextLayout, LineHeightSplitsTheExtraWithTheOddPixelBelow) {
+  TextBuilder b;
+  // A font whose line height is 16 pixels, with line-height 21px.
+  b.Push("p", "font-family: Arial; font-size: 12px; line-height: 21px");
+  auto probe = b.NewRun();
+  const int fontHeight = probe->FontRuns[0]->FontHeight;
+  b.Text(*probe, u"x");
+  probe->FinishText();
+  LayOutRun(*probe, 300);
+  ASSERT_EQ(probe->LineList.size(), 1u);
+  const LineRec& line = *probe->LineList[0];
+  const int d = 21 - fontHeight;
+  EXPECT_EQ(line.LeadAbove, d / 2);
+  EXPECT_EQ(line.LeadBelow, d - d / 2);
+  EXPECT_EQ(line.Height(), 21);
+  if (fontHeight == 16) {
+    EXPECT_EQ(line.LeadAbove, 2);
+    EXPECT_EQ(line.LeadBelow, 3);
+  }
+}
+
+TEST(TextLayout, ABreakEndsTheLineAndARunOfOnlyABreakIsOneLine) {
+  TextBuilder b;
+  b.Push("p");
+  auto run = b.NewRun();
+  b.Text(*run, u"a");
+  b.Break(*run);
+  b.Text(*run, u"b");
+  run->FinishText();
+  LayOutRun(*run, 300);
+  ASSERT_EQ(Lines(*run).size(), 2u);
+  EXPECT_EQ(Lines(*run)[0], u"a\b");
+  EXPECT_EQ(Lines(*run)[1], u"b");
+
+  auto only = b.NewRun();
+  b.Break(*only);
+  only->FinishText();
+  const int h = LayOutRun(*only, 300);
+  ASSERT_EQ(only->LineList.size(), 1u);
+  EXPECT_EQ(h, only->FontRuns[0]->FontHeight);
+}
+
+TEST(TextLayout, WordsWrapAtBlanksAndEachLineFits) {
+  TextBuilder b;
+  auto run = Paragraph(b, u"the quick brown fox jumps over the lazy dog again and again");
+  const int width = 120;
+  LayOutRun(*run, width);
+  const auto lines = Lines(*run);
+  ASSERT_GT(lines.size(), 2u);
+  std::u16string joined;
+  for (const auto& l : lines) joined += l;
+  EXPECT_EQ(joined, run->TextBuffer);
+  for (const auto& line : run->LineList) {
+    EXPECT_LE(Width(*run, line->FirstChar, line->CharCount), width);
+    EXPECT_NE(run->TextBuffer[line->FirstChar], u' ');
+  }
+}
+
+TEST(TextLayout, AnOverlongWordTakesOneLineAndRaisesTheMaximumWidth) {
+  TextBuilder b;
+  auto run = Paragraph(b, u"ab supercalifragilistic cd");
+  int maxWidth = 0;
+  LayOutRun(*run, 40, &maxWidth);
+  const auto lines = Lines(*run);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], u"supercalifragilistic ");
+  EXPECT_EQ(maxWidth, Width(*run, 3, 20));
+}
+
+TEST(TextLayout, WidthRangeGivesTheLongestWordAndTheWholeText) {
+  TextBuilder b;
+  auto run = Paragraph(b, u"aaa bbbbb");
+  platform::gfx::Canvas canvas;
+  int minWidth = 0, maxWidth = 0;
+  run->WidthRange(canvas, minWidth, maxWidth);
+  EXPECT_EQ(minWidth, Width(*run, 4, 5));
+  EXPECT_EQ(maxWidth, Width(*run, 0, 9));
+  EXPECT_EQ(run->MinWidthCache, minWidth);
+  // Hyphens end words, and the widest segment between breaks is the maximum.
+  auto hyphen = Paragraph(b, u"well-known");
+  hyphen->WidthRange(canvas, minWidth, maxWidth);
+  EXPECT_EQ(minWidth, Width(*hyphen, 5, 5));
+}
+
+TEST(TextLayout, JustifiedLinesButTheLastFillTheEdgesExactly) {
+  TextBuilder b;
+  b.Push("p", "text-align: justify");
+  auto run = b.NewRun();
+  // Several fonts on a line, so the odd pixels are carried across pieces.
+  for (int i = 0; i < 6; ++i) {
+    b.Text(*run, u"justified text in ");
+    run->SwitchFont(b.Push("b"));
+    b.Text(*run, u"several bold ");
+    b.Pop();
+    run->SwitchFont(b.CurrentProps());
+    b.Text(*run, u"words and more ");
+  }
+  run->FinishText();
+  const int width = 217;
+  LayOutRun(*run, width);
+  ASSERT_GT(run->LineList.size(), 3u);
+  platform::gfx::Canvas canvas;
+  for (std::size_t i = 0; i < run->LineList.size(); ++i) {
+    const LineRec& line = *run->LineList[i];
+    canvas.SetTextJustification(line.GapExtra, line.GapCount);
+    const int w = run->TextWidth(canvas, line.FirstChar, true, line.CharCount);
+    if (i + 1 < run->LineList.size()) {
+      EXPECT_GT(line.GapCount, 0);
+      EXPECT_EQ(w, line.EdgeWidth) << "line " << i;
+      EXPECT_EQ(line.EdgeWidth, width);
+    } else {
+      EXPECT_EQ(line.GapExtra, 0);
+      EXPECT_LT(w, width);
+    }
+  }
+}
+
+TEST(TextLayout, CenterAndRightPlaceTheLineBetweenTheEdges) {
+  TextBuilder b;
+  auto center = Paragraph(b, u"abc", "text-align: center");
+  LayOutRun(*center, 200);
+  const int w = Width(*center, 0, 3);
+  EXPECT_EQ(center->LineList[0]->XOffset, (200 - w) / 2);
+  auto right = Paragraph(b, u"abc", "text-align: right");
+  LayOutRun(*right, 200);
+  EXPECT_EQ(right->LineList[0]->XOffset, 200 - w);
+}
+
+// A paragraph that starts in a small font and goes on in a large one must
+// not take the whole text on one line by the small font's widest character.
+TEST(TextLayout, ALargerFontLaterInTheRunNeverOverflowsTheEdge) {
+  TextBuilder b;
+  b.Push("p", "font-size: 8px");
+  auto run = b.NewRun();
+  b.Text(*run, u"ii ");
+  run->SwitchFont(b.Push("span", "font-size: 40px"));
+  b.Text(*run, u"WWW WWW WWW");
+  run->FinishText();
+  const int width = 20 * run->FontRuns[0]->MaxCharWidth;
+  LayOutRun(*run, width);
+  for (const auto& line : run->LineList) EXPECT_LE(Width(*run, line->FirstChar, line->CharCount), width);
+  EXPECT_GT(run->LineList.size(), 1u);
+}
+
+TEST(TextLayout, NoLineBreaksInsideASurrogatePair) {
+  TextBuilder b;
+  std::u16string text;
+  for (int i = 0; i < 30; ++i) text += u"\U00020000";  // a wide ideograph outside the BMP
+  auto run = Paragraph(b, text);
+  LayOutRun(*run, 50);
+  ASSERT_GT(run->LineList.size(), 2u);
+  for (const auto& line : run->LineList) {
+    const char16_t first = run->TextBuffer[line->FirstChar];
+    EXPECT_FALSE(first >= 0xDC00 && first <= 0xDFFF) << "line at " << line->FirstChar;
+  }
+}
+
+TEST(TextLayout, TextFlowsBesideALeftFloatAndBelowItWhenNoWordFits) {
+  TextBuilder b;
+  b.Push("p");
+  auto run = b.NewRun();
+  run->PlaceObject(std::make_unique<TestBox>(60, 40, kAlignFloatLeft), b.Source++);
+  b.Text(*run, u"a b c d e f g h i j k l m n o p");
+  run->FinishText();
+  LayOutRun(*run, 200);
+  const auto* obj = run->Objects[0].get();
+  EXPECT_EQ(obj->FloatX, 0 + obj->HSpaceLeft);
+  // The first text line starts right of the float.
+  const LineRec& first = *run->LineList[0];
+  EXPECT_GE(first.XOffset, 0);
+  EXPECT_EQ(first.EdgeWidth, 200 - 60 - obj->HSpaceLeft - obj->HSpaceRight);
+  EXPECT_GE(run->ExtentHeight, 40);
+
+  // A word too wide for the room beside the float goes below it.
+  TextBuilder b2;
+  b2.Push("p");
+  auto narrow = b2.NewRun();
+  narrow->PlaceObject(std::make_unique<TestBox>(60, 40, kAlignFloatLeft), b2.Source++);
+  b2.Text(*narrow, u"wwwwwwwwwwwwwww");
+  narrow->FinishText();
+  LayOutRun(*narrow, 100);
+  bool blank = false;
+  for (const auto& line : narrow->LineList) blank |= line->CharCount == 0;
+  EXPECT_TRUE(blank);
+}
+
+TEST(TextLayout, ClearingRunsStartBelowTheFloatsAndTheFirstBaselineIsOnText) {
+  TextBuilder b;
+  IndentManager floats;
+  floats.InitBounds(0, 300);
+  floats.Width = 300;
+  floats.LeftRanges.push_back(IndentRec{80, 0, 50, nullptr, false});
+  b.Push("p");
+  auto run = b.NewRun();
+  run->ClearSide = 1;
+  b.Text(*run, u"text");
+  run->FinishText();
+  int sink = 0;
+  b.Doc.FirstBaselineSink = &sink;
+  LayOutRun(*run, 300, nullptr, &floats);
+  ASSERT_EQ(run->LineList.size(), 2u);
+  EXPECT_EQ(run->LineList[0]->CharCount, 0);
+  EXPECT_EQ(run->LineList[0]->TextHeight, 50);
+  const LineRec& text = *run->LineList[1];
+  EXPECT_EQ(sink, 50 + text.LeadAbove + text.TextHeight - text.MaxDescent);
+  b.Doc.FirstBaselineSink = nullptr;
+
+  // An empty run with CLEAR takes the height down to the float's bottom.
+  auto empty = b.NewRun();
+  empty->ClearSide = 3;
+  empty->FinishText();
+  EXPECT_EQ(LayOutRun(*empty, 300, nullptr, &floats), 50);
+}
+
+TEST(TextLayout, InlineObjectsRaiseTheLine) {
+  TextBuilder b;
+  b.Push("p");
+  auto run = b.NewRun();
+  b.Text(*run, u"a ");
+  run->PlaceObject(std::make_unique<TestBox>(20, 60, kAlignBottom), b.Source++);
+  b.Text(*run, u" b");
+  run->FinishText();
+  LayOutRun(*run, 300);
+  ASSERT_EQ(run->LineList.size(), 1u);
+  const LineRec& line = *run->LineList[0];
+  EXPECT_EQ(line.LeadAbove, 60 + line.MaxDescent - line.TextHeight);
+  EXPECT_EQ(line.Height(), 60 + line.MaxDescent);
+}
+
+TEST(TextLayout, PositionsAndProgress) {
+  TextBuilder b;
+  auto run = Paragraph(b, u"hello world");
+  platform::gfx::Canvas canvas;
+  IndentManager floats;
+  floats.InitBounds(0, 300);
+  int maxWidth = 0, pos = 40;
+  run->LayOut(canvas, 0, 10, 1000, 1000, 300, 600, floats, maxWidth, pos);
+  EXPECT_EQ(run->FirstPos, 40);
+  EXPECT_EQ(pos, 51);
+  EXPECT_EQ(run->BoxTop, 10);
+  EXPECT_EQ(run->BoxBottom, 10 + run->BoxHeight);
+}

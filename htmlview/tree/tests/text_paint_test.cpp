@@ -1,0 +1,245 @@
+// Painting text runs, hit tests, the caret, search, position maps and copy.
+
+#include <gtest/gtest.h>
+
+#include "htmlview/tree/tests/support/text_test_support.h"
+#include "platform/gfx/colors.h"
+
+using text_test::LayOutRun;
+using text_test::PaintRun;
+using text_test::TextBuilder;
+namespace gfx = platform::gfx;
+
+namespace {
+
+std::unique_ptr<TSection> LaidOut(TextBuilder& b, std::u16string_view text, int width = 300) {
+  b.Push("p", "font-family: Arial; font-size: 16px; color: black");
+  auto run = b.NewRun();
+  b.Text(*run, text);
+  run->FinishText();
+  LayOutRun(*run, width);
+  return run;
+}
+
+int CountPixels(const gfx::Bitmap& bmp, const gfx::Rect& r, gfx::Color c) {
+  int n = 0;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x)
+      if ((bmp.Pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(TextPaint, TextIsDrawnOnItsLinesAndRecordsWhereItWent) {
+  TextBuilder b;
+  auto run = LaidOut(b, u"Hello world", 300);
+  const gfx::Bitmap bmp = PaintRun(*run, 300, 40, 5);
+  const LineRec& line = *run->LineList[0];
+  EXPECT_EQ(line.PaintedX, 5);
+  EXPECT_EQ(line.PaintedY, line.LeadAbove);
+  EXPECT_GT(CountPixels(bmp, gfx::Rect{5, 0, 120, line.Height()}, gfx::kBlack), 20);
+  EXPECT_EQ(CountPixels(bmp, gfx::Rect{0, 0, 5, 40}, gfx::kBlack), 0);
+}
+
+TEST(TextPaint, SelectionInvertsTheTextOrUsesTheRunBackground) {
+  {
+    TextBuilder b;
+    auto run = LaidOut(b, u"MMMM");
+    b.Doc.SelStart = 0;
+    b.Doc.SelEnd = 4;
+    const gfx::Bitmap bmp = PaintRun(*run, 200, 40);
+    const int w = run->TextWidth(*std::make_unique<gfx::Canvas>(), 0, true, 4);
+    const gfx::Rect cell{0, 0, w, run->LineList[0]->TextHeight};
+    const int black = CountPixels(bmp, cell, gfx::kBlack);
+    const int white = CountPixels(bmp, cell, gfx::kWhite);
+    EXPECT_GT(black, white);  // a black cell with white letters
+    EXPECT_GT(white, 10);
+  }
+  {
+    TextBuilder b;
+    b.Push("p", "font-family: Arial; font-size: 16px; color: black");
+    TProperties& span = b.Push("span", "background-color: #00ff00");
+    span.TakeBackgroundColor();
+    auto run = b.NewRun();
+    b.Text(*run, u"MMMM");
+    run->FinishText();
+    LayOutRun(*run, 300);
+    b.Doc.SelStart = 0;
+    b.Doc.SelEnd = 4;
+    const gfx::Bitmap bmp = PaintRun(*run, 200, 40);
+    gfx::Canvas measure;
+    const gfx::Rect cell{0, 0, run->TextWidth(measure, 0, true, 4), run->LineList[0]->TextHeight};
+    EXPECT_GT(CountPixels(bmp, cell, gfx::kBlack), 20);       // the cell in the text colour
+    EXPECT_GT(CountPixels(bmp, cell, 0x00FF00), 10);          // the letters in the background colour
+  }
+}
+
+TEST(TextPaint, ACaretClickOnTheRightHalfOfACharacterGoesAfterIt) {
+  TextBuilder b;
+  auto run = LaidOut(b, u"WiW");
+  PaintRun(*run, 300, 40);
+  gfx::Canvas canvas;
+  canvas.SetFont(*run->FontRuns[0]->Font);
+  const int w0 = canvas.TextWidth(u"W");
+  const int w1 = canvas.TextWidth(u"i");
+  const LineRec& line = *run->LineList[0];
+  const int y = line.PaintedY + 2;
+  int cx = 0, cy = 0, lh = 0;
+  bool inside = false;
+  // Left half of "i": before it.
+  EXPECT_EQ(run->CaretFromPoint(canvas, w0 + 1, y, cx, cy, lh, inside), 1);
+  EXPECT_EQ(cx, w0);
+  EXPECT_TRUE(inside);
+  // Right half of "i": after it.
+  EXPECT_EQ(run->CaretFromPoint(canvas, w0 + w1 / 2 + 1, y, cx, cy, lh, inside), 2);
+  EXPECT_EQ(cx, w0 + w1);
+  EXPECT_EQ(lh, line.TextHeight);
+  // Right of the edge width: nothing; left of the line start: the first position.
+  EXPECT_EQ(run->CaretFromPoint(canvas, 400, y, cx, cy, lh, inside), -1);
+  // CaretToPoint gives the same X as the click.
+  int x = 0, yy = 0;
+  ASSERT_TRUE(run->CaretToPoint(&canvas, 2, x, yy));
+  EXPECT_EQ(x, w0 + w1);
+  EXPECT_FALSE(run->CaretToPoint(&canvas, 3, x, yy));  // after the last character
+}
+
+TEST(TextPaint, CaretAndPaintingAgreeOnJustifiedLines) {
+  TextBuilder b;
+  b.Push("p", "font-family: Arial; font-size: 16px; text-align: justify");
+  auto run = b.NewRun();
+  for (int i = 0; i < 4; ++i) {
+    b.Text(*run, u"aa bb cc ");
+    run->SwitchFont(b.Push("b"));
+    b.Text(*run, u"dd ee ");
+    b.Pop();
+    run->SwitchFont(b.CurrentProps());
+  }
+  run->FinishText();
+  LayOutRun(*run, 173);
+  PaintRun(*run, 200, 200);
+  gfx::Canvas canvas;
+  const LineRec& line = *run->LineList[0];
+  ASSERT_GT(line.GapCount, 0);
+  // The caret after the line's last drawn character stands at the right edge.
+  int x = 0, y = 0;
+  int last = line.CharCount - 1;
+  if (run->TextBuffer[line.FirstChar + last] == u' ') --last;
+  ASSERT_TRUE(run->CaretToPoint(&canvas, line.FirstChar + last, x, y));
+  int cx = 0, cy = 0, lh = 0;
+  bool inside = false;
+  const int pos = run->CaretFromPoint(canvas, x + 1, line.PaintedY + 2, cx, cy, lh, inside);
+  EXPECT_EQ(pos, line.FirstChar + last);
+  EXPECT_EQ(cx, x);
+  canvas.SetTextJustification(0, 0);
+  // The character count left of a width agrees with the caret positions.
+  canvas.SetTextJustification(line.GapExtra, line.GapCount);
+  EXPECT_EQ(run->CharsBeforeX(canvas, x - line.PaintedX, line.CharCount, line.FirstChar), last);
+}
+
+TEST(TextPaint, LinksAndTitlesUnderThePoint) {
+  TextBuilder b;
+  b.Push("p", "font-family: Arial; font-size: 16px");
+  auto run = b.NewRun();
+  b.Text(*run, u"see ");
+  TUrlTarget target;
+  target.SetLink("doc.htm", "_top");
+  TProperties& a = b.Push("a");
+  a.TitleText = "the doc";
+  run->StartLink(true, a, target);
+  b.Text(*run, u"here");
+  run->FinishText();
+  LayOutRun(*run, 300);
+  PaintRun(*run, 300, 40);
+  gfx::Canvas canvas;
+  canvas.SetFont(*run->FontRuns[0]->Font);
+  const int see = canvas.TextWidth(u"see ");
+  const LineRec& line = *run->LineList[0];
+  std::unique_ptr<TUrlTarget> url;
+  TFormControlObj* control = nullptr;
+  std::string title;
+  EXPECT_EQ(run->LinkAt(canvas, 2, line.PaintedY + 3, url, control, title), 0);
+  const int flags = run->LinkAt(canvas, see + 3, line.PaintedY + 3, url, control, title);
+  EXPECT_EQ(flags, kLinkFound | kTitleFound);
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->Url, "doc.htm");
+  EXPECT_EQ(url->Target, "_top");
+  EXPECT_EQ(title, "the doc");
+  EXPECT_EQ(b.Doc.HoverLink, run->FontRuns[1]);
+}
+
+TEST(TextPaint, SourceAndDocumentPositionsMapBothWays) {
+  // "ab<b>cd</b>": a and b at 0 and 1, the tag at 2..4, c and d at 5 and 6.
+  TextBuilder b;
+  auto run = b.NewRun();
+  b.Text(*run, u"ab");
+  b.Skip(3);
+  run->SwitchFont(b.Push("b"));
+  b.Text(*run, u"cd");
+  run->FinishText();
+  LayOutRun(*run, 300);
+  ASSERT_EQ(run->PositionIndex.size(), 2u);
+  EXPECT_EQ(run->DocToSourcePos(0), 0);
+  EXPECT_EQ(run->DocToSourcePos(1), 1);
+  EXPECT_EQ(run->DocToSourcePos(2), 5);
+  EXPECT_EQ(run->DocToSourcePos(3), 6);
+  EXPECT_EQ(run->DocToSourcePos(4), -1);
+  struct Case {
+    int source;
+    bool previous;
+    int expected;
+  };
+  for (const Case& c : {Case{1, false, 1}, Case{3, true, 1}, Case{3, false, 2}, Case{5, true, 2}, Case{6, false, 3},
+                        Case{9, true, 3}, Case{9, false, -1}, Case{0, true, 0}, Case{0, false, 0}}) {
+    EXPECT_EQ(run->SourceToDocPos(c.source, c.previous), c.expected) << c.source << " " << c.previous;
+  }
+}
+
+TEST(TextPaint, SearchForwardIgnoresCaseOfCyrillicAndBackwardStaysBeforeTheStart) {
+  TextBuilder b;
+  auto run = LaidOut(b, u"Скажи Привет, ab!");
+  EXPECT_EQ(run->SearchForward(0, u"привет", false), 6);
+  EXPECT_EQ(run->SearchForward(0, u"привет", true), -1);
+  EXPECT_EQ(run->SearchForward(7, u"привет", false), -1);
+  EXPECT_EQ(run->SearchBackward(16, u"ab", false), 14);
+  EXPECT_EQ(run->SearchBackward(15, u"ab", false), -1);  // would end at the start
+  EXPECT_EQ(run->SearchBackward(100, u"привет", false), 6);
+
+  TextBuilder b2;
+  auto bRun = LaidOut(b2, u"bxx");
+  EXPECT_EQ(bRun->SearchBackward(3, u"ab", false), -1);
+  EXPECT_EQ(bRun->SearchBackward(1, u"ab", false), -1);
+}
+
+TEST(TextPaint, CopyTakesTheSelectedPartWithLineBreaks) {
+  TextBuilder b;
+  b.Push("p", "font-family: Arial; font-size: 16px");
+  auto run = b.NewRun();
+  b.Text(*run, u"one");
+  b.Break(*run);
+  b.Text(*run, u"two ");
+  run->PlaceObject(std::make_unique<text_test::TestBox>(5, 5, kAlignBottom), b.Source++);
+  b.Text(*run, u" three");
+  run->FinishText();
+  LayOutRun(*run, 300);
+  b.Doc.SelStart = 1;
+  b.Doc.SelEnd = 100;  // goes on past the run
+  run->CopySelectionText();
+  EXPECT_EQ(b.Doc.CopyBuffer, u"ne\r\ntwo  three\r\n");
+  b.Doc.CopyBuffer.clear();
+  b.Doc.SelStart = 4;
+  b.Doc.SelEnd = 7;
+  run->CopySelectionText();
+  EXPECT_EQ(b.Doc.CopyBuffer, u"two");
+}
+
+TEST(TextPaint, CharAtDocPos) {
+  TextBuilder b;
+  auto run = LaidOut(b, u"xyz");
+  char16_t ch = 0;
+  TSectionBase* owner = nullptr;
+  ASSERT_TRUE(run->CharAtDocPos(2, ch, owner));
+  EXPECT_EQ(ch, u'z');
+  EXPECT_EQ(owner, run.get());
+  EXPECT_FALSE(run->CharAtDocPos(3, ch, owner));
+}

@@ -1,0 +1,330 @@
+// Building a text run: taking text, fonts, links and objects, and finishing
+// the text (surplus blanks out, the position index in).
+
+#include "htmlview/tree/text_section.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "htmlview/parse/symbols.h"
+#include "htmlview/style/properties.h"
+#include "htmlview/tree/document.h"
+#include "htmlview/util/attributes.h"
+#include "htmlview/util/char_buffers.h"
+#include "platform/text/case.h"
+
+using namespace text_chars;
+
+namespace {
+
+int ScriptOffsetOf(const TProperties& props) {
+  int code = 0;
+  if (props.VerticalAlignOf(code) && (code == 8 || code == 9)) return code;
+  return 0;
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, const TUrlTarget* urlTarget,
+                   TProperties& props, const TAttributeList* attributes)
+    : TSectionBase(document) {
+  TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, 0, props.NewFont()));
+  run->Title = props.TitleText;
+  if (urlTarget && !urlTarget->Url.empty()) {
+    run->UrlTarget.CopyLink(*urlTarget);
+    SetRunLinkState(*run, props, true);
+    if (document && !document->NoLinkTabStops) run->CreateTabStop(urlTarget->TabIndex);
+  }
+  CssLineHeight = props.LineHeightOf(std::abs(run->Font->Height));
+  if (firstLine) {
+    bool percent = false;
+    const int indent = props.TextIndentOf(percent);
+    if (percent) FirstIndentPercent = std::min(indent, 90);
+    else FirstIndent = indent;
+  }
+  if (attributes) {
+    for (const auto& a : *attributes) {
+      if (a->Which == ClearSy) {
+        const std::string v = platform::text::AsciiLowerCase(a->Text);
+        ClearSide = v == "left" ? 1 : v == "right" ? 2 : 3;
+      } else if (a->Which == IDSy && document) {
+        document->IDs.AddObject(a->Text, this);
+      }
+    }
+  }
+  int clear = 0;
+  if (props.ClearOf(clear)) ClearSide = static_cast<std::uint8_t>(clear);
+  const std::string& align = TextOf(props.Values[StyleProp::TextAlign]);
+  AlignMode = align == "right" ? 3 : align == "center" ? 2 : align == "justify" ? 4 : 1;
+  (void)cell;
+}
+
+TSection::~TSection() {
+  // The link runs leave the document's registries before they go.
+  if (Document) {
+    std::vector<TFontObj*> links;
+    for (const auto& run : FontRuns)
+      if (run->Registered) links.push_back(run.get());
+    if (!links.empty()) ForgetFontRuns(links, Document);
+  }
+}
+
+// --- building ------------------------------------------------------------
+
+void TSection::SetRunLinkState(TFontObj& run, TProperties& props, bool joinLinks) {
+  run.CreateLinkFonts();
+  props.AssignLinkFonts(*run.LinkFonts);
+  if (joinLinks) run.JoinLinks();
+}
+
+TFontObj* TSection::RunForSwitch(TProperties& props) {
+  TFontObj* last = FontRuns.Last();
+  if (last && last->Pos == Length()) {
+    last->ReplaceFont(props.NewFont());
+    return last;
+  }
+  return FontRuns.Add(std::make_unique<TFontObj>(this, Length(), props.NewFont()));
+}
+
+void TSection::SwitchFont(TProperties& props) {
+  TFontObj* previous = FontRuns.Last();
+  TFontObj* run = RunForSwitch(props);
+  if (run != previous && previous) run->UrlTarget.CopyLink(previous->UrlTarget);
+  run->Title = props.TitleText;
+  if (!run->UrlTarget.Url.empty()) SetRunLinkState(*run, props, true);
+  run->SubSuper = static_cast<std::uint8_t>(ScriptOffsetOf(props));
+}
+
+void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& target) {
+  TFontObj* run = RunForSwitch(props);
+  // A run that is taken over (it holds no characters yet) leaves the link
+  // it belonged to.
+  if (run->Registered || run->TabControl) {
+    ForgetFontRuns({run}, Document);
+    run->TabControl.reset();
+  }
+  run->Title = props.TitleText;
+  if (start) {
+    run->UrlTarget.CopyLink(target);
+    SetRunLinkState(*run, props, true);
+    if (Document && !Document->NoLinkTabStops) run->CreateTabStop(target.TabIndex);
+  } else {
+    run->UrlTarget.ResetLink();
+    run->LinkFonts.reset();
+  }
+  run->SubSuper = static_cast<std::uint8_t>(ScriptOffsetOf(props));
+}
+
+void TSection::AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak) {
+  TextBuffer.append(text);
+  BreakFlags.append(text.size(), noBreak ? 'n' : 'y');
+  SourceIndexes.insert(SourceIndexes.end(), sourceIndexes, sourceIndexes + text.size());
+}
+
+void TSection::AppendChar(char16_t ch, int sourceIndex, TTextBuildContext& builder) {
+  TokenObj token;
+  token.AddWideChar(ch, sourceIndex);
+  AddTokenText(token, builder);
+}
+
+namespace {
+
+// The "small" element of small-caps text, closed on every way out.
+class SmallCapsScope {
+ public:
+  SmallCapsScope(TSection& section, TTextBuildContext& builder) : section_(section), builder_(builder) {}
+  ~SmallCapsScope() {
+    if (open_) builder_.PopSmall();
+  }
+  void Open() {
+    if (open_) return;
+    TProperties& small = builder_.PushSmall();
+    open_ = true;
+    section_.SwitchFont(small);
+  }
+  void Close() {
+    if (!open_) return;
+    open_ = false;
+    section_.SwitchFont(builder_.PopSmall());
+  }
+
+ private:
+  TSection& section_;
+  TTextBuildContext& builder_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+void TSection::AddTokenText(const TokenObj& token, TTextBuildContext& builder) {
+  const int n = token.Count();
+  if (n <= 0 || !Building) return;
+  TProperties& props = builder.CurrentProps();
+  std::u16string text(token.Chars(), static_cast<std::size_t>(n));
+  switch (props.TextTransformOf()) {
+    case 1:
+      text = platform::text::WideUpperCase(text);
+      break;
+    case 2:
+      text = platform::text::WideLowerCase(text);
+      break;
+    default:
+      break;
+  }
+  const bool noBreak = builder.NoBreak() || Preformatted;
+  if (props.FontVariantOf() != "small-caps") {
+    AppendText(text, token.Indices(), noBreak);
+    return;
+  }
+  const std::u16string upper = platform::text::WideUpperCase(text);
+  SmallCapsScope small(*this, builder);
+  for (int i = 0; i < n; ++i) {
+    const char16_t c = text[static_cast<std::size_t>(i)];
+    const char16_t u = upper[static_cast<std::size_t>(i)];
+    if (c != kBlank && !IsDigit(c)) {
+      if (u != c) small.Open();
+      else small.Close();
+    }
+    AppendText(std::u16string_view(&u, 1), token.Indices() + i, noBreak);
+  }
+  small.Close();
+}
+
+TFloatingObj* TSection::PlaceObject(std::unique_ptr<TFloatingObj> object, int sourceIndex, bool noBreak) {
+  if (!object || !Building) return nullptr;
+  object->PlaceholderIndex = Length();
+  const char16_t c = kObject;
+  AppendText(std::u16string_view(&c, 1), &sourceIndex, noBreak || Preformatted);
+  Objects.push_back(std::move(object));
+  return Objects.back().get();
+}
+
+void TSection::PlaceControl(TFormControlObj* control, int sourceIndex, bool noBreak) {
+  if (!control || !Building) return;
+  Controls.push_back(TControlPlace{control, Length()});
+  const char16_t c = kFormControl;
+  AppendText(std::u16string_view(&c, 1), &sourceIndex, noBreak || Preformatted);
+}
+
+// --- finishing -----------------------------------------------------------
+
+void TSection::FinishText() {
+  if (!Building) return;
+  Building = false;
+  const int n = Length();
+  if (!Preformatted && n > 0) {
+    // One mark-and-compact pass with the survivors of the one-at-a-time
+    // deletions: blanks at the start go; of two blanks together the first
+    // goes when it may not break, else the second.
+    std::vector<int> kept;
+    kept.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      if (TextBuffer[static_cast<std::size_t>(i)] == kBlank) {
+        if (kept.empty()) continue;
+        const int last = kept.back();
+        if (TextBuffer[static_cast<std::size_t>(last)] == kBlank) {
+          if (BreakFlags[static_cast<std::size_t>(last)] == 'n') kept.back() = i;
+          continue;
+        }
+      }
+      kept.push_back(i);
+    }
+    auto at = [&](std::size_t k) { return TextBuffer[static_cast<std::size_t>(kept[k])]; };
+    std::vector<bool> drop(kept.size(), false);
+    // A blank after a floating picture or panel.
+    for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+      if (at(k) != kObject || at(k + 1) != kBlank) continue;
+      const TFloatingObj* obj = ObjectAtIndex(kept[k]);
+      if (obj && (obj->Align == kAlignFloatLeft || obj->Align == kAlignFloatRight)) drop[k + 1] = true;
+    }
+    // Blanks beside a line break.
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      if (at(k) != kLineBreak) continue;
+      if (k > 0 && at(k - 1) == kBlank) drop[k - 1] = true;
+      if (k + 1 < kept.size() && at(k + 1) == kBlank) drop[k + 1] = true;
+    }
+    std::size_t m = 0;
+    for (std::size_t k = 0; k < kept.size(); ++k)
+      if (!drop[k]) kept[m++] = kept[k];
+    kept.resize(m);
+    if (!kept.empty() && at(kept.size() - 1) == kBlank) kept.pop_back();
+    if (kept.size() > 1 && at(kept.size() - 1) == kLineBreak) kept.pop_back();
+
+    if (static_cast<int>(kept.size()) < n) {
+      // newIndex[i]: characters kept before old index i.
+      std::vector<int> newIndex(static_cast<std::size_t>(n) + 1);
+      std::size_t k = 0;
+      for (int i = 0; i <= n; ++i) {
+        newIndex[static_cast<std::size_t>(i)] = static_cast<int>(k);
+        if (k < kept.size() && kept[k] == i) ++k;
+      }
+      std::u16string text(kept.size(), u'\0');
+      std::string flags(kept.size(), 'y');
+      std::vector<int> sources(kept.size());
+      for (std::size_t j = 0; j < kept.size(); ++j) {
+        const auto i = static_cast<std::size_t>(kept[j]);
+        text[j] = TextBuffer[i];
+        flags[j] = BreakFlags[i];
+        sources[j] = SourceIndexes[i];
+      }
+      TextBuffer = std::move(text);
+      BreakFlags = std::move(flags);
+      SourceIndexes = std::move(sources);
+      FontRuns.CompactPositions(newIndex, Document);
+      for (auto& obj : Objects)
+        obj->PlaceholderIndex = newIndex[static_cast<std::size_t>(std::clamp(obj->PlaceholderIndex, 0, n))];
+      for (auto& place : Controls) place.Index = newIndex[static_cast<std::size_t>(std::clamp(place.Index, 0, n))];
+    }
+  }
+  // The position index.
+  BreakFlags.push_back('y');
+  PositionIndex.clear();
+  for (int i = 0; i < Length(); ++i) {
+    const int source = SourceIndexes[static_cast<std::size_t>(i)];
+    if (i == 0 || source != SourceIndexes[static_cast<std::size_t>(i - 1)] + 1)
+      PositionIndex.push_back(IndexObj{i, source});
+  }
+  std::vector<int>().swap(SourceIndexes);
+  PosCount = Length();
+  if (Length() > 0 && Document) SectionNumber = ++Document->TextRunCount;
+}
+
+bool TSection::DiscardWhenEmpty() const {
+  return !Building && !Preformatted && Length() == 0 && !HasAnchor && ClearSide == 0;
+}
+
+void TSection::Unregister() {
+  if (!Document) return;
+  std::vector<TFontObj*> runs;
+  for (const auto& run : FontRuns) runs.push_back(run.get());
+  ForgetFontRuns(runs, Document);
+  Document->ForgetIdObject(this);
+}
+
+// --- objects and controls at an index --------------------------------------
+
+TFloatingObj* TSection::ObjectAtIndex(int index) const {
+  auto it = std::lower_bound(Objects.begin(), Objects.end(), index,
+                             [](const std::unique_ptr<TFloatingObj>& o, int i) { return o->PlaceholderIndex < i; });
+  return it != Objects.end() && (*it)->PlaceholderIndex == index ? it->get() : nullptr;
+}
+
+TFormControlObj* TSection::ControlAtIndex(int index) const {
+  auto it = std::lower_bound(Controls.begin(), Controls.end(), index,
+                             [](const TControlPlace& c, int i) { return c.Index < i; });
+  return it != Controls.end() && it->Index == index ? it->Control : nullptr;
+}
+
+int TSection::NextObjectPos(int index) const {
+  auto it = std::lower_bound(Objects.begin(), Objects.end(), index,
+                             [](const std::unique_ptr<TFloatingObj>& o, int i) { return o->PlaceholderIndex < i; });
+  return it == Objects.end() ? 9999 : (*it)->PlaceholderIndex - index;
+}
+
+int TSection::NextControlPos(int index) const {
+  auto it = std::lower_bound(Controls.begin(), Controls.end(), index,
+                             [](const TControlPlace& c, int i) { return c.Index < i; });
+  return it == Controls.end() ? 9999 : it->Index - index;
+}

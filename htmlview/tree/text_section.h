@@ -1,0 +1,165 @@
+#pragma once
+// A text run: one run of inline content (the text of a paragraph, or the
+// part of a block between two block-level children) with its font runs,
+// links, inline pictures, panels and form controls. The document builder
+// feeds it characters, font switches, links and objects, the owning cell
+// finishes it, and then it is laid out into lines, painted, searched and
+// hit-tested.
+//
+// Characters with a fixed meaning in the text: 2 a form control, 4 a picture
+// or panel, 8 a forced line break, 32 the blank, 160 the no-break space.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "htmlview/tree/font_runs.h"
+#include "htmlview/tree/line_layout.h"
+#include "htmlview/tree/section_base.h"
+
+class TProperties;
+class TokenObj;
+class TAttributeList;
+class TCellBasic;
+
+namespace text_chars {
+constexpr char16_t kFormControl = 2;
+constexpr char16_t kObject = 4;
+constexpr char16_t kLineBreak = 8;
+constexpr char16_t kBlank = 32;
+constexpr char16_t kNoBreakSpace = 160;
+}  // namespace text_chars
+
+// What a text run reads of the document builder while it takes text: the
+// current element's properties, the no-break state, and the "small" element
+// that small-caps text opens and closes on the property stack.
+class TTextBuildContext {
+ public:
+  virtual ~TTextBuildContext() = default;
+  virtual TProperties& CurrentProps() = 0;
+  // Inside NOBR, or inside a table cell with NOWRAP.
+  virtual bool NoBreak() const = 0;
+  // Opens an element "small" on the property stack; gives its properties.
+  virtual TProperties& PushSmall() = 0;
+  // Closes the property stack back to (and including) the "small" element;
+  // gives the properties that are current then.
+  virtual TProperties& PopSmall() = 0;
+};
+
+// Character index in the run -> source index, for runs of consecutive
+// source characters.
+struct IndexObj {
+  int CharPos = 0;
+  int SourcePos = 0;
+};
+
+class TSection : public TSectionBase {
+ public:
+  // document, first-line flag, owning cell, current link target (none when
+  // no link is open), properties of the element, attribute list or none.
+  TSection(TSectionList* document, bool firstLine, TCellBasic* cell, const TUrlTarget* urlTarget,
+           TProperties& props, const TAttributeList* attributes);
+  ~TSection() override;
+
+  int SectionNumber = 0;
+  int LayoutStamp = 0;
+  std::u16string TextBuffer;
+  std::string BreakFlags;          // 'y' or 'n' per character (+ one 'y' when finished)
+  std::vector<int> SourceIndexes;  // while building
+  bool Building = true;
+  TFontList FontRuns;
+  std::vector<std::unique_ptr<TFloatingObj>> Objects;  // ascending PlaceholderIndex
+  struct TControlPlace {
+    TFormControlObj* Control;  // not owned
+    int Index;                 // of its character 2
+  };
+  std::vector<TControlPlace> Controls;
+  std::vector<IndexObj> PositionIndex;
+  std::vector<std::unique_ptr<LineRec>> LineList;
+  std::uint8_t AlignMode = 1;  // 1 left, 2 center, 3 right, 4 justify
+  std::uint8_t ClearSide = 0;  // 1 left, 2 right, 3 both
+  int CssLineHeight = -1;
+  int PaintX = 0;
+  int ContentWidth = 0;
+  bool HasAnchor = false;
+  int MinWidthCache = 0;
+  int MaxWidthCache = 0;
+  int FirstIndent = 0;
+  int FirstIndentPercent = 0;
+  // A preformatted run (PRE text) never wraps and keeps its blanks.
+  bool Preformatted = false;
+
+  int Length() const { return static_cast<int>(TextBuffer.size()); }
+  const char16_t* TextStart() const { return TextBuffer.c_str(); }
+
+  // --- building -------------------------------------------------------
+  void AppendChar(char16_t ch, int sourceIndex, TTextBuildContext& builder);
+  void AddTokenText(const TokenObj& token, TTextBuildContext& builder);
+  void FinishText() override;
+  void SwitchFont(TProperties& props);
+  void StartLink(bool start, TProperties& props, const TUrlTarget& target);
+  // Adds an object (picture or panel) made for this run at the current
+  // length: its PlaceholderIndex is set and a character 4 appended.
+  TFloatingObj* PlaceObject(std::unique_ptr<TFloatingObj> object, int sourceIndex, bool noBreak = false);
+  // Adds a form control at the current length with a character 2; a
+  // control that must not be parted from the one before it gets the break
+  // flag "n".
+  void PlaceControl(TFormControlObj* control, int sourceIndex, bool noBreak);
+  bool DiscardWhenEmpty() const override;
+  const char* KindName() const override { return "text"; }
+  // The lines: "lines=N" and, per line, first character + count, X offset
+  // and height ("0+12@4h18").
+  std::string DumpDetails() const override;
+  void Unregister() override;
+
+  // --- layout (line_layout.cpp) ------------------------------------------
+  int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
+             IndentManager& floats, int& maxWidth, int& curPos) override;
+  void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
+  int TextWidth(platform::gfx::Canvas& canvas, int start, bool stripTrailing, int count);
+  int CharWidth(platform::gfx::Canvas& canvas, int start, int count);
+  int IndentedWidth(platform::gfx::Canvas& canvas, int start, int count, bool strip);
+  int ClearDistance(IndentManager& floats, int y, int side) const;
+
+  // --- painting and queries (text_paint.cpp) -------------------------------
+  int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
+                   int refX, int refY) override;
+  int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+             TFormControlObj*& formControl, std::string& title) override;
+  bool ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) override;
+  int CaretFromPoint(platform::gfx::Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
+                     bool& insideText) override;
+  int SearchForward(int start, std::u16string_view text, bool matchCase) override;
+  int SearchBackward(int start, std::u16string_view text, bool matchCase) override;
+  int DocToSourcePos(int pos) override;
+  int SourceToDocPos(int sourceIndex, bool previous) override;
+  bool CaretToPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y) override;
+  bool CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner) override;
+  void CopySelectionText() override;
+  // Characters of a line from `start` whose cumulative width stays within
+  // `width`; at most `limit`.
+  int CharsBeforeX(platform::gfx::Canvas& canvas, int width, int limit, int start);
+  // Whether the character at `index` is selected, and how many characters
+  // from it keep that state.
+  bool SelectionRun(int index, int& count) const;
+
+  TFloatingObj* ObjectAtIndex(int index) const;
+  TFormControlObj* ControlAtIndex(int index) const;
+  // Distance from index to the next object (control) at or after it; 9999
+  // when there is none.
+  int NextObjectPos(int index) const;
+  int NextControlPos(int index) const;
+
+ private:
+  friend class TLineBuilder;
+  void SetRunLinkState(TFontObj& run, TProperties& props, bool joinLinks);
+  TFontObj* RunForSwitch(TProperties& props);
+  void AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak);
+  void PaintLine(platform::gfx::Canvas& canvas, LineRec& line, int lineIndex, int firstIndex, int y,
+                 IndentManager& floats, bool measureOnly);
+  void ComputeInlineBorders(LineRec& line, int firstIndex);
+  int LineStartIndex(const LineRec& line) const;
+  void SetLineJustification(platform::gfx::Canvas& canvas, const LineRec& line) const;
+};
