@@ -20,7 +20,7 @@ std::string FoldDotSegments(const std::string& url, std::size_t root) {
   out.reserve(url.size());
   for (std::size_t i = 0; i < url.size(); ++i) {
     out += url[i];
-    if (out.size() < 4 || out.compare(out.size() - 4, 4, "/../") != 0) continue;
+    if (url[i] != '/' || out.size() < 4 || out.compare(out.size() - 4, 4, "/../") != 0) continue;
     const std::size_t p = out.size() - 4;
     if (p <= root) {
       out.resize(p + 1);
@@ -37,7 +37,8 @@ std::string FoldDotSegments(const std::string& url, std::size_t root) {
   folded.reserve(out.size());
   for (char c : out) {
     folded += c;
-    if (folded.size() >= 3 && folded.compare(folded.size() - 3, 3, "/./") == 0) folded.resize(folded.size() - 2);
+    if (c == '/' && folded.size() >= 3 && folded.compare(folded.size() - 3, 3, "/./") == 0)
+      folded.resize(folded.size() - 2);
   }
   return folded;
 }
