@@ -90,7 +90,7 @@ endfunction()
 #   failed, saved by scripts/fuzz.sh).
 #   With ENABLE_FUZZING: fuzz_<name>, a libFuzzer program (scripts/fuzz.sh).
 #   Otherwise: fuzz_<name> replays the seeds and crashers (tools/fuzz_replay.cpp),
-#   registered in CTest as <module>.fuzz.<name>.
+#   registered in CTest as fuzz.<name>.
 function(add_fuzzer name)
   cmake_parse_arguments(F "" "" "DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz)
@@ -105,8 +105,8 @@ function(add_fuzzer name)
     endif()
     add_executable(${target} ${dir}/${name}.cpp)
     target_link_libraries(${target} PRIVATE fuzz_replay)
-    add_test(NAME ${MODULE_NAME}.fuzz.${name} COMMAND ${target} ${dir}/${name}/seeds ${dir}/${name}/crashers)
-    set_tests_properties(${MODULE_NAME}.fuzz.${name} PROPERTIES
+    add_test(NAME fuzz.${name} COMMAND ${target} ${dir}/${name}/seeds ${dir}/${name}/crashers)
+    set_tests_properties(fuzz.${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C" TIMEOUT 300)
   else()
     return()
