@@ -347,6 +347,8 @@ TEST(Playback, StopSeekAndCloseInterruptARunningRecord) {
     f.movie.Play();
     CRenderSurface* surface = f.sink.GetSurface();
     ASSERT_TRUE(WaitUntil([&] { return surface->PixelAt(5, 5) == 0x2A; }));
+    // Pausing lets the record run on; the seek then leaves the movie paused.
+    if (action == std::string("Seek")) f.movie.Controller()->Pause();
     const auto start = std::chrono::steady_clock::now();
     if (action == std::string("Stop"))
       f.movie.Stop();
@@ -363,7 +365,8 @@ TEST(Playback, StopSeekAndCloseInterruptARunningRecord) {
       // The half-drawn record is not picked up again part-way: the movie
       // starts again from its first record on a fresh surface.
       EXPECT_EQ(f.movie.Position(), 0u);
-      EXPECT_EQ(f.State(), kPlaybackPlaying);
+      EXPECT_EQ(f.State(), kPlaybackPaused);
+      EXPECT_NE(f.sink.GetSurface()->PixelAt(5, 5), 0x2A);
     }
   }
 }
