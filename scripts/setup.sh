@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-droid-fallback
   xvfb xauth x11-utils imagemagick
   freerdp2-dev
+  libx11-dev xdg-utils alsa-utils
 )
 
 missing=()
