@@ -292,19 +292,34 @@ void CRenderSurface::LineLocked(std::int32_t x0, std::int32_t y0, std::int32_t x
                   Clamp32(std::int64_t{std::max(y0, y1)} + 1)}
           .Intersect(m_clip);
   if (bounds.IsEmpty()) return;
-  // Bresenham; the end point is not drawn. Every step is work, drawn or not.
+  // Every step is work, drawn or not.
   const std::int64_t dx = std::abs(std::int64_t{x1} - x0), dy = -std::abs(std::int64_t{y1} - y0);
   const std::int64_t steps = std::max(dx, -dy);
   ChargeLocked(static_cast<std::uint64_t>(steps));
   AddChangedLocked(bounds);
+  const SurfaceRect clip = m_clip;
+  std::uint8_t* const top = Row(0);  // row y starts at top - y * stride
+  const std::int64_t stride = m_stride;
+  auto plot = [&](std::uint8_t& d) { d = ApplyRop2(rop2, index, d); };
+  if (dy == 0) {
+    // A horizontal line: only its pixels inside the clip rectangle, the end
+    // point excluded.
+    const std::int64_t from = std::max<std::int64_t>(x0 < x1 ? x0 : std::int64_t{x1} + 1, clip.left);
+    const std::int64_t to = std::min<std::int64_t>(x0 < x1 ? x1 : std::int64_t{x0} + 1, clip.right);
+    if (from >= to) return;
+    std::uint8_t* d = top - y0 * stride;
+    if (Rop2CopiesPen(rop2))
+      std::memset(d + from, index, static_cast<std::size_t>(to - from));
+    else
+      for (std::int64_t x = from; x < to; ++x) plot(d[x]);
+    return;
+  }
+  // Bresenham.
   const int stepX = x0 < x1 ? 1 : -1, stepY = y0 < y1 ? 1 : -1;
   std::int64_t err = dx + dy;
   std::int64_t x = x0, y = y0;
   for (std::int64_t i = 0; i < steps; ++i) {
-    if (x >= m_clip.left && x < m_clip.right && y >= m_clip.top && y < m_clip.bottom) {
-      std::uint8_t& d = Row(static_cast<std::int32_t>(y))[x];
-      d = ApplyRop2(rop2, index, d);
-    }
+    if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom) plot(top[x - y * stride]);
     const std::int64_t e2 = 2 * err;
     if (e2 >= dy) { err += dy; x += stepX; }
     if (e2 <= dx) { err += dx; y += stepY; }
