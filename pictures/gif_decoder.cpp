@@ -85,6 +85,7 @@ void TGif::ResetGif() {
   images_.clear();
   colorTables_.clear();
   loopCount_ = -1;
+  stripPixels_ = 0;
 }
 
 void TGif::ReadGif(std::span<const std::uint8_t> data) {
@@ -143,10 +144,11 @@ int TGif::ReadColorTable(Input& in, int count) {
 }
 
 bool TGif::ReadImage(Input& in, std::vector<TGifExtension>& pending) {
-  // The strip holds every frame side by side: stop taking frames once it
-  // would hold more pixels than a picture may.
-  const std::int64_t frames = static_cast<std::int64_t>(images_.size()) + 1;
-  if (!pictures::BitmapSizeAllowed(frames * screen_.width, screen_.height)) return false;
+  // Every frame takes a screen-sized cell of the strip, which holds all that
+  // is kept of the frame: stop taking frames, at once, when the next cell
+  // would bring the strip over the pixels a picture may have.
+  const std::int64_t cell = static_cast<std::int64_t>(screen_.width) * screen_.height;
+  if (stripPixels_ + cell > pictures::kMaxPicturePixels) return false;
 
   TGifImageRecord image;
   image.index = static_cast<int>(images_.size());
@@ -175,9 +177,14 @@ bool TGif::ReadImage(Input& in, std::vector<TGifExtension>& pending) {
   }
 
   if (!pictures::PictureSizeAllowed(image.width, image.height)) RaiseGifError(kValueOutOfRange);
-  image.pixelCount = static_cast<std::int64_t>(image.width) * image.height;
+  if (image.lzwMinCodeSize < 1 || image.lzwMinCodeSize > 11) RaiseGifError(kInvalidLzwCodeSize);
+  // Only the part on the logical screen is allocated and stored.
+  image.visibleWidth = std::max(0, std::min(image.width, screen_.width - image.left));
+  image.visibleHeight = std::max(0, std::min(image.height, screen_.height - image.top));
+  image.pixelCount = static_cast<std::int64_t>(image.visibleWidth) * image.visibleHeight;
   image.pixels.assign(static_cast<std::size_t>(image.pixelCount), 0);
-  DecodeLzw(image, data);
+  if (image.pixelCount > 0) DecodeLzw(image, data);
+  stripPixels_ += cell;
   images_.push_back(std::move(image));
   return true;
 }
@@ -259,20 +266,30 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
   const int minSize = image.lzwMinCodeSize;
   if (minSize < 1 || minSize > 11) RaiseGifError(kInvalidLzwCodeSize);
 
+  // Each code's string: its prefix code and last colour, and also its first
+  // colour and length, so that a string falling off the screen is passed
+  // over without being spelled out.
   struct Tables {
     std::uint16_t prefix[4096];
+    std::uint16_t length[4096];
     std::uint8_t suffix[4096];
+    std::uint8_t first[4096];
     std::uint8_t stack[4097];
   };
   auto tables = std::make_unique<Tables>();
-  std::memset(tables->prefix, 0, sizeof tables->prefix);
-  std::memset(tables->suffix, 0, sizeof tables->suffix);
   std::uint16_t* const prefix = tables->prefix;
+  std::uint16_t* const length = tables->length;
   std::uint8_t* const suffix = tables->suffix;
+  std::uint8_t* const first = tables->first;
   std::uint8_t* const stack = tables->stack;
 
   const int clear = 1 << minSize;
   const int end = clear + 1;
+  for (int c = 0; c < clear; ++c) {
+    prefix[c] = 0;
+    length[c] = 1;
+    suffix[c] = first[c] = static_cast<std::uint8_t>(c);
+  }
   int codeSize = minSize + 1;
   int limit = 1 << codeSize;
   int nextFree = end + 1;
@@ -293,25 +310,35 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
     return code;
   };
 
-  // Placement of the decoded colours.
+  // Placement of the decoded colours: the position walks the frame as
+  // declared, and only the part on the screen is stored.
   std::uint8_t* const pixels = image.pixels.data();
   const int width = image.width, height = image.height;
-  int col = 0, row = 0, pass = 1;
-  // Set once every row has its pixels: whatever data follows could only
-  // fall outside the picture or paint over it, so decoding stops there
-  // (a few bytes of data can expand to billions of pixels).
-  bool complete = false;
+  const int visibleWidth = image.visibleWidth, visibleHeight = image.visibleHeight;
   static const int kPassStart[5] = {0, 0, 4, 2, 1};
   static const int kPassStep[5] = {0, 8, 8, 4, 2};
+  // The last interlace pass with rows on the screen.
+  int lastPass = 1;
+  for (int p = 2; p <= 4; ++p)
+    if (kPassStart[p] < visibleHeight) lastPass = p;
+  int col = 0, row = 0, pass = 1;
+  // Set once every row on the screen has its pixels: whatever data follows
+  // could only fall outside the screen or paint over the frame, so decoding
+  // stops there (a few bytes of data can expand to billions of pixels).
+  bool complete = false;
   auto nextRow = [&]() {
     col = 0;
     if (!image.interlaced) {
-      if (++row >= height) complete = true;
+      if (++row >= visibleHeight) complete = true;
       return;
     }
     row += kPassStep[pass];
+    if (pass == lastPass && row >= visibleHeight) {
+      complete = true;
+      return;
+    }
     while (row >= height) {
-      if (pass == 4) {
+      if (pass >= lastPass) {
         complete = true;
         return;
       }
@@ -319,29 +346,37 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
       row = kPassStart[pass];
     }
   };
-  int depth = 0;
-  auto flush = [&]() {
+  // Places the string of a defined code.
+  auto emit = [&](int code) {
+    int left = length[code];
+    int skipped = 0;
+    // Pixels off the screen at the string's start are passed over.
+    while (left > 0 && !complete && (row >= visibleHeight || col >= visibleWidth)) {
+      const int run = std::min(left, width - col);
+      col += run;
+      left -= run;
+      skipped += run;
+      if (col == width) nextRow();
+    }
+    if (left == 0 || complete) return;
+    int depth = 0;
+    for (int c = code; depth < length[code]; c = prefix[c]) stack[depth++] = suffix[c];
+    depth -= skipped;
     while (depth > 0 && !complete) {
       const std::uint8_t c = stack[--depth];
-      pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(col)] = c;
+      if (row < visibleHeight && col < visibleWidth)
+        pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(visibleWidth) + static_cast<std::size_t>(col)] =
+            c;
       if (++col == width) nextRow();
     }
-    depth = 0;
   };
-  // Pushes the string of a defined code; gives its first colour.
-  auto pushString = [&](int code) {
-    while (code >= clear) {
-      stack[depth++] = suffix[code];
-      code = prefix[code];
-    }
-    stack[depth++] = static_cast<std::uint8_t>(code);
-    return static_cast<std::uint8_t>(code);
-  };
-  auto firstColor = [&](int code) {
-    while (code >= clear) code = prefix[code];
-    return static_cast<std::uint8_t>(code);
-  };
-  auto grow = [&]() {
+  auto define = [&](int previous, std::uint8_t last) {
+    if (nextFree >= 4096) return;
+    prefix[nextFree] = static_cast<std::uint16_t>(previous);
+    suffix[nextFree] = last;
+    first[nextFree] = first[previous];
+    length[nextFree] = static_cast<std::uint16_t>(length[previous] + 1);
+    ++nextFree;
     if (nextFree >= limit && codeSize < 12) {
       limit <<= 1;
       ++codeSize;
@@ -361,35 +396,26 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
       } while (code == clear);
       if (code == end) RaiseGifError(kInvalidLzwData);
       if (code >= nextFree) code = 0;
-      pushString(code);
+      emit(code);
       old = code;
       haveOld = true;
     } else if (!haveOld) {
       // Data that does not start with a clear code.
       if (code >= nextFree) code = 0;
-      pushString(code);
+      emit(code);
       old = code;
       haveOld = true;
     } else if (code < nextFree) {
-      const std::uint8_t first = pushString(code);
-      if (nextFree < 4096) {
-        prefix[nextFree] = static_cast<std::uint16_t>(old);
-        suffix[nextFree] = first;
-        ++nextFree;
-      }
+      define(old, first[code]);
+      emit(code);
       old = code;
-      grow();
     } else if (code == nextFree && nextFree < 4096) {
-      prefix[nextFree] = static_cast<std::uint16_t>(old);
-      suffix[nextFree] = firstColor(old);
-      ++nextFree;
-      grow();
-      pushString(code);
+      define(old, first[old]);
+      emit(code);
       old = code;
     } else {
       RaiseGifError(kInvalidLzwData);
     }
-    flush();
     if (complete) break;
     // Codes still in the bit buffer are decoded as well.
     if (srcPos >= srcSize && bitCount < codeSize) break;
@@ -444,12 +470,12 @@ void TGif::BuildFrameStrip(pictures::PixelImage& strip, pictures::PixelImage& ma
     const TGifImageRecord& img = images_[static_cast<std::size_t>(i)];
     const std::vector<std::uint32_t>& table = colorTables_[static_cast<std::size_t>(img.colorTable)];
     const int transparent = TransparentIndex(i);
-    // The frame's rectangle clipped to the logical screen.
-    const int x1 = std::min(img.width, W - img.left);
-    const int y1 = std::min(img.height, H - img.top);
+    // The frame's part on the logical screen.
+    const int x1 = img.visibleWidth;
+    const int y1 = img.visibleHeight;
     const std::size_t cell = static_cast<std::size_t>(i) * static_cast<std::size_t>(W);
     for (int y = 0; y < y1; ++y) {
-      const std::uint8_t* src = img.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width);
+      const std::uint8_t* src = img.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(x1);
       const int line = img.top + y;
       std::uint8_t* dst = strip.Row(line) + (cell + static_cast<std::size_t>(img.left)) * 3;
       std::uint8_t* m = withMask ? maskBytes.data() + static_cast<std::size_t>(line) * maskStride + cell +

@@ -49,6 +49,15 @@ namespace {
 
 constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
+// The seven passes of interlaced pictures.
+constexpr int kStartRow[7] = {0, 0, 4, 0, 2, 0, 1};
+constexpr int kStartCol[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr int kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
+constexpr int kColStep[7] = {8, 8, 4, 4, 2, 2, 1};
+
+// The most bytes deflate can make of one byte of compressed data.
+constexpr std::int64_t kMaxDeflateRatio = 1032;
+
 std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
   return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
          (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
@@ -520,6 +529,20 @@ void TChunkIDAT::DecodeImage() {
   const std::size_t bpp = static_cast<std::size_t>(PixelOffset(colorType, depth));
   if (!pictures::PictureSizeAllowed(width, height)) RaisePngError(kTooLarge);
 
+  // Deflate turns one byte into at most 1032: image data too short to hold
+  // the rows even at that rate cannot be this picture, and fails before
+  // any row is allocated.
+  std::int64_t rawBytes = (rowSize + 1) * height;
+  if (header->InterlaceMethod() == 1) {
+    rawBytes = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+      const std::int64_t passWidth = (width + kColStep[pass] - kStartCol[pass] - 1) / kColStep[pass];
+      const std::int64_t passHeight = (height + kRowStep[pass] - kStartRow[pass] - 1) / kRowStep[pass];
+      if (passWidth > 0 && passHeight > 0) rawBytes += (RowSize(colorType, depth, passWidth) + 1) * passHeight;
+    }
+  }
+  if (rawBytes > static_cast<std::int64_t>(ChunkData.size()) * kMaxDeflateRatio + 1024) RaisePngError(kNoData);
+
   Inflater inflater(ChunkData);
   std::vector<std::uint8_t> bufA(static_cast<std::size_t>(rowSize) + 1, 0);
   std::vector<std::uint8_t> bufB(static_cast<std::size_t>(rowSize) + 1, 0);
@@ -548,12 +571,20 @@ void TChunkIDAT::DecodeImage() {
       for (std::size_t i = 4; i < 16; ++i) pixels.palette[i] = pixels.palette[i % 4];
     }
   }
-  pixels.Allocate(static_cast<int>(width), static_cast<int>(height), stored == 0 ? 24 : stored);
+  // The rows are written as they are decoded, straight into the memory the
+  // bitmap takes over; rows the data never reaches stay zero.
+  pixels.Start(static_cast<int>(width), static_cast<int>(height), stored == 0 ? 24 : stored, true);
   const RowFormat format{colorType, depth, stored, gamma};
 
+  // Once the data has ended every further row reads as zeros, which is
+  // what the rows not written hold already: decoding stops there.
+  bool ended = false;
   auto readRow = [&](std::size_t bytes) {
     const std::size_t got = inflater.Read(cur, bytes + 1);
-    if (got < bytes + 1) std::memset(cur + got, 0, bytes + 1 - got);
+    if (got < bytes + 1) {
+      std::memset(cur + got, 0, bytes + 1 - got);
+      ended = true;
+    }
     UnfilterRow(cur, prev, bytes, bpp);
   };
   auto progress = [&](int percent, int left, int top, int right, int bottom) {
@@ -562,18 +593,14 @@ void TChunkIDAT::DecodeImage() {
 
   const int interlace = header->InterlaceMethod();
   if (interlace == 1) {
-    static const int kStartRow[7] = {0, 0, 4, 0, 2, 0, 1};
-    static const int kStartCol[7] = {0, 4, 0, 2, 0, 1, 0};
-    static const int kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
-    static const int kColStep[7] = {8, 8, 4, 4, 2, 2, 1};
     for (int pass = 0; pass < 7; ++pass) {
       const std::int64_t passWidth = (width + kColStep[pass] - kStartCol[pass] - 1) / kColStep[pass];
-      if (passWidth > 0 && kStartRow[pass] < height) {
+      if (!ended && passWidth > 0 && kStartRow[pass] < height) {
         const std::size_t passRow = static_cast<std::size_t>(RowSize(colorType, depth, passWidth));
         std::memset(prev, 0, passRow + 1);
-        for (std::int64_t y = kStartRow[pass]; y < height; y += kRowStep[pass]) {
+        for (std::int64_t y = kStartRow[pass]; y < height && !ended; y += kRowStep[pass]) {
           readRow(passRow);
-          StoreSamples(format, pixels.Row(static_cast<int>(y)), cur + 1, static_cast<std::size_t>(passWidth),
+          StoreSamples(format, pixels.RowToWrite(static_cast<int>(y)), cur + 1, static_cast<std::size_t>(passWidth),
                        static_cast<std::size_t>(kStartCol[pass]), static_cast<std::size_t>(kColStep[pass]));
           std::swap(cur, prev);
         }
@@ -582,9 +609,14 @@ void TChunkIDAT::DecodeImage() {
     }
   } else if (interlace == 0) {
     for (std::int64_t y = 0; y < height; ++y) {
-      readRow(static_cast<std::size_t>(rowSize));
-      StoreSamples(format, pixels.Row(static_cast<int>(y)), cur + 1, static_cast<std::size_t>(width), 0, 1);
-      std::swap(cur, prev);
+      if (!ended) {
+        readRow(static_cast<std::size_t>(rowSize));
+        StoreSamples(format, pixels.RowToWrite(static_cast<int>(y)), cur + 1, static_cast<std::size_t>(width), 0,
+                     1);
+        std::swap(cur, prev);
+      } else if (!image.OnProgress) {
+        break;
+      }
       if (image.OnProgress)
         progress(MulDiv(static_cast<int>(y), 100, static_cast<int>(height)), 0, static_cast<int>(y) - 1,
                  static_cast<int>(width), static_cast<int>(y));
@@ -592,6 +624,7 @@ void TChunkIDAT::DecodeImage() {
   } else {
     RaisePngError(kUnknownInterlace);
   }
+  pixels.FinishRows();
 }
 
 // ---- TPNGImage ---------------------------------------------------------

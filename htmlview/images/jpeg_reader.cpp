@@ -65,6 +65,16 @@ void CmykRowToBgr(const std::uint8_t* src, std::uint8_t* dst, JDIMENSION width, 
   }
 }
 
+// Runs `step` with libjpeg's failures coming back here: false when it failed.
+// Only this frame is live at the jump, so no object of the caller is left
+// in an undefined state by it.
+template <class Step>
+bool Guarded(ErrorManager& err, Step&& step) {
+  if (setjmp(err.jump)) return false;
+  step();
+  return true;
+}
+
 }  // namespace
 
 bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, const JpegDecodeOptions& options,
@@ -79,58 +89,60 @@ bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, c
   err.pub.error_exit = FailJpeg;
   err.pub.emit_message = JpegMessage;
   err.message[0] = 0;
+  auto fail = [&](const char* message) {
+    if (error) *error = message;
+    return false;
+  };
 
-  if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) {
-    if (error) *error = "Not a JPEG file";
-    return false;
-  }
-  if (setjmp(err.jump)) {
-    if (error) *error = err.message;
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  guard.created = true;
-  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  if (!pictures::PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) {
-    if (error) *error = "Picture too large";
-    return false;
-  }
+  if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) return fail("Not a JPEG file");
+  const bool headerRead = Guarded(err, [&] {
+    jpeg_create_decompress(&cinfo);
+    guard.created = true;
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+  });
+  if (!headerRead) return fail(err.message);
+  if (!pictures::PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) return fail("Picture too large");
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
   const bool eightBit = options.eightBit && !cmyk;
-  if (cmyk) {
-    cinfo.out_color_space = JCS_CMYK;
-  } else if (grey) {
-    cinfo.out_color_space = JCS_GRAYSCALE;
-  } else if (eightBit) {
-    cinfo.out_color_space = JCS_RGB;
-    cinfo.quantize_colors = TRUE;
-    cinfo.dither_mode = JDITHER_FS;
-    cinfo.two_pass_quantize = FALSE;
-    if (!options.palette.empty()) {
-      const int count = static_cast<int>(options.palette.size() > 256 ? 256 : options.palette.size());
-      JSAMPARRAY map = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                  static_cast<JDIMENSION>(count), 3);
-      for (int i = 0; i < count; ++i) {
-        map[0][i] = options.palette[static_cast<std::size_t>(i)].red;
-        map[1][i] = options.palette[static_cast<std::size_t>(i)].green;
-        map[2][i] = options.palette[static_cast<std::size_t>(i)].blue;
+  const bool started = Guarded(err, [&] {
+    if (cmyk) {
+      cinfo.out_color_space = JCS_CMYK;
+    } else if (grey) {
+      cinfo.out_color_space = JCS_GRAYSCALE;
+    } else if (eightBit) {
+      cinfo.out_color_space = JCS_RGB;
+      cinfo.quantize_colors = TRUE;
+      cinfo.dither_mode = JDITHER_FS;
+      cinfo.two_pass_quantize = FALSE;
+      if (!options.palette.empty()) {
+        const int count = static_cast<int>(options.palette.size() > 256 ? 256 : options.palette.size());
+        JSAMPARRAY map = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                    static_cast<JDIMENSION>(count), 3);
+        for (int i = 0; i < count; ++i) {
+          map[0][i] = options.palette[static_cast<std::size_t>(i)].red;
+          map[1][i] = options.palette[static_cast<std::size_t>(i)].green;
+          map[2][i] = options.palette[static_cast<std::size_t>(i)].blue;
+        }
+        cinfo.colormap = map;
+        cinfo.actual_number_of_colors = count;
+      } else {
+        cinfo.desired_number_of_colors = 256;
       }
-      cinfo.colormap = map;
-      cinfo.actual_number_of_colors = count;
     } else {
-      cinfo.desired_number_of_colors = 256;
+      cinfo.out_color_space = JCS_EXT_BGR;
     }
-  } else {
-    cinfo.out_color_space = JCS_EXT_BGR;
-  }
-  jpeg_start_decompress(&cinfo);
+    jpeg_start_decompress(&cinfo);
+  });
+  if (!started) return fail(err.message);
 
   const JDIMENSION width = cinfo.output_width;
   const bool greyTo24 = grey && !eightBit;
-  image.Allocate(static_cast<int>(width), static_cast<int>(cinfo.output_height), eightBit ? 8 : 24);
+  // Rows are taken as they are decoded: a file whose data ends early fails
+  // having allocated only the rows it held.
+  image.Start(static_cast<int>(width), static_cast<int>(cinfo.output_height), eightBit ? 8 : 24);
   if (eightBit) {
     image.palette.clear();
     if (grey) {
@@ -147,16 +159,17 @@ bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, c
   if (cmyk || greyTo24) cmykRow.resize(static_cast<std::size_t>(width) * (cmyk ? 4 : 1));
   const bool inverted = cinfo.saw_Adobe_marker;
   while (cinfo.output_scanline < cinfo.output_height) {
-    std::uint8_t* row = image.Row(static_cast<int>(cinfo.output_scanline));
+    std::uint8_t* row = image.RowToWrite(static_cast<int>(cinfo.output_scanline));
     JSAMPROW target = (cmyk || greyTo24) ? cmykRow.data() : row;
-    jpeg_read_scanlines(&cinfo, &target, 1);
+    if (!Guarded(err, [&] { jpeg_read_scanlines(&cinfo, &target, 1); })) return fail(err.message);
     if (cmyk) {
       CmykRowToBgr(cmykRow.data(), row, width, inverted);
     } else if (greyTo24) {
       for (JDIMENSION x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = cmykRow[x];
     }
   }
-  jpeg_finish_decompress(&cinfo);
+  if (!Guarded(err, [&] { jpeg_finish_decompress(&cinfo); })) return fail(err.message);
+  image.FinishRows();
   out = std::move(image);
   return true;
 }
