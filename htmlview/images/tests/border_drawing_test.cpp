@@ -39,6 +39,28 @@ TEST(Borders, OnePixelSolidBorderOfATenPixelBox) {
   EXPECT_EQ(test_support::InkRow(b, 11, kRed), "............");
 }
 
+TEST(Borders, EdgesFarOutsideTheCanvasAreClampedOnEverySide) {
+  // Edges near the ends of the int range, as a page far off the screen may
+  // give: the bands on the canvas are drawn, and nothing overflows.
+  const int far = 2'147'483'000;
+  for (int style : {bssSolid, bssGroove, bssDouble, bssDotted}) {
+    Bitmap b = Page(12, 12);
+    PaintCssBorders(b.GetCanvas(), Rect{-far, -far, far, far}, Rect{3, 3, 9, 9}, kNoBorderColor,
+                    PackStyles(style, style, style, style), All(kRed));
+    EXPECT_EQ(b.Pixel(6, 6), kWhite) << style;
+    if (style == bssDotted) {
+      EXPECT_NE(test_support::InkRow(b, 1, kRed), "............");
+      continue;
+    }
+    for (Point p : {Point{1, 6}, Point{6, 1}, Point{10, 6}, Point{6, 10}}) {
+      EXPECT_NE(b.Pixel(p.X, p.Y), kWhite) << style << " at " << p.X << "," << p.Y;
+      if (style == bssSolid) {
+        EXPECT_EQ(b.Pixel(p.X, p.Y), kRed) << p.X << "," << p.Y;
+      }
+    }
+  }
+}
+
 TEST(Borders, InsetSidesAreDarkerOnTheLeftAndTop) {
   Bitmap b = Page(10, 10);
   PaintCssBorders(b.GetCanvas(), Rect{0, 0, 10, 10}, Rect{2, 2, 8, 8}, kNoBorderColor,
