@@ -34,20 +34,27 @@ void PixelImage::Start(int width, int height, int bitsPerPixel, bool reserve) {
   if (reserve) data_.Resize(stride_ * static_cast<std::size_t>(height));
 }
 
-std::uint8_t* PixelImage::RowToWrite(int y) {
+std::uint8_t* PixelImage::RowToWrite(int y, bool whole) {
   if (y >= rowsReady_) {
     const std::size_t need = stride_ * static_cast<std::size_t>(y + 1);
     if (data_.size() < need) {
       // Room grows by half again at least, so rows arriving one by one
       // cost few moves; never beyond the whole picture.
-      const std::size_t whole = stride_ * static_cast<std::size_t>(height_);
+      const std::size_t all = stride_ * static_cast<std::size_t>(height_);
       std::size_t room = data_.size() + data_.size() / 2;
       if (room < need) room = need;
       if (room < 65536) room = 65536;
-      data_.Resize(room < whole ? room : whole);
+      data_.Resize(room < all ? room : all);
     }
-    std::memset(data_.data() + stride_ * static_cast<std::size_t>(rowsReady_), 0,
-                stride_ * static_cast<std::size_t>(y + 1 - rowsReady_));
+    std::uint8_t* from = data_.data() + stride_ * static_cast<std::size_t>(rowsReady_);
+    if (whole) {
+      // Only the padding after the pixels of each row.
+      const std::size_t used = (static_cast<std::size_t>(width_) * static_cast<std::size_t>(bits_) + 7) / 8;
+      if (used < stride_)
+        for (int r = rowsReady_; r <= y; ++r, from += stride_) std::memset(from + used, 0, stride_ - used);
+    } else {
+      std::memset(from, 0, stride_ * static_cast<std::size_t>(y + 1 - rowsReady_));
+    }
     rowsReady_ = y + 1;
   }
   return Row(y);

@@ -43,7 +43,9 @@ class PixelImage {
   // be long enough). Throws EPictureTooLarge like Allocate.
   void Start(int width, int height, int bitsPerPixel, bool reserve = false);
   // Row y, zero until written, with every row above it ready as well.
-  std::uint8_t* RowToWrite(int y);
+  // `whole`: the caller writes every pixel of the rows made ready now,
+  // which then need not be cleared first (their padding still is).
+  std::uint8_t* RowToWrite(int y, bool whole = false);
   // Makes every row not yet reached zero.
   void FinishRows() {
     if (height_ > 0) RowToWrite(height_ - 1);

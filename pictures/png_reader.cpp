@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -76,7 +77,9 @@ std::unique_ptr<TChunk> Make(TChunkList* owner) {
 }
 
 // Sequential inflate over the joined image data. Reads return fewer bytes
-// once the data or the zlib stream has ended; corrupt data throws.
+// once the data or the zlib stream has ended; corrupt data throws. Data is
+// inflated ahead into a buffer of its own, so that zlib works on long
+// stretches rather than row by row.
 class Inflater {
  public:
   Inflater(const std::vector<std::uint8_t>& data) {
@@ -90,26 +93,52 @@ class Inflater {
   Inflater& operator=(const Inflater&) = delete;
 
   std::size_t Read(std::uint8_t* dst, std::size_t count) {
-    if (ended_) return 0;
-    z_.next_out = dst;
-    z_.avail_out = static_cast<uInt>(count);
+    std::size_t done = 0;
+    while (done < count) {
+      if (next_ == filled_) {
+        if (ended_ || !error_.empty()) break;
+        Fill();
+        if (next_ == filled_) break;
+      }
+      const std::size_t n = std::min(count - done, filled_ - next_);
+      std::memcpy(dst + done, buffer_ + next_, n);
+      next_ += n;
+      done += n;
+    }
+    // A fault in the data counts once the bytes before it are used, as it
+    // would reading row by row.
+    if (next_ == filled_ && !error_.empty()) throw pictures::EDecompressionError(error_);
+    return done;
+  }
+
+ private:
+  void Fill() {
+    z_.next_out = buffer_;
+    z_.avail_out = sizeof buffer_;
     while (z_.avail_out > 0) {
       const int rc = inflate(&z_, Z_NO_FLUSH);
       if (rc == Z_STREAM_END) {
         ended_ = true;
         break;
       }
-      if (rc == Z_BUF_ERROR) break;  // no input left
+      if (rc == Z_BUF_ERROR) {  // no input left
+        ended_ = true;
+        break;
+      }
       if (rc != Z_OK) {
-        throw pictures::EDecompressionError(z_.msg ? z_.msg : "zlib error");
+        error_ = z_.msg ? z_.msg : "zlib error";
+        break;
       }
     }
-    return count - z_.avail_out;
+    next_ = 0;
+    filled_ = sizeof buffer_ - z_.avail_out;
   }
 
- private:
   z_stream z_;
   bool ended_ = false;
+  std::string error_;
+  std::size_t next_ = 0, filled_ = 0;
+  std::uint8_t buffer_[32768];
 };
 
 // Bits per pixel of the stored bitmap; 0 for combinations that store nothing.
@@ -608,11 +637,14 @@ void TChunkIDAT::DecodeImage() {
       progress(MulDiv(100, pass, 6), 0, 0, static_cast<int>(width), static_cast<int>(height));
     }
   } else if (interlace == 0) {
+    // Rows whose every byte is stored need no clearing first; 2-bit samples
+    // are merged into their bytes, and odd depths store nothing.
+    const bool whole = depth == 8 || depth == 16 || ((colorType == 0 || colorType == 3) && (depth == 1 || depth == 4));
     for (std::int64_t y = 0; y < height; ++y) {
       if (!ended) {
         readRow(static_cast<std::size_t>(rowSize));
-        StoreSamples(format, pixels.RowToWrite(static_cast<int>(y)), cur + 1, static_cast<std::size_t>(width), 0,
-                     1);
+        StoreSamples(format, pixels.RowToWrite(static_cast<int>(y), whole), cur + 1, static_cast<std::size_t>(width),
+                     0, 1);
         std::swap(cur, prev);
       } else if (!image.OnProgress) {
         break;

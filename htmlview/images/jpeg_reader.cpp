@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -83,7 +84,7 @@ bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, c
   ErrorManager err;
   DecompressorGuard guard{&cinfo};
   pictures::PixelImage image;
-  std::vector<std::uint8_t> cmykRow;
+  std::vector<std::uint8_t> cmykRows;
   std::memset(&cinfo, 0, sizeof cinfo);
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = FailJpeg;
@@ -111,7 +112,8 @@ bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, c
     if (cmyk) {
       cinfo.out_color_space = JCS_CMYK;
     } else if (grey) {
-      cinfo.out_color_space = JCS_GRAYSCALE;
+      // libjpeg spreads grey over blue, green and red itself.
+      cinfo.out_color_space = eightBit ? JCS_GRAYSCALE : JCS_EXT_BGR;
     } else if (eightBit) {
       cinfo.out_color_space = JCS_RGB;
       cinfo.quantize_colors = TRUE;
@@ -139,7 +141,6 @@ bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, c
   if (!started) return fail(err.message);
 
   const JDIMENSION width = cinfo.output_width;
-  const bool greyTo24 = grey && !eightBit;
   // Rows are taken as they are decoded: a file whose data ends early fails
   // having allocated only the rows it held.
   image.Start(static_cast<int>(width), static_cast<int>(cinfo.output_height), eightBit ? 8 : 24);
@@ -156,16 +157,26 @@ bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, c
                                                       cinfo.colormap[2][i], 0});
     }
   }
-  if (cmyk || greyTo24) cmykRow.resize(static_cast<std::size_t>(width) * (cmyk ? 4 : 1));
+  // As many rows at a time as the decoder makes at once. CMYK rows go
+  // through a buffer of their own and are converted.
+  const int batch = cinfo.rec_outbuf_height > 0 && cinfo.rec_outbuf_height <= 16 ? cinfo.rec_outbuf_height : 1;
+  const std::size_t cmykStride = static_cast<std::size_t>(width) * 4;
+  if (cmyk) cmykRows.resize(cmykStride * static_cast<std::size_t>(batch));
   const bool inverted = cinfo.saw_Adobe_marker;
+  JSAMPROW targets[16];
   while (cinfo.output_scanline < cinfo.output_height) {
-    std::uint8_t* row = image.RowToWrite(static_cast<int>(cinfo.output_scanline));
-    JSAMPROW target = (cmyk || greyTo24) ? cmykRow.data() : row;
-    if (!Guarded(err, [&] { jpeg_read_scanlines(&cinfo, &target, 1); })) return fail(err.message);
+    const int first = static_cast<int>(cinfo.output_scanline);
+    const int rows = std::min(batch, static_cast<int>(cinfo.output_height) - first);
+    if (!cmyk) image.RowToWrite(first + rows - 1, true);
+    for (int k = 0; k < rows; ++k)
+      targets[k] = cmyk ? cmykRows.data() + cmykStride * static_cast<std::size_t>(k) : image.Row(first + k);
+    JDIMENSION got = 0;
+    if (!Guarded(err, [&] { got = jpeg_read_scanlines(&cinfo, targets, static_cast<JDIMENSION>(rows)); }))
+      return fail(err.message);
     if (cmyk) {
-      CmykRowToBgr(cmykRow.data(), row, width, inverted);
-    } else if (greyTo24) {
-      for (JDIMENSION x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = cmykRow[x];
+      for (JDIMENSION k = 0; k < got; ++k)
+        CmykRowToBgr(cmykRows.data() + cmykStride * k, image.RowToWrite(first + static_cast<int>(k), true), width,
+                     inverted);
     }
   }
   if (!Guarded(err, [&] { jpeg_finish_decompress(&cinfo); })) return fail(err.message);

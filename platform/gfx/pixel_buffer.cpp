@@ -5,6 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace platform::gfx {
 
 namespace {
@@ -20,6 +23,23 @@ void Count(std::size_t added, std::size_t removed) {
   }
 }
 
+// Large blocks ask for huge pages: a picture of hundreds of megabytes then
+// costs a few hundred page faults rather than tens of thousands.
+constexpr std::size_t kHugePageBlock = std::size_t{8} << 20;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+void AdviseHugePages(std::uint8_t* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  if (size < kHugePageBlock) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 }  // namespace
 
 std::size_t PixelBuffer::LiveBytes() { return g_live.load(std::memory_order_relaxed); }
@@ -33,6 +53,7 @@ PixelBuffer PixelBuffer::Zeroed(std::size_t size) {
   if (!b.data_) throw std::bad_alloc();
   b.size_ = size;
   Count(size, 0);
+  AdviseHugePages(b.data_, size);
   return b;
 }
 
@@ -47,12 +68,14 @@ void PixelBuffer::Resize(std::size_t size) {
   Count(size, size_);
   data_ = grown;
   size_ = size;
+  AdviseHugePages(data_, size_);
 }
 
 PixelBuffer::PixelBuffer(const PixelBuffer& other) {
   if (other.size_ == 0) return;
   data_ = static_cast<std::uint8_t*>(std::malloc(other.size_));
   if (!data_) throw std::bad_alloc();
+  AdviseHugePages(data_, other.size_);
   std::memcpy(data_, other.data_, other.size_);
   size_ = other.size_;
   Count(size_, 0);
