@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "htmlview/images/border_drawing.h"
@@ -42,10 +43,10 @@ TEST(Borders, OnePixelSolidBorderOfATenPixelBox) {
 TEST(Borders, EdgesFarOutsideTheCanvasAreClampedOnEverySide) {
   // Edges near the ends of the int range, as a page far off the screen may
   // give: the bands on the canvas are drawn, and nothing overflows.
-  const int far = 2'147'483'000;
+  const int low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
   for (int style : {bssSolid, bssGroove, bssDouble, bssDotted}) {
     Bitmap b = Page(12, 12);
-    PaintCssBorders(b.GetCanvas(), Rect{-far, -far, far, far}, Rect{3, 3, 9, 9}, kNoBorderColor,
+    PaintCssBorders(b.GetCanvas(), Rect{low, low, high, high}, Rect{3, 3, 9, 9}, kNoBorderColor,
                     PackStyles(style, style, style, style), All(kRed));
     EXPECT_EQ(b.Pixel(6, 6), kWhite) << style;
     if (style == bssDotted) {
