@@ -100,6 +100,8 @@ void TWinControl::Init(detail::WidgetMaker maker) {
   font_.Name = "MS Sans Serif";
   font_.Height = -11;
   ApplyLook();
+  // The window system's own controls keep their cursors (an I-beam in an
+  // edit); the layer's controls show the arrow by default.
   if (!impl_->native) w->setCursor(Qt::ArrowCursor);
 }
 

@@ -92,14 +92,19 @@ class Host : public Base, public HostLink {
 
  protected:
   bool event(QEvent* e) override {
-    if (control_) {
-      if (e->type() == QEvent::KeyPress) {
-        if (HandleKeyPress(control_, static_cast<QKeyEvent*>(e))) return true;
-      } else if (e->type() == QEvent::KeyRelease) {
-        if (HandleKeyRelease(control_, static_cast<QKeyEvent*>(e))) return true;
-      }
+    const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+    if (control_ && key) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (e->type() == QEvent::KeyPress ? HandleKeyPress(control_, k) : HandleKeyRelease(control_, k)) return true;
     }
-    return Base::event(e);
+    const bool result = Base::event(e);
+    if (key && control_) {
+      // A key the control leaves is not handed to its parent: keys go to
+      // the focused control only.
+      e->accept();
+      return true;
+    }
+    return result;
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (control_ && !control_->Impl()->inDoubleClick) {
@@ -108,6 +113,7 @@ class Host : public Base, public HostLink {
       if (!self) return;
     }
     Base::mousePressEvent(e);
+    e->accept();  // never on to the parent
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     if (!control_) return Base::mouseDoubleClickEvent(e);
@@ -117,6 +123,7 @@ class Host : public Base, public HostLink {
     control_->Impl()->inDoubleClick = true;
     Base::mouseDoubleClickEvent(e);
     if (self && control_) control_->Impl()->inDoubleClick = false;
+    e->accept();
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (control_) {
@@ -133,6 +140,7 @@ class Host : public Base, public HostLink {
       if (!self) return;
     }
     Base::mouseReleaseEvent(e);
+    e->accept();
   }
   void wheelEvent(QWheelEvent* e) override {
     if (control_ && HandleWheel(control_, e)) return;
@@ -152,7 +160,6 @@ class Host : public Base, public HostLink {
       return;
     }
     Base::paintEvent(e);
-    if (control_) PaintBorder(control_, this);
   }
   bool focusNextPrevChild(bool) override { return false; }
 };
