@@ -134,7 +134,10 @@ void TWinControl::SetParent(TWinControl* parent) {
       w->hide();
       w->setParent(nullptr);
     }
-    if (align_ != TAlign::alNone && !old->Destroying()) old->AlignControls();
+    if (!old->Destroying()) {
+      if (align_ != TAlign::alNone) old->AlignControls();
+      old->ControlsChanged();
+    }
   }
   parent_ = parent;
   if (parent_) {
@@ -144,6 +147,7 @@ void TWinControl::SetParent(TWinControl* parent) {
     PlaceWidget();
     UpdateWidgetVisibility();
     if (align_ != TAlign::alNone) parent_->AlignControls();
+    parent_->ControlsChanged();
   } else {
     UpdateWidgetVisibility();
   }

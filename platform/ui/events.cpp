@@ -306,6 +306,10 @@ void HandleResize(TWinControl* c) {
   Run(c, [c] { c->Resize(); });
 }
 
+void HandleHover(TWinControl* c, bool entered) {
+  Run(c, [c, entered] { entered ? c->MouseEnter() : c->MouseLeave(); });
+}
+
 void PaintBorder(TWinControl* c, QWidget* w) {
   const int inset = c->BorderWidthNC();
   if (inset <= 0) return;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QScreen>
 
+#include "platform/ui/actions.h"
 #include "platform/ui/form.h"
 #include "platform/ui/internal.h"
 
@@ -86,6 +87,17 @@ void TCustomForm::ApplyWindowFlags() {
 }
 
 TWinControl* TCustomForm::ActiveControl() const { return Impl()->activeControl.get(); }
+
+bool TCustomForm::IsShortCut(std::uint16_t Key, TShiftState Shift) {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    if (auto* list = dynamic_cast<TActionList*>(Components(i))) {
+      TComponentRef<TCustomForm> self(this);
+      if (list->IsShortCut(Key, Shift)) return true;
+      if (!self) return true;
+    }
+  }
+  return false;
+}
 
 void TCustomForm::Close() {
   TComponentRef<TCustomForm> self(this);

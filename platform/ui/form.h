@@ -27,6 +27,10 @@ class TCustomForm : public TWinControl {
   // The control that has (or last had) the focus in this form.
   TWinControl* ActiveControl() const;
 
+  // Shortcuts of the action lists the form owns (taken before the focused
+  // control's own keys).
+  bool IsShortCut(std::uint16_t Key, TShiftState Shift) override;
+
   // Closes the form (hides it); a main form ends the application's loop.
   void Close();
   bool MainForm = false;

@@ -3,6 +3,7 @@
 // helpers that turn Qt events into the controls' events.
 
 #include <QCursor>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QFont>
 #include <QKeyEvent>
@@ -67,6 +68,7 @@ void HandleMouseMove(TWinControl* c, QMouseEvent* e);
 void HandleMouseRelease(TWinControl* c, QMouseEvent* e);
 bool HandleWheel(TWinControl* c, QWheelEvent* e);
 void HandleResize(TWinControl* c);
+void HandleHover(TWinControl* c, bool entered);
 void PaintCustom(TWinControl* c, QWidget* w, QPaintEvent* e);
 void PaintBorder(TWinControl* c, QWidget* w);
 // Runs a control's handler in the application's guard.
@@ -160,6 +162,14 @@ class Host : public Base, public HostLink {
       return;
     }
     Base::paintEvent(e);
+  }
+  void enterEvent(QEnterEvent* e) override {
+    Base::enterEvent(e);
+    if (control_) HandleHover(control_, true);
+  }
+  void leaveEvent(QEvent* e) override {
+    Base::leaveEvent(e);
+    if (control_) HandleHover(control_, false);
   }
   bool focusNextPrevChild(bool) override { return false; }
 };
