@@ -58,6 +58,8 @@ void EnsureApplication();
 
 TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
 std::uint16_t VirtualKeyOf(int qtKey, Qt::KeyboardModifiers mods);
+// With the key's place for letters of non-Latin layouts.
+std::uint16_t VirtualKeyOf(const QKeyEvent* e);
 
 // Event steps shared by every widget of the layer; each gives true when the
 // event was consumed.

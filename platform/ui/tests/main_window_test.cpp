@@ -56,6 +56,11 @@ TEST_F(MainWindowTest, ShortcutsOfActionsWinOverTheFocusedControlsKeys) {
   EXPECT_EQ(ran, (std::vector<std::string>{"exit", "home", "back", "forward", "refresh", "find"}));
   EXPECT_EQ(std::count(editKeys.begin(), editKeys.end(), vk::VK_HOME), 1);
   EXPECT_EQ(std::count(editKeys.begin(), editKeys.end(), vk::VK_ESCAPE), 0);
+  // Under a Russian layout Ctrl+F is the key of F's place, as on Windows.
+  QKeyEvent russian(QEvent::KeyPress, 0x0410, Qt::ControlModifier, 33 + 8, 0, 0, QStringLiteral("\u0430"));
+  QApplication::sendEvent(w, &russian);
+  EXPECT_EQ(ran.back(), "find");
+  ran.pop_back();
   // A disabled action leaves the key to the control.
   find->SetEnabled(false);
   QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
