@@ -44,9 +44,11 @@ class TCatalog {
 };
 
 void Resolve(std::string_view name) {
-  if (auto path = platform::files::ResolvePath(name)) {
-    std::error_code error;
-    [[maybe_unused]] const bool exists = fs::is_regular_file(*path, error);
+  for (auto kind : {platform::files::TNameKind::Page, platform::files::TNameKind::User}) {
+    if (auto path = platform::files::ResolvePath(name, kind)) {
+      std::error_code error;
+      [[maybe_unused]] const bool exists = fs::is_regular_file(*path, error);
+    }
   }
 }
 
