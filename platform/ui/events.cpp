@@ -315,6 +315,13 @@ bool HandleWheel(TWinControl* c, QWheelEvent* e) {
   return handled;
 }
 
+void BubbleWheel(TWinControl* c, QWheelEvent* e) {
+  for (TWinControl* p = c->Parent(); p; p = p->Parent()) {
+    if (HandleWheel(p, e)) break;
+  }
+  e->accept();
+}
+
 void HandleResize(TWinControl* c) {
   c->AlignControls();
   Run(c, [c] { c->Resize(); });

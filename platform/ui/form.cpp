@@ -59,10 +59,20 @@ void TCustomForm::SetFormStyle(TFormStyle s) {
 
 void TCustomForm::SetPosition(TPosition p) {
   position_ = p;
-  if (p == TPosition::poScreenCenter) {
-    const int w = Screen().Width(), h = Screen().Height();
-    SetBounds((w - Width()) / 2, (h - Height()) / 2, Width(), Height());
-  }
+  Center();
+}
+
+void TCustomForm::Center() {
+  if (position_ != TPosition::poScreenCenter) return;
+  const int w = Screen().Width(), h = Screen().Height();
+  SetBounds((w - Width()) / 2, (h - Height()) / 2, Width(), Height());
+}
+
+void TCustomForm::Show() {
+  // Centred for the size it has when it shows.
+  if (!Visible()) Center();
+  SetVisible(true);
+  if (OnShow) OnShow(this);
 }
 
 void TCustomForm::ApplyWindowFlags() {

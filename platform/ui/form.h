@@ -23,6 +23,7 @@ class TCustomForm : public TWinControl {
   void SetFormStyle(TFormStyle s);
   TPosition Position() const { return position_; }
   void SetPosition(TPosition p);
+  void Show();
 
   // The control that has (or last had) the focus in this form.
   TWinControl* ActiveControl() const;
@@ -42,6 +43,7 @@ class TCustomForm : public TWinControl {
 
  private:
   void ApplyWindowFlags();
+  void Center();
   TFormBorderStyle formBorderStyle_ = TFormBorderStyle::bsSizeable;
   TFormStyle formStyle_ = TFormStyle::fsNormal;
   TPosition position_ = TPosition::poDesigned;

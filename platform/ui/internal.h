@@ -35,6 +35,7 @@ struct ControlImpl {
   quint64 pressTime = 0;
   QPoint pressPos;
   bool swallowDouble = false;
+  bool wheelToParent = false;  // a native control that leaves the wheel to its parent
   quint64 swallowTime = 0;
   bool redraw = true;
   TComponentRef<TWinControl> activeControl;  // of a top-level control
@@ -69,6 +70,8 @@ void HandleMousePress(TWinControl* c, QMouseEvent* e, bool dbl);
 void HandleMouseMove(TWinControl* c, QMouseEvent* e);
 void HandleMouseRelease(TWinControl* c, QMouseEvent* e);
 bool HandleWheel(TWinControl* c, QWheelEvent* e);
+// A wheel the control left goes to its parents, innermost first.
+void BubbleWheel(TWinControl* c, QWheelEvent* e);
 void HandleResize(TWinControl* c);
 void HandleHover(TWinControl* c, bool entered);
 void PaintCustom(TWinControl* c, QWidget* w, QPaintEvent* e);
@@ -147,12 +150,10 @@ class Host : public Base, public HostLink {
     e->accept();
   }
   void wheelEvent(QWheelEvent* e) override {
-    if (control_ && HandleWheel(control_, e)) return;
-    if (control_ && !control_->Impl()->native) {
-      e->ignore();  // on to the parent
-      return;
-    }
-    Base::wheelEvent(e);
+    if (!control_) return Base::wheelEvent(e);
+    if (HandleWheel(control_, e)) return;
+    if (control_->Impl()->native && !control_->Impl()->wheelToParent) return Base::wheelEvent(e);
+    BubbleWheel(control_, e);
   }
   void resizeEvent(QResizeEvent* e) override {
     Base::resizeEvent(e);

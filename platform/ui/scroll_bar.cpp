@@ -13,6 +13,8 @@ class ScrollBarWidget : public detail::Host<QScrollBar> {
  public:
   explicit ScrollBarWidget(TWinControl* c) : Host<QScrollBar>(c, Qt::Horizontal) {
     setTracking(false);
+    // Its menu would move the thumb past the program.
+    setContextMenuPolicy(Qt::NoContextMenu);
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { OnAction(action); });
     connect(this, &QAbstractSlider::sliderPressed, this, [this] {
       if (auto* bar = Bar()) {
@@ -67,6 +69,9 @@ QWidget* MakeScrollBar(TWinControl* c) { return new ScrollBarWidget(c); }
 
 TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner, &MakeScrollBar) {
   Impl()->native = true;
+  // The wheel over a bar goes to the control the bar belongs to, as the
+  // window system sends it to the focused window.
+  Impl()->wheelToParent = true;
   SetBounds(0, 0, 121, GetSystemMetrics(SM_CYHSCROLL));
   SetTabStop(true);
   Sync();

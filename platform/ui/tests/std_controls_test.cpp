@@ -273,5 +273,31 @@ TEST_F(ScrollBarTest, UserActionsArriveAsScrollCodesAndOnlyTheProgramMovesThePos
   EXPECT_EQ(own->GetScrollInfo().nTrackPos, 50);  // tracking is over
 }
 
+class WheelPanel : public TCustomPanel {
+ public:
+  using TCustomPanel::TCustomPanel;
+  bool DoMouseWheel(TShiftState, int delta, Point) override {
+    deltas.push_back(delta);
+    return true;
+  }
+  std::vector<int> deltas;
+};
+
+TEST_F(ScrollBarTest, TheWheelOverABarGoesToItsControl) {
+  auto* viewer = Make<WheelPanel>(0, 0, 200, 200);
+  auto* bar = new TScrollBar(form);
+  bar->SetParent(viewer);
+  bar->SetKind(TScrollBarKind::sbVertical);
+  bar->SetBounds(180, 0, 16, 200);
+  bar->SetParams(40, 0, 1000);
+  QWidget* w = bar->Widget();
+  QWheelEvent wheel(QPointF(5, 50), w->mapToGlobal(QPointF(5, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &wheel);
+  EXPECT_EQ(viewer->deltas, (std::vector<int>{-120}));
+  EXPECT_EQ(bar->Position(), 40);
+  EXPECT_EQ(w->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
 }  // namespace
 }  // namespace platform::ui
