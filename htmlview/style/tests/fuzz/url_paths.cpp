@@ -1,12 +1,15 @@
 // Fuzz harness: the URL helpers (folder, combining, scheme, parts, n-th
 // position), link URLs turned into file names, and the file resolver on a
-// small catalog with mixed-case names.
+// small catalog with mixed-case names, where a page's names must stay inside
+// the catalog.
 //
 // Input: a base, then optionally a line feed and a relative URL or name
 // (without one the whole input is both).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,11 +46,19 @@ class TCatalog {
   fs::path Root;
 };
 
-void Resolve(std::string_view name) {
-  if (auto path = platform::files::ResolvePath(name)) {
+// A page's name resolves inside the catalog root whatever it holds; the
+// user's names may go anywhere.
+void Resolve(std::string_view name, const fs::path& root) {
+  using platform::files::TNameKind;
+  if (auto path = platform::files::ResolvePath(name, TNameKind::Page)) {
+    if (std::mismatch(root.begin(), root.end(), path->begin(), path->end()).first != root.end()) {
+      std::fprintf(stderr, "a page's name left the catalog: %s\n", path->c_str());
+      std::abort();
+    }
     std::error_code error;
     [[maybe_unused]] const bool exists = fs::is_regular_file(*path, error);
   }
+  platform::files::ResolvePath(name, TNameKind::User);
 }
 
 }  // namespace
@@ -69,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NthPosition(base.substr(0, 2), relative, n);
 
   const std::string fileName = UrlToFilePath(relative);
-  Resolve(fileName);
-  Resolve(ExpandDosPath(combined, "c:\\catalog"));
-  Resolve(base);
+  Resolve(fileName, catalog.Root);
+  Resolve(ExpandDosPath(combined, "c:\\catalog"), catalog.Root);
+  Resolve(base, catalog.Root);
   return 0;
 }
