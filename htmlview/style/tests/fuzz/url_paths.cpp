@@ -1,15 +1,12 @@
 // Fuzz harness: the URL helpers (folder, combining, scheme, parts, n-th
 // position), link URLs turned into file names, and the file resolver on a
-// small catalog with mixed-case names, where a page's names must stay inside
-// the catalog.
+// small catalog with mixed-case names.
 //
 // Input: a base, then optionally a line feed and a relative URL or name
 // (without one the whole input is both).
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,19 +43,19 @@ class TCatalog {
   fs::path Root;
 };
 
-// A page's name resolves inside the catalog root whatever it holds; the
-// user's names may go anywhere.
+// Resolves a name as a page's and as the user's; a page's name must stay
+// inside the catalog root.
 void Resolve(std::string_view name, const fs::path& root) {
-  using platform::files::TNameKind;
-  if (auto path = platform::files::ResolvePath(name, TNameKind::Page)) {
-    if (std::mismatch(root.begin(), root.end(), path->begin(), path->end()).first != root.end()) {
-      std::fprintf(stderr, "a page's name left the catalog: %s\n", path->c_str());
-      std::abort();
-    }
+  if (auto path = platform::files::ResolvePath(name, platform::files::TNameKind::Page)) {
+    const fs::path below = path->lexically_normal().lexically_relative(root);
+    if (below.empty() || *below.begin() == "..") std::abort();
     std::error_code error;
     [[maybe_unused]] const bool exists = fs::is_regular_file(*path, error);
   }
-  platform::files::ResolvePath(name, TNameKind::User);
+  if (auto path = platform::files::ResolvePath(name, platform::files::TNameKind::User)) {
+    std::error_code error;
+    [[maybe_unused]] const bool exists = fs::is_regular_file(*path, error);
+  }
 }
 
 }  // namespace
