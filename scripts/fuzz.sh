@@ -62,9 +62,13 @@ run() {
   "$program" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -print_final_stats=1 "${keep_going[@]}" \
     -artifact_prefix="$folder/crashers/" "$build/corpus/$name" "$folder/seeds" \
     > "$build/logs/$name.log" 2>&1 || true
-  # Every input of the corpus once more, timed one by one, for the slowest.
+  # Every input of the corpus once more, timed one by one, for the slowest;
+  # a seed first in each batch takes the program's start-up costs.
+  local warmup=$build/logs/$name-warmup
+  cp "$(find "$folder/seeds" -type f | sort | head -n 1)" "$warmup"
   find "$build/corpus/$name" "$folder/seeds" -type f -print0 |
-    xargs -0 -r -n 500 "$program" -timeout=10 -rss_limit_mb=512 -artifact_prefix="$build/logs/$name-timing-" 2>&1 |
+    xargs -0 -r -n 500 "$program" -timeout=10 -rss_limit_mb=512 -artifact_prefix="$build/logs/$name-timing-" \
+      "$warmup" 2>&1 | grep -v "^Executed $warmup " |
     sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -n | tail -n 1 > "$build/logs/$name.slowest" || true
 }
 
