@@ -1,0 +1,44 @@
+#pragma once
+// Links with the browser's own schemes: "exec://" starts a program,
+// "shell://" hands a file, folder or address to the desktop, "http://",
+// "ftp://" and "mailto:" go to the desktop's handler whole. The prefixes and
+// the placeholders {win}, {sys}, {tmp} and {doc} match exactly.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browser/path_service.h"
+#include "browser/pause_service.h"
+
+// A command of an "exec://" or "shell://" link made ready to run: "%20"
+// became blanks, one trailing "/" went, the placeholders were replaced.
+struct TPreparedCommand {
+  std::string Text;                // the command as the failure box shows it (ANSI)
+  std::vector<std::string> Words;  // its words by the Windows rules, "\" as "/", UTF-8
+};
+
+TPreparedCommand PrepareCommand(const std::string& rest, const TPathService& paths);
+
+class TLinkActions {
+ public:
+  // `showBox` shows a message box (text, caption, both ANSI) with the
+  // exclamation icon and an OK button.
+  TLinkActions(TPauseService& pause, const TPathService& paths, std::filesystem::path programFolder,
+               std::function<void(const std::string&, const std::string&)> showBox);
+
+  // True when the address was one of the browser's schemes and was served
+  // here; false leaves the link to the frame viewer.
+  bool Handle(const std::string& url);
+
+ private:
+  void Execute(const std::string& rest);
+  void ShellOpenText(const std::string& rest);
+  bool Start(const std::vector<std::string>& words);
+
+  TPauseService& FPause;
+  const TPathService& FPaths;
+  std::filesystem::path FProgramFolder;
+  std::function<void(const std::string&, const std::string&)> FShowBox;
+};

@@ -1,0 +1,267 @@
+#include "platform/sys/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+
+#ifdef PLATFORM_SYS_HAS_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace platform::sys {
+namespace {
+
+bool IsExecutableFile(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::access(path.c_str(), X_OK) == 0;
+}
+
+// Writes all of a small message; the pipe never blocks for these sizes.
+void WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// What the helper processes tell the caller through the pipe.
+struct StartReport {
+  char kind;  // 'P': the program's process id; 'E': an error number
+  int value;
+};
+
+#ifdef PLATFORM_SYS_HAS_X11
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+bool WindowOfProcess(Display* display, Window window, Atom pidAtom, pid_t pid, int depth) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) == Success && data) {
+    bool match = format == 32 && count == 1 &&
+                 static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+    XFree(data);
+    if (match) return true;
+  }
+  if (depth == 0) return false;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &n)) return false;
+  bool found = false;
+  for (unsigned int i = 0; i < n && !found; ++i)
+    found = WindowOfProcess(display, children[i], pidAtom, pid, depth - 1);
+  if (children) XFree(children);
+  return found;
+}
+
+// True when a window of the process is on the display named by DISPLAY.
+bool HasWindow(pid_t pid) {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return false;
+  Display* display = XOpenDisplay(name);
+  if (!display) return false;
+  auto previous = XSetErrorHandler(IgnoreXErrors);
+  bool found = false;
+  Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  if (pidAtom != None)
+    found = WindowOfProcess(display, DefaultRootWindow(display), pidAtom, pid, 3);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return found;
+}
+#else
+bool HasWindow(pid_t) { return false; }
+#endif
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+  std::vector<std::string> args;
+  size_t i = 0, n = commandLine.size();
+  while (true) {
+    while (i < n && (commandLine[i] == ' ' || commandLine[i] == '\t')) ++i;
+    if (i >= n) break;
+    std::string arg;
+    bool quoted = false;
+    while (i < n) {
+      char c = commandLine[i];
+      if (!quoted && (c == ' ' || c == '\t')) break;
+      if (c == '\\') {
+        size_t slashes = 0;
+        while (i < n && commandLine[i] == '\\') {
+          ++slashes;
+          ++i;
+        }
+        if (i < n && commandLine[i] == '"') {
+          arg.append(slashes / 2, '\\');
+          if (slashes % 2 == 1) {
+            arg += '"';
+            ++i;
+          }
+        } else {
+          arg.append(slashes, '\\');
+        }
+        continue;
+      }
+      if (c == '"') {
+        if (quoted && i + 1 < n && commandLine[i + 1] == '"') {
+          arg += '"';  // "" inside quotes is one literal quote
+          i += 2;
+          continue;
+        }
+        quoted = !quoted;
+        ++i;
+        continue;
+      }
+      arg += c;
+      ++i;
+    }
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+std::optional<fs::path> FindProgram(const std::string& name, const fs::path& programFolder) {
+  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+  if (name.find('/') != std::string::npos) {
+    fs::path candidate = name[0] == '/' ? fs::path(name) : programFolder / name;
+    if (IsExecutableFile(candidate)) return candidate;
+    return std::nullopt;
+  }
+  if (IsExecutableFile(programFolder / name)) return programFolder / name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty() && IsExecutableFile(fs::path(dir) / name)) return fs::path(dir) / name;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<pid_t> StartDetached(const fs::path& program, const std::vector<std::string>& args,
+                                   const fs::path& workingFolder) {
+  // Everything the child needs is prepared before fork: after it only
+  // async-signal-safe calls are made.
+  std::string programText = program.string();
+  std::string folderText = workingFolder.string();
+  std::vector<char*> argv;
+  argv.push_back(programText.data());
+  std::vector<std::string> argCopies = args;
+  for (std::string& a : argCopies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+
+  pid_t middle = ::fork();
+  if (middle < 0) {
+    int saved = errno;
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    errno = saved;
+    return std::nullopt;
+  }
+  if (middle == 0) {
+    // The middle process starts the program and leaves at once, so the
+    // program belongs to the system, which reaps it.
+    ::close(pipeFds[0]);
+    pid_t child = ::fork();
+    if (child < 0) {
+      StartReport report{'E', errno};
+      WriteAll(pipeFds[1], &report, sizeof report);
+      ::_exit(1);
+    }
+    if (child == 0) {
+      ::setsid();
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::signal(SIGPIPE, SIG_DFL);
+      if (!folderText.empty() && ::chdir(folderText.c_str()) != 0) {
+        StartReport report{'E', errno};
+        WriteAll(pipeFds[1], &report, sizeof report);
+        ::_exit(127);
+      }
+      // None of the browser's descriptors reach the program.
+      ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+      ::execve(programText.c_str(), argv.data(), environ);
+      StartReport report{'E', errno};
+      WriteAll(pipeFds[1], &report, sizeof report);
+      ::_exit(127);
+    }
+    StartReport report{'P', static_cast<int>(child)};
+    WriteAll(pipeFds[1], &report, sizeof report);
+    ::_exit(0);
+  }
+
+  ::close(pipeFds[1]);
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::optional<pid_t> started;
+  int error = 0;
+  StartReport report{};
+  while (true) {
+    ssize_t got = ::read(pipeFds[0], &report, sizeof report);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(sizeof report)) break;  // end: the program runs
+    if (report.kind == 'P') started = report.value;
+    if (report.kind == 'E') error = report.value;
+  }
+  ::close(pipeFds[0]);
+  if (error != 0 || !started) {
+    errno = error != 0 ? error : ECHILD;
+    return std::nullopt;
+  }
+  return started;
+}
+
+bool ProcessRunning(pid_t pid) {
+  if (pid <= 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return ::kill(pid, 0) == 0 || errno == EPERM;
+  std::string line;
+  std::getline(stat, line);
+  size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return true;
+  char state = line[close + 2];
+  return state != 'Z' && state != 'X';
+}
+
+bool WaitForInputIdle(pid_t pid, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    if (!ProcessRunning(pid) || HasWindow(pid)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+}  // namespace platform::sys

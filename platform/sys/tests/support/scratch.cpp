@@ -1,0 +1,49 @@
+#include "platform/sys/tests/support/scratch.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace sys_test {
+
+ScratchFolder::ScratchFolder() {
+  char pattern[] = "/tmp/sys_test_XXXXXX";
+  path = ::mkdtemp(pattern);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& file, const std::string& content) {
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+void WriteScript(const fs::path& file, const std::string& body) {
+  WriteFile(file, "#!/bin/sh\n" + body);
+  fs::permissions(file, fs::perms::owner_all);
+}
+
+void WriteRecorder(const fs::path& program, const fs::path& out) {
+  WriteScript(program, "{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"" + out.string() +
+                           ".tmp\"\nmv \"" + out.string() + ".tmp\" \"" + out.string() + "\"\n");
+}
+
+std::string WaitForFile(const fs::path& file) {
+  for (int i = 0; i < 400 && !fs::exists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return ReadFile(file);
+}
+
+}  // namespace sys_test

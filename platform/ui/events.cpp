@@ -1,0 +1,354 @@
+// Qt events turned into the controls' events: keys with virtual-key codes,
+// the mouse, the wheel, focus enter and exit, painting and sizes.
+
+#include <QApplication>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "platform/gfx/colors.h"
+#include "platform/gfx/font_engine.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/internal.h"
+
+namespace platform::ui::detail {
+
+namespace {
+
+constexpr const char* kControlProperty = "platformUiControl";
+
+struct KeyEntry {
+  int qt;
+  std::uint16_t vk;
+  std::uint16_t keypadVk;  // 0: as vk
+};
+
+// Keys that are not letters, digits or function keys.
+constexpr KeyEntry kKeys[] = {
+    {Qt::Key_Backspace, vk::VK_BACK, 0},     {Qt::Key_Tab, vk::VK_TAB, 0},
+    {Qt::Key_Backtab, vk::VK_TAB, 0},        {Qt::Key_Return, vk::VK_RETURN, 0},
+    {Qt::Key_Enter, vk::VK_RETURN, 0},       {Qt::Key_Shift, vk::VK_SHIFT, 0},
+    {Qt::Key_Control, vk::VK_CONTROL, 0},    {Qt::Key_Alt, vk::VK_MENU, 0},
+    {Qt::Key_Pause, vk::VK_PAUSE, 0},        {Qt::Key_CapsLock, vk::VK_CAPITAL, 0},
+    {Qt::Key_Escape, vk::VK_ESCAPE, 0},      {Qt::Key_Space, vk::VK_SPACE, 0},
+    {Qt::Key_PageUp, vk::VK_PRIOR, 0},       {Qt::Key_PageDown, vk::VK_NEXT, 0},
+    {Qt::Key_End, vk::VK_END, 0},            {Qt::Key_Home, vk::VK_HOME, 0},
+    {Qt::Key_Left, vk::VK_LEFT, 0},          {Qt::Key_Up, vk::VK_UP, 0},
+    {Qt::Key_Right, vk::VK_RIGHT, 0},        {Qt::Key_Down, vk::VK_DOWN, 0},
+    {Qt::Key_Print, vk::VK_SNAPSHOT, 0},     {Qt::Key_Insert, vk::VK_INSERT, 0},
+    {Qt::Key_Delete, vk::VK_DELETE, 0},      {Qt::Key_Help, vk::VK_HELP, 0},
+    {Qt::Key_Meta, vk::VK_LWIN, 0},          {Qt::Key_Menu, vk::VK_APPS, 0},
+    {Qt::Key_NumLock, vk::VK_NUMLOCK, 0},    {Qt::Key_ScrollLock, vk::VK_SCROLL, 0},
+    {Qt::Key_Asterisk, vk::VK_MULTIPLY, 0},  {Qt::Key_Plus, vk::VK_OEM_PLUS, vk::VK_ADD},
+    {Qt::Key_Minus, vk::VK_OEM_MINUS, vk::VK_SUBTRACT}, {Qt::Key_Slash, vk::VK_OEM_2, vk::VK_DIVIDE},
+    {Qt::Key_Comma, vk::VK_OEM_COMMA, 0},    {Qt::Key_Period, vk::VK_OEM_PERIOD, vk::VK_DECIMAL},
+    {Qt::Key_Semicolon, vk::VK_OEM_1, 0},    {Qt::Key_Equal, vk::VK_OEM_PLUS, 0},
+    {Qt::Key_QuoteLeft, vk::VK_OEM_3, 0},    {Qt::Key_BracketLeft, vk::VK_OEM_4, 0},
+    {Qt::Key_Backslash, vk::VK_OEM_5, 0},    {Qt::Key_BracketRight, vk::VK_OEM_6, 0},
+    {Qt::Key_Apostrophe, vk::VK_OEM_7, 0},   {Qt::Key_Clear, vk::VK_CLEAR, 0},
+};
+
+TShiftState ButtonState(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return ssLeft;
+    case Qt::RightButton: return ssRight;
+    case Qt::MiddleButton: return ssMiddle;
+    default: return 0;
+  }
+}
+
+bool ButtonOf(Qt::MouseButton b, TMouseButton& out) {
+  switch (b) {
+    case Qt::LeftButton: out = TMouseButton::mbLeft; return true;
+    case Qt::RightButton: out = TMouseButton::mbRight; return true;
+    case Qt::MiddleButton: out = TMouseButton::mbMiddle; return true;
+    default: return false;
+  }
+}
+
+// Client coordinates of a mouse event, kept inside a confined cursor.
+Point ClientPoint(TWinControl* c, QMouseEvent* e) {
+  QPointF g = e->globalPosition();
+  Point screen = Screen().ClipPoint(Point{static_cast<int>(g.x()), static_cast<int>(g.y())});
+  return c->ScreenToClient(screen);
+}
+
+std::vector<TWinControl*> Chain(TWinControl* c) {
+  std::vector<TWinControl*> out;
+  for (; c; c = c->Parent()) out.push_back(c);
+  return out;
+}
+
+void OnFocusChanged(QWidget*, QWidget* now) {
+  if (!now) return;  // the window lost the focus: the form keeps its control
+  TWinControl* to = ControlOf(now);
+  if (!to) return;
+  TWinControl* form = to->ParentForm();
+  FocusMoved(form->Impl()->activeControl.get(), to);
+}
+
+}  // namespace
+
+void FocusMoved(TWinControl* from, TWinControl* to) {
+  if (from == to) return;
+  if (to) to->ParentForm()->Impl()->activeControl = to;
+  std::vector<TWinControl*> oldChain = Chain(from), newChain = Chain(to);
+  std::vector<TComponentRef<TWinControl>> exits, enters;
+  for (TWinControl* c : oldChain) {
+    if (std::find(newChain.begin(), newChain.end(), c) == newChain.end()) exits.emplace_back(c);
+  }
+  for (auto it = newChain.rbegin(); it != newChain.rend(); ++it) {
+    if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end()) enters.emplace_back(*it);
+  }
+  for (auto& ref : exits) {
+    if (TWinControl* c = ref.get()) Run(c, [c] { c->DoExit(); });
+  }
+  for (auto& ref : enters) {
+    if (TWinControl* c = ref.get()) Run(c, [c] { c->DoEnter(); });
+  }
+}
+
+TWinControl* ControlOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto* link = dynamic_cast<const HostLink*>(w)) {
+      if (link->control_) return link->control_;
+    }
+    if (w->isWindow() && !dynamic_cast<const HostLink*>(w)) return nullptr;
+  }
+  return nullptr;
+}
+
+void Bind(QWidget* widget, TWinControl* control) {
+  static bool connected = false;
+  if (!connected) {
+    connected = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, &OnFocusChanged);
+  }
+  widget->setProperty(kControlProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(control)));
+}
+
+void DetachWidget(QWidget* widget) {
+  if (auto* link = dynamic_cast<HostLink*>(widget)) link->control_ = nullptr;
+  if (QWidget::mouseGrabber() == widget) widget->releaseMouse();
+}
+
+QString ToQ(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQ(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
+QColor ToQColor(TColor c) {
+  const TColor rgb = gfx::ColorToRGB(c);
+  return QColor(gfx::RedOf(rgb), gfx::GreenOf(rgb), gfx::BlueOf(rgb));
+}
+
+QFont ToQFont(const gfx::Font& font) {
+  auto resolved = gfx::detail::Resolve(font);
+  QFont q(resolved->Raw().familyName());
+  q.setPixelSize(std::max(1, static_cast<int>(resolved->Raw().pixelSize())));
+  q.setBold(font.Bold());
+  q.setItalic(font.Italic());
+  q.setUnderline((font.Style & gfx::font_style::kUnderline) != 0);
+  q.setStrikeOut((font.Style & gfx::font_style::kStrikeOut) != 0);
+  q.setKerning(false);
+  return q;
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+  TShiftState s = 0;
+  if (mods & Qt::ShiftModifier) s |= ssShift;
+  if (mods & Qt::AltModifier) s |= ssAlt;
+  if (mods & Qt::ControlModifier) s |= ssCtrl;
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+std::uint16_t VirtualKeyOf(int key, Qt::KeyboardModifiers mods) {
+  const bool keypad = (mods & Qt::KeypadModifier) != 0;
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint16_t>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+    const int digit = key - Qt::Key_0;
+    return static_cast<std::uint16_t>(keypad ? vk::VK_NUMPAD0 + digit : '0' + digit);
+  }
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<std::uint16_t>(vk::VK_F1 + (key - Qt::Key_F1));
+  for (const KeyEntry& k : kKeys) {
+    if (k.qt == key) return keypad && k.keypadVk ? k.keypadVk : k.vk;
+  }
+  // Letters of other layouts (Cyrillic): the key of the same place is not
+  // known here; the character still arrives through the key press.
+  return 0;
+}
+
+bool HandleKeyPress(TWinControl* c, QKeyEvent* e) {
+  const std::uint16_t code = VirtualKeyOf(e->key(), e->modifiers());
+  const TShiftState shift = ShiftOf(e->modifiers(), Qt::NoButton);
+  TComponentRef<TWinControl> self(c);
+  TWinControl* form = c->ParentForm();
+  // Shortcuts of the form's actions win over the control's own keys.
+  bool taken = false;
+  if (code && form) Run(form, [&] { taken = form->IsShortCut(code, shift); });
+  if (taken) return true;
+  if (!self) return true;
+  const bool plainKey = (shift & (ssCtrl | ssAlt)) == 0;
+  if (code == vk::VK_TAB && plainKey && !c->WantTabs) {
+    Run(form, [&] { form->SelectNext(c, (shift & ssShift) == 0, true); });
+    return true;
+  }
+  const bool arrow = code == vk::VK_LEFT || code == vk::VK_RIGHT || code == vk::VK_UP || code == vk::VK_DOWN;
+  if (arrow && plainKey && !c->WantArrows && c->Parent()) {
+    TWinControl* parent = c->Parent();
+    Run(parent, [&] { parent->SelectNext(c, code == vk::VK_RIGHT || code == vk::VK_DOWN, false); });
+    return true;
+  }
+  std::uint16_t key = code;
+  if (key) Run(c, [&] { c->KeyDown(key, shift); });
+  if (!self) return true;
+  const QString text = e->text();
+  char16_t ch = text.isEmpty() ? 0 : static_cast<char16_t>(text.at(0).unicode());
+  const char16_t typed = ch;
+  if (ch) Run(c, [&] { c->KeyPress(ch); });
+  if (!self) return true;
+  if ((code && key == 0) || (typed && ch == 0)) return true;
+  if (typed && ch != typed) {
+    // The handler changed the character: the control gets the new one.
+    QKeyEvent changed(e->type(), e->key(), e->modifiers(), QString(QChar(ch)));
+    QCoreApplication::sendEvent(c->Widget(), &changed);
+    return true;
+  }
+  return false;
+}
+
+bool HandleKeyRelease(TWinControl* c, QKeyEvent* e) {
+  std::uint16_t key = VirtualKeyOf(e->key(), e->modifiers());
+  if (!key) return false;
+  TComponentRef<TWinControl> self(c);
+  Run(c, [&] { c->KeyUp(key, ShiftOf(e->modifiers(), Qt::NoButton)); });
+  return !self || key == 0;
+}
+
+void HandleMousePress(TWinControl* c, QMouseEvent* e, bool dblEvent) {
+  TMouseButton button;
+  if (!ButtonOf(e->button(), button)) return;
+  // A double click comes as one second press with ssDouble, whether Qt
+  // sends that press as a press followed by a double-click event or as the
+  // double-click event alone.
+  ControlImpl* impl = c->Impl();
+  bool dbl = dblEvent;
+  if (dblEvent) {
+    if (impl->swallowDouble && impl->swallowTime == e->timestamp()) {
+      impl->swallowDouble = false;
+      return;
+    }
+    impl->pressValid = false;
+  } else {
+    const QPoint pos = e->globalPosition().toPoint();
+    const int distance = QApplication::startDragDistance();
+    dbl = impl->pressValid && impl->pressButton == e->button() &&
+          e->timestamp() - impl->pressTime < static_cast<quint64>(QApplication::doubleClickInterval()) &&
+          std::abs(pos.x() - impl->pressPos.x()) <= distance && std::abs(pos.y() - impl->pressPos.y()) <= distance;
+    impl->pressValid = !dbl;
+    impl->pressButton = e->button();
+    impl->pressTime = e->timestamp();
+    impl->pressPos = pos;
+    impl->swallowDouble = dbl;
+    impl->swallowTime = e->timestamp();
+  }
+  const Point p = ClientPoint(c, e);
+  TShiftState shift = ShiftOf(e->modifiers(), e->buttons()) | ButtonState(e->button());
+  TComponentRef<TWinControl> self(c);
+  if (button == TMouseButton::mbLeft && !c->Impl()->native) c->Impl()->clicked = true;
+  if (dbl) {
+    shift |= ssDouble;
+    if (button == TMouseButton::mbLeft) Run(c, [&] { c->DblClick(); });
+    if (!self) return;
+  }
+  Run(c, [&] { c->MouseDown(button, shift, p.X, p.Y); });
+}
+
+void HandleMouseMove(TWinControl* c, QMouseEvent* e) {
+  const Point p = ClientPoint(c, e);
+  Run(c, [&] { c->MouseMove(ShiftOf(e->modifiers(), e->buttons()), p.X, p.Y); });
+}
+
+void HandleMouseRelease(TWinControl* c, QMouseEvent* e) {
+  TMouseButton button;
+  if (!ButtonOf(e->button(), button)) return;
+  const Point p = ClientPoint(c, e);
+  const TShiftState shift = ShiftOf(e->modifiers(), e->buttons());
+  TComponentRef<TWinControl> self(c);
+  if (button == TMouseButton::mbLeft && c->Impl()->clicked) {
+    c->Impl()->clicked = false;
+    if (c->ClientRect().Contains(p.X, p.Y)) Run(c, [&] { c->Click(); });
+    if (!self) return;
+  }
+  Run(c, [&] { c->MouseUp(button, shift, p.X, p.Y); });
+}
+
+bool HandleWheel(TWinControl* c, QWheelEvent* e) {
+  const int delta = e->angleDelta().y();
+  if (delta == 0) return false;
+  QPointF g = e->globalPosition();
+  bool handled = false;
+  Run(c, [&] {
+    handled = c->DoMouseWheel(ShiftOf(e->modifiers(), e->buttons()), delta,
+                              Point{static_cast<int>(g.x()), static_cast<int>(g.y())});
+  });
+  return handled;
+}
+
+void HandleResize(TWinControl* c) {
+  c->AlignControls();
+  Run(c, [c] { c->Resize(); });
+}
+
+void PaintBorder(TWinControl* c, QWidget* w) {
+  const int inset = c->BorderWidthNC();
+  if (inset <= 0) return;
+  QPainter p(w);
+  const QRect r = w->rect();
+  if (inset == 1) {
+    p.setPen(Qt::black);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    return;
+  }
+  // A sunken client edge: shadow and dark shadow above and left, light and
+  // highlight below and right.
+  auto line = [&](int i, TColor topLeft, TColor bottomRight) {
+    QRect e = r.adjusted(i, i, -i - 1, -i - 1);
+    p.setPen(ToQColor(topLeft));
+    p.drawLine(e.topLeft(), e.topRight());
+    p.drawLine(e.topLeft(), e.bottomLeft());
+    p.setPen(ToQColor(bottomRight));
+    p.drawLine(e.bottomLeft(), e.bottomRight());
+    p.drawLine(e.topRight(), e.bottomRight());
+  };
+  line(0, gfx::SystemColor(gfx::kColorBtnShadow), gfx::SystemColor(gfx::kColorBtnHighlight));
+  line(1, gfx::SystemColor(gfx::kColor3DDkShadow), gfx::SystemColor(gfx::kColor3DLight));
+}
+
+void PaintCustom(TWinControl* c, QWidget* w, QPaintEvent* e) {
+  const QRect r = e->rect();
+  if (r.isEmpty()) return;
+  const int inset = c->BorderWidthNC();
+  QImage image(r.size(), QImage::Format_RGB32);
+  image.fill(ToQColor(c->Color()));
+  {
+    gfx::Canvas canvas(&image);
+    // Client coordinates: widget minus the border, then the painted part.
+    canvas.SetWindowOrg(r.left() - inset, r.top() - inset);
+    canvas.SetFont(c->Font());
+    canvas.GetBrush().Color = c->Color();
+    Run(c, [&] { c->PaintControl(canvas); });
+  }
+  QPainter p(w);
+  p.drawImage(r.topLeft(), image);
+  p.end();
+  PaintBorder(c, w);
+}
+
+}  // namespace platform::ui::detail

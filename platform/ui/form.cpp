@@ -1,0 +1,98 @@
+// Forms: top-level windows.
+
+#include <QCloseEvent>
+#include <QScreen>
+
+#include "platform/ui/form.h"
+#include "platform/ui/internal.h"
+
+namespace platform::ui {
+
+namespace {
+
+class FormWidget : public detail::Host<QWidget> {
+ public:
+  explicit FormWidget(TWinControl* c) : Host<QWidget>(c, nullptr, Qt::Window) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (auto* form = dynamic_cast<TCustomForm*>(control_)) {
+      TComponentRef<TCustomForm> ref(form);
+      detail::Run(form, [form] { form->Close(); });
+    }
+  }
+};
+
+QWidget* MakeForm(TWinControl* c) { return new FormWidget(c); }
+
+}  // namespace
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner, &MakeForm) {
+  SetVisible(false);
+  SetBounds(0, 0, 320, 240);
+}
+
+TCustomForm::~TCustomForm() { BeginDestroy(); }
+
+void TCustomForm::SetCaption(std::u16string_view text) {
+  TWinControl::SetCaption(text);
+  if (QWidget* w = Widget()) w->setWindowTitle(detail::ToQ(text));
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+  TWinControl::SetBounds(left, top, width, height);
+  QWidget* w = Widget();
+  if (w && formBorderStyle_ != TFormBorderStyle::bsSizeable) w->setFixedSize(Width(), Height());
+}
+
+void TCustomForm::SetFormBorderStyle(TFormBorderStyle s) {
+  formBorderStyle_ = s;
+  ApplyWindowFlags();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle s) {
+  formStyle_ = s;
+  ApplyWindowFlags();
+}
+
+void TCustomForm::SetPosition(TPosition p) {
+  position_ = p;
+  if (p == TPosition::poScreenCenter) {
+    const int w = Screen().Width(), h = Screen().Height();
+    SetBounds((w - Width()) / 2, (h - Height()) / 2, Width(), Height());
+  }
+}
+
+void TCustomForm::ApplyWindowFlags() {
+  QWidget* w = Widget();
+  if (!w) return;
+  const bool shown = w->isVisible();
+  Qt::WindowFlags f = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  switch (formBorderStyle_) {
+    case TFormBorderStyle::bsSizeable: f |= Qt::WindowMinMaxButtonsHint; break;
+    case TFormBorderStyle::bsNone: f = Qt::Window | Qt::FramelessWindowHint; break;
+    default: f |= Qt::MSWindowsFixedSizeDialogHint; break;
+  }
+  if (formStyle_ == TFormStyle::fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+  w->setWindowFlags(f);
+  if (formBorderStyle_ == TFormBorderStyle::bsSizeable) {
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    w->setFixedSize(Width(), Height());
+  }
+  if (shown) w->show();
+}
+
+TWinControl* TCustomForm::ActiveControl() const { return Impl()->activeControl.get(); }
+
+void TCustomForm::Close() {
+  TComponentRef<TCustomForm> self(this);
+  if (OnClose) OnClose(this);
+  if (!self) return;
+  Hide();
+  if (MainForm) Application().Terminate();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,169 @@
+#pragma once
+// Inside the control layer only: the Qt widgets under the controls and the
+// helpers that turn Qt events into the controls' events.
+
+#include <QCursor>
+#include <QEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QString>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <string>
+
+#include "platform/ui/application.h"
+#include "platform/ui/control.h"
+
+namespace platform::ui {
+namespace detail {
+
+struct ControlImpl {
+  TWinControl* control = nullptr;
+  QPointer<QWidget> widget;
+  bool native = false;     // a Qt control with its own look and input
+  bool clicked = false;    // left button went down on a custom control
+  bool inDoubleClick = false;
+  // The last press, to tell a second press of a double click.
+  bool pressValid = false;
+  Qt::MouseButton pressButton = Qt::NoButton;
+  quint64 pressTime = 0;
+  QPoint pressPos;
+  bool swallowDouble = false;
+  quint64 swallowTime = 0;
+  bool redraw = true;
+  TComponentRef<TWinControl> activeControl;  // of a top-level control
+  bool aligning = false;
+
+  // Client coordinates from widget coordinates and back.
+  int Inset() const { return control->BorderWidthNC(); }
+};
+
+// The control a widget (or one of its inner widgets) belongs to, or null.
+TWinControl* ControlOf(const QWidget* widget);
+void Bind(QWidget* widget, TWinControl* control);
+
+QString ToQ(std::u16string_view text);
+std::u16string FromQ(const QString& text);
+QColor ToQColor(TColor c);
+QFont ToQFont(const gfx::Font& font);
+QCursor CursorFor(TCursor number);
+// Makes sure the Qt application exists.
+void EnsureApplication();
+
+TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
+std::uint16_t VirtualKeyOf(int qtKey, Qt::KeyboardModifiers mods);
+
+// Event steps shared by every widget of the layer; each gives true when the
+// event was consumed.
+bool HandleKeyPress(TWinControl* c, QKeyEvent* e);
+bool HandleKeyRelease(TWinControl* c, QKeyEvent* e);
+void HandleMousePress(TWinControl* c, QMouseEvent* e, bool dbl);
+void HandleMouseMove(TWinControl* c, QMouseEvent* e);
+void HandleMouseRelease(TWinControl* c, QMouseEvent* e);
+bool HandleWheel(TWinControl* c, QWheelEvent* e);
+void HandleResize(TWinControl* c);
+void PaintCustom(TWinControl* c, QWidget* w, QPaintEvent* e);
+void PaintBorder(TWinControl* c, QWidget* w);
+// Runs a control's handler in the application's guard.
+void Run(TWinControl* c, const std::function<void()>& f);
+
+// The link from a widget of the layer to its control; cleared when the
+// control goes first.
+struct HostLink {
+  virtual ~HostLink() = default;
+  TWinControl* control_ = nullptr;
+};
+
+// A Qt widget that passes its events to its control first.
+template <typename Base>
+class Host : public Base, public HostLink {
+ public:
+  template <typename... A>
+  explicit Host(TWinControl* c, A&&... args) : Base(std::forward<A>(args)...) {
+    control_ = c;
+    Bind(this, c);
+    this->setMouseTracking(true);
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (control_) {
+      if (e->type() == QEvent::KeyPress) {
+        if (HandleKeyPress(control_, static_cast<QKeyEvent*>(e))) return true;
+      } else if (e->type() == QEvent::KeyRelease) {
+        if (HandleKeyRelease(control_, static_cast<QKeyEvent*>(e))) return true;
+      }
+    }
+    return Base::event(e);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (control_ && !control_->Impl()->inDoubleClick) {
+      QPointer<QWidget> self(this);
+      HandleMousePress(control_, e, false);
+      if (!self) return;
+    }
+    Base::mousePressEvent(e);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (!control_) return Base::mouseDoubleClickEvent(e);
+    QPointer<QWidget> self(this);
+    HandleMousePress(control_, e, true);
+    if (!self || !control_) return;
+    control_->Impl()->inDoubleClick = true;
+    Base::mouseDoubleClickEvent(e);
+    if (self && control_) control_->Impl()->inDoubleClick = false;
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (control_) {
+      QPointer<QWidget> self(this);
+      HandleMouseMove(control_, e);
+      if (!self) return;
+    }
+    Base::mouseMoveEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (control_) {
+      QPointer<QWidget> self(this);
+      HandleMouseRelease(control_, e);
+      if (!self) return;
+    }
+    Base::mouseReleaseEvent(e);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    if (control_ && HandleWheel(control_, e)) return;
+    if (control_ && !control_->Impl()->native) {
+      e->ignore();  // on to the parent
+      return;
+    }
+    Base::wheelEvent(e);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    Base::resizeEvent(e);
+    if (control_) HandleResize(control_);
+  }
+  void paintEvent(QPaintEvent* e) override {
+    if (control_ && !control_->Impl()->native) {
+      PaintCustom(control_, this, e);
+      return;
+    }
+    Base::paintEvent(e);
+    if (control_) PaintBorder(control_, this);
+  }
+  bool focusNextPrevChild(bool) override { return false; }
+};
+
+// The focus went from one control to another (either may be null): the
+// controls left get their exit events, innermost first, then the controls
+// entered get their enter events, outermost first.
+void FocusMoved(TWinControl* from, TWinControl* to);
+
+// Detaches the widget of a control from it (the control is going).
+void DetachWidget(QWidget* widget);
+
+}  // namespace detail
+}  // namespace platform::ui
