@@ -43,8 +43,16 @@ class TCatalog {
   fs::path Root;
 };
 
-void Resolve(std::string_view name) {
-  if (auto path = platform::files::ResolvePath(name)) {
+// Resolves a name as a page's and as the user's; a page's name must stay
+// inside the catalog root.
+void Resolve(std::string_view name, const fs::path& root) {
+  if (auto path = platform::files::ResolvePath(name, platform::files::TNameKind::Page)) {
+    const fs::path below = path->lexically_normal().lexically_relative(root);
+    if (below.empty() || *below.begin() == "..") std::abort();
+    std::error_code error;
+    [[maybe_unused]] const bool exists = fs::is_regular_file(*path, error);
+  }
+  if (auto path = platform::files::ResolvePath(name, platform::files::TNameKind::User)) {
     std::error_code error;
     [[maybe_unused]] const bool exists = fs::is_regular_file(*path, error);
   }
@@ -69,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NthPosition(base.substr(0, 2), relative, n);
 
   const std::string fileName = UrlToFilePath(relative);
-  Resolve(fileName);
-  Resolve(ExpandDosPath(combined, "c:\\catalog"));
-  Resolve(base);
+  Resolve(fileName, catalog.Root);
+  Resolve(ExpandDosPath(combined, "c:\\catalog"), catalog.Root);
+  Resolve(base, catalog.Root);
   return 0;
 }
