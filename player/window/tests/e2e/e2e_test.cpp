@@ -98,7 +98,7 @@ bool Running(pid_t pid) {
 void Stop(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
-  if (WaitFor(pid, 10) == -1) return;
+  WaitFor(pid, 10);
 }
 
 // Calls check every 100 ms until it holds or the time is up; gives check().
