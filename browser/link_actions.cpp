@@ -107,9 +107,11 @@ void TLinkActions::ShellOpenText(const std::string& rest) {
   fs::path candidate = fs::path(text).is_absolute() ? fs::path(text) : FProgramFolder / text;
   std::error_code ec;
   if (!text.empty() && !fs::exists(candidate, ec)) {
-    // A catalog written on Windows may spell its names in another case.
-    if (std::optional<fs::path> resolved =
-            platform::files::ResolvePath(platform::files::PathToAnsi(candidate)))
+    // A catalog written on Windows may spell its names in another case. The
+    // name is already a whole path (opening what a shell link names is its
+    // job), so it is resolved as a name the user gives.
+    if (std::optional<fs::path> resolved = platform::files::ResolvePath(
+            platform::files::PathToAnsi(candidate), platform::files::TNameKind::User))
       candidate = *resolved;
   }
   if (!text.empty() && fs::exists(candidate, ec)) {

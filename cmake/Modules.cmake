@@ -3,7 +3,14 @@
 
 set(PROJECT_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
-if(ENABLE_SANITIZERS)
+if(ENABLE_FUZZING)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ENABLE_FUZZING needs clang (libFuzzer): configure with CC=clang-14 CXX=clang++-14")
+  endif()
+  # Every library gets libFuzzer's coverage; only the harnesses link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+if(ENABLE_SANITIZERS OR ENABLE_FUZZING)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -34,7 +41,7 @@ function(add_module name)
   endif()
 
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
-  if(support AND (BUILD_TESTING OR BUILD_BENCHMARKS))
+  if(support AND (BUILD_TESTING OR BUILD_BENCHMARKS OR ENABLE_FUZZING))
     add_library(${name}_testsupport STATIC ${support})
     target_link_libraries(${name}_testsupport PUBLIC ${name} ${M_TEST_DEPS})
     target_compile_options(${name}_testsupport PRIVATE ${PROJECT_WARNINGS})
@@ -71,4 +78,39 @@ function(add_module name)
     target_compile_definitions(${name}_bench PRIVATE ${defs})
     target_compile_options(${name}_bench PRIVATE ${PROJECT_WARNINGS})
   endif()
+
+  # The module's name for add_fuzzer() calls that follow in the same folder.
+  set(MODULE_NAME ${name} PARENT_SCOPE)
+endfunction()
+
+# add_fuzzer(<name> [DEPS libs...])  -- after add_module() in the same folder.
+#   Harness: tests/fuzz/<name>.cpp, defining LLVMFuzzerTestOneInput; it links
+#   the module's library and DEPS. Inputs: tests/fuzz/<name>/seeds/ (the seed
+#   corpus, small files) and tests/fuzz/<name>/crashers/ (inputs that once
+#   failed, saved by scripts/fuzz.sh).
+#   With ENABLE_FUZZING: fuzz_<name>, a libFuzzer program (scripts/fuzz.sh).
+#   Otherwise: fuzz_<name> replays the seeds and crashers (tools/fuzz_replay.cpp),
+#   registered in CTest as fuzz.<name>.
+function(add_fuzzer name)
+  cmake_parse_arguments(F "" "" "DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz)
+  set(target fuzz_${name})
+  if(ENABLE_FUZZING)
+    add_executable(${target} ${dir}/${name}.cpp)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  elseif(BUILD_TESTING)
+    if(NOT TARGET fuzz_replay)
+      add_library(fuzz_replay STATIC ${PROJECT_SOURCE_DIR}/tools/fuzz_replay.cpp)
+      target_compile_options(fuzz_replay PRIVATE ${PROJECT_WARNINGS})
+    endif()
+    add_executable(${target} ${dir}/${name}.cpp)
+    target_link_libraries(${target} PRIVATE fuzz_replay)
+    add_test(NAME fuzz.${name} COMMAND ${target} ${dir}/${name}/seeds ${dir}/${name}/crashers)
+    set_tests_properties(fuzz.${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C" TIMEOUT 300)
+  else()
+    return()
+  endif()
+  target_link_libraries(${target} PRIVATE ${MODULE_NAME} ${F_DEPS})
+  target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS})
 endfunction()

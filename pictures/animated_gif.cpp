@@ -96,7 +96,7 @@ std::unique_ptr<TGIFImage> GifImageFromStream(std::span<const std::uint8_t> data
 
 std::unique_ptr<TGIFImage> GifImageFromFile(std::string_view name, bool& still) {
   still = true;
-  const std::optional<std::string> content = platform::files::ReadWholeFile(name);
+  const std::optional<std::string> content = platform::files::ReadWholeFile(name, platform::files::TNameKind::Page);
   if (!content) return nullptr;
   return GifImageFromStream(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(content->data()), content->size()), still);

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libjpeg-dev zlib1g-dev libbz2-dev bzip2
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   fonts-liberation locales
   fonts-dejavu-core fonts-droid-fallback
   xvfb xauth x11-utils imagemagick

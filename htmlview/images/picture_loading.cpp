@@ -151,7 +151,7 @@ std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> dat
 std::unique_ptr<gfx::Bitmap> LoadImageFile(std::string_view name, int& transpKind,
                                            std::unique_ptr<gfx::Bitmap>& mask) {
   mask.reset();
-  const std::optional<std::string> content = platform::files::ReadWholeFile(name);
+  const std::optional<std::string> content = platform::files::ReadWholeFile(name, platform::files::TNameKind::Page);
   if (!content) return nullptr;
   return DecodeImageStream(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(content->data()), content->size()),

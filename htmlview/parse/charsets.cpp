@@ -109,7 +109,8 @@ std::string JisToShiftJis(std::string_view text) {
       }
     }
     if (!doubleByte) {
-      out.push_back(static_cast<char>(b));
+      // 0x80 would become a 0, the end of the page: it shows as "?" instead.
+      out.push_back(b == 0 ? '?' : static_cast<char>(b));
     } else if (!haveLead) {
       row = b;
       out.push_back(static_cast<char>(JisLeadByte(row)));

@@ -31,15 +31,18 @@ void TParserContext::ProcessIncludeComment() {
     SkipCommentBody();
   }
 
-  // Expansions nest at most kMaxIncludeDepth deep and happen at most
-  // kMaxIncludesPerPage times per page; further include comments are dropped.
-  if (depth >= kMaxIncludeDepth || IncludeCount >= kMaxIncludesPerPage) return;
+  // Expansions nest at most kMaxIncludeDepth deep, happen at most
+  // kMaxIncludesPerPage times per page and return at most MaxIncludeBytes in
+  // all; further include comments are dropped.
+  if (depth >= kMaxIncludeDepth || IncludeCount >= kMaxIncludesPerPage || IncludeBytes >= MaxIncludeBytes) return;
   ++IncludeCount;
   TIncludeType handler = IncludeHandler;  // the handler may replace itself
   std::string text;
   handler(CallingObject, command, std::move(params), text);
   std::size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
+  if (text.size() > MaxIncludeBytes - IncludeBytes) text.resize(MaxIncludeBytes - IncludeBytes);
+  IncludeBytes += text.size();
   if (!text.empty()) InsertIncludeText(std::move(text), depth + 1);
 }
 
@@ -85,30 +88,20 @@ std::string TParserContext::ReadIncludeParamValue() {
   return value;
 }
 
-// The include text is one buffer: returned text goes in front of what is
-// still unread. Each expansion remembers how many buffer bytes follow its
-// text, so the depth of the read position is known at any time.
-int TParserContext::CurrentIncludeDepth() {
-  if (SourceKind != TSourceKind::Include) {
-    includeLevels_.clear();
-    return 0;
-  }
-  std::size_t remaining = IncludeText.size() - IncludePos;
-  while (!includeLevels_.empty() && includeLevels_.back().Tail >= remaining) includeLevels_.pop_back();
-  return includeLevels_.empty() ? 0 : includeLevels_.back().Depth;
+// Returned text is read before whatever was unread when its comment ended:
+// each expansion is a level of its own, so nothing unread is copied, and the
+// depth of the read position is the depth of the level it is in.
+int TParserContext::CurrentIncludeDepth() const {
+  if (SourceKind != TSourceKind::Include || includeLevels_.empty()) return 0;
+  return includeLevels_.back().Depth;
 }
 
 void TParserContext::InsertIncludeText(std::string text, int depth) {
-  std::string_view rest;
-  if (SourceKind == TSourceKind::Include) rest = std::string_view(IncludeText).substr(IncludePos);
-  CurrentIncludeDepth();  // forget the expansions that have ended
-  std::size_t tail = rest.size();
-  text.append(rest);
-  IncludeText = std::move(text);
-  IncludePos = 0;
+  while (!includeLevels_.empty() && includeLevels_.back().Pos >= includeLevels_.back().Text.size())
+    includeLevels_.pop_back();
   if (SourceKind != TSourceKind::Include) {
     SavedKind = SourceKind;
     SourceKind = TSourceKind::Include;
   }
-  includeLevels_.push_back({tail, depth});
+  includeLevels_.push_back({std::move(text), 0, depth});
 }

@@ -82,6 +82,8 @@ class TParserContext {
  public:
   static constexpr int kMaxIncludeDepth = 16;
   static constexpr int kMaxIncludesPerPage = 1000;
+  // Text returned by include handlers, in total per page.
+  static constexpr std::size_t kMaxIncludeBytesPerPage = std::size_t{16} << 20;
   static constexpr std::size_t kProgressStep = 4096;
 
   TParserContext() = default;
@@ -176,9 +178,6 @@ class TParserContext {
   std::size_t DocPos = 0;
   std::size_t DocEnd = 0;
   std::size_t DocStart = 0;
-  // Text returned by the include handler, read before the rest of the page.
-  std::string IncludeText;
-  std::size_t IncludePos = 0;
   TSourceKind SourceKind = TSourceKind::Document;
   TSourceKind SavedKind = TSourceKind::Document;
 
@@ -203,21 +202,31 @@ class TParserContext {
   TParserProperties* Properties = nullptr;
   TParserDocument* Document = nullptr;
 
-  // Include comments expanded in this parse.
+  // Include comments expanded in this parse, and the bytes of text they
+  // returned; past MaxIncludeBytes further include comments are dropped and
+  // the text that crosses it is cut.
   int IncludeCount = 0;
+  std::size_t IncludeBytes = 0;
+  std::size_t MaxIncludeBytes = kMaxIncludeBytesPerPage;
 
   // Set while a parse runs (see TParseSession).
   bool Parsing = false;
 
  private:
+  // Text returned by the include handler, read before what was unread when
+  // its comment ended; the innermost expansion last.
   struct TIncludeLevel {
-    std::size_t Tail;  // include bytes that follow this level's text
+    std::string Text;
+    std::size_t Pos;
     int Depth;
   };
   void NextSourceCharSlow();
   void SkipCommentsAndDeclarations();
   void DropIncludeText();
-  int CurrentIncludeDepth();
+  int CurrentIncludeDepth() const;
+  // The expansion being read, past those used up; none (and back to the
+  // page) when all are.
+  TIncludeLevel* ActiveIncludeLevel();
   void InsertIncludeText(std::string text, int depth);
   void FlushCollection(unsigned codePage);
   THtmlSymbol ReadScriptPiece(std::string& text);

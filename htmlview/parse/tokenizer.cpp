@@ -44,6 +44,7 @@ void TParserContext::ResetForParse() {
   SavedKind = TSourceKind::Document;
   DropIncludeText();
   IncludeCount = 0;
+  IncludeBytes = 0;
   Ch = UCh = 0;
   LineEnd = TLineEnd::None;
   InComment = InScript = PreScan = false;
@@ -124,16 +125,23 @@ unsigned TParserContext::CurrentCodePage() const {
 // Character level
 
 void TParserContext::DropIncludeText() {
-  IncludeText.clear();
-  IncludePos = 0;
   includeLevels_.clear();
   SourceKind = SavedKind;
 }
 
+TParserContext::TIncludeLevel* TParserContext::ActiveIncludeLevel() {
+  while (!includeLevels_.empty() && includeLevels_.back().Pos >= includeLevels_.back().Text.size())
+    includeLevels_.pop_back();
+  if (includeLevels_.empty()) {
+    DropIncludeText();
+    return nullptr;
+  }
+  return &includeLevels_.back();
+}
+
 unsigned char TParserContext::ReadSourceChar() {
   if (SourceKind == TSourceKind::Include) {
-    if (IncludePos < IncludeText.size()) return static_cast<unsigned char>(IncludeText[IncludePos++]);
-    DropIncludeText();
+    if (TIncludeLevel* level = ActiveIncludeLevel()) return static_cast<unsigned char>(level->Text[level->Pos++]);
   }
   if (DocPos >= DocEnd) return 0;
   unsigned char c = static_cast<unsigned char>(DocText[DocPos++]);
@@ -148,8 +156,7 @@ unsigned char TParserContext::ReadSourceChar() {
 
 unsigned char TParserContext::PeekSourceChar() {
   if (SourceKind == TSourceKind::Include) {
-    if (IncludePos < IncludeText.size()) return static_cast<unsigned char>(IncludeText[IncludePos]);
-    DropIncludeText();
+    if (TIncludeLevel* level = ActiveIncludeLevel()) return static_cast<unsigned char>(level->Text[level->Pos]);
   }
   return DocPos < DocEnd ? static_cast<unsigned char>(DocText[DocPos]) : 0;
 }

@@ -420,18 +420,43 @@ class TSheetReader {
         std::string selector = Lower(TrimBlanks(run));
         if (!selector.empty()) Selectors.push_back(SelectorKey(selector));
       } else {
-        // A combinator, attribute or universal selector: this selector is dropped.
-        while (!EndsSelector(Ch)) GetCh();
+        // A combinator, attribute or universal selector: this selector is
+        // dropped up to the comma or brace that ends it. A comma or brace
+        // inside brackets or quotes (":is(a, b)", "[title='a,b']") does not.
+        SkipDroppedSelector();
       }
     } while (Ch == ',');
     while (Ch != '{' && Ch != '<' && !IsEnd(Ch)) GetCh();
   }
 
+  void SkipDroppedSelector() {
+    std::size_t depth = 0;
+    char quote = 0;
+    while (Ch != '<' && !IsEnd(Ch)) {
+      if (quote) {
+        if (Ch == quote) quote = 0;
+      } else if (Ch == '"' || Ch == '\'') {
+        quote = Ch;
+      } else if (Ch == '(' || Ch == '[') {
+        ++depth;
+      } else if ((Ch == ')' || Ch == ']') && depth > 0) {
+        --depth;
+      } else if (depth == 0 && EndsSelector(Ch)) {
+        return;
+      }
+      GetCh();
+    }
+  }
+
+  // The declarations are gathered once and then given to every selector of
+  // the rule, so a rule costs its declarations plus its selectors.
   void ReadDeclarations() {
     if (Ch != '{') return;
     GetCh();
-    TStore store = [this](std::string_view name, std::string_view value) {
-      for (const std::string& key : Selectors) Styles.AddRule(key, name, value);
+    TRuleValues declarations;
+    bool any = false;
+    TStore store = [&declarations, &any](std::string_view name, std::string_view value) {
+      any |= declarations.StoreDeclaration(name, value);
     };
     for (;;) {
       SkipSpaces();
@@ -458,6 +483,8 @@ class TSheetReader {
       if (Ch == '}' || Ch == '<' || IsEnd(Ch)) break;
     }
     if (Ch == '}') GetCh();
+    if (any)
+      for (const std::string& key : Selectors) Styles.AddDeclarations(key, declarations);
   }
 
   // "@import ...;" or "@media ... { ... }": read over. Nested braces are

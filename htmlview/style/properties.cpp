@@ -152,46 +152,50 @@ bool TProperties::PropertyIndexOf(std::string_view name, int& index) {
   return false;
 }
 
-void TProperties::SetPropertyText(int index, std::string_view text) {
+void StorePropertyText(int index, std::string_view text, const TPropertyPut& put) {
   if (index < 0 || index >= PropertyCount) return;
   std::int32_t color = 0;
   switch (index) {
     case BorderStyle:
       for (int i : {BorderStyle, BorderTopStyle, BorderRightStyle, BorderBottomStyle, BorderLeftStyle})
-        Values[i] = std::string(text);
+        put(i, std::string(text));
       break;
     case Color:
-      Values[index] = ParseColor(text, false, color) ? color : 0;
+      put(index, ParseColor(text, false, color) ? color : 0);
       break;
     case BackgroundColor:
-      Values[index] = ParseColor(text, false, color) ? color : NoColor;
+      put(index, ParseColor(text, false, color) ? color : NoColor);
       break;
     case BorderColor:
       if (ParseColor(text, false, color))
         for (int i : {BorderColor, BorderLeftColor, BorderTopColor, BorderRightColor, BorderBottomColor})
-          Values[i] = color;
+          put(i, color);
       break;
     case BorderTopColor: case BorderRightColor: case BorderBottomColor: case BorderLeftColor:
-      if (ParseColor(text, false, color)) Values[index] = color;
+      if (ParseColor(text, false, color)) put(index, color);
       break;
     case BorderTopStyle: case BorderRightStyle: case BorderBottomStyle: case BorderLeftStyle:
-      Values[index] = std::string(text);
-      if (text != "none") Values[BorderStyle] = std::string(text);
+      put(index, std::string(text));
+      if (text != "none") put(BorderStyle, std::string(text));
       break;
     case Visibility:
-      if (text == "visible") Values[index] = std::uint8_t{2};
-      else if (text == "hidden") Values[index] = std::uint8_t{1};
+      if (text == "visible") put(index, std::uint8_t{2});
+      else if (text == "hidden") put(index, std::uint8_t{1});
       break;
     case TextTransform:
-      Values[index] = std::uint8_t(text == "uppercase" ? 1 : text == "lowercase" ? 2 : 0);
+      put(index, std::uint8_t(text == "uppercase" ? 1 : text == "lowercase" ? 2 : 0));
       break;
     case FontVariant:
-      if (text == "small-caps" || text == "normal") Values[index] = std::string(text);
+      if (text == "small-caps" || text == "normal") put(index, std::string(text));
       break;
     default:
-      Values[index] = std::string(text);
+      put(index, std::string(text));
       break;
   }
+}
+
+void TProperties::SetPropertyText(int index, std::string_view text) {
+  StorePropertyText(index, text, [this](int i, TPropValue v) { Values[i] = std::move(v); });
 }
 
 void TProperties::SetPropertyByName(std::string_view name, std::string_view text) {

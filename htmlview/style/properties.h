@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -120,6 +121,11 @@ class TProperties {
   int TextIndentOf(bool& isPercent) const;
   void BoxValuesOf(TBoxProps& v) const;
 };
+
+// Stores `text` at `index` as the property table says (a colour as a number,
+// border-style on all sides, ...), handing each value that changes to `put`.
+using TPropertyPut = std::function<void(int index, TPropValue value)>;
+void StorePropertyText(int index, std::string_view text, const TPropertyPut& put);
 
 // Alignment code of an ALIGN attribute text: "top" 1, "middle", "absmiddle"
 // or "center" 2, "baseline" 3, "bottom" 4, "left" 5, "right" 6, "justify" 7, else 0.

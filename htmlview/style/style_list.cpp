@@ -65,6 +65,45 @@ std::vector<TSelectorPart> SplitSelectorKey(std::string_view key) {
   return parts;
 }
 
+// ---- the values of a rule ----
+
+const TPropValue& TRuleValues::Value(int index) const {
+  static const TPropValue empty;
+  auto at = std::lower_bound(Entries.begin(), Entries.end(), index,
+                             [](const TEntry& e, int i) { return e.Index < i; });
+  return at != Entries.end() && at->Index == index ? at->Value : empty;
+}
+
+void TRuleValues::Set(int index, TPropValue value) {
+  if (index < 0 || index >= PropertyCount) return;
+  auto at = std::lower_bound(Entries.begin(), Entries.end(), index,
+                             [](const TEntry& e, int i) { return e.Index < i; });
+  if (at != Entries.end() && at->Index == index)
+    at->Value = std::move(value);
+  else
+    Entries.insert(at, TEntry{static_cast<std::uint8_t>(index), std::move(value)});
+}
+
+void TRuleValues::MergeFrom(const TRuleValues& other) {
+  if (Entries.empty()) {
+    Entries = other.Entries;
+    return;
+  }
+  other.ForEach([this](int i, const TPropValue& v) { Set(i, v); });
+}
+
+bool TRuleValues::StoreDeclaration(std::string_view propertyName, std::string_view value) {
+  int index = 0;
+  if (!TProperties::PropertyIndexOf(propertyName, index)) return false;
+  if (index == Color) {
+    std::int32_t color = 0;
+    if (ParseColor(value, false, color)) Set(Color, color);
+  } else {
+    StorePropertyText(index, value, [this](int i, TPropValue v) { Set(i, std::move(v)); });
+  }
+  return true;
+}
+
 // ---- the list ----
 
 TStyleList::TStyleList(TStyleDocument* document) : Document(document) {}
@@ -77,6 +116,7 @@ void TStyleList::Clear() {
   Sorted = true;
   DescendantIndexValid = false;
   DefaultProps = nullptr;
+  defaultProps_.reset();
   Sequence = 10;
 }
 
@@ -94,12 +134,16 @@ std::string TStyleList::NextSequence() {
   return digits;
 }
 
-TProperties* TStyleList::AddObject(std::string_view key, std::unique_ptr<TProperties> rule) {
+TRuleValues* TStyleList::AddObject(std::string_view key, std::unique_ptr<TRuleValues> rule) {
   std::string folded = platform::text::AsciiLowerCase(key);
-  rule->TagName = folded;
-  TProperties* result = rule.get();
+  TRuleValues* result = rule.get();
   FirstByKey.try_emplace(folded, result);
-  std::vector<TSelectorPart> parts = SplitSelectorKey(folded);
+  // Only descendant rules need their parts; simple keys are found by lookup.
+  std::vector<TSelectorPart> parts;
+  if (folded.find(' ') != std::string::npos) {
+    parts = SplitSelectorKey(folded);
+    if (parts.size() < 2) parts.clear();
+  }
   if (!Rules.empty() && TStyleKeyLess()(folded, Rules.back().Key)) Sorted = false;
   Rules.push_back(TStyleRule{std::move(folded), std::move(rule), std::move(parts)});
   DescendantIndexValid = false;
@@ -136,13 +180,11 @@ std::size_t TStyleList::NextDescendant(std::size_t index) const {
   return index < DescendantIndex.size() ? DescendantIndex[index] : Rules.size();
 }
 
-TProperties* TStyleList::AddCopy(std::string_view key, const TProperties& source) {
-  auto rule = std::make_unique<TProperties>();
-  rule->CopyValues(source);
-  return AddObject(key, std::move(rule));
+TRuleValues* TStyleList::AddCopy(std::string_view key, const TRuleValues& source) {
+  return AddObject(key, std::make_unique<TRuleValues>(source));
 }
 
-TProperties* TStyleList::Find(std::string_view key) const {
+TRuleValues* TStyleList::Find(std::string_view key) const {
   auto it = FirstByKey.find(platform::text::AsciiLowerCase(key));
   return it == FirstByKey.end() ? nullptr : it->second;
 }
@@ -150,36 +192,34 @@ TProperties* TStyleList::Find(std::string_view key) const {
 void TStyleList::SetLinkColor(std::string_view state, std::int32_t color) {
   std::string key = "::";
   key += state;
-  if (TProperties* rule = Find(key)) rule->Values[Color] = color;
+  if (TRuleValues* rule = Find(key)) rule->Set(Color, color);
 }
 
 void TStyleList::AddRule(std::string_view selector, std::string_view propertyName,
                          std::string_view value) {
-  int index = 0;
-  if (!TProperties::PropertyIndexOf(propertyName, index)) return;
-  TProperties* rule = Find(selector);
-  std::unique_ptr<TProperties> fresh;
+  TRuleValues declaration;
+  if (declaration.StoreDeclaration(propertyName, value)) AddDeclarations(selector, declaration);
+}
+
+void TStyleList::AddDeclarations(std::string_view selector, const TRuleValues& declarations) {
+  TRuleValues* rule = Find(selector);
+  std::unique_ptr<TRuleValues> fresh;
   if (!rule) {
-    fresh = std::make_unique<TProperties>();
+    fresh = std::make_unique<TRuleValues>();
     rule = fresh.get();
   }
-  if (index == Color) {
-    std::int32_t color = 0;
-    if (ParseColor(value, false, color)) {
-      if (selector == ":link") {
-        SetLinkColor("hover", color);
-        SetLinkColor("visited", color);
-      } else if (selector == ":visited") {
-        SetLinkColor("hover", color);
-      }
-      rule->Values[Color] = color;
+  if (const TPropValue& color = declarations.Value(Color); IsInteger(color)) {
+    if (selector == ":link") {
+      SetLinkColor("hover", IntegerOf(color, 0));
+      SetLinkColor("visited", IntegerOf(color, 0));
+    } else if (selector == ":visited") {
+      SetLinkColor("hover", IntegerOf(color, 0));
     }
-  } else {
-    rule->SetPropertyText(index, value);
   }
+  rule->MergeFrom(declarations);
   if (fresh) AddObject(selector, std::move(fresh));
   if (Contains(selector, ":hover") && Document) Document->HasHoverRules = true;
-  if (selector == "a") AddRule("::link", propertyName, value);
+  if (selector == "a") AddDeclarations("::link", declarations);
 }
 
 void TStyleList::LoadDefaultStyles(std::string_view fontName, std::string_view preFontName,
@@ -191,45 +231,51 @@ void TStyleList::LoadDefaultStyles(std::string_view fontName, std::string_view p
   SetDefaultFontSize(fontSize);
   auto text = [](std::string_view s) { return TPropValue(std::string(s)); };
   auto byte = [](int n) { return TPropValue(static_cast<std::uint8_t>(n)); };
-  auto add = [this](std::string_view key) { return AddObject(key, std::make_unique<TProperties>()); };
+  auto add = [this](std::string_view key) { return AddObject(key, std::make_unique<TRuleValues>()); };
 
-  TProperties* p = add("default");
-  p->Values[FontFamily] = text(fontName);
-  p->Values[FontSize] = fontSize;
-  p->Values[FontStyle] = text("none");
-  p->Values[FontWeight] = text("normal");
-  p->Values[TextAlign] = text("left");
-  p->Values[TextDecoration] = text("none");
-  p->Values[TextTransform] = byte(0);
-  p->Values[FontVariant] = text("normal");
-  p->Values[Color] = color;
-  p->Values[MarginTop] = p->Values[MarginBottom] = std::int32_t{marginHeight};
-  p->Values[MarginRight] = p->Values[MarginLeft] = std::int32_t{marginWidth};
-  p->Values[Visibility] = byte(2);
-  p->Charset = charset;
-  DefaultProps = p;
+  TRuleValues* p = add("default");
+  p->Set(FontFamily, text(fontName));
+  p->Set(FontSize, fontSize);
+  p->Set(FontStyle, text("none"));
+  p->Set(FontWeight, text("normal"));
+  p->Set(TextAlign, text("left"));
+  p->Set(TextDecoration, text("none"));
+  p->Set(TextTransform, byte(0));
+  p->Set(FontVariant, text("normal"));
+  p->Set(Color, color);
+  p->Set(MarginTop, std::int32_t{marginHeight});
+  p->Set(MarginBottom, std::int32_t{marginHeight});
+  p->Set(MarginRight, std::int32_t{marginWidth});
+  p->Set(MarginLeft, std::int32_t{marginWidth});
+  p->Set(Visibility, byte(2));
+  // The root values as a whole property set, for the bottom of the property stack.
+  defaultProps_ = std::make_unique<TProperties>();
+  p->ForEach([this](int i, const TPropValue& v) { defaultProps_->Values[i] = v; });
+  defaultProps_->Charset = charset;
+  DefaultProps = defaultProps_.get();
 
   // Link colours are numbered colours; system colours stay as they are.
   auto linkState = [](std::int32_t c) { return c < 0 ? c : c | PaletteRelative; };
   p = add("::link");
-  p->Values[Color] = linkState(linkColor);
-  p->Values[TextDecoration] = text(underlineLinks ? "underline" : "none");
-  add("::visited")->Values[Color] = linkState(visitedColor);
-  add("::hover")->Values[Color] = linkState(hoverColor);
+  p->Set(Color, linkState(linkColor));
+  p->Set(TextDecoration, text(underlineLinks ? "underline" : "none"));
+  add("::visited")->Set(Color, linkState(visitedColor));
+  add("::hover")->Set(Color, linkState(hoverColor));
   add("null");
 
   p = add("pre");
-  p->Values[FontFamily] = text(preFontName);
-  p->Values[FontSize] = fontSize * 10 / 12;
-  p->Values[FontStyle] = text("none");
-  p->Values[FontWeight] = text("normal");
-  p->Values[TextDecoration] = text("none");
+  p->Set(FontFamily, text(preFontName));
+  p->Set(FontSize, fontSize * 10 / 12);
+  p->Set(FontStyle, text("none"));
+  p->Set(FontWeight, text("normal"));
+  p->Set(TextDecoration, text("none"));
 
   p = add("p");
-  p->Values[MarginTop] = p->Values[MarginBottom] = ParaSpaceMarker;
+  p->Set(MarginTop, ParaSpaceMarker);
+  p->Set(MarginBottom, ParaSpaceMarker);
   // P inside PRE. Sequence "0" sorts before every sequence a page's rules
   // get, so a page's own "pre p" rule is applied after this one.
-  add("p 10pre")->Values[MarginTop] = byte(0);
+  add("p 10pre")->Set(MarginTop, byte(0));
 
   struct Indented {
     const char* Key;
@@ -248,122 +294,135 @@ void TStyleList::LoadDefaultStyles(std::string_view fontName, std::string_view p
   };
   for (const Indented& i : indented) {
     p = add(i.Key);
-    p->Values[MarginLeft] = byte(i.Left);
-    p->Values[MarginTop] = i.Top;
-    p->Values[MarginBottom] = i.Bottom;
-    if (i.ListStyle) p->Values[ListStyleType] = text(i.ListStyle);
+    p->Set(MarginLeft, byte(i.Left));
+    p->Set(MarginTop, i.Top);
+    p->Set(MarginBottom, i.Bottom);
+    if (i.ListStyle) p->Set(ListStyleType, text(i.ListStyle));
   }
 
-  auto withCopies = [this](TProperties* rule, std::initializer_list<const char*> keys) {
+  auto withCopies = [this](TRuleValues* rule, std::initializer_list<const char*> keys) {
     for (const char* key : keys) AddCopy(key, *rule);
   };
   p = add("code");
-  p->Values[FontFamily] = text(preFontName);
-  p->Values[FontSize] = text("0.833em");
+  p->Set(FontFamily, text(preFontName));
+  p->Set(FontSize, text("0.833em"));
   withCopies(p, {"tt", "kbd", "samp"});
 
   p = add("b");
-  p->Values[FontWeight] = text("bold");
+  p->Set(FontWeight, text("bold"));
   withCopies(p, {"strong", "th"});
 
   p = add("sup");
-  p->Values[FontSize] = text("75%");
-  p->Values[VerticalAlign] = text("super");
+  p->Set(FontSize, text("75%"));
+  p->Set(VerticalAlign, text("super"));
   p = add("sub");
-  p->Values[FontSize] = text("75%");
-  p->Values[VerticalAlign] = text("sub");
-  add("big")->Values[FontSize] = text("1.25em");
-  add("small")->Values[FontSize] = text("0.75em");
-  add("table")->Values[TextAlign] = text("none");
+  p->Set(FontSize, text("75%"));
+  p->Set(VerticalAlign, text("sub"));
+  add("big")->Set(FontSize, text("1.25em"));
+  add("small")->Set(FontSize, text("0.75em"));
+  add("table")->Set(TextAlign, text("none"));
 
   p = add("i");
-  p->Values[FontStyle] = text("italic");
+  p->Set(FontStyle, text("italic"));
   withCopies(p, {"em", "cite", "var", "address"});
-  add("u")->Values[TextDecoration] = text("underline");
+  add("u")->Set(TextDecoration, text("underline"));
   p = add("s");
-  p->Values[TextDecoration] = text("line-through");
+  p->Set(TextDecoration, text("line-through"));
   withCopies(p, {"strike"});
   p = add("center");
-  p->Values[TextAlign] = text("center");
+  p->Set(TextAlign, text("center"));
   withCopies(p, {"caption"});
 
   p = add("input");
-  p->Values[FontFamily] = text("Arial Unicode MS, Arial");
-  p->Values[FontSize] = text("10pt");
-  p->Values[FontStyle] = text("none");
-  p->Values[FontWeight] = text("normal");
-  p->Values[TextAlign] = text("left");
-  p->Values[TextDecoration] = text("none");
-  p->Values[Color] = color;
+  p->Set(FontFamily, text("Arial Unicode MS, Arial"));
+  p->Set(FontSize, text("10pt"));
+  p->Set(FontStyle, text("none"));
+  p->Set(FontWeight, text("normal"));
+  p->Set(TextAlign, text("left"));
+  p->Set(TextDecoration, text("none"));
+  p->Set(Color, color);
   withCopies(p, {"select"});
-  AddCopy("textarea", *p)->Values[FontFamily] = text(preFontName);
+  AddCopy("textarea", *p)->Set(FontFamily, text(preFontName));
 
   p = add("hr");
-  p->Values[MarginLeft] = p->Values[MarginRight] = byte(0);
-  p->Values[MarginTop] = p->Values[MarginBottom] = byte(10);
+  p->Set(MarginLeft, byte(0));
+  p->Set(MarginRight, byte(0));
+  p->Set(MarginTop, byte(10));
+  p->Set(MarginBottom, byte(10));
 
   static constexpr int headingSizes[] = {24, 18, 14, 12, 10, 8};
   for (int level = 1; level <= 6; ++level) {
     const char key[] = {'h', static_cast<char>('0' + level), 0};
     p = add(key);
-    p->Values[FontSize] = fontSize / 12 * headingSizes[level - 1];
-    p->Values[MarginTop] = p->Values[MarginBottom] = byte(19);
-    p->Values[FontWeight] = text("bold");
+    p->Set(FontSize, fontSize / 12 * headingSizes[level - 1]);
+    p->Set(MarginTop, byte(19));
+    p->Set(MarginBottom, byte(19));
+    p->Set(FontWeight, text("bold"));
   }
 }
 
 // ---- the cascade ----
 
-void MergeRuleProps(const TProperties& rule, TProperties& props) {
-  for (int i = 0; i < PropertyCount; ++i) {
-    const TPropValue& v = rule.Values[i];
-    if (IsEmpty(v)) continue;
-    // Every property set starts with z-index byte 0; only a declared z-index
-    // (a text) may replace what an earlier rule gave.
-    if (i == ZIndex && std::holds_alternative<std::uint8_t>(v)) continue;
-    if (i >= MarginTop && i <= Left) {
-      bool number = IsInteger(v) || IsDouble(v);
-      if (!IsText(v) && !(number && ConvertToInt(v, 0) != NotSetMarker)) continue;
-    }
-    props.Values[i] = v;
-    props.SetFlags[i] = 1;
-    if (!props.HasLinkFonts || !props.LinkFonts) continue;
-    if (i > BackgroundColor || i == TextAlign || i == BorderStyle) continue;
-    const TPropValue& now = props.Values[i];
-    const std::string& s = TextOf(now);
-    std::string family;
-    if (i == FontFamily) family = FirstInstalledFont(s);
-    for (ThtFontInfo& info : props.LinkFonts->Ary) {
-      switch (i) {
-        case FontFamily:
-          if (!family.empty()) info.Name = family;
-          break;
-        case FontSize:
-          info.Size = IsText(now) ? FontSizeOf(s, info.Size) : ConvertToDouble(now, info.Size);
-          break;
-        case FontStyle:
-          if (s == "italic" || s == "oblique") info.Style |= fsItalic;
-          else if (s == "normal") info.Style &= ~fsItalic;
-          break;
-        case FontWeight:
-          if (Contains(s, "bold")) info.Style |= fsBold;
-          else if (Contains(s, "normal")) info.Style &= ~fsBold;
-          else if (ConvertToInt(now, 0) >= 600) info.Style |= fsBold;
-          break;
-        case TextDecoration:
-          if (s == "underline") info.Style |= fsUnderline;
-          else if (s == "line-through") info.Style |= fsStrikeOut;
-          else if (s == "none") info.Style &= ~(fsUnderline | fsStrikeOut);
-          break;
-        case Color:
-          info.Color = ConvertToInt(now, info.Color);
-          break;
-        case BackgroundColor:
-          info.BackColor = ConvertToInt(now, info.BackColor);
-          break;
-      }
+namespace {
+
+// One value of a rule merged into an element's properties.
+void MergeRuleValue(int i, const TPropValue& v, TProperties& props) {
+  if (IsEmpty(v)) return;
+  // Every property set starts with z-index byte 0; only a declared z-index
+  // (a text) may replace what an earlier rule gave.
+  if (i == ZIndex && std::holds_alternative<std::uint8_t>(v)) return;
+  if (i >= MarginTop && i <= Left) {
+    bool number = IsInteger(v) || IsDouble(v);
+    if (!IsText(v) && !(number && ConvertToInt(v, 0) != NotSetMarker)) return;
+  }
+  props.Values[i] = v;
+  props.SetFlags[i] = 1;
+  if (!props.HasLinkFonts || !props.LinkFonts) return;
+  if (i > BackgroundColor || i == TextAlign || i == BorderStyle) return;
+  const TPropValue& now = props.Values[i];
+  const std::string& s = TextOf(now);
+  std::string family;
+  if (i == FontFamily) family = FirstInstalledFont(s);
+  for (ThtFontInfo& info : props.LinkFonts->Ary) {
+    switch (i) {
+      case FontFamily:
+        if (!family.empty()) info.Name = family;
+        break;
+      case FontSize:
+        info.Size = IsText(now) ? FontSizeOf(s, info.Size) : ConvertToDouble(now, info.Size);
+        break;
+      case FontStyle:
+        if (s == "italic" || s == "oblique") info.Style |= fsItalic;
+        else if (s == "normal") info.Style &= ~fsItalic;
+        break;
+      case FontWeight:
+        if (Contains(s, "bold")) info.Style |= fsBold;
+        else if (Contains(s, "normal")) info.Style &= ~fsBold;
+        else if (ConvertToInt(now, 0) >= 600) info.Style |= fsBold;
+        break;
+      case TextDecoration:
+        if (s == "underline") info.Style |= fsUnderline;
+        else if (s == "line-through") info.Style |= fsStrikeOut;
+        else if (s == "none") info.Style &= ~(fsUnderline | fsStrikeOut);
+        break;
+      case Color:
+        info.Color = ConvertToInt(now, info.Color);
+        break;
+      case BackgroundColor:
+        info.BackColor = ConvertToInt(now, info.BackColor);
+        break;
     }
   }
+}
+
+}  // namespace
+
+void MergeRuleProps(const TProperties& rule, TProperties& props) {
+  for (int i = 0; i < PropertyCount; ++i) MergeRuleValue(i, rule.Values[i], props);
+}
+
+void MergeRuleProps(const TRuleValues& rule, TProperties& props) {
+  rule.ForEach([&props](int i, const TPropValue& v) { MergeRuleValue(i, v, props); });
 }
 
 namespace {
@@ -451,14 +510,23 @@ void CombineStyles(TProperties& props, TStyleList* styles, TPropertyStack* stack
       // whose first part does not fit does not end the pass: in byte order
       // ".nav-item" and ".nav2" lie between ".nav" and ".nav:link".
       const Element e{tag, cls, id, pseudo};
-      for (const std::string_view first : {std::string_view(), std::string_view("."), std::string_view(":")}) {
-        std::string prefix(first);
-        prefix += first.empty() ? tag : first == "." ? cls : pseudo;
+      auto pass = [&](const std::string& prefix) {
         for (std::size_t at = styles->NextDescendant(styles->LowerBound(prefix));
              at < rules.size() && StartsWith(rules[at].Key, prefix);
              at = styles->NextDescendant(at + 1))
           ApplyDescendantRule(rules[at], props, e, *stack, stackIndex);
+      };
+      pass(tag);
+      // An element without a class fits only the class-led rules whose own
+      // part has an empty class ("." alone before "#", ":" or the blank), and
+      // one without a pseudo-class only those whose part is ":" alone. These
+      // are walked in list order, so the result is that of the whole pass.
+      if (!cls.empty()) {
+        pass("." + cls);
+      } else {
+        for (const char* prefix : {". ", ".#", ".:"}) pass(prefix);
       }
+      pass(pseudo.empty() ? std::string(": ") : ":" + pseudo);
     }
   }
   if (inlineProps) MergeRuleProps(*inlineProps, props);

@@ -30,12 +30,39 @@ struct TSelectorPart {
   std::string Tag, Class, Id, Pseudo;
 };
 
-// A rule under its key (in lower case), with the key split into parts: the
-// element's own part first, then its ancestors from the nearest to the
-// farthest (at most 10 parts).
+// The values one style rule sets, and nothing for the properties it leaves
+// alone (a sheet of many small rules stays small).
+class TRuleValues {
+ public:
+  // The value at `index`; an empty value when the rule does not set it.
+  const TPropValue& Value(int index) const;
+  void Set(int index, TPropValue value);
+  // Every value of `other` replaces this rule's value at its index.
+  void MergeFrom(const TRuleValues& other);
+  // One declaration as a style sheet gives it: false when the name is not a
+  // property. A colour that does not parse stores nothing.
+  bool StoreDeclaration(std::string_view propertyName, std::string_view value);
+  std::size_t Count() const { return Entries.size(); }
+  // Calls f(index, value) for every value, in property-table order.
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const TEntry& e : Entries) f(static_cast<int>(e.Index), e.Value);
+  }
+
+ private:
+  struct TEntry {
+    std::uint8_t Index;
+    TPropValue Value;
+  };
+  std::vector<TEntry> Entries;  // by index
+};
+
+// A rule under its key (in lower case). A descendant rule also has its key
+// split into parts: the element's own part first, then its ancestors from the
+// nearest to the farthest (at most 10 parts); a simple rule has none.
 struct TStyleRule {
   std::string Key;
-  std::unique_ptr<TProperties> Props;
+  std::unique_ptr<TRuleValues> Props;
   std::vector<TSelectorPart> Parts;
 };
 
@@ -56,10 +83,14 @@ class TStyleList {
   // The next rule sequence number as text, written so that text order is
   // number order (10 to 89 plainly, then "9290" for 90, "93100" for 100, ...).
   std::string NextSequence();
+  // One declaration under a selector key.
   void AddRule(std::string_view selector, std::string_view propertyName, std::string_view value);
-  // Adds a rule object under `key`; the key is also stored in its TagName.
-  TProperties* AddObject(std::string_view key, std::unique_ptr<TProperties> rule);
-  TProperties* AddCopy(std::string_view key, const TProperties& source);
+  // The declarations of one rule block (gathered with StoreDeclaration) under
+  // a selector key: the same as AddRule for each of them in order.
+  void AddDeclarations(std::string_view selector, const TRuleValues& declarations);
+  // Adds a rule under `key`.
+  TRuleValues* AddObject(std::string_view key, std::unique_ptr<TRuleValues> rule);
+  TRuleValues* AddCopy(std::string_view key, const TRuleValues& source);
   void SetLinkColor(std::string_view state, std::int32_t color);
   void LoadDefaultStyles(std::string_view fontName, std::string_view preFontName, double fontSize,
                          std::int32_t color, std::int32_t linkColor, std::int32_t visitedColor,
@@ -67,7 +98,7 @@ class TStyleList {
                          int marginHeight, int marginWidth);
 
   // The first rule stored under `key`, or nullptr.
-  TProperties* Find(std::string_view key) const;
+  TRuleValues* Find(std::string_view key) const;
   std::size_t Count() const { return Rules.size(); }
   const TRules& Items() const;
   // The position of the first rule whose key is not less than `key`.
@@ -78,6 +109,7 @@ class TStyleList {
 
   TStyleDocument* Document;
   std::int64_t Sequence = 10;
+  // The document's root values ("default"), with the charset.
   TProperties* DefaultProps = nullptr;
 
  private:
@@ -87,7 +119,8 @@ class TStyleList {
   mutable TRules Rules;
   mutable bool Sorted = true;
   // The first rule added under each key.
-  std::unordered_map<std::string, TProperties*> FirstByKey;
+  std::unordered_map<std::string, TRuleValues*> FirstByKey;
+  std::unique_ptr<TProperties> defaultProps_;
   mutable std::vector<std::size_t> DescendantIndex;
   mutable bool DescendantIndexValid = false;
 };
@@ -95,6 +128,7 @@ class TStyleList {
 // Merges one rule into an element's properties, setting the set flags and
 // following font changes into its link fonts.
 void MergeRuleProps(const TProperties& rule, TProperties& props);
+void MergeRuleProps(const TRuleValues& rule, TProperties& props);
 
 // The cascade for `props`, the entry at `stackIndex` of `stack` (normally the
 // top): every matching rule of `styles` merged in a fixed order, then the

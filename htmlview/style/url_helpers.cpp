@@ -11,6 +11,38 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && platform::text::AsciiSameText(s.substr(0, prefix.size()), prefix);
 }
 
+// Folds "/../" and then "/./" in one pass each. Every fold is the one a
+// search from the start would find next: a "/../" after the root position
+// takes the segment before it along (folding stops for good when there is
+// none), one at or before the root position loses only its "../".
+std::string FoldDotSegments(const std::string& url, std::size_t root) {
+  std::string out;
+  out.reserve(url.size());
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    out += url[i];
+    if (url[i] != '/' || out.size() < 4 || out.compare(out.size() - 4, 4, "/../") != 0) continue;
+    const std::size_t p = out.size() - 4;
+    if (p <= root) {
+      out.resize(p + 1);
+      continue;
+    }
+    const std::size_t segment = p == 0 ? std::string::npos : out.rfind('/', p - 1);
+    if (segment == std::string::npos) {
+      out.append(url, i + 1, std::string::npos);
+      break;
+    }
+    out.resize(segment + 1);
+  }
+  std::string folded;
+  folded.reserve(out.size());
+  for (char c : out) {
+    folded += c;
+    if (c == '/' && folded.size() >= 3 && folded.compare(folded.size() - 3, 3, "/./") == 0)
+      folded.resize(folded.size() - 2);
+  }
+  return folded;
+}
+
 }  // namespace
 
 std::string UrlBase(std::string_view url) {
@@ -46,17 +78,7 @@ std::string CombineUrl(std::string_view baseText, std::string_view relativeText)
   else
     result = base.substr(0, root + 1) + std::string(relative.substr(1));
 
-  for (std::size_t p; (p = result.find("/../")) != std::string::npos;) {
-    if (p > root) {
-      std::size_t segment = p == 0 ? std::string::npos : result.rfind('/', p - 1);
-      if (segment == std::string::npos) break;
-      result.erase(segment + 1, p + 4 - (segment + 1));
-    } else {
-      result.erase(p + 1, 3);
-    }
-  }
-  for (std::size_t p; (p = result.find("/./")) != std::string::npos;) result.erase(p + 1, 2);
-  return result;
+  return FoldDotSegments(result, root);
 }
 
 bool HasScheme(std::string_view url) {

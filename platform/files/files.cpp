@@ -31,6 +31,20 @@ std::optional<std::string> FindCaseBlind(const fs::path& dir, const std::string&
   return std::nullopt;
 }
 
+// The components of `path` below `root` when it lies inside it (the root
+// itself: none); nothing when it lies outside.
+std::optional<std::vector<std::string>> ComponentsBelow(const fs::path& path, const fs::path& root) {
+  std::error_code pathError, rootError;
+  fs::path relative = fs::weakly_canonical(path, pathError).lexically_relative(fs::weakly_canonical(root, rootError));
+  if (pathError || rootError || relative.empty()) return std::nullopt;
+  std::vector<std::string> components;
+  for (const fs::path& part : relative) {
+    if (part == "..") return std::nullopt;
+    if (part != ".") components.push_back(part.string());
+  }
+  return components;
+}
+
 }  // namespace
 
 void SetCatalogRoot(const fs::path& root) {
@@ -45,7 +59,7 @@ fs::path CatalogRoot() {
   return fs::current_path(ec);
 }
 
-std::optional<fs::path> ResolvePath(std::string_view name) {
+std::optional<fs::path> ResolvePath(std::string_view name, TNameKind kind) {
   if (name.find('\0') != std::string_view::npos) return std::nullopt;
   std::string text(name);
   bool leadingBackslash = !text.empty() && text[0] == '\\';
@@ -54,27 +68,32 @@ std::optional<fs::path> ResolvePath(std::string_view name) {
     if (c == '\\') c = '/';
   if (text.size() >= 2 && text[0] == '/' && text[1] == '/') return std::nullopt;  // \\server or //server
 
-  fs::path base;
-  std::string rest;
   bool hasDrive = text.size() >= 2 && text[1] == ':' &&
                   ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
-  if (hasDrive) {
+  std::string rest = hasDrive ? text.substr(2) : text;
+  std::error_code ec;
+  const bool fromRoot = hasDrive || leadingBackslash || (leadingSlash && kind == TNameKind::Page);
+
+  // The folder the name starts in; for a page name it is also the floor that
+  // ".." does not go below.
+  fs::path base;
+  std::vector<std::string> below;  // page names: the folders below the catalog root
+  if (kind == TNameKind::Page) {
     base = CatalogRoot();
-    rest = text.substr(2);
-  } else if (leadingBackslash) {
+    if (!fromRoot) {
+      if (auto inside = ComponentsBelow(fs::current_path(ec), base)) below = std::move(*inside);
+    }
+  } else if (fromRoot) {
     base = CatalogRoot();
-    rest = text;
   } else if (leadingSlash) {
     base = "/";
-    rest = text;
   } else {
-    std::error_code ec;
     base = fs::current_path(ec);
-    rest = text;
   }
 
-  std::string utf8 = text::AnsiToUtf8(rest);
   fs::path result = base;
+  for (const std::string& folder : below) result /= folder;
+  std::string utf8 = text::AnsiToUtf8(rest);
   bool exists = true;
   std::size_t pos = 0;
   while (pos <= utf8.size()) {
@@ -83,29 +102,33 @@ std::optional<fs::path> ResolvePath(std::string_view name) {
     pos = slash == std::string::npos ? utf8.size() + 1 : slash + 1;
     if (component.empty() || component == ".") continue;
     if (component == "..") {
+      if (kind == TNameKind::Page) {
+        if (below.empty()) continue;  // stays at the catalog root
+        below.pop_back();
+      }
       result = result.parent_path();
       continue;
     }
     if (exists) {
-      std::error_code ec;
       if (!fs::exists(result / component, ec)) {
         if (auto match = FindCaseBlind(result, component)) component = *match;
         else exists = false;
       }
     }
     result /= component;
+    if (kind == TNameKind::Page) below.push_back(component);
   }
   return result;
 }
 
-bool FileExists(std::string_view name) {
-  auto path = ResolvePath(name);
+bool FileExists(std::string_view name, TNameKind kind) {
+  auto path = ResolvePath(name, kind);
   std::error_code ec;
   return path && fs::is_regular_file(*path, ec);
 }
 
-bool DirectoryExists(std::string_view name) {
-  auto path = ResolvePath(name);
+bool DirectoryExists(std::string_view name, TNameKind kind) {
+  auto path = ResolvePath(name, kind);
   std::error_code ec;
   return path && fs::is_directory(*path, ec);
 }
@@ -122,8 +145,8 @@ std::optional<std::string> ReadPathContent(const fs::path& path) {
   return content;
 }
 
-std::optional<std::string> ReadWholeFile(std::string_view name) {
-  auto path = ResolvePath(name);
+std::optional<std::string> ReadWholeFile(std::string_view name, TNameKind kind) {
+  auto path = ResolvePath(name, kind);
   if (!path) return std::nullopt;
   return ReadPathContent(*path);
 }

@@ -5,6 +5,9 @@
 // drive prefix "X:" or a leading "\" is taken from the catalog root; each
 // folder or file name matches without regard to case when the exact name is
 // missing. "\\server" names and names holding NUL are refused.
+//
+// Who gave the name decides how far it reaches (TNameKind): a page's names
+// stay inside the catalog root, the user's may name any file.
 
 #include <filesystem>
 #include <optional>
@@ -13,20 +16,35 @@
 
 namespace platform::files {
 
-// The folder that drive prefixes and leading backslashes stand for; the
-// current directory until set.
+// Where a name comes from.
+enum class TNameKind {
+  // From a page, a frame, a style sheet or a link: a Windows name whose drive
+  // is the catalog. "X:\", "\" and "/" at its start stand for the catalog
+  // root, a relative name starts at the current folder (at the catalog root
+  // when the current folder lies outside it), and "..", as at the root of a
+  // Windows drive, stops at the catalog root: the name never leaves it.
+  Page,
+  // Given by the user (command line, settings file, open dialog): as a page
+  // name, but a leading "/" is an absolute POSIX path and ".." goes where it
+  // leads.
+  User,
+};
+
+// The folder that drive prefixes and leading backslashes stand for: the
+// browser sets it to the folder of its settings file; the current directory
+// until set.
 void SetCatalogRoot(const std::filesystem::path& root);
 std::filesystem::path CatalogRoot();
 
 // The real path of a Windows-style name, or nothing when the name is refused.
 // Folders or files that do not exist keep the name's spelling.
-std::optional<std::filesystem::path> ResolvePath(std::string_view name);
+std::optional<std::filesystem::path> ResolvePath(std::string_view name, TNameKind kind);
 
-bool FileExists(std::string_view name);
-bool DirectoryExists(std::string_view name);
+bool FileExists(std::string_view name, TNameKind kind);
+bool DirectoryExists(std::string_view name, TNameKind kind);
 
 // The whole content of a file; nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(std::string_view name);
+std::optional<std::string> ReadWholeFile(std::string_view name, TNameKind kind);
 std::optional<std::string> ReadPathContent(const std::filesystem::path& path);
 
 // A real path as byte text in the ANSI code page, for names shown to a page.

@@ -48,4 +48,31 @@ void BM_TokenizeRealPage(benchmark::State& state) {
 }
 BENCHMARK(BM_TokenizeRealPage)->Unit(benchmark::kMillisecond);
 
+// A 9-byte page whose include handler returns two more include comments and
+// 100 KB every time: the page's include text is capped at 16 MB.
+void BM_IncludeFlood(benchmark::State& state) {
+  const std::string answer = "<!--#X--><!--#X-->" + std::string(100000, 'x');
+  TAnsiProperties properties;
+  TParserContext context;
+  context.Properties = &properties;
+  std::size_t characters = 0;
+  for (auto _ : state) {
+    TParseSession session(context);
+    context.LoadDocument("<!--#X-->");
+    context.IncludeHandler = [&answer](void*, const std::string&, std::vector<std::string>, std::string& text) {
+      text = answer;
+    };
+    characters = 0;
+    context.NextChar();
+    context.NextSymbol();
+    while (context.Sy != EofSy) {
+      if (context.Sy == TextSy) characters += static_cast<std::size_t>(context.Token.Count());
+      context.NextSymbol();
+    }
+  }
+  if (characters > TParserContext::kMaxIncludeBytesPerPage) state.SkipWithError("more text than the cap");
+  state.counters["text_MB"] = static_cast<double>(characters) / 1e6;
+}
+BENCHMARK(BM_IncludeFlood)->Unit(benchmark::kMillisecond);
+
 }  // namespace

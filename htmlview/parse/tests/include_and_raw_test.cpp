@@ -108,6 +108,25 @@ TEST(IncludeComments, ReturnedIncludesAreAskedAgainWithinTheCaps) {
   EXPECT_EQ(wide.Context.IncludeCount, 1000);
 }
 
+// A 9-byte page whose handler returns two more include comments and 100 KB
+// each time: the text returned per page is capped in bytes, not only in
+// expansions (before, 1000 expansions made one 95 MB text run).
+TEST(IncludeComments, ReturnedTextIsCappedPerPage) {
+  EXPECT_EQ(TParserContext::kMaxIncludeBytesPerPage, std::size_t{16} << 20);
+  TIncludeRecorder recorder;
+  const std::string answer = "<!--#X--><!--#X-->" + std::string(100000, 'x');
+  recorder.Answer = [&answer](const std::string&) { return answer; };
+  TTokenizerHarness harness("<!--#X-->");
+  harness.Context.IncludeHandler = recorder.Handler(nullptr);
+  harness.Context.MaxIncludeBytes = 1 << 20;
+  std::size_t shown = 0;
+  for (const std::string& text : harness.Texts()) shown += text.size();
+  EXPECT_EQ(harness.Context.IncludeBytes, std::size_t{1} << 20);
+  EXPECT_GT(shown, 900000u);
+  EXPECT_LT(shown, std::size_t{1} << 20);
+  EXPECT_EQ(recorder.Calls.size(), 11u);  // the eleventh answer is cut, later comments are dropped
+}
+
 TEST(IncludeComments, SiblingIncludesDoNotCountAsDepth) {
   TIncludeRecorder recorder;
   recorder.Answer = [](const std::string&) { return std::string("i"); };

@@ -141,6 +141,13 @@ TEST(Encodings, Iso2022JpPageBecomesShiftJis) {
   EXPECT_EQ(records[0].Text, "a\xE3\x81\x82" "b");  // hiragana A read as code page 932
 }
 
+// A byte 0x80 in single-byte mode loses its top bit like every byte; as a 0
+// it would end the page there, so it shows as "?".
+TEST(Encodings, Iso2022JpByte80ShowsAsSubstitute) {
+  TTokenizerHarness harness("a\x80z\x1B$B\x24\x22\x1B(B<b>b</b>");
+  EXPECT_EQ(harness.Texts(), (std::vector<std::string>{"a?z\xE3\x81\x82", "b"}));
+}
+
 TEST(Encodings, EucJpCharsetConvertsOnce) {
   TTokenizerHarness harness("<meta>\xA4\xA2");
   harness.Context.NextChar();

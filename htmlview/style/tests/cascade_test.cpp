@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "htmlview/style/css_parser.h"
 #include "htmlview/style/fonts.h"
 #include "htmlview/style/tests/support/style_fixture.h"
@@ -75,13 +77,13 @@ TEST(Cascade, LinkColoursStayPlainForSystemColours) {
   TStyleList styles;
   styles.LoadDefaultStyles("Arial", "Courier New", 12, 0, 0x80000008, 0x123456, 0x1FFFFFFF, false,
                            1, 0, 0);
-  EXPECT_EQ(IntegerOf(styles.Find("::link")->Values[Color], 0), static_cast<std::int32_t>(0x80000008));
-  EXPECT_EQ(IntegerOf(styles.Find("::visited")->Values[Color], 0), 0x02123456);
-  EXPECT_EQ(TextOf(styles.Find("::link")->Values[TextDecoration]), "none");
+  EXPECT_EQ(IntegerOf(styles.Find("::link")->Value(Color), 0), static_cast<std::int32_t>(0x80000008));
+  EXPECT_EQ(IntegerOf(styles.Find("::visited")->Value(Color), 0), 0x02123456);
+  EXPECT_EQ(TextOf(styles.Find("::link")->Value(TextDecoration)), "none");
   styles.AddRule(":link", "color", "#00ff00");
-  EXPECT_EQ(IntegerOf(styles.Find("::visited")->Values[Color], 0), 0x0200FF00);
-  EXPECT_EQ(IntegerOf(styles.Find("::hover")->Values[Color], 0), 0x0200FF00);
-  EXPECT_EQ(IntegerOf(styles.Find(":link")->Values[Color], 0), 0x0200FF00);
+  EXPECT_EQ(IntegerOf(styles.Find("::visited")->Value(Color), 0), 0x0200FF00);
+  EXPECT_EQ(IntegerOf(styles.Find("::hover")->Value(Color), 0), 0x0200FF00);
+  EXPECT_EQ(IntegerOf(styles.Find(":link")->Value(Color), 0), 0x0200FF00);
 }
 
 TEST(Cascade, DescendantRules) {
@@ -135,11 +137,11 @@ TEST(Cascade, DefaultSheet) {
   EXPECT_DOUBLE_EQ(std::get<double>(f.Push("h1").Values[FontSize]), 24);
   TStyleList small;
   small.LoadDefaultStyles("Arial", "Courier New", 9, 0, 0, 0, 0, true, 1, 0, 0);
-  EXPECT_DOUBLE_EQ(std::get<double>(small.Find("h1")->Values[FontSize]), 18);
+  EXPECT_DOUBLE_EQ(std::get<double>(small.Find("h1")->Value(FontSize)), 18);
   small.LoadDefaultStyles("Arial", "Courier New", 15, 0, 0, 0, 0, true, 1, 0, 0);
-  EXPECT_DOUBLE_EQ(std::get<double>(small.Find("h1")->Values[FontSize]), 30);
-  EXPECT_EQ(TextOf(small.Find("textarea")->Values[FontFamily]), "Courier New");
-  EXPECT_EQ(TextOf(small.Find("select")->Values[FontFamily]), "Arial Unicode MS, Arial");
+  EXPECT_DOUBLE_EQ(std::get<double>(small.Find("h1")->Value(FontSize)), 30);
+  EXPECT_EQ(TextOf(small.Find("textarea")->Value(FontFamily)), "Courier New");
+  EXPECT_EQ(TextOf(small.Find("select")->Value(FontFamily)), "Arial Unicode MS, Arial");
 }
 
 TEST(Cascade, FontSizesBecomePointsRelativeToTheParent) {
@@ -240,6 +242,46 @@ TEST(Cascade, LinkClassDescendantRulesPastSimilarClassNames) {
   f.AddSheet(".nav-item {color:blue} .nav2 {color:blue} div .nav:link {color:red}");
   f.Push("div");
   EXPECT_EQ(ColorValue(f.Push("a", "nav", "", "link")), 0xFF);
+}
+
+}  // namespace
+
+namespace {
+
+// Descendant rules whose own part names no class or pseudo-class ("div ." or
+// "div :") still apply to an element without one.
+TEST(Cascade, ClasslessElementsStillMeetRulesWithAnEmptyClass) {
+  TStyleFixture f;
+  f.AddSheet("div . {color:red} div .#i {font-style:italic} div : {margin-left:3px}"
+             "div .x {font-weight:bold} div :hover {text-align:center}");
+  f.Push("div");
+  TProperties& p = f.Push("p", "", "i");
+  EXPECT_EQ(ColorValue(p), 0xFF);
+  EXPECT_EQ(TextOf(p.Values[FontStyle]), "italic");
+  EXPECT_EQ(TextOf(p.Values[MarginLeft]), "3px");
+  EXPECT_NE(TextOf(p.Values[FontWeight]), "bold");
+  EXPECT_NE(TextOf(p.Values[TextAlign]), "center");
+}
+
+// With a great many class-led and ":"-led descendant rules, an element without
+// a class or pseudo-class does not walk them (7.5 ms per element before, in a
+// release build); the bound is far above what it takes now.
+TEST(Cascade, ClasslessElementsSkipTheClassRules) {
+  TStyleFixture f;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    f.Styles.AddRule(".c" + n + " 1" + f.Styles.NextSequence() + "div ", "color", "red");
+    f.Styles.AddRule(":h" + n + " 1" + f.Styles.NextSequence() + "div ", "color", "red");
+  }
+  f.Push("div");
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_NE(ColorValue(f.Push("p")), 0xFF);
+    f.Pop();
+  }
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 3.0);
+  EXPECT_EQ(ColorValue(f.Push("p", "c77")), 0xFF);
 }
 
 }  // namespace

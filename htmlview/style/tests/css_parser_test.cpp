@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
 #include "htmlview/style/css_parser.h"
 #include "htmlview/style/properties.h"
 #include "htmlview/style/style_list.h"
@@ -32,12 +36,12 @@ class CssParser : public ::testing::Test {
     return source.Rest();
   }
   std::string Text(std::string_view key, int index) {
-    TProperties* rule = Styles.Find(key);
-    return rule ? TextOf(rule->Values[index]) : "<no rule>";
+    TRuleValues* rule = Styles.Find(key);
+    return rule ? TextOf(rule->Value(index)) : "<no rule>";
   }
   std::int32_t Int(std::string_view key, int index) {
-    TProperties* rule = Styles.Find(key);
-    return rule ? IntegerOf(rule->Values[index], -1) : -2;
+    TRuleValues* rule = Styles.Find(key);
+    return rule ? IntegerOf(rule->Value(index), -1) : -2;
   }
 
   TStyleList Styles;
@@ -162,6 +166,50 @@ TEST_F(CssParser, UrlsInLinkedSheets) {
   EXPECT_EQ(Int("em 110div ", Color), 0x8000);  // a descendant rule
 }
 
+TEST_F(CssParser, UnreadableSelectorsEndAtTheirOwnComma) {
+  Parse("a:is(x, p, y) {color:red}"
+        "em:not(p, q), b {color:blue}"
+        "a[title='x,p'], i {color:green}"
+        "[x=\"{\"], s {color:#010203}"
+        "div:is(:not(p, q), r) , u {color:red}");
+  for (const char* key : {"p", "q", "x", "y", "r"}) EXPECT_EQ(Styles.Find(key), nullptr) << key;
+  EXPECT_EQ(Int("b", Color), 0xFF0000);
+  EXPECT_EQ(Int("i", Color), 0x008000);
+  EXPECT_EQ(Int("s", Color), 0x02030201);
+  EXPECT_EQ(Int("u", Color), 0xFF);
+  EXPECT_EQ(Styles.Count(), 4u);
+  // An unclosed bracket still ends at the end of the STYLE element.
+  EXPECT_EQ(Parse("a:is(x, p {color:red} p {color:blue}</style>x"), "/style>x");
+  EXPECT_EQ(Styles.Find("p"), nullptr);
+}
+
+TEST_F(CssParser, RulesKeepOnlyWhatTheySet) {
+  Parse("p {color:red} div {border-style:dotted; margin:1px} h1 {color:zzz} h2 {visibility:collapse}");
+  EXPECT_EQ(Styles.Find("p")->Count(), 1u);
+  EXPECT_EQ(Styles.Find("div")->Count(), 9u);  // border-style on all five, four margins
+  EXPECT_EQ(Styles.Find("h1")->Count(), 0u);   // a rule, but a colour that does not parse stores nothing
+  EXPECT_EQ(Styles.Find("h2")->Count(), 0u);
+  EXPECT_TRUE(IsEmpty(Styles.Find("p")->Value(MarginTop)));
+}
+
+// A rule of N selectors and M declarations costs N + M, not N x M: 3000 by
+// 3000 took minutes; the bound is far above what it takes now.
+TEST_F(CssParser, LargeRuleBlocksAreStoredOnce) {
+  std::string sheet;
+  for (int i = 0; i < 3000; ++i) sheet += (i ? ", .s" : ".s") + std::to_string(i);
+  sheet += " {";
+  for (int i = 0; i < 3000; ++i) sheet += "margin-left:" + std::to_string(i) + "px; color:#" + std::to_string(100000 + i) + ";";
+  sheet += "}";
+  const auto start = std::chrono::steady_clock::now();
+  Parse(sheet);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_EQ(Styles.Count(), 3000u);
+  EXPECT_EQ(Text(".s0", MarginLeft), "2999px");
+  EXPECT_EQ(Text(".s2999", MarginLeft), "2999px");
+  EXPECT_EQ(Int(".s1234", Color), 0x02992910);
+}
+
 TEST(InlineStyle, Declarations) {
   TProperties p;
   ParseInlineStyle("COLOR: Red; Font-Family: 'Comic Sans'; margin:1px 2px;}x:{y", p);
@@ -205,6 +253,16 @@ TEST(CssRobustness, ScrambledInput) {
     TTextStyleSource source(text);
     char ch = ' ';
     ParseStyleSheet(styles, ch, source, round % 2 ? "c:\\base\\" : "http://h/b/");
+    // The sheet ends only at its end or at a "<", and every key it stored is
+    // a lower-case selector of the readable kind, cut into at most ten parts.
+    EXPECT_TRUE(ch == StyleSheetEnd || ch == '<') << int(ch);
+    for (const TStyleRule& rule : styles.Items()) {
+      ASSERT_FALSE(rule.Key.empty());
+      for (char c : rule.Key)
+        ASSERT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("#-.:_ ", c))
+            << "key \"" << rule.Key << "\" in sheet:\n" << text;
+      EXPECT_LE(rule.Parts.size(), 10u);
+    }
     TProperties inlineProps;
     ParseInlineStyle(text, inlineProps);
     // The cascade with a few open elements, descendant rules included.
@@ -222,6 +280,13 @@ TEST(CssRobustness, ScrambledInput) {
     TBoxArray m;
     int autoCount = 0;
     BorderBoxOf(v, 100, 100, 16, 8, autoCount, m);
+    // Lengths stay within the clamp (or are one of the markers).
+    for (int i = MarginTop; i <= Left; ++i) {
+      if (i >= BorderTopColor && i <= BorderLeftStyle) continue;
+      const std::int32_t value = m[i];
+      if (value == AutoMarker || value == NotSetMarker || value == ParaSpaceMarker) continue;
+      EXPECT_LE(std::abs(value), MaxLengthPixels) << PropertyNames[static_cast<std::size_t>(i)];
+    }
     TBgPosition pos;
     props.BackgroundPositionOf(16, 8, pos);
     bool percent = false;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <string>
+
 #include "htmlview/style/url_helpers.h"
 
 namespace {
@@ -28,6 +32,61 @@ TEST(UrlHelpers, CombineUrl) {
       {"http://host/a/", "", "http://host/a/"},
   };
   for (const Case& c : cases) EXPECT_EQ(CombineUrl(c.Base, c.Relative), c.Expected) << c.Base << " + " << c.Relative;
+}
+
+// The dot-segment folding as first written: a fresh search from the start
+// for every fold. The one-pass folding must give the same results.
+std::string FoldBySearching(std::string result, std::size_t root) {
+  for (std::size_t p; (p = result.find("/../")) != std::string::npos;) {
+    if (p > root) {
+      std::size_t segment = p == 0 ? std::string::npos : result.rfind('/', p - 1);
+      if (segment == std::string::npos) break;
+      result.erase(segment + 1, p + 4 - (segment + 1));
+    } else {
+      result.erase(p + 1, 3);
+    }
+  }
+  for (std::size_t p; (p = result.find("/./")) != std::string::npos;) result.erase(p + 1, 2);
+  return result;
+}
+
+TEST(UrlHelpers, CombineUrlFoldsLikeRepeatedSearches) {
+  // Base "http://h/" puts the root position at 8; "a" bases have none before
+  // the relative part (root at the appended "/").
+  const char alphabet[] = {'/', '.', '.', 'a', '/'};
+  std::uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 20000; ++round) {
+    std::string relative;
+    const std::size_t length = (next() >> 8) % 16;
+    for (std::size_t i = 0; i < length; ++i) relative += alphabet[(next() >> 8) % 5];
+    if (!relative.empty() && relative.front() == '/') relative.front() = 'a';
+    for (const char* base : {"http://h/", "http://h/x/./y/", "a", "file:///c:/d/"}) {
+      std::string combined = std::string(base);
+      if (combined.back() != '/') combined += '/';
+      const std::size_t root = std::string_view(base) == "a" ? 1
+                               : std::string_view(base).substr(0, 5) == "file:" ? 10
+                                                                               : 8;
+      ASSERT_EQ(CombineUrl(base, relative), FoldBySearching(combined + relative, root))
+          << base << " + " << relative;
+    }
+  }
+}
+
+// 400 KB of "x/../" folded in one pass (22 s before, in a release build); the
+// bound is far above what it takes now.
+TEST(UrlHelpers, LongRelativeUrlsFoldInOnePass) {
+  std::string relative;
+  for (int i = 0; i < 80000; ++i) relative += "x/../";
+  std::string dots;
+  for (int i = 0; i < 130000; ++i) dots += "./";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CombineUrl("http://host/a/", relative + "c.css"), "http://host/a/c.css");
+  EXPECT_EQ(CombineUrl("http://host/a/", std::string(100000, 'b') + "/" + relative + "../../../c.css"),
+            "http://host/c.css");
+  EXPECT_EQ(CombineUrl("http://host/a/", dots + "c.css"), "http://host/a/c.css");
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0);
 }
 
 TEST(UrlHelpers, SchemesAndParts) {

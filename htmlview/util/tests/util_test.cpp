@@ -151,11 +151,33 @@ TEST(CharBuffers, SourceIndexesOfConvertedText) {
 }
 
 TEST(CharBuffers, LongRunIsLinear) {
-  // A multi-megabyte run appends without a reallocation per step of 50.
+  // A multi-megabyte run appends without a reallocation per step of 50: the
+  // storage moves (a new block) only a few dozen times, geometrically.
+  constexpr int kLength = 4'000'000;
   TokenObj token;
-  for (int i = 0; i < 4'000'000; ++i) token.AddWideChar(u'x', i);
-  EXPECT_EQ(token.Count(), 4'000'000);
-  EXPECT_EQ(token.Capacity(), 4'000'000);
+  TCharCollection collection;
+  int tokenMoves = 0, collectionMoves = 0;
+  const char16_t* tokenAt = token.Chars();
+  const char* collectionAt = collection.Chars();
+  for (int i = 0; i < kLength; ++i) {
+    token.AddWideChar(u'x', i);
+    collection.AddChar('x', i);
+    if (token.Chars() != tokenAt) {
+      ++tokenMoves;
+      tokenAt = token.Chars();
+    }
+    if (collection.Chars() != collectionAt) {
+      ++collectionMoves;
+      collectionAt = collection.Chars();
+    }
+  }
+  EXPECT_EQ(token.Count(), kLength);
+  EXPECT_EQ(collection.Count(), kLength);
+  EXPECT_LE(tokenMoves, 40);
+  EXPECT_LE(collectionMoves, 40);
+  // The logical capacity still grows in the steps of 50 that callers see.
+  EXPECT_EQ(token.Capacity(), kLength);
+  EXPECT_EQ(collection.Capacity(), kLength);
 }
 
 TEST(WideStrings, Helpers) {

@@ -29,11 +29,22 @@ class Resolver : public ::testing::Test {
   fs::path root, previous;
 };
 
+// A page name and the path it must resolve to, below a folder.
+struct NameCase {
+  const char* name;
+  fs::path expected;
+};
+
+void ExpectPageNames(std::initializer_list<NameCase> cases, const fs::path& folder) {
+  for (const NameCase& c : cases) {
+    auto path = ResolvePath(c.name, TNameKind::Page);
+    ASSERT_TRUE(path) << c.name;
+    EXPECT_EQ(fs::weakly_canonical(*path), fs::weakly_canonical(folder / c.expected)) << c.name;
+  }
+}
+
 TEST_F(Resolver, MatchesWindowsNames) {
-  struct Case {
-    const char* name;
-    fs::path expected;
-  } cases[] = {
+  ExpectPageNames({
       {"PAGES\\Index.HTM", "pages/index.htm"},
       {"pages/sub/a.GIF", "pages/sub/A.gif"},
       {"C:\\pages\\index.htm", "pages/index.htm"},
@@ -44,30 +55,62 @@ TEST_F(Resolver, MatchesWindowsNames) {
       {"\xEA\xE0\xF2\xE0\xEB\xEE\xE3.htm", "\xD0\x9A\xD0\xB0\xD1\x82\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3.htm"},
       // Missing parts keep the name's spelling.
       {"pages\\New\\x.htm", "pages/New/x.htm"},
-  };
-  for (const auto& c : cases) {
-    auto path = ResolvePath(c.name);
-    ASSERT_TRUE(path) << c.name;
-    EXPECT_EQ(fs::weakly_canonical(*path), fs::weakly_canonical(root / c.expected)) << c.name;
-  }
-  EXPECT_TRUE(FileExists("PAGES\\Index.HTM"));
-  EXPECT_TRUE(DirectoryExists("pages\\SUB"));
-  EXPECT_FALSE(FileExists("pages"));
-  EXPECT_EQ(ReadWholeFile("PAGES\\Index.HTM").value_or(""), "<p>hello");
-  EXPECT_FALSE(ReadWholeFile("pages\\none.htm"));
+  }, root);
+  EXPECT_TRUE(FileExists("PAGES\\Index.HTM", TNameKind::Page));
+  EXPECT_TRUE(DirectoryExists("pages\\SUB", TNameKind::User));
+  EXPECT_FALSE(FileExists("pages", TNameKind::Page));
+  EXPECT_EQ(ReadWholeFile("PAGES\\Index.HTM", TNameKind::Page).value_or(""), "<p>hello");
+  EXPECT_FALSE(ReadWholeFile("pages\\none.htm", TNameKind::Page));
 }
 
 TEST_F(Resolver, RefusesServerNamesAndNul) {
-  EXPECT_FALSE(ResolvePath("\\\\server\\share\\a.htm"));
-  EXPECT_FALSE(ResolvePath("//server/share/a.htm"));
-  EXPECT_FALSE(ResolvePath(std::string_view("pages\\index.htm\0.gif", 20)));
-  EXPECT_FALSE(FileExists("\\\\server\\a"));
+  for (TNameKind kind : {TNameKind::Page, TNameKind::User}) {
+    EXPECT_FALSE(ResolvePath("\\\\server\\share\\a.htm", kind));
+    EXPECT_FALSE(ResolvePath("//server/share/a.htm", kind));
+    EXPECT_FALSE(ResolvePath(std::string_view("pages\\index.htm\0.gif", 20), kind));
+    EXPECT_FALSE(FileExists("\\\\server\\a", kind));
+  }
 }
 
-TEST_F(Resolver, AbsolutePosixPathsStay) {
-  auto path = ResolvePath((root / "pages" / "index.htm").string());
+// The user may name any file; ".." in the user's names goes where it leads.
+TEST_F(Resolver, UserNamesMayLeaveTheCatalog) {
+  auto path = ResolvePath((root / "pages" / "index.htm").string(), TNameKind::User);
   ASSERT_TRUE(path);
   EXPECT_EQ(*path, root / "pages" / "index.htm");
+  std::ofstream(root.parent_path() / (root.filename().string() + ".txt")) << "outside";
+  const std::string sibling = "..\\" + root.filename().string() + ".txt";
+  EXPECT_EQ(ReadWholeFile(sibling, TNameKind::User).value_or(""), "outside");
+  // A page's name cannot reach it: ".." stops at the catalog root.
+  EXPECT_FALSE(ReadWholeFile(sibling, TNameKind::Page));
+  fs::remove(root.parent_path() / (root.filename().string() + ".txt"));
+}
+
+// As on a Windows drive, whose root ".." does not go above, a page's names
+// never leave the catalog root; the drive root and "/" stand for it.
+TEST_F(Resolver, PageNamesStayInTheCatalog) {
+  const fs::path catalog = root / "pages";
+  SetCatalogRoot(catalog);
+  fs::current_path(catalog / "sub");
+  std::ofstream(root / "secret.txt") << "secret";
+  ExpectPageNames({
+      {"\\..\\..\\..\\etc\\passwd", "etc/passwd"},
+      {"/etc/passwd", "etc/passwd"},
+      {"C:\\..\\secret.txt", "secret.txt"},
+      {"..\\..\\secret.txt", "secret.txt"},
+      {"..\\..\\..\\..\\INDEX.htm", "index.htm"},
+      {"a.gif", "sub/A.gif"},                      // relative to the current folder
+      {"..\\sub\\..\\..\\sub\\a.gif", "sub/A.gif"},
+      {"/../../pages/../index.htm", "index.htm"},
+  }, catalog);
+  EXPECT_FALSE(ReadWholeFile("..\\..\\secret.txt", TNameKind::Page));
+  EXPECT_FALSE(ReadWholeFile("/etc/passwd", TNameKind::Page));
+  EXPECT_EQ(ReadWholeFile("..\\index.htm", TNameKind::Page).value_or(""), "<p>hello");
+
+  // A current folder outside the catalog: relative page names start at its root.
+  fs::current_path(root);
+  EXPECT_EQ(ReadWholeFile("index.htm", TNameKind::Page).value_or(""), "<p>hello");
+  EXPECT_FALSE(ReadWholeFile("secret.txt", TNameKind::Page));
+  EXPECT_EQ(ReadWholeFile("secret.txt", TNameKind::User).value_or(""), "secret");
 }
 
 TEST(Files, ProgramAndTempFolder) {

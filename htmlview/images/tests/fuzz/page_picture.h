@@ -1,0 +1,27 @@
+#pragma once
+// The shared body of the BMP, PNG and JPEG fuzz harnesses: a picture file
+// decoded the way a page's picture is, with a mask from its corner pixel or
+// its transparent colour, for a true-colour display and for a palette one.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "htmlview/images/picture_loading.h"
+#include "platform/gfx/colors.h"
+
+// Decodes data when it is a picture of the kind (ImageKind's numbers); other
+// data is left to the harness of its own kind.
+inline int DecodePagePicture(const std::uint8_t* data, std::size_t size, int kind) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  if (ImageKind(bytes.first(std::min<std::size_t>(size, 8))) != kind) return 0;
+  for (int depth : {24, 8}) {
+    platform::gfx::ScopedDisplayDepth display(depth);
+    int transpKind = 1;
+    std::unique_ptr<platform::gfx::Bitmap> mask;
+    DecodeImageStream(bytes, transpKind, mask);
+  }
+  return 0;
+}

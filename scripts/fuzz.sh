@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Fuzzes the harnesses (<module>/tests/fuzz/<name>.cpp) with libFuzzer in their
+# own clang build (build/fuzz).
+#
+#   bash scripts/fuzz.sh [-t seconds] [-j parallel] [name...]
+#
+# Each named harness (all of them without names) runs for the given time
+# (default 600 s), a few at a time (default 3). An input that crashes, runs
+# longer than 1 s or takes more than 512 MB fails; libFuzzer stops that
+# harness and the input is saved in its tests/fuzz/<name>/crashers/ folder,
+# where the test command's replay finds it. New inputs that widen coverage go
+# to build/fuzz/corpus/<name>/ (not into the tree). Logs: build/fuzz/logs/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+seconds=600
+parallel=3
+while getopts "t:j:" option; do
+  case $option in
+    t) seconds=$OPTARG ;;
+    j) parallel=$OPTARG ;;
+    *) echo "usage: $0 [-t seconds] [-j parallel] [name...]" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+
+declare -A sources
+for source in */tests/fuzz/*.cpp */*/tests/fuzz/*.cpp; do
+  [ -e "$source" ] && sources[$(basename "$source" .cpp)]=$source
+done
+names=("$@")
+[ ${#names[@]} -gt 0 ] || mapfile -t names < <(printf '%s\n' "${!sources[@]}" | sort)
+for name in "${names[@]}"; do
+  [ -n "${sources[$name]:-}" ] || { echo "fuzz: no harness named $name (have: ${!sources[*]})" >&2; exit 2; }
+done
+
+bash scripts/setup.sh
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+build=$root/build/fuzz
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DENABLE_FUZZING=ON -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF > /dev/null
+targets=()
+for name in "${names[@]}"; do targets+=("fuzz_$name"); done
+cmake --build "$build" -j "${JOBS:-3}" --target "${targets[@]}"
+
+export QT_QPA_PLATFORM=offscreen
+# A smaller quarantine keeps freed memory from counting against the 512 MB.
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:quarantine_size_mb=64
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+run() {
+  local name=$1 folder
+  folder=$root/$(dirname "${sources[$name]}")/$name
+  mkdir -p "$folder/crashers" "$build/corpus/$name" "$build/logs"
+  local program
+  program=$(find "$build" -type f -name "fuzz_$name" | head -n 1)
+  "$program" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -print_final_stats=1 \
+    -artifact_prefix="$folder/crashers/" "$build/corpus/$name" "$folder/seeds" \
+    > "$build/logs/$name.log" 2>&1 || true
+  # Every input of the corpus once more, timed one by one, for the slowest.
+  find "$build/corpus/$name" "$folder/seeds" -type f -print0 |
+    xargs -0 -r -n 500 "$program" -timeout=10 -rss_limit_mb=512 -artifact_prefix="$build/logs/$name-timing-" 2>&1 |
+    sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -n | tail -n 1 > "$build/logs/$name.slowest" || true
+}
+
+running=0
+for name in "${names[@]}"; do
+  echo "fuzz: $name for $seconds s"
+  run "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+# One line per harness from libFuzzer's closing statistics.
+status=0
+printf '%-16s %12s %8s %6s %7s %9s %8s  %s\n' harness executions exec/s cov ft peak_MB slow_ms "result (slowest input)"
+for name in "${names[@]}"; do
+  log=$build/logs/$name.log
+  stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -n 1; }
+  coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1 || true)
+  result=ok
+  if grep -q -E '^==[0-9]+==ERROR|^SUMMARY: |ALARM: working on the last Unit|out-of-memory|deadly signal' "$log"; then
+    result="FAULT: $(grep -o -E 'Test unit written to [^ ]*' "$log" | tail -n 1 | sed 's/Test unit written to //')"
+    status=1
+  fi
+  slowMs= slowInput=
+  read -r slowMs slowInput < "$build/logs/$name.slowest" || true
+  [ "$result" != ok ] || result="ok ($(basename "${slowInput:-none}"))"
+  printf '%-16s %12s %8s %6s %7s %9s %8s  %s\n' "$name" "$(stat number_of_executed_units)" \
+    "$(stat average_exec_per_sec)" "$(echo "$coverage" | awk '{print $2}')" "$(echo "$coverage" | awk '{print $4}')" \
+    "$(stat peak_rss_mb)" "${slowMs:-?}" "$result"
+done
+exit $status
