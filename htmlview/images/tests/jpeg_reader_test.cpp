@@ -73,6 +73,37 @@ TEST(JpegReader, BrokenDataGivesNoPicture) {
   EXPECT_EQ(error, "Picture too large");
 }
 
+TEST(JpegReader, ShortDataClaimingAHugePictureAllocatesOnlyWhatItHeld) {
+  // The headers of a real file claiming 8000 x 8000 pixels, and a few bytes
+  // of picture data: the rows are taken as they are decoded, so the failure
+  // comes before the picture's 192 MB are allocated.
+  const auto whole = ReadFileBytes(kDir + "video-001.jpeg");
+  std::vector<std::uint8_t> data = whole;
+  std::size_t scan = 0;
+  for (std::size_t i = 2; i + 8 < data.size(); ++i) {
+    if (data[i] != 0xFF) continue;
+    if (data[i + 1] == 0xC0) {
+      data[i + 5] = data[i + 7] = 0x1F;
+      data[i + 6] = data[i + 8] = 0x40;
+    }
+    if (data[i + 1] == 0xDA) {
+      scan = i + 2 + ((std::size_t{data[i + 2]} << 8) | data[i + 3]);
+      break;
+    }
+  }
+  ASSERT_GT(scan, 0u);
+  data.resize(scan + 20);
+  using platform::gfx::PixelBuffer;
+  const std::size_t before = PixelBuffer::LiveBytes();
+  PixelBuffer::ResetPeakBytes();
+  PixelImage image;
+  std::string error;
+  EXPECT_FALSE(DecodeJpeg(data, image, {}, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_LT(PixelBuffer::PeakBytes() - before, 1'000'000u);
+  EXPECT_TRUE(image.Empty());
+}
+
 TEST(JpegReader, StrayBytesBetweenMarkersStillDecode) {
   // Junk between two header segments leaves the pixels intact.
   const auto whole = ReadFileBytes(kDir + "video-001.jpeg");
