@@ -104,6 +104,15 @@ bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, c
   });
   if (!headerRead) return fail(err.message);
   if (!pictures::PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) return fail("Picture too large");
+  // With Huffman coding every block's DC value takes at least one bit, in
+  // sequential and progressive files alike: data shorter than that cannot
+  // be the picture, and fails before anything is allocated for it.
+  if (!cinfo.arith_code) {
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+      blocks += static_cast<std::uint64_t>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    if (blocks / 8 > data.size()) return fail("Not enough picture data");
+  }
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
