@@ -65,50 +65,13 @@ int TSection::ClearDistance(IndentManager& floats, int y, int side) const {
   return std::max(0, bottom - y - 1);
 }
 
-int TSection::TextWidth(platform::gfx::Canvas& canvas, int start, bool stripTrailing, int count) {
-  const int n = Length();
-  start = std::clamp(start, 0, n);
-  count = std::clamp(count, 0, n - start);
-  if (stripTrailing)
-    while (count > 0 && (TextBuffer[static_cast<std::size_t>(start + count - 1)] == kLineBreak ||
-                         TextBuffer[static_cast<std::size_t>(start + count - 1)] == kBlank))
-      --count;
-  long long width = 0;
-  const int end = start + count;
-  int i = start;
-  while (i < end) {
-    const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
-    if (c == kObject) {
-      if (const TFloatingObj* obj = ObjectAtIndex(i)) {
-        if (!IsFloat(obj)) width += obj->ObjWidth + HSpaces(obj);
-        ++i;
-        continue;
-      }
-    } else if (c == kFormControl) {
-      if (TFormControlObj* control = ControlAtIndex(i)) {
-        width += control->ControlWidth() + control->HSpaceLeft + control->HSpaceRight;
-        ++i;
-        continue;
-      }
-    }
-    int index = 0;
-    TFontObj* run = FontRuns.GetFontObjAt(i, index);
-    const int piece = std::max(1, std::min({FontRuns.GetFontCountAt(i, n), NextObjectPos(i), NextControlPos(i), end - i}));
-    canvas.SetFont(*run->Font);
-    width += canvas.TextWidth(std::u16string_view(TextBuffer).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(piece)));
-    width += run->Overhang;
-    i += piece;
-  }
-  return static_cast<int>(std::clamp<long long>(width, 0, 100000000));
-}
-
-int TSection::CharWidth(platform::gfx::Canvas& canvas, int start, int count) {
+int TSection::RangeWidth(platform::gfx::Canvas& canvas, int start, int count, int overhangSign) {
   const int n = Length();
   start = std::clamp(start, 0, n);
   count = std::clamp(count, 0, n - start);
   long long width = 0;
-  int i = start;
   const int end = start + count;
+  int i = start;
   while (i < end) {
     const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
     if (c == kObject) {
@@ -128,10 +91,24 @@ int TSection::CharWidth(platform::gfx::Canvas& canvas, int start, int count) {
     const int piece = std::max(1, std::min({FontRuns.GetFontCountAt(i, n), NextObjectPos(i), NextControlPos(i), end - i}));
     canvas.SetFont(*run->Font);
     width += canvas.TextWidth(std::u16string_view(TextBuffer).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(piece)));
-    width -= run->Overhang;
+    width += overhangSign * run->Overhang;
     i += piece;
   }
   return static_cast<int>(std::clamp<long long>(width, -100000000, 100000000));
+}
+
+int TSection::TextWidth(platform::gfx::Canvas& canvas, int start, bool stripTrailing, int count) {
+  start = std::clamp(start, 0, Length());
+  count = std::clamp(count, 0, Length() - start);
+  if (stripTrailing)
+    while (count > 0 && (TextBuffer[static_cast<std::size_t>(start + count - 1)] == kLineBreak ||
+                         TextBuffer[static_cast<std::size_t>(start + count - 1)] == kBlank))
+      --count;
+  return std::max(0, RangeWidth(canvas, start, count, 1));
+}
+
+int TSection::CharWidth(platform::gfx::Canvas& canvas, int start, int count) {
+  return RangeWidth(canvas, start, count, -1);
 }
 
 int TSection::IndentedWidth(platform::gfx::Canvas& canvas, int start, int count, bool strip) {

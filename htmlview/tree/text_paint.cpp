@@ -57,34 +57,6 @@ int PieceEnd(const TSection& s, int i, int end) {
                                    i + s.NextControlPos(i), end}));
 }
 
-// Width of characters [start, start + count) of a line whose walk started at
-// the line start (the canvas's justification state follows the walk).
-int PlainWidth(TSection& s, gfx::Canvas& canvas, int start, int count) {
-  long long width = 0;
-  const int end = start + count;
-  for (int i = start; i < end;) {
-    const char16_t c = s.TextBuffer[static_cast<std::size_t>(i)];
-    if (c == kObject) {
-      if (const TFloatingObj* obj = s.ObjectAtIndex(i)) {
-        if (!IsFloat(obj)) width += obj->ObjWidth + HSpaces(obj);
-        ++i;
-        continue;
-      }
-    } else if (c == kFormControl) {
-      if (const TFormControlObj* control = s.ControlAtIndex(i)) {
-        width += ControlSpan(control);
-        ++i;
-        continue;
-      }
-    }
-    const int pieceEnd = PieceEnd(s, i, end);
-    canvas.SetFont(*s.FontRuns.GetFontObjAt(i)->Font);
-    width += canvas.TextWidth(std::u16string_view(s.TextBuffer).substr(static_cast<std::size_t>(i),
-                                                                        static_cast<std::size_t>(pieceEnd - i)));
-    i = pieceEnd;
-  }
-  return static_cast<int>(std::clamp<long long>(width, -100000000, 100000000));
-}
 }  // namespace
 
 int TSection::CharsBeforeX(gfx::Canvas& canvas, int width, int limit, int start) {
@@ -497,12 +469,12 @@ int TSection::CaretFromPoint(gfx::Canvas& canvas, int x, int y, int& caretX, int
   SetLineJustification(canvas, line);
   int k = CharsBeforeX(canvas, x - line.PaintedX, line.CharCount, line.FirstChar);
   SetLineJustification(canvas, line);
-  const int width = PlainWidth(*this, canvas, line.FirstChar, k);
+  const int width = RangeWidth(canvas, line.FirstChar, k, 0);
   caretX = line.PaintedX + width;
   if (k < line.CharCount) {
     // The walk goes on from where it stopped: the next character has the
     // width it is painted with.
-    const int c = PlainWidth(*this, canvas, line.FirstChar + k, 1);
+    const int c = RangeWidth(canvas, line.FirstChar + k, 1, 0);
     if (width + c / 2 < x - line.PaintedX) {
       caretX += c;
       ++k;
@@ -523,7 +495,7 @@ bool TSection::CaretToPoint(gfx::Canvas* canvas, int pos, int& x, int& y) {
       y = top;
       if (canvas) {
         SetLineJustification(*canvas, line);
-        x = line.PaintedX + PlainWidth(*this, *canvas, line.FirstChar, offset);
+        x = line.PaintedX + RangeWidth(*canvas, line.FirstChar, offset, 0);
         canvas->SetTextJustification(0, 0);
       } else {
         x = line.PaintedX;

@@ -120,6 +120,10 @@ class TSection : public TSectionBase {
   void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
   int TextWidth(platform::gfx::Canvas& canvas, int start, bool stripTrailing, int count);
   int CharWidth(platform::gfx::Canvas& canvas, int start, int count);
+  // Width of characters [start, start + count) with objects and controls;
+  // each text piece adds overhangSign x its run's italic allowance (the
+  // caret and hit tests use 0: the text as painted).
+  int RangeWidth(platform::gfx::Canvas& canvas, int start, int count, int overhangSign);
   int IndentedWidth(platform::gfx::Canvas& canvas, int start, int count, bool strip);
   int ClearDistance(IndentManager& floats, int y, int side) const;
 

@@ -144,8 +144,34 @@ void BM_TextRuns_VersusQt(benchmark::State& state) {
   state.counters["ratio"] = qtSeconds > 0 ? oursSeconds / qtSeconds : 0;
 }
 
+// A run of n empty bold elements holding a blank each (<b> </b> x n):
+// finishing it drops the blanks and the empty font runs in one pass, so the
+// time per element stays flat as n grows.
+void BM_TextRuns_FinishManyEmptyBold(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    text_test::TextBuilder b;
+    auto run = b.NewRun();
+    b.Text(*run, u"x");
+    TProperties& body = b.CurrentProps();
+    TProperties& bold = b.Push("b");
+    for (int i = 0; i < n; ++i) {
+      run->SwitchFont(bold);
+      b.Text(*run, u" ");
+      run->SwitchFont(body);
+    }
+    state.ResumeTiming();
+    run->FinishText();
+    benchmark::DoNotOptimize(run->Length());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 }  // namespace
 
+BENCHMARK(BM_TextRuns_FinishManyEmptyBold)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRuns_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRuns_Qt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRuns_VersusQt)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "htmlview/tree/tests/support/text_test_support.h"
+#include "htmlview/tree/image_object.h"
 #include "platform/gfx/colors.h"
 
 using text_test::LayOutRun;
@@ -242,4 +243,61 @@ TEST(TextPaint, CharAtDocPos) {
   EXPECT_EQ(ch, u'z');
   EXPECT_EQ(owner, run.get());
   EXPECT_FALSE(run->CharAtDocPos(3, ch, owner));
+}
+
+namespace {
+
+// A paragraph "aa bbbb cc" whose "bbbb" is a span with a blue background,
+// in the document and laid out.
+TSection* ParagraphWithSpan(TextBuilder& b, bool floatingPicture) {
+  b.Push("p", "font-family: Arial; font-size: 16px");
+  auto run = b.NewRun();
+  if (floatingPicture) {
+    auto image = TImageObj::CreateSimple(&b.Doc, "missing.gif");
+    image->Align = kAlignFloatLeft;
+    run->PlaceObject(std::move(image), b.Source++);
+  }
+  b.Text(*run, u"aa ");
+  TProperties& span = b.Push("span", "background-color: #0000ff");
+  b.Doc.RecordInlineBorder(b.Source, span, true);
+  run->SwitchFont(span);
+  b.Text(*run, u"bbbb");
+  b.Doc.RecordInlineBorder(b.Source, span, false);
+  b.Pop();
+  run->SwitchFont(b.CurrentProps());
+  b.Text(*run, u" cc");
+  run->FinishText();
+  TSection* r = run.get();
+  b.Doc.AddSection(std::move(run));
+  platform::gfx::Canvas canvas;
+  int maxWidth = 0, pos = 0;
+  b.Doc.LayOut(canvas, 0, 300, 300, maxWidth, pos);
+  return r;
+}
+
+int LeftmostOf(const gfx::Bitmap& bmp, gfx::Color c) {
+  for (int x = 0; x < bmp.Width(); ++x)
+    for (int y = 0; y < bmp.Height(); ++y)
+      if ((bmp.Pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF)) return x;
+  return -1;
+}
+
+}  // namespace
+
+TEST(TextPaint, InlineBackgroundsMoveWithTheTextOnAHorizontalScroll) {
+  TextBuilder b;
+  TSection* run = ParagraphWithSpan(b, false);
+  const gfx::Color blue = 0xFF0000;  // 0x00BBGGRR
+  const int at0 = LeftmostOf(PaintRun(*run, 300, 40, 0), blue);
+  ASSERT_GT(at0, 0);
+  EXPECT_EQ(LeftmostOf(PaintRun(*run, 300, 40, -10), blue), at0 - 10);
+  EXPECT_EQ(LeftmostOf(PaintRun(*run, 300, 40, 7), blue), at0 + 7);
+}
+
+TEST(TextPaint, TheMeasuringPassOfALineQueuesNothing) {
+  TextBuilder b;
+  TSection* run = ParagraphWithSpan(b, true);
+  b.Doc.DeferredImages.FreeAll();
+  PaintRun(*run, 300, 60, 0);
+  EXPECT_EQ(b.Doc.DeferredImages.Count(), 1u);  // the floating picture, once
 }
