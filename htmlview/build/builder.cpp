@@ -130,6 +130,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   bool InForm = false;  // a FORM is open (its form object comes with the forms)
   int BaseFontSize = 3;
   int OpenBlocks = 0;
+  bool BodySeen = false;
   TParseResults Results;
   TLinkType OnLink;
   TMetaType OnMeta;
@@ -284,6 +285,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     ListLevel = 0;
     TableNest = 0;
     OpenBlocks = 0;
+    BodySeen = false;
   }
 
   void CleanUp() {
@@ -399,7 +401,9 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
       switch (sy) {
         case TitleSy: ParseTitle(); break;
         case BodySy:
-          if (Body && Body->Content->Count() == 0 && TableNest == 0) ReplaceBody();
+          // Only the first BODY tag counts, and only before anything was placed.
+          if (!BodySeen && Body && Body->Content->Count() == 0 && TableNest == 0) ReplaceBody();
+          BodySeen = true;
           P.NextSymbol();
           break;
         case PSy: ParseParagraph(term); break;
@@ -994,8 +998,9 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     TBlock* block = EnterBlock();
     if (sy == OLSy || sy == ULSy || sy == DirSy || sy == MenuSy) block->ListIndent = true;
     P.NextSymbol();
-    if (kListEnd.test(P.Sy) && (P.Sy != BlockQuoteEndSy || sy == BlockQuoteSy || sy == AddressSy)) {
-      PopElementPropsTo(EndTagNameOfSymbol(P.Sy));
+    if (kListEnd.test(P.Sy)) {
+      // An empty list: its own entry goes, whatever end tag closed it.
+      PopElementPropsTo(tag);
       CurrentCell = owner;
       --OpenBlocks;
       return true;
