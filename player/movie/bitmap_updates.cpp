@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "player/movie/byte_reader.h"
@@ -72,6 +73,34 @@ void DecodePointerAttribute(CUpdateDecoder& decoder, CByteReader& reader, std::u
   ApplyPointer(decoder, stored);
 }
 
+// The system's default pointer: the arrow, 1 bit deep, hot spot at its tip.
+const PointerCacheEntry& DefaultArrow() {
+  static const PointerCacheEntry arrow = [] {
+    // B black, W white, . transparent.
+    static const char* const kRows[] = {
+        "B...........", "BB..........", "BWB.........", "BWWB........", "BWWWB.......",
+        "BWWWWB......", "BWWWWWB.....", "BWWWWWWB....", "BWWWWWWWB...", "BWWWWWWWWB..",
+        "BWWWWWWWWWB.", "BWWWWWWBBBBB", "BWWWBWWB....", "BWWBBWWB....", "BWB..BWWB...",
+        "BB...BWWB...", "B.....BWWB..", "......BWWB..", ".......BB...",
+    };
+    PointerCacheEntry entry;
+    entry.width = 12;
+    entry.height = static_cast<std::uint16_t>(std::size(kRows));
+    entry.depth = 1;
+    const std::uint32_t stride = PointerStride(entry.width, 1);
+    entry.andData.assign(stride * entry.height, 0);
+    entry.xorData.assign(stride * entry.height, 0);
+    for (std::uint32_t y = 0; y < entry.height; ++y)
+      for (std::uint32_t x = 0; x < entry.width; ++x) {
+        const auto bit = static_cast<std::uint8_t>(0x80u >> (x % 8));
+        if (kRows[y][x] == '.') entry.andData[y * stride + x / 8] |= bit;
+        if (kRows[y][x] == 'W') entry.xorData[y * stride + x / 8] |= bit;
+      }
+    return entry;
+  }();
+  return arrow;
+}
+
 void DecodePosition(CUpdateDecoder& decoder, CByteReader& reader) {
   const std::uint16_t x = reader.ReadU16();
   const std::uint16_t y = reader.ReadU16();
@@ -100,7 +129,7 @@ std::vector<std::uint8_t> DecodeBitmapPixels(CUpdateDecoder& decoder, const std:
                                              std::uint32_t width, std::uint32_t height, bool compressed) {
   const std::uint64_t total = static_cast<std::uint64_t>(width) * height;
   if (total == 0 || total > kMaxBitmapPixels) ThrowHResult(E_BAD_UPDATE_DATA);
-  decoder.ChargeRecordPixels(total);
+  decoder.budget.Charge(total);
   std::vector<std::uint8_t> pixels(total);
   if (compressed) {
     if (!InterleavedRleDecompress(data, size, pixels.data(), width, height)) ThrowHResult(E_BAD_UPDATE_DATA);
@@ -209,4 +238,6 @@ void DecodeLargePointer(CUpdateDecoder& decoder, CByteReader& reader) {
   DecodePointerAttribute(decoder, reader, depth, true);
 }
 
-void DecodeDefaultPointer(CUpdateDecoder&, CByteReader&) {}
+void DecodeHiddenPointer(CUpdateDecoder& decoder, CByteReader&) { ApplyPointer(decoder, nullptr); }
+
+void DecodeDefaultPointer(CUpdateDecoder& decoder, CByteReader&) { ApplyPointer(decoder, &DefaultArrow()); }

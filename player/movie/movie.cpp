@@ -13,6 +13,7 @@ void CMovie::Create() {
   m_source.SetReadOffset(0);
   CMovieSink* sink = m_sink.load();
   m_decoder = std::make_unique<CUpdateDecoder>(sink, nullptr);
+  m_decoder->budget.interrupt = &m_interrupt;
   if (sink) {
     // Every start from the beginning gets a fresh black surface.
     sink->DeleteSurface();
@@ -61,8 +62,10 @@ void CMovie::Seek(std::uint32_t milliseconds) {
     if (m_controller) {
       previous = m_controller->State();
       // Also joins a thread that ended by itself, before this thread steps.
+      // A record cut off part-way leaves the picture and the decoder half
+      // done: the movie is then replayed from the beginning.
       m_controller->Stop();
-      if (target < m_position.load()) Destroy();
+      if (target < m_position.load() || m_controller->Interrupted()) Destroy();
     }
     if (!m_controller) Create();
     FastForward(target);

@@ -73,6 +73,11 @@ class CMovie {
     if (CMovieSink* sink = m_sink.load()) sink->Notify(code);
   }
 
+  // While set, the record that is running stops at its next piece of work
+  // (CRecordInterrupted); the controller sets it while it waits for its
+  // thread to end.
+  void SetInterrupt(bool interrupt) { m_interrupt.store(interrupt); }
+
   // The failure that stopped playback, if any; taking it clears it.
   void SetPlaybackError(HRESULT code, const std::string& text);
   bool TakePlaybackError(HRESULT& code, std::string& text);
@@ -86,6 +91,7 @@ class CMovie {
   std::atomic<std::uint32_t> m_position{0};
   std::atomic<bool> m_noTiming{false};
   CPlaybackClock* m_clock = nullptr;
+  std::atomic<bool> m_interrupt{false};
 
   std::mutex m_errorLock;
   bool m_hasError = false;

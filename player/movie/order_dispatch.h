@@ -26,7 +26,9 @@ void DecodePointerPdu(CUpdateDecoder& decoder, CByteReader& reader);
 void DecodePointerPosition(CUpdateDecoder& decoder, CByteReader& reader);
 // Fast-path cached pointer (code 10).
 void DecodeCachedPointer(CUpdateDecoder& decoder, CByteReader& reader);
-// Fast-path system default pointer (code 6, no data).
+// Fast-path hidden pointer (code 5, no data): the recorded pointer is not drawn.
+void DecodeHiddenPointer(CUpdateDecoder& decoder, CByteReader& reader);
+// Fast-path system default pointer (code 6, no data): the standard arrow.
 void DecodeDefaultPointer(CUpdateDecoder& decoder, CByteReader& reader);
 // Fast-path 24-bit colour pointer (code 9).
 void DecodeColorPointer(CUpdateDecoder& decoder, CByteReader& reader);

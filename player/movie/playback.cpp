@@ -10,6 +10,7 @@
 
 #include "player/movie/errors.h"
 #include "player/movie/movie.h"
+#include "player/movie/record_budget.h"
 
 void CAutoResetEvent::Set() {
   {
@@ -75,6 +76,7 @@ void CThreadPlayback::Play() {
   m_movie->AddPosition(delay);
   m_state.store(kPlaybackPlaying);
   m_event.Reset();
+  m_interrupted.store(false);
   m_thread = std::thread(&CThreadPlayback::ThreadMain, this);
   m_movie->Notify(kNotifyStateChanged);
 }
@@ -94,7 +96,9 @@ void CThreadPlayback::Stop() {
     m_movie->Notify(kNotifyStateChanged);
   }
   if (m_thread.joinable()) {
+    m_movie->SetInterrupt(true);
     m_thread.join();
+    m_movie->SetInterrupt(false);
     m_threadEnded.store(false);
   }
 }
@@ -119,6 +123,9 @@ void CThreadPlayback::ThreadMain() {
   bool failed = false;
   try {
     Loop();
+  } catch (const CRecordInterrupted&) {
+    // Stopped from outside while a record ran: not a failure.
+    m_interrupted.store(true);
   } catch (const CWin32Exception& e) {
     m_movie->SetPlaybackError(e.Code(), e.what());
     failed = true;

@@ -67,13 +67,16 @@ class CThreadPlayback : public CPlaybackControl {
   // from paused: wakes the thread. A thread that ended by itself is joined
   // first and playback starts anew.
   void Play() override;
-  // Stops and waits for the playback thread to end.
+  // Stops and waits for the playback thread to end; a record that is running
+  // is interrupted.
   void Stop() override;
   void Pause() override;
 
   // True once the playback thread has ended by itself (end of the movie or
   // a failure) and has not been joined yet.
   bool EndedByItself() const { return m_threadEnded.load(); }
+  // True when the last Stop cut off a record part-way.
+  bool Interrupted() const { return m_interrupted.load(); }
 
  private:
   void ThreadMain();
@@ -87,4 +90,5 @@ class CThreadPlayback : public CPlaybackControl {
   CAutoResetEvent m_event;
   std::mutex m_lock;
   std::atomic<bool> m_threadEnded{false};
+  std::atomic<bool> m_interrupted{false};
 };

@@ -111,20 +111,20 @@ class CLineToOrder : public CDrawingOrder {
     if (Has(*this, 0x20)) ReadColour(reader);
     if (Has(*this, 0x40)) m_rop2 = reader.ReadU8();
     if (Has(*this, 0x80)) m_penStyle = reader.ReadU8();
-    if (Has(*this, 0x100)) m_penWidth = reader.ReadU8();
+    if (Has(*this, 0x100)) reader.Skip(1);  // pen width: RDP pens are one pixel wide, whatever it says
     if (Has(*this, 0x200)) m_penColour = ReadColour(reader);
     // Background mode transparent (1) or opaque (2); only solid pens.
     if ((m_backMode != 1 && m_backMode != 2) || m_penStyle != 0) ThrowHResult(E_BAD_UPDATE_DATA);
   }
   void Execute(CUpdateDecoder& decoder) override {
     if (decoder.surface)
-      decoder.surface->DrawLine(m_startX, m_startY, m_endX, m_endY, m_penWidth, m_penColour, m_rop2);
+      decoder.surface->DrawLine(m_startX, m_startY, m_endX, m_endY, m_penColour, m_rop2);
   }
 
  private:
   std::uint16_t m_backMode = 0;
   std::int16_t m_startX = 0, m_startY = 0, m_endX = 0, m_endY = 0;
-  std::uint8_t m_rop2 = 0, m_penStyle = 0, m_penWidth = 0, m_penColour = 0;
+  std::uint8_t m_rop2 = 0, m_penStyle = 0, m_penColour = 0;
 };
 
 class COpaqueRectOrder : public CDrawingOrder {
@@ -221,13 +221,15 @@ class CMemBltOrder : public CDrawingOrder {
   std::uint16_t m_cacheIndex = 0;
 };
 
-// Bytes a coded delta list may hold in an order state.
-constexpr std::uint32_t kMaxRectList = 256;
+// Most rectangles of a MultiOpaqueRect, and the bytes of their coded list:
+// the zero bits, then four deltas of at most two bytes each.
+constexpr std::uint32_t kMaxMultiRectangles = 45;
+constexpr std::uint32_t kMaxRectList = (kMaxMultiRectangles + 1) / 2 + kMaxMultiRectangles * 8;
 
 // Keeps a coded delta list of `length` bytes in the order state; a longer
-// list than the state holds rejects the order.
-void ReadCodedList(CByteReader& reader, std::uint32_t length, std::vector<std::uint8_t>& list) {
-  if (length > kMaxRectList) ThrowHResult(E_BAD_UPDATE_DATA);
+// list than `limit` rejects the order.
+void ReadCodedList(CByteReader& reader, std::uint32_t length, std::uint32_t limit, std::vector<std::uint8_t>& list) {
+  if (length > limit) ThrowHResult(E_BAD_UPDATE_DATA);
   list.resize(length);
   reader.ReadBytes(length, list.data());
 }
@@ -251,8 +253,12 @@ class CMultiOpaqueRectOrder : public CDrawingOrder {
     if (Has(*this, 0x10)) m_colour = reader.ReadU8();
     if (Has(*this, 0x20)) reader.Skip(1);
     if (Has(*this, 0x40)) reader.Skip(1);
-    if (Has(*this, 0x80)) m_count = reader.ReadU8();
-    if (Has(*this, 0x100)) ReadCodedList(reader, reader.ReadU16(), m_list);
+    if (Has(*this, 0x80)) {
+      const std::uint8_t count = reader.ReadU8();
+      if (count > kMaxMultiRectangles) ThrowHResult(E_BAD_UPDATE_DATA);
+      m_count = count;
+    }
+    if (Has(*this, 0x100)) ReadCodedList(reader, reader.ReadU16(), kMaxRectList, m_list);
   }
   void Execute(CUpdateDecoder& decoder) override {
     CodedList coded(m_list, (m_count + 1u) / 2u);
@@ -287,7 +293,7 @@ class CPolylineOrder : public CDrawingOrder {
     if (Has(*this, 0x08)) reader.Skip(2);  // brush cache entry, unused
     if (Has(*this, 0x10)) m_penColour = ReadColour(reader);
     if (Has(*this, 0x20)) m_count = reader.ReadU8();
-    if (Has(*this, 0x40)) ReadCodedList(reader, reader.ReadU8(), m_list);
+    if (Has(*this, 0x40)) ReadCodedList(reader, reader.ReadU8(), 255, m_list);
   }
   void Execute(CUpdateDecoder& decoder) override {
     CodedList coded(m_list, (m_count + 3u) / 4u);
@@ -304,7 +310,7 @@ class CPolylineOrder : public CDrawingOrder {
       if (!(bits & 0x80)) points[i].x += ReadDelta(list);
       if (!(bits & 0x40)) points[i].y += ReadDelta(list);
     }
-    if (decoder.surface) decoder.surface->DrawPolyline(points.data(), points.size(), 1, m_penColour, m_rop2);
+    if (decoder.surface) decoder.surface->DrawPolyline(points.data(), points.size(), m_penColour, m_rop2);
   }
 
  private:

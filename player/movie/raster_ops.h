@@ -26,6 +26,7 @@ constexpr bool Rop3UsesDestination(std::uint8_t rop3) { return ((rop3 >> 1) & 0x
 
 // Binary raster operations 1 (black) to 16 (white); any other value copies
 // the pen. The result for pen and destination bytes.
+constexpr bool Rop2CopiesPen(std::uint8_t rop2) { return rop2 == 13 || rop2 < 1 || rop2 > 16; }
 inline std::uint8_t ApplyRop2(std::uint8_t rop2, std::uint8_t pen, std::uint8_t d) {
   if (rop2 < 1 || rop2 > 16) return pen;
   unsigned table = rop2 - 1u;

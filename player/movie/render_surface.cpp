@@ -1,6 +1,7 @@
 #include "player/movie/render_surface.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -69,6 +70,11 @@ void CRenderSurface::SetClip(const SurfaceRect& rect) {
 void CRenderSurface::ResetClip() {
   std::lock_guard<std::mutex> lock(m_lock);
   m_clip = Picture();
+}
+
+void CRenderSurface::SetBudget(CRecordBudget* budget) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_budget = budget;
 }
 
 SurfaceRect CRenderSurface::Clip() const {
@@ -140,8 +146,11 @@ void CRenderSurface::RopBlitLocked(std::int32_t x, std::int32_t y, std::int32_t 
   CBrush fallback = CBrush::Solid(Rop3UsesPattern(rop3) && !brush ? NearestWhiteLocked() : 0);
   const CBrush& pattern = brush ? *brush : fallback;
 
+  // Marked first: an operation stopped part-way still shows what it drew.
+  AddChangedLocked({L, T, R, B});
   if (rop3 != 0xAA) {
     for (std::int32_t py = T; py < B; ++py) {
+      ChargeLocked(n);
       std::uint8_t* d = Row(py) + L;
       const std::uint8_t* s =
           source ? source + static_cast<std::size_t>(sy + (py - T)) * sourceStride + static_cast<std::size_t>(sx) : d;
@@ -165,7 +174,6 @@ void CRenderSurface::RopBlitLocked(std::int32_t x, std::int32_t y, std::int32_t 
       }
     }
   }
-  AddChangedLocked({L, T, R, B});
 }
 
 void CRenderSurface::PatternBlit(const CBrush* brush, std::int32_t left, std::int32_t top, std::int32_t width,
@@ -184,9 +192,11 @@ void CRenderSurface::ScreenCopy(std::int32_t sourceX, std::int32_t sourceY, std:
   if (area.IsEmpty()) return;
   std::int32_t w = area.right - area.left, h = area.bottom - area.top;
   std::vector<std::uint8_t> copy(static_cast<std::size_t>(w) * h);
-  for (std::int32_t row = 0; row < h; ++row)
+  for (std::int32_t row = 0; row < h; ++row) {
+    ChargeLocked(static_cast<std::uint64_t>(w));
     std::memcpy(copy.data() + static_cast<std::size_t>(row) * w, Row(area.top + row) + area.left,
                 static_cast<std::size_t>(w));
+  }
   // The copy is a bitmap whose origin lies at (sourceX, sourceY).
   RopBlitLocked(Clamp32(std::int64_t{x} + (area.left - sourceX)), Clamp32(std::int64_t{y} + (area.top - sourceY)),
                 w, h, copy.data(), w, w, h, 0, 0, nullptr, rop3);
@@ -213,9 +223,12 @@ void CRenderSurface::FillSolid(const SurfaceRect& rect, std::uint8_t index) {
   std::lock_guard<std::mutex> lock(m_lock);
   SurfaceRect r = rect.Intersect(m_clip);
   if (r.IsEmpty()) return;
-  for (std::int32_t y = r.top; y < r.bottom; ++y)
-    std::memset(Row(y) + r.left, index, static_cast<std::size_t>(r.right - r.left));
   AddChangedLocked(r);
+  const auto n = static_cast<std::size_t>(r.right - r.left);
+  for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    ChargeLocked(n);
+    std::memset(Row(y) + r.left, index, n);
+  }
 }
 
 void CRenderSurface::SaveBits(const SurfaceRect& rect, std::uint32_t position) {
@@ -227,7 +240,10 @@ void CRenderSurface::SaveBits(const SurfaceRect& rect, std::uint32_t position) {
   if (needed > kMaxSaveBuffer) ThrowHResult(E_BAD_UPDATE_DATA);
   if (m_saveBuffer.size() < needed) m_saveBuffer.resize(static_cast<std::size_t>(needed));
   std::uint8_t* out = m_saveBuffer.data() + position;
-  for (std::int32_t y = r.top; y < r.bottom; ++y, out += rowBytes) std::memcpy(out, Row(y) + r.left, rowBytes);
+  for (std::int32_t y = r.top; y < r.bottom; ++y, out += rowBytes) {
+    ChargeLocked(rowBytes);
+    std::memcpy(out, Row(y) + r.left, rowBytes);
+  }
 }
 
 void CRenderSurface::RestoreBits(const SurfaceRect& rect, std::uint32_t position) {
@@ -237,9 +253,12 @@ void CRenderSurface::RestoreBits(const SurfaceRect& rect, std::uint32_t position
   const std::uint64_t rowBytes = static_cast<std::uint64_t>(r.right - r.left);
   const std::uint64_t needed = std::uint64_t{position} + rowBytes * static_cast<std::uint64_t>(r.bottom - r.top);
   if (m_saveBuffer.size() < needed) return;
-  const std::uint8_t* in = m_saveBuffer.data() + position;
-  for (std::int32_t y = r.top; y < r.bottom; ++y, in += rowBytes) std::memcpy(Row(y) + r.left, in, rowBytes);
   AddChangedLocked(r);
+  const std::uint8_t* in = m_saveBuffer.data() + position;
+  for (std::int32_t y = r.top; y < r.bottom; ++y, in += rowBytes) {
+    ChargeLocked(rowBytes);
+    std::memcpy(Row(y) + r.left, in, rowBytes);
+  }
 }
 
 void CRenderSurface::GlyphBlit(const GlyphCacheEntry& glyph, const SurfaceRect& clip, std::int32_t x,
@@ -250,8 +269,10 @@ void CRenderSurface::GlyphBlit(const GlyphCacheEntry& glyph, const SurfaceRect& 
   SurfaceRect box{Clamp32(gx), Clamp32(gy), Clamp32(gx + glyph.width), Clamp32(gy + glyph.height)};
   SurfaceRect r = clip.Intersect(m_clip).Intersect(box);
   if (r.IsEmpty()) return;
+  AddChangedLocked(r);
   const std::size_t rowBytes = GlyphCacheEntry::RowBytes(glyph.width);
   for (std::int32_t py = r.top; py < r.bottom; ++py) {
+    ChargeLocked(static_cast<std::uint64_t>(r.right - r.left));
     const std::size_t row = static_cast<std::size_t>(py - gy);
     if ((row + 1) * rowBytes > glyph.bits.size()) break;
     const std::uint8_t* bits = glyph.bits.data() + row * rowBytes;
@@ -261,56 +282,61 @@ void CRenderSurface::GlyphBlit(const GlyphCacheEntry& glyph, const SurfaceRect& 
       if ((bits[bit >> 3] >> (bit & 7)) & 1) d[px] = index;
     }
   }
-  AddChangedLocked(r);
-}
-
-void CRenderSurface::PlotPenLocked(std::int32_t x, std::int32_t y, std::int32_t penWidth, std::uint8_t index,
-                                   std::uint8_t rop2) {
-  const std::int32_t half = (penWidth - 1) / 2;
-  SurfaceRect r = RectOfSize(x - half, y - half, penWidth, penWidth).Intersect(m_clip);
-  for (std::int32_t py = r.top; py < r.bottom; ++py) {
-    std::uint8_t* d = Row(py);
-    for (std::int32_t px = r.left; px < r.right; ++px) d[px] = ApplyRop2(rop2, index, d[px]);
-  }
 }
 
 void CRenderSurface::LineLocked(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                                std::int32_t penWidth, std::uint8_t index, std::uint8_t rop2) {
-  // Bresenham; the end point is not drawn.
-  std::int64_t dx = std::abs(std::int64_t{x1} - x0), dy = -std::abs(std::int64_t{y1} - y0);
+                                std::uint8_t index, std::uint8_t rop2) {
+  // Nothing can draw when the line's box misses the clip rectangle.
+  const SurfaceRect bounds =
+      SurfaceRect{std::min(x0, x1), std::min(y0, y1), Clamp32(std::int64_t{std::max(x0, x1)} + 1),
+                  Clamp32(std::int64_t{std::max(y0, y1)} + 1)}
+          .Intersect(m_clip);
+  if (bounds.IsEmpty()) return;
+  // Every step is work, drawn or not.
+  const std::int64_t dx = std::abs(std::int64_t{x1} - x0), dy = -std::abs(std::int64_t{y1} - y0);
+  const std::int64_t steps = std::max(dx, -dy);
+  ChargeLocked(static_cast<std::uint64_t>(steps));
+  AddChangedLocked(bounds);
+  const SurfaceRect clip = m_clip;
+  std::uint8_t* const top = Row(0);  // row y starts at top - y * stride
+  const std::int64_t stride = m_stride;
+  auto plot = [&](std::uint8_t& d) { d = ApplyRop2(rop2, index, d); };
+  if (dy == 0) {
+    // A horizontal line: only its pixels inside the clip rectangle, the end
+    // point excluded.
+    const std::int64_t from = std::max<std::int64_t>(x0 < x1 ? x0 : std::int64_t{x1} + 1, clip.left);
+    const std::int64_t to = std::min<std::int64_t>(x0 < x1 ? x1 : std::int64_t{x0} + 1, clip.right);
+    if (from >= to) return;
+    std::uint8_t* d = top - y0 * stride;
+    if (Rop2CopiesPen(rop2))
+      std::memset(d + from, index, static_cast<std::size_t>(to - from));
+    else
+      for (std::int64_t x = from; x < to; ++x) plot(d[x]);
+    return;
+  }
+  // Bresenham.
   const int stepX = x0 < x1 ? 1 : -1, stepY = y0 < y1 ? 1 : -1;
   std::int64_t err = dx + dy;
   std::int64_t x = x0, y = y0;
-  const std::int32_t half = (penWidth - 1) / 2;
-  // Only the part of the line near the clip rectangle can draw.
-  const std::int64_t margin = penWidth;
-  const std::int64_t steps = std::max(dx, -dy);
   for (std::int64_t i = 0; i < steps; ++i) {
-    if (x + margin >= m_clip.left && x - margin < m_clip.right && y + margin >= m_clip.top &&
-        y - margin < m_clip.bottom)
-      PlotPenLocked(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), penWidth, index, rop2);
+    if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom) plot(top[x - y * stride]);
     const std::int64_t e2 = 2 * err;
     if (e2 >= dy) { err += dy; x += stepX; }
     if (e2 <= dx) { err += dx; y += stepY; }
   }
-  SurfaceRect bounds{Clamp32(std::min<std::int64_t>(x0, x1) - half), Clamp32(std::min<std::int64_t>(y0, y1) - half),
-                     Clamp32(std::max<std::int64_t>(x0, x1) - half + penWidth),
-                     Clamp32(std::max<std::int64_t>(y0, y1) - half + penWidth)};
-  AddChangedLocked(bounds.Intersect(m_clip));
 }
 
 void CRenderSurface::DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                              std::uint32_t penWidth, std::uint8_t index, std::uint8_t rop2) {
+                              std::uint8_t index, std::uint8_t rop2) {
   std::lock_guard<std::mutex> lock(m_lock);
-  LineLocked(x0, y0, x1, y1, static_cast<std::int32_t>(std::clamp<std::uint32_t>(penWidth, 1, 255)), index, rop2);
+  LineLocked(x0, y0, x1, y1, index, rop2);
 }
 
-void CRenderSurface::DrawPolyline(const SurfacePoint* points, std::size_t count, std::uint32_t penWidth,
-                                  std::uint8_t index, std::uint8_t rop2) {
+void CRenderSurface::DrawPolyline(const SurfacePoint* points, std::size_t count, std::uint8_t index,
+                                  std::uint8_t rop2) {
   std::lock_guard<std::mutex> lock(m_lock);
-  const auto w = static_cast<std::int32_t>(std::clamp<std::uint32_t>(penWidth, 1, 255));
   for (std::size_t i = 1; i < count; ++i)
-    LineLocked(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, w, index, rop2);
+    LineLocked(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, index, rop2);
 }
 
 SurfaceRect CRenderSurface::PointerRectLocked() const {

@@ -18,6 +18,7 @@
 
 #include "player/movie/brush.h"
 #include "player/movie/caches.h"
+#include "player/movie/record_budget.h"
 
 struct SurfaceRect {
   std::int32_t left = 0;
@@ -106,13 +107,12 @@ class CRenderSurface {
   // y + originY.
   void GlyphBlit(const GlyphCacheEntry& glyph, const SurfaceRect& clip, std::int32_t x, std::int32_t y,
                  std::uint8_t index);
-  // Draws a line with a square pen of penWidth in the palette index and rop2,
-  // the end point excluded.
-  void DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint32_t penWidth,
-                std::uint8_t index, std::uint8_t rop2);
+  // Draws a line one pixel wide in the palette index and rop2, the end point
+  // excluded.
+  void DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint8_t index,
+                std::uint8_t rop2);
   // Draws connected lines through the points (fewer than two draw nothing).
-  void DrawPolyline(const SurfacePoint* points, std::size_t count, std::uint32_t penWidth, std::uint8_t index,
-                    std::uint8_t rop2);
+  void DrawPolyline(const SurfacePoint* points, std::size_t count, std::uint8_t index, std::uint8_t rop2);
 
   // The recorded pointer.
   void MovePointer(std::uint16_t x, std::uint16_t y);
@@ -127,6 +127,11 @@ class CRenderSurface {
   void AddChangedRect(const SurfaceRect& rect);
 
   std::uint8_t PixelAt(std::int32_t x, std::int32_t y) const;
+
+  // While set, every drawing operation charges the pixels it touches (and a
+  // line the steps it walks) to the budget, row by row, so that the budget
+  // can refuse or interrupt it part-way; null stops the charging.
+  void SetBudget(CRecordBudget* budget);
 
   static constexpr std::uint32_t kMaxSaveBuffer = 16u * 1024u * 1024u;
 
@@ -155,9 +160,11 @@ class CRenderSurface {
                      const std::uint8_t* source, std::int32_t sourceStride, std::int32_t sourceWidth,
                      std::int32_t sourceHeight, std::int32_t sourceX, std::int32_t sourceY, const CBrush* brush,
                      std::uint8_t rop3);
-  void PlotPenLocked(std::int32_t x, std::int32_t y, std::int32_t penWidth, std::uint8_t index, std::uint8_t rop2);
-  void LineLocked(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t penWidth,
-                  std::uint8_t index, std::uint8_t rop2);
+  void LineLocked(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint8_t index,
+                  std::uint8_t rop2);
+  void ChargeLocked(std::uint64_t units) {
+    if (m_budget) m_budget->Charge(units);
+  }
   SurfaceRect PointerRectLocked() const;
 
   mutable std::mutex m_lock;
@@ -174,4 +181,5 @@ class CRenderSurface {
   std::uint16_t m_pointerY = 0;
   bool m_drawPointer = false;
   SurfaceRect m_changed;
+  CRecordBudget* m_budget = nullptr;
 };

@@ -132,14 +132,14 @@ class CGlyphRunOrder : public CDrawingOrder {
   bool Vertical() const { return (m_accel & kAccelVertical) && !(m_accel & kAccelHorizontal); }
   bool FixedAdvance() const { return m_charInc != 0 || (m_accel & kAccelCharIncEqualsWidth); }
 
-  // A glyph delta: one byte, or after a byte with the top bit set a signed
-  // 16-bit value.
+  // A glyph or fragment delta: one byte, or after a byte with the top bit
+  // set an unsigned 16-bit value in the next two bytes.
   static std::int32_t ReadGlyphDelta(const std::vector<std::uint8_t>& data, std::size_t& i) {
     if (i >= data.size()) ThrowHResult(E_BAD_UPDATE_DATA);
     std::uint8_t first = data[i++];
     if (!(first & 0x80)) return first;
     if (i + 2 > data.size()) ThrowHResult(E_BAD_UPDATE_DATA);
-    std::int16_t value = static_cast<std::int16_t>(data[i] | (data[i + 1] << 8));
+    const std::int32_t value = data[i] | (data[i + 1] << 8);
     i += 2;
     return value;
   }
@@ -174,7 +174,7 @@ class CGlyphRunOrder : public CDrawingOrder {
         const GlyphFragment* fragment = decoder.fragmentCache.Lookup(data[i + 1]);
         if (!fragment) ThrowHResult(E_BAD_UPDATE_DATA);
         std::size_t rest = i + 2;
-        if (rest < data.size() && !fixed) along += data[rest++] - lastDelta;
+        if (rest < data.size() && !fixed) along += ReadGlyphDelta(data, rest) - lastDelta;
         std::vector<std::uint8_t> next = fragment->bytes;
         next.insert(next.end(), data.begin() + static_cast<std::ptrdiff_t>(rest), data.end());
         plainFrom = fragment->bytes.size();

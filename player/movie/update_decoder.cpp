@@ -3,6 +3,7 @@
 #include "player/movie/errors.h"
 #include "player/movie/movie_sink.h"
 #include "player/movie/order_dispatch.h"
+#include "player/movie/render_surface.h"
 
 namespace {
 
@@ -16,6 +17,24 @@ bool IsIgnoredPdu(std::uint8_t type) { return type == 7 || type == 20 || type ==
 void RequireUsedUp(const CByteReader& reader) {
   if (!reader.AtEnd()) ThrowHResult(E_BAD_UPDATE_DATA);
 }
+
+// Starts the record's budget and lets the surface charge its drawing to it
+// until the record's decoding ends, however it ends.
+class CRecordScope {
+ public:
+  explicit CRecordScope(CUpdateDecoder& decoder) : m_surface(decoder.surface) {
+    decoder.budget.Start();
+    if (m_surface) m_surface->SetBudget(&decoder.budget);
+  }
+  ~CRecordScope() {
+    if (m_surface) m_surface->SetBudget(nullptr);
+  }
+  CRecordScope(const CRecordScope&) = delete;
+  CRecordScope& operator=(const CRecordScope&) = delete;
+
+ private:
+  CRenderSurface* m_surface;
+};
 
 }  // namespace
 
@@ -38,6 +57,7 @@ void DecodeOrders(CUpdateDecoder& decoder, CByteReader& reader) {
   const std::uint16_t count = reader.ReadU16();
   if (!decoder.fastPath) reader.Skip(2);
   for (std::uint32_t i = 0; i < count; ++i) {
+    decoder.budget.Charge(1);
     const std::uint8_t controlFlags = reader.ReadU8();
     if (!(controlFlags & 0x01)) ThrowHResult(E_BAD_UPDATE_DATA);
     if (controlFlags & 0x02)
@@ -47,14 +67,9 @@ void DecodeOrders(CUpdateDecoder& decoder, CByteReader& reader) {
   }
 }
 
-void CUpdateDecoder::ChargeRecordPixels(std::uint64_t pixels) {
-  recordPixels += pixels;
-  if (recordPixels > recordPixelBudget) ThrowHResult(E_BAD_UPDATE_DATA);
-}
-
 void DecodeSharePdu(CByteReader& reader, CUpdateDecoder& decoder) {
   decoder.fastPath = 0;
-  decoder.recordPixels = 0;
+  CRecordScope scope(decoder);
   const std::uint16_t totalLength = reader.ReadU16();
   const std::uint8_t pduType2 = reader.ReadU8();
   reader.Skip(3);
@@ -101,7 +116,7 @@ void DecodeSharePdu(CByteReader& reader, CUpdateDecoder& decoder) {
 
 void DecodeFastPath(CUpdateDecoder& decoder, CByteReader& reader) {
   decoder.fastPath = 1;
-  decoder.recordPixels = 0;
+  CRecordScope scope(decoder);
   while (!reader.AtEnd()) {
     const std::uint8_t header = reader.ReadU8();
     // Fragmented or compressed updates are not accepted.
@@ -122,7 +137,9 @@ void DecodeFastPath(CUpdateDecoder& decoder, CByteReader& reader) {
         DecodePaletteUpdate(decoder, update);
         break;
       case 3:  // synchronize
-      case 5:  // hidden pointer
+        break;
+      case 5:
+        DecodeHiddenPointer(decoder, update);
         break;
       case 6:
         DecodeDefaultPointer(decoder, update);

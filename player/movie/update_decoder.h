@@ -11,6 +11,7 @@
 #include "player/movie/byte_reader.h"
 #include "player/movie/caches.h"
 #include "player/movie/drawing_order.h"
+#include "player/movie/record_budget.h"
 
 class CMovieSink;
 class CRenderSurface;
@@ -51,13 +52,11 @@ class CUpdateDecoder {
   // the budget is refused instead of filling the memory.
   std::size_t bitmapCacheBytes = 0;
   std::size_t bitmapCacheBudget = std::size_t{256} << 20;
-  // Bitmap pixels decoded for the current record; a record that asks for
-  // more than the budget is refused, so a few bytes of run-length data cannot
-  // keep the playback thread busy for minutes.
-  std::uint64_t recordPixels = 0;
-  std::uint64_t recordPixelBudget = std::uint64_t{64} << 20;
-  // Counts pixels against the record's budget; throws E_BAD_UPDATE_DATA beyond it.
-  void ChargeRecordPixels(std::uint64_t pixels);
+  // The work of the current record: bitmap pixels decoded, pixels drawn,
+  // line steps walked and orders decoded. A record past the limit is refused
+  // with E_BAD_UPDATE_DATA; the surface charges its drawing here while a
+  // record is decoded.
+  CRecordBudget budget;
   std::array<CCache<GlyphCacheEntry>, kGlyphCaches> glyphCaches;
   CCache<PointerCacheEntry> pointerCache;
   std::array<CCache<BrushCacheEntry>, kBrushCaches> brushCaches;

@@ -1,14 +1,21 @@
 // Replays long movies made by the test writer as fast as the records can be
-// executed: a movie of more than 100 MB of records, and a one-hour movie
-// whose end is sought.
+// executed: a movie of more than 100 MB of records, a one-hour movie whose
+// end is sought, and a movie of under 100 bytes that asks for 65501 lines
+// 255 pixels wide (beside FreeRDP's GDI drawing the same lines).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <freerdp/freerdp.h>
+#include <freerdp/gdi/gdi.h>
+
+#include <chrono>
 #include <memory>
 
 #include "player/movie/movie.h"
+#include "player/movie/tests/support/freerdp_peer.h"
 #include "player/movie/tests/support/movie_writer.h"
+#include "player/movie/tests/support/order_writer.h"
 
 using namespace movie_test;
 
@@ -117,12 +124,62 @@ void BM_SeekToTheEndOfAnHour(benchmark::State& state) {
   for (auto _ : state) {
     opened.movie->Seek(0);
     opened.movie->Seek(3600000);
+    if (opened.movie->Position() != opened.movie->TotalTicks()) state.SkipWithError("did not reach the end");
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * opened.records));
   state.counters["MB"] = static_cast<double>(opened.bytes) / 1e6;
   state.counters["seconds"] = opened.movie->TotalTicks() * opened.movie->TickMilliseconds() / 1000.0;
 }
 BENCHMARK(BM_SeekToTheEndOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_WideLineMovie(benchmark::State& state) {
+  static const Bytes file = WideLineMovie();
+  constexpr int kLines = 65501;
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    // Opened, unpacked and played to its end on this thread.
+    auto start = std::chrono::steady_clock::now();
+    int fd = MemoryFile(file);
+    CQuietSink sink;
+    CMovie movie;
+    movie.Source().OpenFile(fd);
+    ::close(fd);
+    movie.SetSink(&sink);
+    sink.SetMovie(&movie);
+    movie.Create();
+    std::uint32_t delay = 0;
+    while (movie.StepRecord(delay)) {
+    }
+    ours += Seconds(std::chrono::steady_clock::now() - start);
+    if (sink.GetSurface()->PixelAt(400, 256) != 0x2A) state.SkipWithError("the line was not drawn");
+    movie.Close();
+    sink.DetachMovie();
+
+    state.PauseTiming();
+    CFreeRdpGdi gdi(800, 600);
+    LINE_TO_ORDER line{};
+    line.backMode = 1;
+    line.nXStart = 0;
+    line.nYStart = 256;
+    line.nXEnd = 768;
+    line.nYEnd = 256;
+    line.bRop2 = 13;
+    line.penWidth = 255;
+    line.penColor = 0x2A;
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kLines; ++i) gdi.Context()->update->primary->LineTo(gdi.Context(), &line);
+    peer += Seconds(std::chrono::steady_clock::now() - start);
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(file.size());
+  state.counters["ours_s"] = ours / n;
+  state.counters["freerdp_s"] = peer / n;
+  state.counters["freerdp/ours"] = peer / ours;
+}
+BENCHMARK(BM_WideLineMovie)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OpenAndUnpack(benchmark::State& state) {
   static const CRecordWriter writer = Session(20000, 1, 64);

@@ -85,6 +85,15 @@ TEST_F(FreeRdpText, FastIndexWithDeltas) {
 // Known difference: FreeRDP leaves out a glyph that reaches past the
 // background's right or bottom edge; the player clips it to the background
 // like one reaching past the left edge, which both clip.
+// After a first byte with the top bit set the next two bytes are an unsigned
+// delta: 0xFFF0 moves far to the right, not 16 to the left.
+TEST_F(FreeRdpText, FastIndexWithUnsignedSixteenBitDeltas) {
+  FastIndex(0x03, {0, 0, 64, 48}, {}, 2, 20, {0, 0, 1, 0x85, 10, 0, 2, 0x80, 0xF0, 0xFF, 3, 4});
+  EXPECT_EQ(Differences(), 0);
+  EXPECT_GT(Count(0xE4, {0, 0, 30, kHeight}), 0);
+  EXPECT_EQ(Count(0xE4, {30, 0, kWidth, kHeight}), 0);
+}
+
 TEST_F(FreeRdpText, FastIndexClippedToTheBackground) {
   // Glyph 5 at x 0 reaches past the left edge (6); glyph 3 at 26 + 1 past the right edge (30).
   FastIndex(0x03, {6, 4, 30, 29}, {6, 4, 30, 29}, 0, 20, {5, 0, 4, 14, 3, 12, 2, 12});
@@ -102,7 +111,9 @@ TEST_F(FreeRdpText, FastIndexWithFixedAdvanceAndSentinels) {
 }
 
 TEST_F(FreeRdpText, FastIndexFragments) {
-  // Fragments are compared without the use-fragment delta (FreeRDP does not read it).
+  // Only storing a fragment is compared: FreeRDP 2's GDI refuses every
+  // use-fragment code. Using fragments, with the delta that may follow, is
+  // tested in orders_text_test.cpp.
   FastIndex(0x03, {0, 0, 64, 48}, {}, 2, 20, {0, 0, 1, 7, 0xFF, 1, 4});
   FastIndex(0x23, {0, 0, 64, 48}, {}, 10, 40, {3, 3, 4});
   EXPECT_EQ(Differences(), 0);

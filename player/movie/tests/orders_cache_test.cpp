@@ -222,14 +222,15 @@ TEST_F(Updates, MalformedBitmapUpdatesFail) {
 }
 
 TEST_F(Updates, EachRecordKeepsToItsPixelBudget) {
-  decoder.recordPixelBudget = 100;
+  // A bitmap costs its pixels twice: decoded and drawn.
+  decoder.budget.limit = 200;
   BitmapRect rect;
   rect.right = rect.bottom = 7;
   rect.width = rect.height = 8;
   rect.pixelsTopFirst = Bytes(64, 0x33);
   const Bytes one = MakeSharePdu(2, MakeUpdateBody(1, BitmapUpdateData({rect})));
   const Bytes two = MakeSharePdu(2, MakeUpdateBody(1, BitmapUpdateData({rect, rect})));
-  EXPECT_EQ(Outcome([&] { Share(two); }), E_BAD_UPDATE_DATA);  // 128 pixels in one record
+  EXPECT_EQ(Outcome([&] { Share(two); }), E_BAD_UPDATE_DATA);  // 256 pixels in one record
   // The budget is per record: one bitmap a record goes on working.
   EXPECT_EQ(Outcome([&] { Share(one); }), S_OK_CODE);
   EXPECT_EQ(Outcome([&] { Share(one); }), S_OK_CODE);
@@ -312,6 +313,37 @@ TEST_F(Updates, PointerMessages) {
   Play(MakeFastPathUpdate(8, {5, 0, 6, 0}));
   Play(MakeFastPathUpdate(10, {4, 0}));
   EXPECT_EQ(surface.PointerRect().left, 2);
+}
+
+TEST_F(Updates, FastPathHiddenAndDefaultPointers) {
+  Share(MakeSharePdu(2, MakeUpdateBody(2, GreyPalette())));
+  surface.FillSolid({0, 0, 64, 48}, 0x80);
+  surface.SetDrawPointer(true);
+  Play(MakeFastPathUpdate(11, PointerBody(24)));  // 16 x 2, hot spot 3, 1
+  Play(MakeFastPathUpdate(8, {20, 0, 10, 0}));
+  ASSERT_TRUE(surface.HasPointerShape());
+  Play(MakeFastPathUpdate(5, {}));
+  EXPECT_FALSE(surface.HasPointerShape());
+  EXPECT_TRUE(surface.PointerRect().IsEmpty());
+  // The default arrow: 12 x 19 with its tip at the position, a black outline
+  // around white, the picture showing around it.
+  Play(MakeFastPathUpdate(6, {}));
+  ASSERT_TRUE(surface.HasPointerShape());
+  EXPECT_EQ(surface.PointerRect(), (SurfaceRect{20, 10, 32, 29}));
+  std::vector<std::uint32_t> pixels(64 * 48);
+  surface.Blit({pixels.data(), 64, 48, 64 * 4}, 0, 0, 64, 48, 0, 0);
+  auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * 64 + x]; };
+  EXPECT_EQ(at(20, 10), 0xFF000000u);
+  EXPECT_EQ(at(21, 12), 0xFFFFFFFFu);
+  EXPECT_EQ(at(22, 12), 0xFF000000u);
+  EXPECT_EQ(at(23, 12), 0xFF808080u);
+  EXPECT_EQ(at(31, 21), 0xFF000000u);
+  EXPECT_EQ(at(31, 22), 0xFF808080u);
+  // A cached pointer comes back; both updates carry no data.
+  Play(MakeFastPathUpdate(10, {1, 0}));
+  EXPECT_EQ(surface.PointerRect(), (SurfaceRect{17, 9, 33, 11}));
+  EXPECT_EQ(Outcome([&] { Play(MakeFastPathUpdate(5, {0})); }), E_BAD_UPDATE_DATA);
+  EXPECT_EQ(Outcome([&] { Play(MakeFastPathUpdate(6, {0})); }), E_BAD_UPDATE_DATA);
 }
 
 TEST_F(Updates, ColourAndLargePointers) {

@@ -1,4 +1,7 @@
 #include "player/movie/primary_orders.h"
+
+#include <atomic>
+
 #include "player/movie/tests/support/order_test_fixture.h"
 
 namespace movie_test {
@@ -213,6 +216,35 @@ TEST_F(PrimaryOrders, LineToExcludesItsEndPoint) {
   EXPECT_EQ(OrdersOutcome({dashed.Encode()}), E_BAD_UPDATE_DATA);
 }
 
+TEST_F(PrimaryOrders, LineToDrawsEveryPenWidthOnePixelWide) {
+  for (std::uint8_t width : {0, 1, 2, 5, 255}) {
+    SCOPED_TRACE(int(width));
+    Orders({OpaqueRectOrder(0, 0, 64, 48, 0), LineToOrder(2, 20, 40, 20, 13, width, 7),
+            LineToOrder(30, 2, 30, 40, 13, width, 7)});
+    EXPECT_EQ(Count(7), 38 + 38 - 1);
+    EXPECT_EQ(Count(7, {0, 20, 64, 21}), 38);
+  }
+}
+
+TEST_F(PrimaryOrders, MultiOpaqueRectTakesUpToFortyFiveRectangles) {
+  // 45 rectangles whose deltas take two bytes: a coded list past 256 bytes.
+  // The even ones are one row each at (i, i); the odd ones lie below the picture.
+  std::vector<DeltaRect> rects;
+  for (int i = 0; i < 45; ++i)
+    rects.push_back(i % 2 ? DeltaRect{i, i + 100, 71, 2} : DeltaRect{i, i, 70, 1});
+  const Bytes order = MultiOpaqueRectOrder(4, rects);
+  ASSERT_GT(order.size(), 256u + 10u);
+  Orders({order});
+  EXPECT_EQ(At(44, 44), 4);
+  EXPECT_EQ(At(43, 44), 0);
+  EXPECT_EQ(Count(4, {0, 43, 64, 44}), 0);
+  EXPECT_EQ(Count(4, {0, 0, 64, 1}), 64);
+  // A 46th rectangle is refused, even with a short list.
+  EXPECT_EQ(OrdersOutcome({MultiOpaqueRectOrder(5, std::vector<DeltaRect>(46, DeltaRect{1, 1, 1, 1}))}),
+            E_BAD_UPDATE_DATA);
+  EXPECT_EQ(Count(5), 0);
+}
+
 TEST_F(PrimaryOrders, MultiOpaqueRectWithDeltas) {
   Orders({MultiOpaqueRectOrder(3, {{2, 2, 3, 2}, {10, 2, 3, 2}, {10, 30, 100, 2}})});
   EXPECT_EQ(Count(3, {2, 2, 5, 4}), 6);
@@ -265,9 +297,9 @@ TEST_F(PrimaryOrders, MalformedOrdersFailCleanly) {
   PrimaryOrder longList;
   longList.type = ORDER_MULTI_OPAQUERECT;
   longList.fieldFlags = 0x180;
-  longList.fields = {200};
-  AppendU16(longList.fields, 257);
-  longList.fields.resize(longList.fields.size() + 257, 0);
+  longList.fields = {45};
+  AppendU16(longList.fields, 384);
+  longList.fields.resize(longList.fields.size() + 384, 0);
   EXPECT_EQ(OrdersOutcome({longList.Encode()}), E_BAD_UPDATE_DATA);
   // A count larger than its list: the list's own reader runs out.
   PrimaryOrder shortList;
@@ -288,6 +320,54 @@ TEST_F(PrimaryOrders, MalformedOrdersFailCleanly) {
   EXPECT_EQ(OrdersOutcome({OpaqueRectOrder(-10, -10, 50, 12, 2)}), S_OK_CODE);
   EXPECT_EQ(Count(2, {0, 0, 64, 2}), 40 * 2);
   EXPECT_EQ(OrdersOutcome({ScrBltOrder(-5, -5, 20, 20, 0xCC, -30000, 30000)}), S_OK_CODE);
+}
+
+// Every pixel an order touches (and every step of a line, drawn or not)
+// counts against the record's budget; a record past it is refused.
+TEST_F(PrimaryOrders, EveryOrderChargesTheRecordsBudget) {
+  Orders({CacheBitmapOrder(1, 2, 32, 32, Bytes(32 * 32, 0x40), false)});
+  decoder.budget.limit = 4000;  // the picture is 64 x 48 = 3072 pixels
+  BrushFields solid;
+  struct Case {
+    const char* name;
+    Bytes order;
+    int fits, fails;  // how many copies of the order one record holds and does not
+  } cases[] = {
+      {"OpaqueRect", OpaqueRectOrder(0, 0, 64, 48, 1), 1, 2},
+      {"DstBlt", DstBltOrder(0, 0, 64, 48, 0x55), 1, 2},
+      {"PatBlt", PatBltOrder(0, 0, 64, 48, 0xF0, 0, 3, solid), 1, 2},
+      {"ScrBlt", ScrBltOrder(0, 0, 64, 30, 0xCC, 0, 10), 1, 2},  // read and written
+      {"MemBlt", MemBltOrder(1, 2, 0, 0, 32, 32, 0xCC, 0, 0), 3, 4},
+      {"LineTo", LineToOrder(0, 0, 63, 0, 13, 1, 5), 60, 64},
+      {"LineTo off the picture", LineToOrder(-32768, -200, 32767, 200, 13, 1, 5), 0, 1},
+      {"Polyline", PolylineOrder({0, 0}, {{63, 0}, {0, 0}, {63, 0}, {0, 0}}, 13, 6), 15, 16},
+      {"MultiOpaqueRect", MultiOpaqueRectOrder(3, {{0, 0, 64, 40}, {0, 8, 64, 40}}), 0, 1},
+      {"SaveBitmap", SaveBitmapOrder(0, 0, 0, 63, 47, 0), 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fits > 0) {
+      EXPECT_EQ(OrdersOutcome(std::vector<Bytes>(static_cast<std::size_t>(c.fits), c.order)), S_OK_CODE);
+      EXPECT_GT(decoder.budget.Used(), 2500u);
+    }
+    EXPECT_EQ(OrdersOutcome(std::vector<Bytes>(static_cast<std::size_t>(c.fails), c.order)), E_BAD_UPDATE_DATA);
+  }
+  // Each record starts with the whole budget; an order that draws nothing costs 1.
+  EXPECT_EQ(OrdersOutcome({OpaqueRectOrder(0, 0, 64, 48, 1)}), S_OK_CODE);
+  EXPECT_EQ(decoder.budget.Used(), 3072u + 1u);
+  EXPECT_EQ(OrdersOutcome({OpaqueRectOrder(100, 100, 64, 48, 1)}), S_OK_CODE);
+  EXPECT_EQ(decoder.budget.Used(), 1u);
+}
+
+TEST_F(PrimaryOrders, ARecordStopsAtItsNextPieceOfWorkOnceInterrupted) {
+  std::atomic<bool> interrupt{true};
+  decoder.budget.interrupt = &interrupt;
+  EXPECT_THROW(Orders({OpaqueRectOrder(0, 0, 64, 48, 1)}), CRecordInterrupted);
+  EXPECT_EQ(Count(1), 0);
+  EXPECT_EQ(surface.Clip(), (SurfaceRect{0, 0, 64, 48}));
+  interrupt = false;
+  Orders({OpaqueRectOrder(0, 0, 64, 48, 1)});
+  EXPECT_EQ(Count(1), 64 * 48);
 }
 
 TEST(PrimaryOrdersWithoutSurface, DecodeButDrawNothing) {

@@ -49,10 +49,13 @@ TEST_F(TextOrders, GlyphsPastTheBackgroundRightAreNotDrawnButAdvance) {
   EXPECT_EQ(Count(9), 12 + 4);
 }
 
-TEST_F(TextOrders, SignedSixteenBitDeltas) {
-  // 0x80 then two bytes: +20, then -12 as 0x80 0xF4 0xFF.
-  Orders({FastIndexOrder(2, 0, 0x03, 9, 1, kBk, {}, 2, 10, {0, 0, 0, 0x80, 20, 0, 0, 0x80, 0xF4, 0xFF})});
-  EXPECT_EQ(Columns(9, 7), (std::vector<int>{2, 3, 4, 10, 11, 12, 22, 23, 24}));
+TEST_F(TextOrders, SixteenBitDeltasAreUnsigned) {
+  // A first byte with the top bit set, then two bytes: +20 (0x80), +10 (0x85:
+  // its low bits do not count), then 0xFFF4 moves 65524 to the right, off the
+  // picture, not 12 to the left.
+  Orders({FastIndexOrder(2, 0, 0x03, 9, 1, kBk, {}, 2, 10,
+                         {0, 0, 0, 0x80, 20, 0, 0, 0x85, 10, 0, 0, 0x80, 0xF4, 0xFF})});
+  EXPECT_EQ(Columns(9, 7), (std::vector<int>{2, 3, 4, 22, 23, 24, 32, 33, 34}));
 }
 
 TEST_F(TextOrders, FixedAdvanceByGlyphWidthOrCharIncrement) {
@@ -99,6 +102,12 @@ TEST_F(TextOrders, FragmentsAreStoredAndReused) {
   // Glyphs 0 and 0 (delta 5), stored as fragment 3; then fragment 3 again 20 further on.
   Orders({FastIndexOrder(2, 0, 0x03, 9, 1, kBk, {}, 2, 10, {0, 0, 0, 5, 0xFF, 3, 4, 0xFE, 3, 25})});
   EXPECT_EQ(Columns(9, 7), (std::vector<int>{2, 3, 4, 7, 8, 9, 27, 28, 29, 32, 33, 34}));
+  // The use-fragment delta has the three-byte form too.
+  Orders({OpaqueRectOrder(0, 0, 64, 48, 0),
+          FastIndexOrder(2, 0, 0x03, 9, 1, kBk, {}, 2, 10, {0xFE, 3, 0x80, 25, 0, 1, 10})});
+  EXPECT_EQ(Columns(9, 7), (std::vector<int>{27, 28, 29, 32, 33, 34}));
+  EXPECT_EQ(At(42, 9), 9);  // glyph 1 after the fragment
+  EXPECT_EQ(Count(9), 25);
   // A later order uses the fragment alone.
   Orders({OpaqueRectOrder(0, 0, 64, 48, 0), FastIndexOrder(2, 0, 0x03, 9, 1, kBk, {}, 40, 10, {0xFE, 3})});
   EXPECT_EQ(Columns(9, 7), (std::vector<int>{40, 41, 42, 45, 46, 47}));
@@ -114,10 +123,22 @@ TEST_F(TextOrders, MalformedGlyphRunsFail) {
   EXPECT_EQ(run({5, 0}), 2);                                    // glyph past the cache end
   EXPECT_EQ(run({0}), E_BAD_UPDATE_DATA);                       // delta missing
   EXPECT_EQ(run({0, 0x80, 1}), E_BAD_UPDATE_DATA);              // two-byte delta cut
+  EXPECT_EQ(run({0, 0, 0xFF, 1, 2, 0xFE, 1, 0x80, 1}), E_BAD_UPDATE_DATA);  // fragment delta cut
   // A fragment holding fragment codes is not expanded again.
   EXPECT_EQ(run({0, 0, 0xFF, 1, 2, 0xFF, 2, 5}), S_OK_CODE);  // fragment 2 holds an add code
   EXPECT_EQ(run({0xFE, 2}), E_BAD_UPDATE_DATA);
   EXPECT_EQ(OrdersOutcome({FastIndexOrder(10, 0, 0x03, 9, 1, kBk, {}, 2, 10, {})}), E_BAD_UPDATE_DATA);
+}
+
+TEST_F(TextOrders, GlyphsAndOpaqueRectanglesChargeTheRecordsBudget) {
+  Orders({CacheGlyphOrder(2, {{5, Block(60, 40)}})});
+  decoder.budget.limit = 4000;  // the picture is 64 x 48 = 3072 pixels
+  const TextBox all{0, 0, 64, 48};
+  // The glyph covers 2400 pixels: once fits, twice does not.
+  EXPECT_EQ(OrdersOutcome({FastIndexOrder(2, 0, 0x03, 9, 1, all, {}, 0, 40, {5, 0})}), S_OK_CODE);
+  EXPECT_EQ(OrdersOutcome({FastIndexOrder(2, 0, 0x03, 9, 1, all, {}, 0, 40, {5, 0, 5, 0})}), E_BAD_UPDATE_DATA);
+  // Background and opaque rectangle, each the whole picture.
+  EXPECT_EQ(OrdersOutcome({GlyphIndexOrder(2, 0x03, 0, true, 9, 5, all, all, 0, 40, {})}), E_BAD_UPDATE_DATA);
 }
 
 TEST_F(TextOrders, FastGlyphNewThenCached) {

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "player/movie/tests/support/movie_writer.h"
+#include "player/movie/tests/support/order_writer.h"
 
 using namespace movie_test;
 
@@ -328,4 +330,70 @@ TEST(Playback, PlayAfterAnEndAwayFromTheHeaderTotalStartsAnew) {
   f.movie.Play();
   EXPECT_EQ(f.State(), kPlaybackPlaying);
   EXPECT_EQ(f.movie.Position(), 0u);
+}
+
+// Stop, Seek and Close cut off a record that is still drawing instead of
+// waiting for it: here 1.3 million lines of 65535 steps each, with the
+// record's budget lifted so that only the interruption can end it.
+TEST(Playback, StopSeekAndCloseInterruptARunningRecord) {
+  for (const char* action : {"Stop", "Seek", "Close"}) {
+    SCOPED_TRACE(action);
+    CRecordWriter w;
+    w.FastPath(RepeatedOrderPayload(LineToOrder(-32768, -32768, 32767, 32767, 13, 1, 0x2A), 9, 65000, 20));
+    w.Share(31, {}, 10);
+    Fixture f(w);
+    f.movie.Create();
+    f.movie.Decoder()->budget.limit = std::numeric_limits<std::uint64_t>::max();
+    f.movie.Play();
+    CRenderSurface* surface = f.sink.GetSurface();
+    ASSERT_TRUE(WaitUntil([&] { return surface->PixelAt(5, 5) == 0x2A; }));
+    // Pausing lets the record run on; the seek then leaves the movie paused.
+    if (action == std::string("Seek")) f.movie.Controller()->Pause();
+    const auto start = std::chrono::steady_clock::now();
+    if (action == std::string("Stop"))
+      f.movie.Stop();
+    else if (action == std::string("Seek"))
+      f.movie.Seek(0);
+    else
+      f.movie.Close();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    HRESULT code = 0;
+    std::string text;
+    EXPECT_FALSE(f.movie.TakePlaybackError(code, text)) << text;
+    if (action == std::string("Seek")) {
+      // The half-drawn record is not picked up again part-way: the movie
+      // starts again from its first record on a fresh surface.
+      EXPECT_EQ(f.movie.Position(), 0u);
+      EXPECT_EQ(f.State(), kPlaybackPaused);
+      EXPECT_NE(f.sink.GetSurface()->PixelAt(5, 5), 0x2A);
+    }
+  }
+}
+
+// The tiny movie of hours of wide lines plays to its end: pens are one
+// pixel wide and each line's steps count against the record's budget.
+TEST(Playback, WideLineMoviePlaysToItsEnd) {
+  const Bytes file = WideLineMovie();
+  EXPECT_LT(file.size(), 100u);
+  int fd = MemoryFile(file);
+  CMovie movie;
+  movie.Source().OpenFile(fd);
+  ::close(fd);
+  CRecordingSink sink;
+  movie.SetSink(&sink);
+  sink.SetMovie(&movie);
+  movie.SetNoTiming(true);
+  movie.Play();
+  ASSERT_TRUE(WaitUntil([&] { return movie.Controller()->State() == kPlaybackStopped; }));
+  HRESULT code = 0;
+  std::string text;
+  EXPECT_FALSE(movie.TakePlaybackError(code, text)) << text;
+  EXPECT_EQ(movie.Position(), movie.TotalTicks());
+  CRenderSurface* surface = sink.GetSurface();
+  EXPECT_EQ(surface->PixelAt(400, 256), 0x2A);
+  EXPECT_EQ(surface->PixelAt(400, 255), 0);
+  EXPECT_EQ(surface->PixelAt(400, 257), 0);
+  movie.Close();
+  sink.DetachMovie();
 }

@@ -221,14 +221,14 @@ TEST(RenderSurface, BitmapsAreClippedToTheirSourceAndRowsLineUp) {
 
 TEST(RenderSurface, LinesLeaveOutTheirEndPoint) {
   CRenderSurface s(10, 10);
-  s.DrawLine(1, 1, 5, 1, 1, 3, 13);
+  s.DrawLine(1, 1, 5, 1, 3, 13);
   for (int x = 0; x < 10; ++x) EXPECT_EQ(s.PixelAt(x, 1), x >= 1 && x < 5 ? 3 : 0) << x;
-  s.DrawLine(2, 1, 2, 4, 1, 3, 7);  // xor over the first line
+  s.DrawLine(2, 1, 2, 4, 3, 7);  // xor over the first line
   EXPECT_EQ(s.PixelAt(2, 1), 0);
   EXPECT_EQ(s.PixelAt(2, 3), 3);
   EXPECT_EQ(s.PixelAt(2, 4), 0);
   const SurfacePoint points[] = {{-100, 8}, {100, 8}};
-  s.DrawPolyline(points, 2, 1, 9, 13);
+  s.DrawPolyline(points, 2, 9, 13);
   for (int x = 0; x < 10; ++x) EXPECT_EQ(s.PixelAt(x, 8), 9);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -94,15 +95,30 @@ TEST(InterleavedRle, EncoderRoundTripsEveryPictureKind) {
 }
 
 TEST(InterleavedRle, RandomStreamsNeverWritePastTheBuffer) {
+  // The picture sits between two guard areas that must stay as they were,
+  // whether the stream is accepted or refused; random streams give both.
+  constexpr std::size_t kGuard = 64;
+  constexpr std::uint8_t kGuardByte = 0xA5;
   std::mt19937 random(7);
+  int accepted = 0, refused = 0;
   for (int i = 0; i < 2000; ++i) {
     std::uint32_t width = 1 + random() % 40, height = 1 + random() % 20;
     Bytes stream(random() % 200);
     for (auto& b : stream) b = static_cast<std::uint8_t>(random());
-    Bytes out(static_cast<std::size_t>(width) * height);
-    InterleavedRleDecompress(stream.data(), static_cast<std::uint32_t>(stream.size()), out.data(), width,
-                             height);
+    const std::size_t size = static_cast<std::size_t>(width) * height;
+    Bytes out(kGuard + size + kGuard, kGuardByte);
+    const bool ok = InterleavedRleDecompress(stream.data(), static_cast<std::uint32_t>(stream.size()),
+                                             out.data() + kGuard, width, height);
+    ++(ok ? accepted : refused);
+    const auto untouched = [&](std::size_t from, std::size_t to) {
+      return std::all_of(out.begin() + static_cast<std::ptrdiff_t>(from),
+                         out.begin() + static_cast<std::ptrdiff_t>(to), [](std::uint8_t b) { return b == kGuardByte; });
+    };
+    ASSERT_TRUE(untouched(0, kGuard)) << "stream " << i << " wrote before the picture";
+    ASSERT_TRUE(untouched(kGuard + size, out.size())) << "stream " << i << " wrote past the picture";
   }
+  EXPECT_GT(accepted, 20);
+  EXPECT_GT(refused, 100);
 }
 
 }  // namespace

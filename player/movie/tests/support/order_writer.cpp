@@ -446,6 +446,27 @@ Bytes ShareOrders(const std::vector<Bytes>& orders) {
   return MakeSharePdu(2, MakeUpdateBody(0, rest));
 }
 
+Bytes RepeatedOrderPayload(const Bytes& order, std::uint8_t type, std::uint32_t repeats, std::uint32_t updates) {
+  PrimaryOrder again;
+  again.type = type;
+  again.typeChange = false;
+  again.zeroFieldBytes = static_cast<int>(FieldFlagByteCount(type));
+  const Bytes repeat = again.Encode();
+  Bytes list;
+  AppendU16(list, static_cast<std::uint16_t>(repeats + 1));
+  Append(list, order);
+  for (std::uint32_t i = 0; i < repeats; ++i) Append(list, repeat);
+  Bytes payload;
+  for (std::uint32_t i = 0; i < updates; ++i) Append(payload, MakeFastPathUpdate(0, list));
+  return payload;
+}
+
+Bytes WideLineMovie() {
+  CRecordWriter w;
+  w.FastPath(RepeatedOrderPayload(LineToOrder(0, 256, 768, 256, 13, 255, 0x2A), 9, 65500));
+  return MakeMovie(w.Data(), {800, 600, 0, 10});
+}
+
 Bytes BitmapUpdateData(const std::vector<BitmapRect>& rects) {
   Bytes out;
   AppendU16(out, static_cast<std::uint16_t>(rects.size()));

@@ -119,6 +119,16 @@ Bytes OrderList(const std::vector<Bytes>& orders, bool fastPath);
 Bytes FastPathOrders(const std::vector<Bytes>& orders);
 Bytes ShareOrders(const std::vector<Bytes>& orders);
 
+// A fast-path payload of `updates` order updates, each holding the order
+// followed by `repeats` one-byte copies of it (no field flags: every field
+// as before). The order must carry its type.
+Bytes RepeatedOrderPayload(const Bytes& order, std::uint8_t type, std::uint32_t repeats, std::uint32_t updates = 1);
+
+// A movie of under 100 bytes that asks for hours of drawing when pens are as
+// wide as the order says: on an 800 x 600 picture, a LineTo 255 pixels wide
+// across the picture, repeated 65500 times in one record.
+Bytes WideLineMovie();
+
 // --- updates ---------------------------------------------------------------
 struct BitmapRect {
   std::uint16_t left = 0, top = 0, right = 0, bottom = 0;  // inclusive
