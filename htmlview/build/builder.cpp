@@ -749,9 +749,10 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     return {};
   }
 
-  void ParseAnchor() {
+  // Inside PRE (`next` false) the reading goes on by characters after the tag.
+  void ParseAnchor(bool next = true) {
     if (Stack.Count() >= kMaxPropertyEntries) {
-      P.NextSymbol();
+      if (next) P.NextSymbol();
       return;
     }
     const TAttribute* href = P.Attributes.FindAttribute(HrefSy);
@@ -774,7 +775,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
       Section->HasAnchor = true;
     }
     if (href) Section->StartLink(true, *Stack.Top(), LinkTarget);
-    P.NextSymbol();
+    if (next) P.NextSymbol();
   }
 
   void EndLink() {
@@ -896,15 +897,17 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     NoBreakOn = savedNoBreak;
   }
 
-  void ParseMap() {
+  // False when a stray symbol stopped the map (it stays current).
+  bool ParseMap(bool next = true) {
     P.NextSymbol();
     int stray = 0;
     while (P.Sy != MapEndSy && P.Sy != EofSy) {
-      if (P.Sy != AreaSy && P.Sy != TextSy && ++stray >= 3) return;  // the stray symbol stays current
+      if (P.Sy != AreaSy && P.Sy != TextSy && ++stray >= 3) return false;
       P.NextSymbol();
     }
     // The image map itself is made by the image-map builder.
-    P.NextSymbol();
+    if (next) P.NextSymbol();
+    return true;
   }
 
   // --- block containers and lists ----------------------------------------------------
@@ -1208,8 +1211,8 @@ void THtmlBuilder::ParsePreformatted() {
       case PreEndSy: case TDEndSy: case THEndSy: done = true; break;
       case ASy:
         if (!Section) OpenPreSection(false);
-        ParseAnchor();
-        continue;
+        ParseAnchor(false);
+        break;
       case AEndSy: EndLink(); break;
       case FormSy:
         endParagraph();
@@ -1244,8 +1247,8 @@ void THtmlBuilder::ParsePreformatted() {
         SwitchFont();
         break;
       case MapSy:
-        ParseMap();
-        continue;
+        ParseMap(false);
+        break;
       case PageSy:
         AppendSection();
         CurrentCell->AddSection(std::make_unique<TPage>(Doc));

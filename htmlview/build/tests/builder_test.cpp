@@ -273,6 +273,10 @@ TEST(Builder, PreKeepsBlanksAndLines) {
   auto bold = BuildPage("<pre><b>in</pre>out");
   EXPECT_TRUE(RunOf(*bold, "in")->Font->Bold());
   EXPECT_FALSE(RunOf(*bold, "out")->Font->Bold());
+  // Links and maps inside PRE keep the text after them.
+  auto linked = BuildPage("<pre>a <a href=x>link text</a> b<map name=m></map>c</pre>");
+  EXPECT_EQ(AllText(*linked), "a link text bc");
+  EXPECT_EQ(RunOf(*linked, "link")->UrlTarget.Url, "x");
   // A PRE in a cell without its end tag ends at the cell's end.
   EXPECT_EQ(AllText(*BuildPage("<td><pre>a</td>b")), "a|b");
 }
