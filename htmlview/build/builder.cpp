@@ -251,7 +251,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   }
 
   // --- set-up and entry points ------------------------------------------------
-  void InitParser(TSectionList& document, const TIncludeType& include) {
+  void InitParser(TSectionList& document, const TIncludeType& include, std::string text) {
     P.ResetForParse();
     P.SourceKind = TSourceKind::Document;
     Doc = &document;
@@ -265,6 +265,9 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     root->CopyDefaultProps(*document.Styles->DefaultProps);
     Stack.Insert(0, std::move(root));
     P.ConvertedToShiftJis = false;
+    // The page's signature or escapes may switch the root entry's charset
+    // before the body is made from it.
+    P.LoadDocument(std::move(text));
     Section.reset();
     P.Attributes.Clear();
     auto body = std::make_unique<TBodyBlock>(Doc, nullptr, Doc, *Stack.Top());
@@ -316,8 +319,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     OnLink = nullptr;
     OnMeta = nullptr;
     OnSound = nullptr;
-    InitParser(document, nullptr);
-    P.LoadDocument(std::move(text));
+    InitParser(document, nullptr, std::move(text));
     // Pre-scan: count the links with HREF.
     P.PreScan = true;
     try {
@@ -331,9 +333,10 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
       Doc->NoLinkTabStops = links > 400;
     } catch (...) {
     }
+    const bool converted = P.ConvertedToShiftJis;
     P.ResetForParse();
     P.RestartDocument();
-    P.SourceIndex = -1;
+    P.ConvertedToShiftJis = converted;
     P.PreScan = false;
     OnLink = onLink;
     OnMeta = onMeta;
@@ -356,8 +359,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
       THtmlBuilder& B;
       ~TCleanUp() { B.CleanUp(); }
     } cleanUp{*this};
-    InitParser(document, nullptr);
-    P.LoadDocument(std::move(text));
+    InitParser(document, nullptr, std::move(text));
     P.InScript = true;
     P.NextChar();
     AppendSection();

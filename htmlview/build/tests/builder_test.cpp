@@ -106,6 +106,8 @@ TEST(Builder, MetaCharsetChangesHowTextReads) {
   EXPECT_EQ(RunOf(*cyr, "\xD0\x90")->Font->Charset, 204);
   auto utf = BuildPage("<meta http-equiv=content-type content=\"text/html; charset=UTF-8\">\xD0\x90", &host);
   EXPECT_EQ(AllText(*utf), "\xD0\x90");
+  // A UTF-8 signature switches the root entry before the body is made from it.
+  EXPECT_EQ(AllText(*BuildPage("\xEF\xBB\xBF<b>\xD0\x90</b>\xD0\x91")), "\xD0\x90\xD0\x91");
 }
 
 TEST(Builder, StyleSheetsInThePage) {
