@@ -58,9 +58,10 @@ const SymSet kHeadingInline =
 const SymSet kParagraphInline =
     kPhrase | Syms({BRSy, ImageSy, ASy, AEndSy, TextSy, InputSy, TextAreaSy, TextAreaEndSy, SelectSy, FontSy,
                     FontEndSy, BaseFontSy, MapSy, PageSy, ScriptSy, ScriptEndSy, PanelSy, NoBrSy, NoBrEndSy, WbrSy});
-// Content of a list item that goes to ParseInline.
+// Content of a list item that goes to ParseInline (TABLE: until the table
+// builder takes it, ParseInline passes it over).
 const SymSet kItemInline =
-    kPhrase | Syms({BRSy, HeadingSy, ImageSy, ASy, AEndSy, TextSy, InputSy, TextAreaSy, TextAreaEndSy, SelectSy,
+    kPhrase | Syms({BRSy, HeadingSy, TableSy, ImageSy, ASy, AEndSy, TextSy, InputSy, TextAreaSy, TextAreaEndSy, SelectSy,
                     FontSy, FontEndSy, BaseFontSy, MapSy, PageSy, ScriptSy, ScriptEndSy, PanelSy, NoBrSy, NoBrEndSy,
                     WbrSy});
 const SymSet kListStart = Syms({OLSy, ULSy, DirSy, MenuSy, DLSy});
