@@ -34,7 +34,15 @@ std::unique_ptr<gfx::Bitmap> CutColumns(const gfx::Bitmap& source, int left, int
       const std::size_t bytes = static_cast<std::size_t>(bits / 8);
       std::copy_n(src + static_cast<std::size_t>(left) * bytes, static_cast<std::size_t>(width) * bytes, dst);
     } else {
-      for (int x = 0; x < width; ++x) out->SetPixel(x, y, source.Pixel(left + x, y));
+      // 1 or 4 bits: the colour indexes move as they are, leftmost pixel in
+      // the high bits of a byte.
+      const unsigned mask = (1u << bits) - 1;
+      for (int x = 0; x < width; ++x) {
+        const std::size_t from = (static_cast<std::size_t>(left) + x) * bits, to = static_cast<std::size_t>(x) * bits;
+        const unsigned value = (src[from / 8] >> (8 - bits - from % 8)) & mask;
+        const unsigned shift = 8 - bits - to % 8;
+        dst[to / 8] = static_cast<std::uint8_t>((dst[to / 8] & ~(mask << shift)) | (value << shift));
+      }
     }
   }
   return out;

@@ -2,13 +2,14 @@
 # Fuzzes the harnesses (<module>/tests/fuzz/<name>.cpp) with libFuzzer in their
 # own clang build (build/fuzz).
 #
-#   bash scripts/fuzz.sh [-t seconds] [-j parallel] [name...]
+#   bash scripts/fuzz.sh [-t seconds] [-j parallel] [-k] [name...]
 #
 # Each named harness (all of them without names) runs for the given time
 # (default 600 s), a few at a time (default 3). An input that crashes, runs
 # longer than 1 s or takes more than 512 MB fails; libFuzzer stops that
 # harness and the input is saved in its tests/fuzz/<name>/crashers/ folder,
-# where the test command's replay finds it. New inputs that widen coverage go
+# where the test command's replay finds it (with -k libFuzzer keeps going in
+# fork mode and saves every failing input it meets). New inputs that widen coverage go
 # to build/fuzz/corpus/<name>/ (not into the tree). Logs: build/fuzz/logs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,11 +17,13 @@ root=$PWD
 
 seconds=600
 parallel=3
-while getopts "t:j:" option; do
+keep_going=()
+while getopts "t:j:k" option; do
   case $option in
     t) seconds=$OPTARG ;;
     j) parallel=$OPTARG ;;
-    *) echo "usage: $0 [-t seconds] [-j parallel] [name...]" >&2; exit 2 ;;
+    k) keep_going=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1) ;;
+    *) echo "usage: $0 [-t seconds] [-j parallel] [-k] [name...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -56,12 +59,16 @@ run() {
   mkdir -p "$folder/crashers" "$build/corpus/$name" "$build/logs"
   local program
   program=$(find "$build" -type f -name "fuzz_$name" | head -n 1)
-  "$program" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -print_final_stats=1 \
+  "$program" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -print_final_stats=1 "${keep_going[@]}" \
     -artifact_prefix="$folder/crashers/" "$build/corpus/$name" "$folder/seeds" \
     > "$build/logs/$name.log" 2>&1 || true
-  # Every input of the corpus once more, timed one by one, for the slowest.
+  # Every input of the corpus once more, timed one by one, for the slowest;
+  # a seed first in each batch takes the program's start-up costs.
+  local warmup=$build/logs/$name-warmup
+  cp "$(find "$folder/seeds" -type f | sort | head -n 1)" "$warmup"
   find "$build/corpus/$name" "$folder/seeds" -type f -print0 |
-    xargs -0 -r -n 500 "$program" -timeout=10 -rss_limit_mb=512 -artifact_prefix="$build/logs/$name-timing-" 2>&1 |
+    xargs -0 -r -n 500 "$program" -timeout=10 -rss_limit_mb=512 -artifact_prefix="$build/logs/$name-timing-" \
+      "$warmup" 2>&1 | grep -v "^Executed $warmup " |
     sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -n | tail -n 1 > "$build/logs/$name.slowest" || true
 }
 
