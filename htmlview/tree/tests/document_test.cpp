@@ -132,6 +132,21 @@ TEST(Document, HoverFollowsTheLinkUnderTheMouseWithItsNeighbours) {
   EXPECT_EQ(doc.HoverLink, nullptr);
 }
 
+TEST(Document, FreedLinkRunLeavesLinksTabOrderAndHover) {
+  TSectionList doc(nullptr);
+  auto kept = std::make_unique<FakeLinkRun>(&doc, 1);
+  auto gone = std::make_unique<FakeLinkRun>(&doc, 1);
+  doc.AddTabOrder(4, gone.get());
+  doc.AddTabOrder(9, kept.get());
+  doc.HoverLink = gone.get();
+  gone.reset();
+  EXPECT_EQ(doc.Links, (std::vector<TLinkRunBase*>{kept.get()}));
+  EXPECT_EQ(doc.HoverLink, nullptr);
+  EXPECT_EQ(doc.TabOrderCount(), 1u);
+  tree_test::LayOutDocument(doc, 100);
+  EXPECT_EQ(kept->Order, 0);
+}
+
 TEST(Document, EmptyDocumentAnswersNothing) {
   TSectionList doc(nullptr);
   EXPECT_EQ(tree_test::LayOutDocument(doc, 300), 0);
