@@ -1,0 +1,68 @@
+#pragma once
+// The document builder: turns the tokenizer's symbols into the document tree
+// of one page (a body block holding blocks and text runs), computing the
+// style of every open element on a property stack, reading style sheets and
+// raising the page events. One parse runs at a time on the user-interface
+// thread; the builder's state lives beside the tokenizer's shared state.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "htmlview/parse/parser_context.h"
+
+class TSectionList;
+
+// LINK element: Sender, REL, REV and HREF (the expanded file name when a
+// style sheet was read from a file).
+using TLinkType = std::function<void(void* Sender, const std::string& Rel, const std::string& Rev,
+                                     const std::string& Href)>;
+// META element: Sender, HTTP-EQUIV, NAME and CONTENT (empty when missing).
+using TMetaType = std::function<void(void* Sender, const std::string& HttpEq, const std::string& Name,
+                                     const std::string& Content)>;
+// BGSOUND element: Sender, SRC, LOOP (1 when missing) and Terminate.
+using TSoundType = std::function<void(void* Sender, const std::string& Src, int Loop, bool Terminate)>;
+
+// What the builder needs of the viewer that started the parse. With none,
+// the defaults below apply and no linked style sheet is read.
+struct TBuildHost {
+  int MarginWidth = 10;
+  int MarginHeight = 5;
+  // Turns a page's file name into a full name (relative to the page's folder).
+  std::function<std::string(const std::string&)> ExpandName;
+  // Asks for the bytes of a named file; false when the host has none.
+  std::function<bool(const std::string& name, std::string& bytes)> StreamRequest;
+  // SCRIPT elements: name, language and text.
+  TScriptEvent OnScript;
+};
+
+// Results of the last parse that the viewer reads.
+struct TParseResults {
+  std::string Title;
+  std::string Base;
+  std::string BaseTarget;
+};
+
+// Sizes in points of FONT SIZE=1 to 7, for normal text and inside PRE,
+// scaled to the viewer's default font size (12 gives the tables unchanged).
+void ScaleFontSizes(double defaultSize);
+double FontSizeOf(int size, bool insidePre);
+
+// Builds the tree of an HTML page into `document` (which should be empty:
+// ResetContent, SetDefaults). Sender of the events is `sender` (the viewer).
+// A nested parse started from an event handler raises EParseRefused.
+void ParseHtmlDocument(std::string text, TSectionList& document, const TLinkType& onLink,
+                       const TMetaType& onMeta, const TSoundType& onSound, const TIncludeType& onInclude,
+                       TBuildHost* host = nullptr, void* sender = nullptr);
+// Builds the tree of a plain-text page: one preformatted run per line.
+void ParseTextDocument(std::string text, TSectionList& document, TBuildHost* host = nullptr);
+
+// Title, base and base target of the last parse.
+const TParseResults& LastParseResults();
+
+// Caps on what a page can open: block containers (deeper ones are read as
+// unknown tags) and property-stack entries (further phrase, FONT and A start
+// tags are ignored).
+constexpr int kMaxOpenBlocks = 256;
+constexpr int kMaxPropertyEntries = 1000;

@@ -1,0 +1,28 @@
+// Fuzz harness: a page built into a document and laid out.
+//
+// Input: one byte that picks the layout width, then the page.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "htmlview/build/builder.h"
+#include "htmlview/tree/document.h"
+#include "platform/gfx/canvas.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const int width = 100 + (data[0] % 16) * 64;
+  TSectionList doc(nullptr);
+  doc.SetDefaults("Times New Roman", "Courier New", 12, 0, 0xFF0000, 0x800080, 0x0000FF, 0xFFFFFF, false, true, 1, 5,
+                  10);
+  TBuildHost host;
+  host.OnScript = [](void*, const std::string&, const std::string&, const std::string&) {};
+  ParseHtmlDocument(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), doc, nullptr, nullptr, nullptr,
+                    nullptr, &host);
+  platform::gfx::Canvas canvas;
+  int maxWidth = 0;
+  int position = 0;
+  doc.LayOut(canvas, 0, width, 600, maxWidth, position);
+  return 0;
+}
