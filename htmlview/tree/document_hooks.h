@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "htmlview/tree/image_map.h"
 #include "platform/gfx/types.h"
 
 namespace platform::gfx {
@@ -95,12 +96,6 @@ class ThtmlForm {
   virtual void RestoreValues(const std::vector<std::string>& values) {}
 };
 
-// A client-side image map (completed by the image-map code).
-class TMapItem {
- public:
-  virtual ~TMapItem() = default;
-  std::string MapName;
-};
 
 // The animation timer of a document.
 class TDocumentTimer {
