@@ -52,6 +52,10 @@ int TCellBasic::LayOut(Canvas& canvas, int y, int width, int height, int& maxWid
   FirstPos = curPos;
   int h = 0;
   maxWidth = 0;
+  if (!Floats) {  // a block's content before its block was laid out
+    PosCount = 0;
+    return 0;
+  }
   for (TSectionBase* section : Sections()) {
     int sectionMax = 0;
     h += section->LayOut(canvas, 0, y + h, 1000, 1000, width, height, *Floats, sectionMax, curPos);
@@ -69,8 +73,11 @@ void TCellBasic::LayOutBlockContent(Canvas& canvas, int x, int y, int refX, int 
   maxWidth = 0;
   ContentBottom = 0;
   ExtentBottomMax = 0;
-  for (const auto& item : *this) {
-    TSectionBase* section = item.get();
+  if (!Floats) {
+    PosCount = 0;
+    return;
+  }
+  for (TSectionBase* section : Sections()) {
     int sectionMax = 0;
     h += section->LayOut(canvas, x, y + h, refX, refY, width, height, *Floats, sectionMax, curPos);
     maxWidth = std::max(maxWidth, sectionMax);
@@ -93,6 +100,7 @@ void TCellBasic::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
 
 int TCellBasic::PaintContent(Canvas& canvas, const Rect& clip, int, int x, int y, int refX, int refY) {
   int result = y;
+  if (!Floats) return result;
   for (TSectionBase* section : Sections()) result = section->PaintContent(canvas, clip, *Floats, x, refX, refY);
   return result;
 }

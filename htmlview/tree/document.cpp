@@ -14,6 +14,7 @@
 #include "pictures/display_palette.h"
 #include "platform/gfx/canvas.h"
 #include "platform/text/case.h"
+#include "platform/ui/timer.h"
 
 using platform::gfx::Bitmap;
 using platform::gfx::Canvas;
@@ -51,6 +52,34 @@ void StillGifToBitmap(TGIFImage& gif, int& transpKind, TOwnedPicture& out) {
 }
 
 }  // namespace
+
+namespace {
+
+class TControlTimer : public TDocumentTimer {
+ public:
+  explicit TControlTimer(platform::ui::TComponent* owner) : timer_(new platform::ui::TTimer(owner)) {
+    timer_->SetOnTimer([this](platform::ui::TObject*) {
+      if (OnTimer) OnTimer();
+    });
+  }
+  void SetInterval(int milliseconds) override {
+    if (timer_) timer_->SetInterval(static_cast<unsigned>(std::max(1, milliseconds)));
+  }
+  int Interval() const override { return timer_ ? static_cast<int>(timer_->Interval()) : 0; }
+  void SetEnabled(bool on) override {
+    if (timer_) timer_->SetEnabled(on);
+  }
+  bool Enabled() const override { return timer_ && timer_->Enabled(); }
+
+ private:
+  platform::ui::TControlPtr<platform::ui::TTimer> timer_;
+};
+
+}  // namespace
+
+std::unique_ptr<TDocumentTimer> MakeControlTimer(platform::ui::TComponent* owner) {
+  return std::make_unique<TControlTimer>(owner);
+}
 
 void SetLinkHoverState(std::vector<TLinkRunBase*>& links, TLinkRunBase* run, bool value) {
   if (!run) return;

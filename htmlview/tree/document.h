@@ -26,6 +26,9 @@ class TImageObj;
 class TPanelObj;
 class TProperties;
 class ThvPanel;
+namespace platform::ui {
+class TWinControl;
+}
 
 // End of an inline element that has not been closed yet: above every source
 // index and document position.
@@ -97,6 +100,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   bool PrintTableBackground = false;
   bool PrintMonochromeBlack = false;
   TDocumentHost* Viewer;
+  // The viewer's paint panel: owner and parent of the controls the document
+  // makes (panels, link tab stops, form controls); none without a viewer.
+  platform::ui::TWinControl* PaintPanel = nullptr;
   TGetBitmapEvent OnBitmapRequest;
   TGetImageEvent OnImageRequest;
   std::int32_t BackgroundColor = 0;

@@ -19,6 +19,10 @@ class Canvas;
 
 class TSectionList;
 
+namespace platform::ui {
+class TComponent;
+}
+
 // Anything that can stand in the document's tab order: link font runs and
 // form controls.
 class TTabStopEntry {
@@ -131,6 +135,10 @@ class TManualTimer : public TDocumentTimer {
   bool enabled_ = true;
 };
 
+// The animation timer on the control layer's timer, owned by `owner` (the
+// viewer control) or by nobody.
+std::unique_ptr<TDocumentTimer> MakeControlTimer(platform::ui::TComponent* owner);
+
 // What the document asks of the viewer that shows it.
 class TDocumentHost {
  public:
@@ -143,7 +151,7 @@ class TDocumentHost {
   // Layout progress in percent.
   virtual void LayoutProgress(int percent) {}
   // The document's animation timer, owned by the caller.
-  virtual std::unique_ptr<TDocumentTimer> CreateTimer() { return std::make_unique<TManualTimer>(); }
+  virtual std::unique_ptr<TDocumentTimer> CreateTimer() { return MakeControlTimer(nullptr); }
   // Whether the left mouse button is down (hover state of pictures).
   virtual bool LeftButtonDown() const { return false; }
   // A link's tab stop; none until the control layer provides one.

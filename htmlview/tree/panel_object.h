@@ -8,43 +8,18 @@
 #include <string>
 
 #include "htmlview/tree/section_base.h"
+#include "platform/ui/control.h"
 
 class TAttributeList;
 class TCellBasic;
 
-// The panel control. Off screen (left -4000) until the line painter places it.
-class ThvPanel {
+// The panel control: a blank panel the host fills; off screen (left -4000)
+// until the line painter places it.
+class ThvPanel : public platform::ui::TCustomPanel {
  public:
-  ThvPanel();
-  ~ThvPanel();
-  ThvPanel(const ThvPanel&) = delete;
-  ThvPanel& operator=(const ThvPanel&) = delete;
-
+  explicit ThvPanel(platform::ui::TComponent* owner) : TCustomPanel(owner) {}
   // When false the panel is never shown; the create handler may clear it.
   bool PanelShown = true;
-
-  int Left() const;
-  int Top() const;
-  int Width() const;
-  int Height() const;
-  void SetBounds(int left, int top, int width, int height);
-  void SetWidth(int width);
-  void SetHeight(int height);
-  bool Visible() const;
-  void Show();
-  void Hide();
-  // The component name; false when the control refuses it (kept unchanged).
-  bool SetName(const std::string& name);
-  const std::string& Name() const;
-  void SetCaption(const std::string& caption);
-  const std::string& Caption() const;
-  platform::gfx::Color Color() const;
-  void SetColor(platform::gfx::Color color);
-
-  struct Impl;
-
- private:
-  std::unique_ptr<Impl> impl_;
 };
 
 // OnPanelCreate (sender, name, type, source, panel); OnPanelDestroy (sender, panel).
@@ -66,6 +41,7 @@ class TPanelObj : public TFloatingObj {
 
   TSectionList* Document;
   bool PaintedOnScreen = false;
-  std::unique_ptr<ThvPanel> Panel;
+  // Owned; also freed with the paint panel, which then lets it go here.
+  platform::ui::TControlPtr<ThvPanel> Panel;
   double Ratio = 0;
 };

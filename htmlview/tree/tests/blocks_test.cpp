@@ -444,3 +444,27 @@ TEST(Blocks, BrokenBackgroundPictureIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Blocks, DeeplyNestedBlocksAtTheContainerCapLayOutPaintAndHit) {
+  Page page;
+  TCellBasic* cell = page.body->Content.get();
+  constexpr int kDepth = 256;  // the cap on open block containers
+  for (int i = 0; i < kDepth; ++i)
+    cell = page.Block(*cell, "div", {{"margin-left", "1px"}, {"padding-top", "1px"}})->Content.get();
+  TFixedSection* deepest = page.Fixed(*cell, "deep", 10, 20, kRed);
+  page.LayOut(600);
+  EXPECT_EQ(deepest->BoxTop, kDepth);
+  EXPECT_EQ(deepest->LaidX, kDepth);
+  const Bitmap bitmap = tree_test::PaintDocument(page.doc, 600, 300);
+  EXPECT_EQ(bitmap.Pixel(kDepth + 5, kDepth + 5), kRed);
+  platform::gfx::Canvas canvas;
+  std::unique_ptr<TUrlTarget> url;
+  TFormControlObj* control = nullptr;
+  std::string title;
+  EXPECT_EQ(page.doc.LinkAt(canvas, kDepth + 5, kDepth + 5, url, control, title), kTitleFound);
+  EXPECT_EQ(title, "deep");
+}
+
+}  // namespace

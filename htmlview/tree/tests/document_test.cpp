@@ -12,6 +12,8 @@
 #include "pictures/animated_gif.h"
 #include "pictures/tests/support/gif_writer.h"
 #include "platform/gfx/canvas.h"
+#include "platform/ui/application.h"
+#include "platform/ui/control.h"
 
 namespace {
 
@@ -511,8 +513,19 @@ std::unique_ptr<TAttributeList> PanelAttributes(std::initializer_list<std::tuple
   return attributes;
 }
 
-TEST(Panels, AttributesAreReadAndClamped) {
-  TSectionList doc(nullptr);
+// A document with a paint panel of the control layer.
+struct PanelDocument : ::testing::Test {
+  void SetUp() override {
+    platform::ui::Application();
+    paintPanel = std::make_unique<platform::ui::TCustomControl>(nullptr);
+    paintPanel->SetBounds(0, 0, 300, 200);
+    doc.PaintPanel = paintPanel.get();
+  }
+  TSectionList doc{nullptr};
+  std::unique_ptr<platform::ui::TCustomControl> paintPanel;
+};
+
+TEST_F(PanelDocument, AttributesAreReadAndClamped) {
   struct Case {
     THtmlSymbol symbol;
     int value;
@@ -542,8 +555,7 @@ TEST(Panels, AttributesAreReadAndClamped) {
   EXPECT_TRUE(doc.Panels.empty());  // each left the list when it was freed
 }
 
-TEST(Panels, RatioAndPercentWidthFollowTheAvailableWidth) {
-  TSectionList doc(nullptr);
+TEST_F(PanelDocument, RatioAndPercentWidthFollowTheAvailableWidth) {
   auto attributes =
       PanelAttributes({{WidthSy, 50, "50%"}, {RatioSy, 0, "0.5"}, {AlignSy, 0, "left"}, {NameSy, 0, "Slot1"}});
   TPanelObj panel(&doc, nullptr, *attributes, 0);
@@ -562,8 +574,7 @@ TEST(Panels, RatioAndPercentWidthFollowTheAvailableWidth) {
   EXPECT_EQ(big.Panel->Name(), "");  // a name the control refuses is ignored
 }
 
-TEST(Panels, CreateAndDestroyEventsAndTheShownFlag) {
-  TSectionList doc(nullptr);
+TEST_F(PanelDocument, CreateAndDestroyEventsAndHidingAfterScrolling) {
   std::vector<std::string> events;
   doc.OnPanelCreate = [&](void*, const std::string& name, const std::string& type, const std::string& src,
                           ThvPanel* panel) {
@@ -576,15 +587,53 @@ TEST(Panels, CreateAndDestroyEventsAndTheShownFlag) {
   {
     TPanelObj panel(&doc, nullptr, *attributes, 0);
     EXPECT_EQ(panel.ObjWidth, 80);
+    EXPECT_FALSE(panel.Panel->PanelShown);
+    EXPECT_EQ(panel.Panel->Parent(), paintPanel.get());
+    EXPECT_EQ(panel.Panel->Left(), -4000);
     ASSERT_EQ(doc.Panels.size(), 1u);
-    panel.Panel->Show();
-    EXPECT_FALSE(panel.Panel->Visible());  // never shown once the handler cleared PanelShown
+    EXPECT_TRUE(panel.Panel->Visible());
+    // After scrolling, a panel the paint did not place is hidden.
     doc.ScrollTo(10);
     tree_test::PaintDocument(doc, 50, 50);
     EXPECT_FALSE(panel.Panel->Visible());
   }
   EXPECT_EQ(events, (std::vector<std::string>{"create p video a.avi", "destroy"}));
   EXPECT_TRUE(doc.Panels.empty());
+}
+
+TEST_F(PanelDocument, PaintPanelFreedFirstTakesItsPanelsAlong) {
+  auto attributes = PanelAttributes({{NameSy, 0, "p"}});
+  auto panel = std::make_unique<TPanelObj>(&doc, nullptr, *attributes, 0);
+  doc.PaintPanel = nullptr;
+  paintPanel.reset();
+  EXPECT_FALSE(panel->Panel);
+  platform::gfx::Canvas canvas;
+  panel->LayOutObject(&doc, canvas, nullptr, 100);
+  panel.reset();
+  EXPECT_TRUE(doc.Panels.empty());
+}
+
+TEST(Animation, ControlTimerTicksThroughTheEventLoop) {
+  platform::ui::Application();
+  TDocumentHost host;
+  TSectionList doc(&host);
+  const std::vector<std::uint8_t> gifData = TwoFrameGif();
+  doc.OnImageRequest = [&](void*, const std::string&, const std::vector<std::uint8_t>*& stream) { stream = &gifData; };
+  auto image = TImageObj::CreateSimple(&doc, "anim.gif");
+  platform::gfx::Canvas measure;
+  image->LayOutObject(&doc, measure, nullptr, 100);
+  ASSERT_NE(image->Image.Gif, nullptr);
+  tree_test::LayOutDocument(doc, 100);
+  ASSERT_NE(doc.AnimationTimer, nullptr);
+  EXPECT_EQ(dynamic_cast<TManualTimer*>(doc.AnimationTimer.get()), nullptr);
+  EXPECT_EQ(doc.AnimationTimer->Interval(), 50);
+  EXPECT_TRUE(doc.AnimationTimer->Enabled());
+  Bitmap target(10, 10);
+  image->DrawImage(target.GetCanvas(), 0, 0);
+  image->Image.Gif->StepDelay = 0;
+  for (int i = 0; i < 500 && doc.AnimationTimer->Interval() != 40; ++i) platform::ui::Application().HandleMessage(20);
+  EXPECT_EQ(doc.AnimationTimer->Interval(), 40);
+  EXPECT_EQ(image->Image.Gif->CurrentFrame, 2);
 }
 
 TEST(Panels, NeverLaidOutSectionAnswersTheOpenAnchor) {
