@@ -133,6 +133,9 @@ class TFormControlObj : public TTabStopEntry, public TIDObject {
   virtual bool IsRadioButton() const { return false; }
   // Another radio button of the group was clicked: uncheck, leave the tab order.
   virtual void TurnOffInGroup() {}
+  // One value per control (edit, hidden, text area, drop-down list): the
+  // k-th control of a name takes the k-th saved line of that name.
+  virtual bool TakesSingleValue() const { return false; }
   // A single-line edit (Enter submits its form).
   virtual bool IsEditLine() const { return false; }
 

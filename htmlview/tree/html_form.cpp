@@ -220,13 +220,20 @@ std::vector<std::string> ThtmlForm::GetFormValues() {
 }
 
 void ThtmlForm::SetFormValues(const std::vector<std::string>& values) {
-  for (const auto& member : Members) {
-    member->ClearForRestore();
+  for (std::size_t m = 0; m < Members.size(); ++m) {
+    TFormControlObj& member = *Members[m];
+    member.ClearForRestore();
+    // Which control of its name this one is, among those with one value.
+    int ordinal = 0;
+    if (member.TakesSingleValue())
+      for (std::size_t e = 0; e < m; ++e)
+        if (Members[e]->TakesSingleValue() && SameName(Members[e]->Name, member.Name)) ++ordinal;
     int k = 0;
     for (const std::string& line : values) {
       const std::size_t equals = line.find('=');
-      if (equals == std::string::npos || !SameName(line.substr(0, equals), member->Name)) continue;
-      member->RestoreValue(k++, line.substr(equals + 1));
+      if (equals == std::string::npos || !SameName(line.substr(0, equals), member.Name)) continue;
+      if (!member.TakesSingleValue() || k == ordinal) member.RestoreValue(k, line.substr(equals + 1));
+      ++k;
     }
   }
 }
