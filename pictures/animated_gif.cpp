@@ -69,9 +69,9 @@ std::unique_ptr<TGIFImage> GifImageFromStream(std::span<const std::uint8_t> data
 
     pictures::PixelImage strip, mask;
     gif.BuildFrameStrip(strip, mask);
-    auto bitmap = std::make_shared<ThtBitmap>(pictures::ToBitmap(strip));
+    auto bitmap = std::make_shared<ThtBitmap>(pictures::ToBitmap(std::move(strip)));
     if (!mask.Empty()) {
-      bitmap->StripMask = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(mask));
+      bitmap->StripMask = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(std::move(mask)));
       bitmap->UsesMask = true;
     }
     bitmap->ReleasePalette();

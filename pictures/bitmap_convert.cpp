@@ -14,24 +14,45 @@ platform::gfx::Palette ToPalette(const std::vector<PaletteEntry>& entries) {
   return gfx::Palette(std::move(out));
 }
 
-gfx::Bitmap ToBitmap(const PixelImage& image) {
+namespace {
+
+gfx::PixelFormat FormatOf(const PixelImage& image) {
   if (image.Empty()) throw gfx::GraphicError("Bitmap image is not valid");
-  gfx::PixelFormat format = gfx::PixelFormat::Bit24;
   switch (image.BitsPerPixel()) {
-    case 1: format = gfx::PixelFormat::Bit1; break;
-    case 4: format = gfx::PixelFormat::Bit4; break;
-    case 8: format = gfx::PixelFormat::Bit8; break;
-    case 32: format = gfx::PixelFormat::Bit32; break;
-    default: break;
+    case 1: return gfx::PixelFormat::Bit1;
+    case 4: return gfx::PixelFormat::Bit4;
+    case 8: return gfx::PixelFormat::Bit8;
+    case 32: return gfx::PixelFormat::Bit32;
+    default: return gfx::PixelFormat::Bit24;
   }
-  gfx::Bitmap bitmap(image.Width(), image.Height(), format);
+}
+
+// Palette and transparent colour of the image onto the bitmap.
+void CopyColours(const PixelImage& image, gfx::Bitmap& bitmap) {
   if (!image.palette.empty()) bitmap.SetPalette(ToPalette(image.palette));
-  const std::size_t bytes = std::min(image.Stride(), bitmap.Stride());
-  for (int y = 0; y < image.Height(); ++y) std::memcpy(bitmap.ScanLine(y), image.Row(y), bytes);
   if (image.transparent) {
     bitmap.SetTransparentColor(image.transparentColor);
     bitmap.SetTransparent(true);
   }
+}
+
+}  // namespace
+
+gfx::Bitmap ToBitmap(const PixelImage& image) {
+  gfx::Bitmap bitmap(image.Width(), image.Height(), FormatOf(image));
+  const std::size_t bytes = std::min(image.Stride(), bitmap.Stride());
+  for (int y = 0; y < image.Height(); ++y) std::memcpy(bitmap.ScanLine(y), image.Row(y), bytes);
+  CopyColours(image, bitmap);
+  return bitmap;
+}
+
+gfx::Bitmap ToBitmap(PixelImage&& image) {
+  const gfx::PixelFormat format = FormatOf(image);
+  const int width = image.Width(), height = image.Height();
+  if (image.Stride() != gfx::RowSize(width, image.BitsPerPixel())) return ToBitmap(image);
+  gfx::Bitmap bitmap(width, height, format, image.TakeRows());
+  CopyColours(image, bitmap);
+  image.Clear();
   return bitmap;
 }
 

@@ -9,6 +9,9 @@ namespace pictures {
 // A bitmap of the same size, format (1, 4, 8 or 24 bits), palette and
 // transparent colour. Throws platform::gfx::GraphicError for an empty image.
 platform::gfx::Bitmap ToBitmap(const PixelImage& image);
+// The same, taking the image's rows over without a copy; the image is left
+// empty.
+platform::gfx::Bitmap ToBitmap(PixelImage&& image);
 
 platform::gfx::Palette ToPalette(const std::vector<PaletteEntry>& entries);
 

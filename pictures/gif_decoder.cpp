@@ -85,6 +85,7 @@ void TGif::ResetGif() {
   images_.clear();
   colorTables_.clear();
   loopCount_ = -1;
+  stripPixels_ = 0;
 }
 
 void TGif::ReadGif(std::span<const std::uint8_t> data) {
@@ -143,10 +144,11 @@ int TGif::ReadColorTable(Input& in, int count) {
 }
 
 bool TGif::ReadImage(Input& in, std::vector<TGifExtension>& pending) {
-  // The strip holds every frame side by side: stop taking frames once it
-  // would hold more pixels than a picture may.
-  const std::int64_t frames = static_cast<std::int64_t>(images_.size()) + 1;
-  if (!pictures::BitmapSizeAllowed(frames * screen_.width, screen_.height)) return false;
+  // Every frame takes a screen-sized cell of the strip, which holds all that
+  // is kept of the frame: stop taking frames, at once, when the next cell
+  // would bring the strip over the pixels a picture may have.
+  const std::int64_t cell = static_cast<std::int64_t>(screen_.width) * screen_.height;
+  if (stripPixels_ + cell > pictures::kMaxPicturePixels) return false;
 
   TGifImageRecord image;
   image.index = static_cast<int>(images_.size());
@@ -175,9 +177,14 @@ bool TGif::ReadImage(Input& in, std::vector<TGifExtension>& pending) {
   }
 
   if (!pictures::PictureSizeAllowed(image.width, image.height)) RaiseGifError(kValueOutOfRange);
-  image.pixelCount = static_cast<std::int64_t>(image.width) * image.height;
+  if (image.lzwMinCodeSize < 1 || image.lzwMinCodeSize > 11) RaiseGifError(kInvalidLzwCodeSize);
+  // Only the part on the logical screen is allocated and stored.
+  image.visibleWidth = std::max(0, std::min(image.width, screen_.width - image.left));
+  image.visibleHeight = std::max(0, std::min(image.height, screen_.height - image.top));
+  image.pixelCount = static_cast<std::int64_t>(image.visibleWidth) * image.visibleHeight;
   image.pixels.assign(static_cast<std::size_t>(image.pixelCount), 0);
-  DecodeLzw(image, data);
+  if (image.pixelCount > 0) DecodeLzw(image, data);
+  stripPixels_ += cell;
   images_.push_back(std::move(image));
   return true;
 }
@@ -259,20 +266,33 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
   const int minSize = image.lzwMinCodeSize;
   if (minSize < 1 || minSize > 11) RaiseGifError(kInvalidLzwCodeSize);
 
+  // Each code's string: its prefix code and last colour, and also its first
+  // colour and length, so that a string falling off the screen is passed
+  // over without being spelled out.
   struct Tables {
     std::uint16_t prefix[4096];
+    std::uint16_t length[4096];
     std::uint8_t suffix[4096];
+    std::uint8_t first[4096];
     std::uint8_t stack[4097];
+    std::uint32_t at[4096];  // where the string was last placed (whole rows)
   };
   auto tables = std::make_unique<Tables>();
-  std::memset(tables->prefix, 0, sizeof tables->prefix);
-  std::memset(tables->suffix, 0, sizeof tables->suffix);
   std::uint16_t* const prefix = tables->prefix;
+  std::uint16_t* const length = tables->length;
   std::uint8_t* const suffix = tables->suffix;
+  std::uint8_t* const first = tables->first;
   std::uint8_t* const stack = tables->stack;
+  std::uint32_t* const at = tables->at;
 
   const int clear = 1 << minSize;
   const int end = clear + 1;
+  for (int c = 0; c < clear; ++c) {
+    prefix[c] = 0;
+    length[c] = 1;
+    at[c] = 0;
+    suffix[c] = first[c] = static_cast<std::uint8_t>(c);
+  }
   int codeSize = minSize + 1;
   int limit = 1 << codeSize;
   int nextFree = end + 1;
@@ -293,25 +313,35 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
     return code;
   };
 
-  // Placement of the decoded colours.
+  // Placement of the decoded colours: the position walks the frame as
+  // declared, and only the part on the screen is stored.
   std::uint8_t* const pixels = image.pixels.data();
   const int width = image.width, height = image.height;
-  int col = 0, row = 0, pass = 1;
-  // Set once every row has its pixels: whatever data follows could only
-  // fall outside the picture or paint over it, so decoding stops there
-  // (a few bytes of data can expand to billions of pixels).
-  bool complete = false;
+  const int visibleWidth = image.visibleWidth, visibleHeight = image.visibleHeight;
   static const int kPassStart[5] = {0, 0, 4, 2, 1};
   static const int kPassStep[5] = {0, 8, 8, 4, 2};
+  // The last interlace pass with rows on the screen.
+  int lastPass = 1;
+  for (int p = 2; p <= 4; ++p)
+    if (kPassStart[p] < visibleHeight) lastPass = p;
+  int col = 0, row = 0, pass = 1;
+  // Set once every row on the screen has its pixels: whatever data follows
+  // could only fall outside the screen or paint over the frame, so decoding
+  // stops there (a few bytes of data can expand to billions of pixels).
+  bool complete = false;
   auto nextRow = [&]() {
     col = 0;
     if (!image.interlaced) {
-      if (++row >= height) complete = true;
+      if (++row >= visibleHeight) complete = true;
       return;
     }
     row += kPassStep[pass];
+    if (pass == lastPass && row >= visibleHeight) {
+      complete = true;
+      return;
+    }
     while (row >= height) {
-      if (pass == 4) {
+      if (pass >= lastPass) {
         complete = true;
         return;
       }
@@ -319,29 +349,77 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
       row = kPassStart[pass];
     }
   };
-  int depth = 0;
-  auto flush = [&]() {
+  // A frame stored whole is one run of pixels in the order of the data (an
+  // interlaced one until its rows are put in place at the end): a string is
+  // copied from where it was last placed (a new code's string is an older
+  // one's and the colour after it).
+  const bool linear = visibleWidth == width && (!image.interlaced || visibleHeight == height);
+  const std::size_t total = static_cast<std::size_t>(visibleWidth) * static_cast<std::size_t>(visibleHeight);
+  std::vector<std::uint8_t> dataOrder;
+  std::uint8_t* const run = linear && image.interlaced ? (dataOrder.resize(total), dataOrder.data()) : pixels;
+  std::size_t placed = 0;
+  auto emitLinear = [&](int code) {
+    const std::size_t from = at[code];
+    at[code] = static_cast<std::uint32_t>(placed);
+    if (code < clear) {
+      run[placed++] = static_cast<std::uint8_t>(code);
+    } else {
+      const std::size_t n = std::min<std::size_t>(length[code], total - placed);
+      // Byte by byte: the string just defined may end in its own first byte.
+      for (std::size_t k = 0; k < n; ++k) run[placed + k] = run[from + k];
+      placed += n;
+    }
+    if (placed >= total) complete = true;
+  };
+  // Places the string of a defined code.
+  auto emit = [&](int code) {
+    if (linear) {
+      emitLinear(code);
+      return;
+    }
+    // Most strings lie within the stored part of their row: spelled out
+    // straight into place, last colour first.
+    if (row < visibleHeight && col + length[code] <= visibleWidth) {
+      std::uint8_t* p = pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(visibleWidth) +
+                        static_cast<std::size_t>(col) + length[code];
+      col += length[code];
+      for (int c = code;; c = prefix[c]) {
+        *--p = suffix[c];
+        if (c < clear) break;
+      }
+      if (col == width) nextRow();
+      return;
+    }
+    int left = length[code];
+    int skipped = 0;
+    // Pixels off the screen at the string's start are passed over.
+    while (left > 0 && !complete && (row >= visibleHeight || col >= visibleWidth)) {
+      const int run = std::min(left, width - col);
+      col += run;
+      left -= run;
+      skipped += run;
+      if (col == width) nextRow();
+    }
+    if (left == 0 || complete) return;
+    int depth = 0;
+    for (int c = code; depth < length[code]; c = prefix[c]) stack[depth++] = suffix[c];
+    depth -= skipped;
     while (depth > 0 && !complete) {
       const std::uint8_t c = stack[--depth];
-      pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(col)] = c;
+      if (row < visibleHeight && col < visibleWidth)
+        pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(visibleWidth) + static_cast<std::size_t>(col)] =
+            c;
       if (++col == width) nextRow();
     }
-    depth = 0;
   };
-  // Pushes the string of a defined code; gives its first colour.
-  auto pushString = [&](int code) {
-    while (code >= clear) {
-      stack[depth++] = suffix[code];
-      code = prefix[code];
-    }
-    stack[depth++] = static_cast<std::uint8_t>(code);
-    return static_cast<std::uint8_t>(code);
-  };
-  auto firstColor = [&](int code) {
-    while (code >= clear) code = prefix[code];
-    return static_cast<std::uint8_t>(code);
-  };
-  auto grow = [&]() {
+  auto define = [&](int previous, std::uint8_t last) {
+    if (nextFree >= 4096) return;
+    prefix[nextFree] = static_cast<std::uint16_t>(previous);
+    suffix[nextFree] = last;
+    first[nextFree] = first[previous];
+    length[nextFree] = static_cast<std::uint16_t>(length[previous] + 1);
+    at[nextFree] = at[previous];
+    ++nextFree;
     if (nextFree >= limit && codeSize < 12) {
       limit <<= 1;
       ++codeSize;
@@ -361,39 +439,38 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
       } while (code == clear);
       if (code == end) RaiseGifError(kInvalidLzwData);
       if (code >= nextFree) code = 0;
-      pushString(code);
+      emit(code);
       old = code;
       haveOld = true;
     } else if (!haveOld) {
       // Data that does not start with a clear code.
       if (code >= nextFree) code = 0;
-      pushString(code);
+      emit(code);
       old = code;
       haveOld = true;
     } else if (code < nextFree) {
-      const std::uint8_t first = pushString(code);
-      if (nextFree < 4096) {
-        prefix[nextFree] = static_cast<std::uint16_t>(old);
-        suffix[nextFree] = first;
-        ++nextFree;
-      }
+      define(old, first[code]);
+      emit(code);
       old = code;
-      grow();
     } else if (code == nextFree && nextFree < 4096) {
-      prefix[nextFree] = static_cast<std::uint16_t>(old);
-      suffix[nextFree] = firstColor(old);
-      ++nextFree;
-      grow();
-      pushString(code);
+      define(old, first[old]);
+      emit(code);
       old = code;
     } else {
       RaiseGifError(kInvalidLzwData);
     }
-    flush();
     if (complete) break;
     // Codes still in the bit buffer are decoded as well.
     if (srcPos >= srcSize && bitCount < codeSize) break;
     code = readCode();
+  }
+  if (run != pixels) {
+    // The interlaced rows of the data into their places.
+    const std::size_t rowBytes = static_cast<std::size_t>(width);
+    std::size_t from = 0;
+    for (int p = 1; p <= 4; ++p)
+      for (int y = kPassStart[p]; y < height; y += kPassStep[p], from += rowBytes)
+        std::memcpy(pixels + static_cast<std::size_t>(y) * rowBytes, run + from, rowBytes);
   }
 }
 
@@ -434,72 +511,93 @@ void TGif::BuildFrameStrip(pictures::PixelImage& strip, pictures::PixelImage& ma
   const bool withMask = AnyTransparency();
   strip.Clear();
   mask.Clear();
-  strip.Allocate(W * n, H, 24);
-  // The mask is built one byte per pixel (0xFF transparent) and packed at the end.
-  std::vector<std::uint8_t> maskBytes;
-  const std::size_t maskStride = static_cast<std::size_t>(W) * static_cast<std::size_t>(n);
-  if (withMask) maskBytes.assign(maskStride * static_cast<std::size_t>(H), 0xFF);
+  strip.Start(W * n, H, 24, true);
+  if (withMask) {
+    mask.palette = {pictures::PaletteEntry{0, 0, 0, 0}, pictures::PaletteEntry{255, 255, 255, 0}};
+    mask.Start(W * n, H, 1, true);
+  }
 
+  // Each frame's colours as blue, green, red, with the transparent index
+  // marked.
+  struct FrameColors {
+    std::uint8_t bgr[256][3];
+    int transparent;
+    int disposal;
+  };
+  std::vector<FrameColors> colors(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const TGifImageRecord& img = images_[static_cast<std::size_t>(i)];
     const std::vector<std::uint32_t>& table = colorTables_[static_cast<std::size_t>(img.colorTable)];
-    const int transparent = TransparentIndex(i);
-    // The frame's rectangle clipped to the logical screen.
-    const int x1 = std::min(img.width, W - img.left);
-    const int y1 = std::min(img.height, H - img.top);
-    const std::size_t cell = static_cast<std::size_t>(i) * static_cast<std::size_t>(W);
-    for (int y = 0; y < y1; ++y) {
-      const std::uint8_t* src = img.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width);
-      const int line = img.top + y;
-      std::uint8_t* dst = strip.Row(line) + (cell + static_cast<std::size_t>(img.left)) * 3;
-      std::uint8_t* m = withMask ? maskBytes.data() + static_cast<std::size_t>(line) * maskStride + cell +
-                                       static_cast<std::size_t>(img.left)
-                                 : nullptr;
-      for (int x = 0; x < x1; ++x, dst += 3) {
+    FrameColors& fc = colors[static_cast<std::size_t>(i)];
+    for (std::size_t k = 0; k < 256; ++k) {
+      const std::uint32_t c = k < table.size() ? table[k] : 0;
+      fc.bgr[k][0] = pictures::BlueOf(c);
+      fc.bgr[k][1] = pictures::GreenOf(c);
+      fc.bgr[k][2] = pictures::RedOf(c);
+    }
+    fc.transparent = TransparentIndex(i);
+    fc.disposal = FrameDisposal(i);
+  }
+
+  // The strip is composed line by line, the cells of a line from left to
+  // right: each cell starts from the cell before it (the previous frame's
+  // finished picture, with its disposal applied to the mask) and gets its
+  // own frame's pixels. The mask is built one byte per pixel (0xFF
+  // transparent) for the line and packed.
+  const std::size_t lineWidth = static_cast<std::size_t>(W) * static_cast<std::size_t>(n);
+  const std::size_t cellBytes = static_cast<std::size_t>(W) * 3;
+  std::vector<std::uint8_t> maskLine(withMask ? lineWidth : 0);
+  for (int line = 0; line < H; ++line) {
+    std::uint8_t* row = strip.RowToWrite(line, true);
+    if (withMask) std::fill(maskLine.begin(), maskLine.end(), 0xFF);
+    for (int i = 0; i < n; ++i) {
+      const TGifImageRecord& img = images_[static_cast<std::size_t>(i)];
+      const FrameColors& fc = colors[static_cast<std::size_t>(i)];
+      const std::size_t cell = static_cast<std::size_t>(i) * static_cast<std::size_t>(W);
+      std::uint8_t* dst = row + cell * 3;
+      std::uint8_t* m = withMask ? maskLine.data() + cell : nullptr;
+      if (i == 0) {
+        std::memset(dst, 0, cellBytes);
+      } else {
+        // This frame starts from the previous frame's finished picture.
+        std::memcpy(dst, dst - cellBytes, cellBytes);
+        if (m) {
+          std::memcpy(m, m - W, static_cast<std::size_t>(W));
+          const TGifImageRecord& before = images_[static_cast<std::size_t>(i - 1)];
+          const int disposal = colors[static_cast<std::size_t>(i - 1)].disposal;
+          const int y = line - before.top;
+          if ((disposal == 2 || disposal == 3) && y >= 0 && y < before.visibleHeight && before.visibleWidth > 0)
+            std::memset(m + before.left, 0xFF, static_cast<std::size_t>(before.visibleWidth));
+        }
+      }
+      const int y = line - img.top;
+      if (y < 0 || y >= img.visibleHeight) continue;
+      // The frame's part on the logical screen.
+      const int x1 = img.visibleWidth;
+      const std::uint8_t* src = img.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(x1);
+      std::uint8_t* d = dst + static_cast<std::size_t>(img.left) * 3;
+      std::uint8_t* mm = m ? m + img.left : nullptr;
+      for (int x = 0; x < x1; ++x, d += 3) {
         const int index = src[x];
-        if (index == transparent) {
+        if (index == fc.transparent) {
           if (i == 0) {
-            dst[0] = dst[1] = dst[2] = 0;
-            if (m) m[x] = 0xFF;
+            d[0] = d[1] = d[2] = 0;
+            if (mm) mm[x] = 0xFF;
           }
           continue;
         }
-        const std::uint32_t c = static_cast<std::size_t>(index) < table.size() ? table[static_cast<std::size_t>(index)] : 0;
-        dst[0] = pictures::BlueOf(c);
-        dst[1] = pictures::GreenOf(c);
-        dst[2] = pictures::RedOf(c);
-        if (m) m[x] = 0;
+        d[0] = fc.bgr[index][0];
+        d[1] = fc.bgr[index][1];
+        d[2] = fc.bgr[index][2];
+        if (mm) mm[x] = 0;
       }
     }
-    if (i + 1 == n) break;
-    // The next frame starts from this frame's finished picture.
-    const std::size_t next = cell + static_cast<std::size_t>(W);
-    for (int y = 0; y < H; ++y) {
-      std::uint8_t* row = strip.Row(y);
-      std::memcpy(row + next * 3, row + cell * 3, static_cast<std::size_t>(W) * 3);
-      if (withMask) {
-        std::uint8_t* mrow = maskBytes.data() + static_cast<std::size_t>(y) * maskStride;
-        std::memcpy(mrow + next, mrow + cell, static_cast<std::size_t>(W));
-      }
-    }
-    const int disposal = FrameDisposal(i);
-    if (withMask && (disposal == 2 || disposal == 3)) {
-      for (int y = 0; y < y1; ++y) {
-        std::uint8_t* mrow = maskBytes.data() + static_cast<std::size_t>(img.top + y) * maskStride + next +
-                             static_cast<std::size_t>(img.left);
-        if (x1 > 0) std::memset(mrow, 0xFF, static_cast<std::size_t>(x1));
-      }
+    if (withMask) {
+      std::uint8_t* packed = mask.RowToWrite(line);
+      for (std::size_t x = 0; x < lineWidth; ++x)
+        if (maskLine[x]) packed[x >> 3] = static_cast<std::uint8_t>(packed[x >> 3] | (0x80 >> (x & 7)));
     }
   }
-
-  if (withMask) {
-    mask.palette = {pictures::PaletteEntry{0, 0, 0, 0}, pictures::PaletteEntry{255, 255, 255, 0}};
-    mask.Allocate(W * n, H, 1);
-    for (int y = 0; y < H; ++y) {
-      const std::uint8_t* src = maskBytes.data() + static_cast<std::size_t>(y) * maskStride;
-      std::uint8_t* dst = mask.Row(y);
-      for (std::size_t x = 0; x < maskStride; ++x)
-        if (src[x]) dst[x >> 3] = static_cast<std::uint8_t>(dst[x >> 3] | (0x80 >> (x & 7)));
-    }
-  }
+  strip.FinishRows();
+  mask.FinishRows();
 }

@@ -78,7 +78,10 @@ struct TGifImageRecord {
   int colorTable = -1;  // index into the colour-table list
   int lzwMinCodeSize = 0;
   std::vector<TGifExtension> extensions;
-  std::vector<std::uint8_t> pixels;  // width x height colour indexes
+  // The part of the frame on the logical screen, the only part ever
+  // composed: visibleWidth x visibleHeight colour indexes, row by row.
+  int visibleWidth = 0, visibleHeight = 0;
+  std::vector<std::uint8_t> pixels;
   std::int64_t pixelCount = 0;
 };
 
@@ -142,4 +145,6 @@ class TGif {
   std::vector<TGifImageRecord> images_;
   std::vector<std::vector<std::uint32_t>> colorTables_;
   int loopCount_ = -1;
+  // Pixels the frames read so far take in the strip.
+  std::int64_t stripPixels_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "pictures/pixel_image.h"
 
+#include <cstring>
+
 #include "pictures/picture_errors.h"
 
 #include "pictures/picture_limits.h"
@@ -12,17 +14,66 @@ std::size_t PaddedRowBytes(std::int64_t width, int bits) {
 
 void PixelImage::Allocate(int width, int height, int bitsPerPixel) {
   if (!BitmapSizeAllowed(width, height)) throw EPictureTooLarge();
+  const std::size_t stride = PaddedRowBytes(width, bitsPerPixel);
+  data_ = platform::gfx::PixelBuffer::Zeroed(stride * static_cast<std::size_t>(height));
+  width_ = width;
+  height_ = height;
+  bits_ = bitsPerPixel;
+  stride_ = stride;
+  rowsReady_ = height;
+}
+
+void PixelImage::Start(int width, int height, int bitsPerPixel, bool reserve) {
+  if (!BitmapSizeAllowed(width, height)) throw EPictureTooLarge();
+  data_.Clear();
   width_ = width;
   height_ = height;
   bits_ = bitsPerPixel;
   stride_ = PaddedRowBytes(width, bitsPerPixel);
-  data_.assign(stride_ * static_cast<std::size_t>(height), 0);
+  rowsReady_ = 0;
+  if (reserve) data_.Resize(stride_ * static_cast<std::size_t>(height));
+}
+
+std::uint8_t* PixelImage::RowToWrite(int y, bool whole) {
+  if (y >= rowsReady_) {
+    const std::size_t need = stride_ * static_cast<std::size_t>(y + 1);
+    if (data_.size() < need) {
+      // Room grows by half again at least, so rows arriving one by one
+      // cost few moves; never beyond the whole picture.
+      const std::size_t all = stride_ * static_cast<std::size_t>(height_);
+      std::size_t room = data_.size() + data_.size() / 2;
+      if (room < need) room = need;
+      if (room < 65536) room = 65536;
+      data_.Resize(room < all ? room : all);
+    }
+    std::uint8_t* from = data_.data() + stride_ * static_cast<std::size_t>(rowsReady_);
+    if (whole) {
+      // Only the padding after the pixels of each row.
+      const std::size_t used = (static_cast<std::size_t>(width_) * static_cast<std::size_t>(bits_) + 7) / 8;
+      if (used < stride_)
+        for (int r = rowsReady_; r <= y; ++r, from += stride_) std::memset(from + used, 0, stride_ - used);
+    } else {
+      std::memset(from, 0, stride_ * static_cast<std::size_t>(y + 1 - rowsReady_));
+    }
+    rowsReady_ = y + 1;
+  }
+  return Row(y);
+}
+
+platform::gfx::PixelBuffer PixelImage::TakeRows() {
+  FinishRows();
+  platform::gfx::PixelBuffer rows = std::move(data_);
+  width_ = height_ = bits_ = 0;
+  stride_ = 0;
+  rowsReady_ = 0;
+  return rows;
 }
 
 void PixelImage::Clear() {
   width_ = height_ = bits_ = 0;
   stride_ = 0;
-  data_.clear();
+  rowsReady_ = 0;
+  data_.Clear();
   palette.clear();
   transparent = false;
   transparentColor = 0;

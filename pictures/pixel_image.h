@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gfx/pixel_buffer.h"
+
 namespace pictures {
 
 struct PaletteEntry {
@@ -32,9 +34,22 @@ class PixelImage {
  public:
   PixelImage() = default;
 
-  // Sets size and format and zero-fills the rows; the palette is kept.
+  // Sets size and format with every row zero; the palette is kept.
   // Throws EPictureTooLarge when the size is over the picture limits.
   void Allocate(int width, int height, int bitsPerPixel);
+  // Sets size and format but holds no rows yet: a decoder gets each row
+  // through RowToWrite as its data arrives, so memory follows the data.
+  // `reserve` takes room for every row at once (for data already known to
+  // be long enough). Throws EPictureTooLarge like Allocate.
+  void Start(int width, int height, int bitsPerPixel, bool reserve = false);
+  // Row y, zero until written, with every row above it ready as well.
+  // `whole`: the caller writes every pixel of the rows made ready now,
+  // which then need not be cleared first (their padding still is).
+  std::uint8_t* RowToWrite(int y, bool whole = false);
+  // Makes every row not yet reached zero.
+  void FinishRows() {
+    if (height_ > 0) RowToWrite(height_ - 1);
+  }
   void Clear();
 
   int Width() const { return width_; }
@@ -45,8 +60,8 @@ class PixelImage {
 
   std::uint8_t* Row(int y) { return data_.data() + static_cast<std::size_t>(y) * stride_; }
   const std::uint8_t* Row(int y) const { return data_.data() + static_cast<std::size_t>(y) * stride_; }
-  std::vector<std::uint8_t>& Bits() { return data_; }
-  const std::vector<std::uint8_t>& Bits() const { return data_; }
+  // Hands the rows over (to a bitmap), leaving the image empty.
+  platform::gfx::PixelBuffer TakeRows();
 
   std::vector<PaletteEntry> palette;
 
@@ -65,7 +80,8 @@ class PixelImage {
   int height_ = 0;
   int bits_ = 0;
   std::size_t stride_ = 0;
-  std::vector<std::uint8_t> data_;
+  int rowsReady_ = 0;  // rows 0 .. rowsReady_ - 1 are held and set
+  platform::gfx::PixelBuffer data_;
 };
 
 }  // namespace pictures

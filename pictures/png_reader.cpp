@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,6 +50,15 @@ namespace {
 
 constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
+// The seven passes of interlaced pictures.
+constexpr int kStartRow[7] = {0, 0, 4, 0, 2, 0, 1};
+constexpr int kStartCol[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr int kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
+constexpr int kColStep[7] = {8, 8, 4, 4, 2, 2, 1};
+
+// The most bytes deflate can make of one byte of compressed data.
+constexpr std::int64_t kMaxDeflateRatio = 1032;
+
 std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
   return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
          (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
@@ -67,7 +77,9 @@ std::unique_ptr<TChunk> Make(TChunkList* owner) {
 }
 
 // Sequential inflate over the joined image data. Reads return fewer bytes
-// once the data or the zlib stream has ended; corrupt data throws.
+// once the data or the zlib stream has ended; corrupt data throws. Data is
+// inflated ahead into a buffer of its own, so that zlib works on long
+// stretches rather than row by row.
 class Inflater {
  public:
   Inflater(const std::vector<std::uint8_t>& data) {
@@ -81,26 +93,52 @@ class Inflater {
   Inflater& operator=(const Inflater&) = delete;
 
   std::size_t Read(std::uint8_t* dst, std::size_t count) {
-    if (ended_) return 0;
-    z_.next_out = dst;
-    z_.avail_out = static_cast<uInt>(count);
+    std::size_t done = 0;
+    while (done < count) {
+      if (next_ == filled_) {
+        if (ended_ || !error_.empty()) break;
+        Fill();
+        if (next_ == filled_) break;
+      }
+      const std::size_t n = std::min(count - done, filled_ - next_);
+      std::memcpy(dst + done, buffer_ + next_, n);
+      next_ += n;
+      done += n;
+    }
+    // A fault in the data counts once the bytes before it are used, as it
+    // would reading row by row.
+    if (next_ == filled_ && !error_.empty()) throw pictures::EDecompressionError(error_);
+    return done;
+  }
+
+ private:
+  void Fill() {
+    z_.next_out = buffer_;
+    z_.avail_out = sizeof buffer_;
     while (z_.avail_out > 0) {
       const int rc = inflate(&z_, Z_NO_FLUSH);
       if (rc == Z_STREAM_END) {
         ended_ = true;
         break;
       }
-      if (rc == Z_BUF_ERROR) break;  // no input left
+      if (rc == Z_BUF_ERROR) {  // no input left
+        ended_ = true;
+        break;
+      }
       if (rc != Z_OK) {
-        throw pictures::EDecompressionError(z_.msg ? z_.msg : "zlib error");
+        error_ = z_.msg ? z_.msg : "zlib error";
+        break;
       }
     }
-    return count - z_.avail_out;
+    next_ = 0;
+    filled_ = sizeof buffer_ - z_.avail_out;
   }
 
- private:
   z_stream z_;
   bool ended_ = false;
+  std::string error_;
+  std::size_t next_ = 0, filled_ = 0;
+  std::uint8_t buffer_[32768];
 };
 
 // Bits per pixel of the stored bitmap; 0 for combinations that store nothing.
@@ -520,6 +558,20 @@ void TChunkIDAT::DecodeImage() {
   const std::size_t bpp = static_cast<std::size_t>(PixelOffset(colorType, depth));
   if (!pictures::PictureSizeAllowed(width, height)) RaisePngError(kTooLarge);
 
+  // Deflate turns one byte into at most 1032: image data too short to hold
+  // the rows even at that rate cannot be this picture, and fails before
+  // any row is allocated.
+  std::int64_t rawBytes = (rowSize + 1) * height;
+  if (header->InterlaceMethod() == 1) {
+    rawBytes = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+      const std::int64_t passWidth = (width + kColStep[pass] - kStartCol[pass] - 1) / kColStep[pass];
+      const std::int64_t passHeight = (height + kRowStep[pass] - kStartRow[pass] - 1) / kRowStep[pass];
+      if (passWidth > 0 && passHeight > 0) rawBytes += (RowSize(colorType, depth, passWidth) + 1) * passHeight;
+    }
+  }
+  if (rawBytes > static_cast<std::int64_t>(ChunkData.size()) * kMaxDeflateRatio + 1024) RaisePngError(kNoData);
+
   Inflater inflater(ChunkData);
   std::vector<std::uint8_t> bufA(static_cast<std::size_t>(rowSize) + 1, 0);
   std::vector<std::uint8_t> bufB(static_cast<std::size_t>(rowSize) + 1, 0);
@@ -548,12 +600,20 @@ void TChunkIDAT::DecodeImage() {
       for (std::size_t i = 4; i < 16; ++i) pixels.palette[i] = pixels.palette[i % 4];
     }
   }
-  pixels.Allocate(static_cast<int>(width), static_cast<int>(height), stored == 0 ? 24 : stored);
+  // The rows are written as they are decoded, straight into the memory the
+  // bitmap takes over; rows the data never reaches stay zero.
+  pixels.Start(static_cast<int>(width), static_cast<int>(height), stored == 0 ? 24 : stored, true);
   const RowFormat format{colorType, depth, stored, gamma};
 
+  // Once the data has ended every further row reads as zeros, which is
+  // what the rows not written hold already: decoding stops there.
+  bool ended = false;
   auto readRow = [&](std::size_t bytes) {
     const std::size_t got = inflater.Read(cur, bytes + 1);
-    if (got < bytes + 1) std::memset(cur + got, 0, bytes + 1 - got);
+    if (got < bytes + 1) {
+      std::memset(cur + got, 0, bytes + 1 - got);
+      ended = true;
+    }
     UnfilterRow(cur, prev, bytes, bpp);
   };
   auto progress = [&](int percent, int left, int top, int right, int bottom) {
@@ -562,18 +622,14 @@ void TChunkIDAT::DecodeImage() {
 
   const int interlace = header->InterlaceMethod();
   if (interlace == 1) {
-    static const int kStartRow[7] = {0, 0, 4, 0, 2, 0, 1};
-    static const int kStartCol[7] = {0, 4, 0, 2, 0, 1, 0};
-    static const int kRowStep[7] = {8, 8, 8, 4, 4, 2, 2};
-    static const int kColStep[7] = {8, 8, 4, 4, 2, 2, 1};
     for (int pass = 0; pass < 7; ++pass) {
       const std::int64_t passWidth = (width + kColStep[pass] - kStartCol[pass] - 1) / kColStep[pass];
-      if (passWidth > 0 && kStartRow[pass] < height) {
+      if (!ended && passWidth > 0 && kStartRow[pass] < height) {
         const std::size_t passRow = static_cast<std::size_t>(RowSize(colorType, depth, passWidth));
         std::memset(prev, 0, passRow + 1);
-        for (std::int64_t y = kStartRow[pass]; y < height; y += kRowStep[pass]) {
+        for (std::int64_t y = kStartRow[pass]; y < height && !ended; y += kRowStep[pass]) {
           readRow(passRow);
-          StoreSamples(format, pixels.Row(static_cast<int>(y)), cur + 1, static_cast<std::size_t>(passWidth),
+          StoreSamples(format, pixels.RowToWrite(static_cast<int>(y)), cur + 1, static_cast<std::size_t>(passWidth),
                        static_cast<std::size_t>(kStartCol[pass]), static_cast<std::size_t>(kColStep[pass]));
           std::swap(cur, prev);
         }
@@ -581,10 +637,18 @@ void TChunkIDAT::DecodeImage() {
       progress(MulDiv(100, pass, 6), 0, 0, static_cast<int>(width), static_cast<int>(height));
     }
   } else if (interlace == 0) {
+    // Rows whose every byte is stored need no clearing first; 2-bit samples
+    // are merged into their bytes, and odd depths store nothing.
+    const bool whole = depth == 8 || depth == 16 || ((colorType == 0 || colorType == 3) && (depth == 1 || depth == 4));
     for (std::int64_t y = 0; y < height; ++y) {
-      readRow(static_cast<std::size_t>(rowSize));
-      StoreSamples(format, pixels.Row(static_cast<int>(y)), cur + 1, static_cast<std::size_t>(width), 0, 1);
-      std::swap(cur, prev);
+      if (!ended) {
+        readRow(static_cast<std::size_t>(rowSize));
+        StoreSamples(format, pixels.RowToWrite(static_cast<int>(y), whole), cur + 1, static_cast<std::size_t>(width),
+                     0, 1);
+        std::swap(cur, prev);
+      } else if (!image.OnProgress) {
+        break;
+      }
       if (image.OnProgress)
         progress(MulDiv(static_cast<int>(y), 100, static_cast<int>(height)), 0, static_cast<int>(y) - 1,
                  static_cast<int>(width), static_cast<int>(y));
@@ -592,6 +656,7 @@ void TChunkIDAT::DecodeImage() {
   } else {
     RaisePngError(kUnknownInterlace);
   }
+  pixels.FinishRows();
 }
 
 // ---- TPNGImage ---------------------------------------------------------

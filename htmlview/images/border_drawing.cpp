@@ -21,8 +21,19 @@ using platform::gfx::Rect;
 
 namespace {
 
+// Coordinates are kept within what the drawing calls handle, and so that
+// sums and differences of them cannot overflow.
 constexpr int kTopLimit = -200;
 constexpr int kBottomLimit = 5000;
+constexpr int kLeftLimit = -200;
+constexpr int kRightLimit = 5000;
+
+void ClampEdges(Rect& r) {
+  r.Left = std::clamp(r.Left, kLeftLimit, kRightLimit);
+  r.Right = std::clamp(r.Right, kLeftLimit, kRightLimit);
+  r.Top = std::clamp(r.Top, kTopLimit, kBottomLimit);
+  r.Bottom = std::clamp(r.Bottom, kTopLimit, kBottomLimit);
+}
 
 Color PaletteRelative(Color c) {
   if (c & platform::gfx::kSystemColorFlag) return c;
@@ -102,10 +113,8 @@ std::uint32_t PackStyles(int left, int top, int right, int bottom) {
 
 void PaintCssBorders(Canvas& canvas, Rect outer, Rect inner, Color gapColor, std::uint32_t styles,
                      const std::array<Color, 4>& colors) {
-  outer.Bottom = std::min(outer.Bottom, kBottomLimit);
-  inner.Bottom = std::min(inner.Bottom, kBottomLimit);
-  outer.Top = std::max(outer.Top, kTopLimit);
-  inner.Top = std::max(inner.Top, kTopLimit);
+  ClampEdges(outer);
+  ClampEdges(inner);
   const int widths[4] = {inner.Left - outer.Left, inner.Top - outer.Top, outer.Right - inner.Right,
                          outer.Bottom - inner.Bottom};
   int style[4];

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -65,6 +66,16 @@ void CmykRowToBgr(const std::uint8_t* src, std::uint8_t* dst, JDIMENSION width, 
   }
 }
 
+// Runs `step` with libjpeg's failures coming back here: false when it failed.
+// Only this frame is live at the jump, so no object of the caller is left
+// in an undefined state by it.
+template <class Step>
+bool Guarded(ErrorManager& err, Step&& step) {
+  if (setjmp(err.jump)) return false;
+  step();
+  return true;
+}
+
 }  // namespace
 
 bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, const JpegDecodeOptions& options,
@@ -73,64 +84,75 @@ bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, c
   ErrorManager err;
   DecompressorGuard guard{&cinfo};
   pictures::PixelImage image;
-  std::vector<std::uint8_t> cmykRow;
+  std::vector<std::uint8_t> cmykRows;
   std::memset(&cinfo, 0, sizeof cinfo);
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = FailJpeg;
   err.pub.emit_message = JpegMessage;
   err.message[0] = 0;
+  auto fail = [&](const char* message) {
+    if (error) *error = message;
+    return false;
+  };
 
-  if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) {
-    if (error) *error = "Not a JPEG file";
-    return false;
-  }
-  if (setjmp(err.jump)) {
-    if (error) *error = err.message;
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  guard.created = true;
-  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  if (!pictures::PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) {
-    if (error) *error = "Picture too large";
-    return false;
+  if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) return fail("Not a JPEG file");
+  const bool headerRead = Guarded(err, [&] {
+    jpeg_create_decompress(&cinfo);
+    guard.created = true;
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+  });
+  if (!headerRead) return fail(err.message);
+  if (!pictures::PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) return fail("Picture too large");
+  // With Huffman coding every block's DC value takes at least one bit, in
+  // sequential and progressive files alike: data shorter than that cannot
+  // be the picture, and fails before anything is allocated for it.
+  if (!cinfo.arith_code) {
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+      blocks += static_cast<std::uint64_t>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    if (blocks / 8 > data.size()) return fail("Not enough picture data");
   }
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
   const bool eightBit = options.eightBit && !cmyk;
-  if (cmyk) {
-    cinfo.out_color_space = JCS_CMYK;
-  } else if (grey) {
-    cinfo.out_color_space = JCS_GRAYSCALE;
-  } else if (eightBit) {
-    cinfo.out_color_space = JCS_RGB;
-    cinfo.quantize_colors = TRUE;
-    cinfo.dither_mode = JDITHER_FS;
-    cinfo.two_pass_quantize = FALSE;
-    if (!options.palette.empty()) {
-      const int count = static_cast<int>(options.palette.size() > 256 ? 256 : options.palette.size());
-      JSAMPARRAY map = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                  static_cast<JDIMENSION>(count), 3);
-      for (int i = 0; i < count; ++i) {
-        map[0][i] = options.palette[static_cast<std::size_t>(i)].red;
-        map[1][i] = options.palette[static_cast<std::size_t>(i)].green;
-        map[2][i] = options.palette[static_cast<std::size_t>(i)].blue;
+  const bool started = Guarded(err, [&] {
+    if (cmyk) {
+      cinfo.out_color_space = JCS_CMYK;
+    } else if (grey) {
+      // libjpeg spreads grey over blue, green and red itself.
+      cinfo.out_color_space = eightBit ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    } else if (eightBit) {
+      cinfo.out_color_space = JCS_RGB;
+      cinfo.quantize_colors = TRUE;
+      cinfo.dither_mode = JDITHER_FS;
+      cinfo.two_pass_quantize = FALSE;
+      if (!options.palette.empty()) {
+        const int count = static_cast<int>(options.palette.size() > 256 ? 256 : options.palette.size());
+        JSAMPARRAY map = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                    static_cast<JDIMENSION>(count), 3);
+        for (int i = 0; i < count; ++i) {
+          map[0][i] = options.palette[static_cast<std::size_t>(i)].red;
+          map[1][i] = options.palette[static_cast<std::size_t>(i)].green;
+          map[2][i] = options.palette[static_cast<std::size_t>(i)].blue;
+        }
+        cinfo.colormap = map;
+        cinfo.actual_number_of_colors = count;
+      } else {
+        cinfo.desired_number_of_colors = 256;
       }
-      cinfo.colormap = map;
-      cinfo.actual_number_of_colors = count;
     } else {
-      cinfo.desired_number_of_colors = 256;
+      cinfo.out_color_space = JCS_EXT_BGR;
     }
-  } else {
-    cinfo.out_color_space = JCS_EXT_BGR;
-  }
-  jpeg_start_decompress(&cinfo);
+    jpeg_start_decompress(&cinfo);
+  });
+  if (!started) return fail(err.message);
 
   const JDIMENSION width = cinfo.output_width;
-  const bool greyTo24 = grey && !eightBit;
-  image.Allocate(static_cast<int>(width), static_cast<int>(cinfo.output_height), eightBit ? 8 : 24);
+  // Rows are taken as they are decoded: a file whose data ends early fails
+  // having allocated only the rows it held.
+  image.Start(static_cast<int>(width), static_cast<int>(cinfo.output_height), eightBit ? 8 : 24);
   if (eightBit) {
     image.palette.clear();
     if (grey) {
@@ -144,19 +166,30 @@ bool DecodeJpeg(std::span<const std::uint8_t> data, pictures::PixelImage& out, c
                                                       cinfo.colormap[2][i], 0});
     }
   }
-  if (cmyk || greyTo24) cmykRow.resize(static_cast<std::size_t>(width) * (cmyk ? 4 : 1));
+  // As many rows at a time as the decoder makes at once. CMYK rows go
+  // through a buffer of their own and are converted.
+  const int batch = cinfo.rec_outbuf_height > 0 && cinfo.rec_outbuf_height <= 16 ? cinfo.rec_outbuf_height : 1;
+  const std::size_t cmykStride = static_cast<std::size_t>(width) * 4;
+  if (cmyk) cmykRows.resize(cmykStride * static_cast<std::size_t>(batch));
   const bool inverted = cinfo.saw_Adobe_marker;
+  JSAMPROW targets[16];
   while (cinfo.output_scanline < cinfo.output_height) {
-    std::uint8_t* row = image.Row(static_cast<int>(cinfo.output_scanline));
-    JSAMPROW target = (cmyk || greyTo24) ? cmykRow.data() : row;
-    jpeg_read_scanlines(&cinfo, &target, 1);
+    const int first = static_cast<int>(cinfo.output_scanline);
+    const int rows = std::min(batch, static_cast<int>(cinfo.output_height) - first);
+    if (!cmyk) image.RowToWrite(first + rows - 1, true);
+    for (int k = 0; k < rows; ++k)
+      targets[k] = cmyk ? cmykRows.data() + cmykStride * static_cast<std::size_t>(k) : image.Row(first + k);
+    JDIMENSION got = 0;
+    if (!Guarded(err, [&] { got = jpeg_read_scanlines(&cinfo, targets, static_cast<JDIMENSION>(rows)); }))
+      return fail(err.message);
     if (cmyk) {
-      CmykRowToBgr(cmykRow.data(), row, width, inverted);
-    } else if (greyTo24) {
-      for (JDIMENSION x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = cmykRow[x];
+      for (JDIMENSION k = 0; k < got; ++k)
+        CmykRowToBgr(cmykRows.data() + cmykStride * k, image.RowToWrite(first + static_cast<int>(k), true), width,
+                     inverted);
     }
   }
-  jpeg_finish_decompress(&cinfo);
+  if (!Guarded(err, [&] { jpeg_finish_decompress(&cinfo); })) return fail(err.message);
+  image.FinishRows();
   out = std::move(image);
   return true;
 }

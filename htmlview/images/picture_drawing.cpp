@@ -48,6 +48,9 @@ void DrawDibImage(Canvas& canvas, int x, int y, const Bitmap& bitmap, int height
 void DrawMaskedImage(Canvas& canvas, int x, int y, int partHeight, int sourceY, const Bitmap& mask,
                      const Bitmap& picture, int height, int width) {
   if (picture.Empty() || partHeight <= 0 || picture.Width() <= 0) return;
+  // The part lies within the picture.
+  if (sourceY < 0 || sourceY >= picture.Height()) return;
+  partHeight = std::min(partHeight, picture.Height() - sourceY);
   try {
     // The picture is combined with its mask on a copy: the cached picture
     // keeps its black transparent pixels for the other drawing paths.

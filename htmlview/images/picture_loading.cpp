@@ -100,7 +100,7 @@ std::unique_ptr<gfx::Bitmap> DecodeJpegBitmap(std::span<const std::uint8_t> data
   }
   pictures::PixelImage image;
   if (!DecodeJpeg(data, image, options)) return nullptr;
-  return std::make_unique<gfx::Bitmap>(pictures::ToBitmap(image));
+  return std::make_unique<gfx::Bitmap>(pictures::ToBitmap(std::move(image)));
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> dat
         const pictures::PaletteEntry& e = decoded[static_cast<std::size_t>(entry)];
         transparent = gfx::MakeColor(e.red, e.green, e.blue);
       }
-      bitmap = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(png.Pixels()));
+      bitmap = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(std::move(png.Pixels())));
     } else {
       bitmap = std::make_unique<gfx::Bitmap>();
       if (!bitmap->LoadFromBmp(data.data(), data.size())) bitmap.reset();

@@ -5,6 +5,7 @@
 
 #include "pictures/animated_gif.h"
 #include "pictures/gif_decoder.h"
+#include "pictures/picture_errors.h"
 #include "pictures/png_reader.h"
 #include "pictures/tests/support/test_files.h"
 
@@ -33,15 +34,38 @@ std::vector<Bytes> Damaged(const Bytes& data) {
 }
 
 TEST(BrokenInput, DamagedPngFiles) {
+  // Damage within a chunk breaks its CRC, and a file cut short loses its
+  // data or its CRC: each damaged file either fails with the reader's own
+  // errors or decodes to a whole picture of the original's size.
   const std::string dir = std::string(CORPORA_DIR) + "/png/pngsuite/";
   for (const char* name : {"basn0g01.png", "basn2c16.png", "basn3p04-31i.png", "basn6a08.png", "ftbbn3p08.png"}) {
-    for (const Bytes& data : Damaged(ReadFileBytes(dir + name))) {
+    SCOPED_TRACE(name);
+    const Bytes original = ReadFileBytes(dir + name);
+    ASSERT_FALSE(original.empty());
+    TPNGImage reference;
+    reference.LoadFromStream(original);
+    int failed = 0;
+    for (const Bytes& data : Damaged(original)) {
       TPNGImage png;
       try {
         png.LoadFromStream(data);
-      } catch (const std::exception&) {
+      } catch (const EPNGImageException&) {
+        ++failed;
+        continue;
+      } catch (const pictures::EReadError&) {
+        ++failed;
+        continue;
+      } catch (const pictures::EDecompressionError&) {
+        ++failed;
+        continue;
       }
+      ASSERT_EQ(png.Width(), reference.Width());
+      ASSERT_EQ(png.Height(), reference.Height());
+      EXPECT_EQ(png.Pixels().BitsPerPixel(), reference.Pixels().BitsPerPixel());
+      (void)png.Pixels().ColorAt(png.Width() - 1, png.Height() - 1);
     }
+    // Every cut inside a chunk and every changed byte fails.
+    EXPECT_GT(failed, 60);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "pictures/animated_gif.h"
 #include "pictures/picture_errors.h"
 #include "pictures/png_reader.h"
 #include "pictures/tests/support/gif_writer.h"
@@ -443,6 +444,89 @@ TEST(GifDecoder, FramesBeyondThePictureLimitAreDropped) {
   for (int i = 0; i < 5; ++i) large.frames.push_back(large.frames[0]);
   gif.ReadGif(MakeGif(large));
   EXPECT_EQ(gif.FrameCount(), 4);
+}
+
+TEST(GifDecoder, FramesKeepOnlyTheirPartOnTheScreen) {
+  // A 6 x 5 frame at (2, 1) on a 4 x 4 screen: columns 2-3, rows 1-3 show,
+  // that is the frame's 2 x 3 top-left part, whatever the data after it.
+  for (bool interlaced : {false, true}) {
+    for (const LzwOptions& lzw : {LzwOptions{}, LzwOptions{false, false, false}}) {
+      GifParts p;
+      p.width = p.height = 4;
+      p.globalTable = Grey256();
+      GifFrame f;
+      f.left = 2;
+      f.top = 1;
+      f.width = 6;
+      f.height = 5;
+      f.interlaced = interlaced;
+      f.lzw = lzw;
+      f.pixels = Ramp(6, 5, 256);
+      p.frames = {f};
+      TGif gif;
+      ASSERT_NO_THROW(gif.ReadGif(MakeGif(p))) << interlaced;
+      EXPECT_EQ(gif.FrameWidth(0), 6);
+      EXPECT_EQ(gif.FrameHeight(0), 5);
+      const Bytes& px = f.pixels;
+      ExpectPixels(gif, 0, {px[0], px[1], px[6], px[7], px[12], px[13]});
+      PixelImage strip, mask;
+      gif.BuildFrameStrip(strip, mask);
+      EXPECT_EQ(strip.ColorAt(3, 3), MakeRgb(px[13], px[13], px[13]));
+      EXPECT_EQ(strip.ColorAt(1, 3), 0u);
+    }
+  }
+  // A frame wholly off the screen keeps nothing and is still a frame.
+  GifParts off = OneFrame(2, 2);
+  off.frames[0].left = 5;
+  off.frames.push_back(OneFrame(2, 2).frames[0]);
+  TGif gif;
+  gif.ReadGif(MakeGif(off));
+  EXPECT_EQ(gif.FrameCount(), 2);
+  EXPECT_TRUE(gif.Image(0).pixels.empty());
+}
+
+TEST(GifDecoder, HugeFramesOnATinyScreenCostOnlyTheScreen) {
+  // A 1 x 1 screen with frames that claim 8000 x 8000 pixels and hold a
+  // few bytes of data: each frame keeps its one pixel on the screen.
+  for (bool interlaced : {false, true}) {
+    GifParts p;
+    GifFrame f;
+    f.width = f.height = 8000;
+    f.minCodeSize = 2;
+    f.interlaced = false;  // the data below is written in file order
+    f.pixels = Bytes(300, 1);
+    for (int i = 0; i < 40; ++i) p.frames.push_back(f);
+    Bytes data = MakeGif(p);
+    if (interlaced) {
+      for (std::size_t i = 0; i + 10 < data.size(); ++i)
+        if (data[i] == 0x2C && data[i + 5] == 0x40 && data[i + 6] == 0x1F) data[i + 9] |= 0x40;
+    }
+    TGif gif;
+    ASSERT_NO_THROW(gif.ReadGif(data));
+    ASSERT_EQ(gif.FrameCount(), 40);
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_EQ(gif.FrameWidth(i), 8000);
+      EXPECT_EQ(gif.Image(i).pixels, Bytes{1}) << i;
+    }
+    bool still = true;
+    auto image = GifImageFromStream(data, still);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->FrameStrip->Width(), 40);
+    EXPECT_EQ(image->FrameList[0].Width, 8000);
+  }
+}
+
+TEST(GifDecoder, ManyFramesStopAtThePixelBudget) {
+  // 10,000 frames of a 100 x 100 screen: the strip takes 6,400 of them.
+  GifParts p = OneFrame(100, 100);
+  p.globalTable = {0, 0xFFFFFF};
+  p.frames[0].minCodeSize = 2;
+  p.frames[0].width = p.frames[0].height = 1;
+  p.frames[0].pixels = {1};
+  p.frames.resize(10000, p.frames[0]);
+  TGif gif;
+  gif.ReadGif(MakeGif(p));
+  EXPECT_EQ(gif.FrameCount(), 6400);
 }
 
 TEST(GifDecoder, ReadsAgainFromScratch) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pictures/bitmap_convert.h"
 #include "pictures/picture_errors.h"
 #include "pictures/tests/support/png_writer.h"
 #include "pictures/tests/support/test_files.h"
@@ -275,15 +276,89 @@ TEST(PngReader, HeaderAndStructureErrors) {
   EXPECT_EQ(LoadError(MakePng(p)), Message(png_messages::kUnknownFilter));
 }
 
+// Bytes of pixel rows allocated at most at once while `load` runs.
+template <class F>
+std::size_t PeakRowBytes(F&& load) {
+  using platform::gfx::PixelBuffer;
+  const std::size_t before = PixelBuffer::LiveBytes();
+  PixelBuffer::ResetPeakBytes();
+  load();
+  return PixelBuffer::PeakBytes() - before;
+}
+
+Bytes PngOf(std::uint32_t w, std::uint32_t h, int interlace, const Bytes& imageData) {
+  Bytes png = PngSignature();
+  for (const Bytes& c : {PngChunk("IHDR", IhdrData(w, h, 8, 2, interlace)), PngChunk("IDAT", imageData),
+                         PngChunk("IEND", {})})
+    png.insert(png.end(), c.begin(), c.end());
+  return png;
+}
+
 TEST(PngReader, OversizedPicturesFailBeforeAllocating) {
   for (auto [w, h] : {std::pair{16385u, 1u}, std::pair{1u, 0x7FFFFFFFu}, std::pair{10000u, 10000u},
                       std::pair{0xFFFFFFFFu, 0xFFFFFFFFu}, std::pair{0u, 5u}}) {
-    Bytes png = PngSignature();
-    for (const Bytes& c : {PngChunk("IHDR", IhdrData(w, h, 8, 2, 0)), PngChunk("IDAT", {0x78, 0x9c, 3, 0}),
-                           PngChunk("IEND", {})})
-      png.insert(png.end(), c.begin(), c.end());
-    EXPECT_EQ(LoadError(png), Message(png_messages::kTooLarge)) << w << "x" << h;
+    const Bytes png = PngOf(w, h, 0, {0x78, 0x9c, 3, 0});
+    std::string error;
+    EXPECT_EQ(PeakRowBytes([&] { error = LoadError(png); }), 0u) << w << "x" << h;
+    EXPECT_EQ(error, Message(png_messages::kTooLarge)) << w << "x" << h;
   }
+}
+
+TEST(PngReader, ImageDataTooShortForThePictureFailsBeforeAllocating) {
+  // A 69-byte file claiming 8000 x 8000 colour pixels: no deflate stream of
+  // 12 bytes makes 192 MB of rows.
+  uLongf size = 64;
+  Bytes z(size);
+  const Bytes row(24001, 0);
+  compress(z.data(), &size, row.data(), static_cast<uLong>(row.size()));
+  z.resize(size);
+  ASSERT_GE(z.size(), 12u);
+  for (int interlace : {0, 1}) {
+    const Bytes png = PngOf(8000, 8000, interlace, Bytes(z.begin(), z.begin() + 12));
+    EXPECT_EQ(png.size(), 69u);
+    std::string error;
+    EXPECT_EQ(PeakRowBytes([&] { error = LoadError(png); }), 0u);
+    EXPECT_EQ(error, Message(png_messages::kNoData));
+  }
+}
+
+TEST(PngReader, DataEndingEarlyIsDecodedAsFarAsItGoes) {
+  // Ten rows of a 2000 x 2000 picture, then bytes past the end of the zlib
+  // stream: enough data to be the picture, so it decodes, and the rows the
+  // data never reaches stay zero.
+  Bytes rows;
+  for (int y = 0; y < 10; ++y) {
+    rows.push_back(0);
+    rows.insert(rows.end(), 6000, 7);
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  Bytes z(size);
+  compress(z.data(), &size, rows.data(), static_cast<uLong>(rows.size()));
+  z.resize(size);
+  z.resize(z.size() + 12000, 0);
+  TPNGImage image;
+  ASSERT_NO_THROW(image.LoadFromStream(PngOf(2000, 2000, 0, z)));
+  EXPECT_EQ(image.Pixels().ColorAt(1999, 9), MakeRgb(7, 7, 7));
+  EXPECT_EQ(image.Pixels().ColorAt(0, 10), 0u);
+  EXPECT_EQ(image.Pixels().ColorAt(1999, 1999), 0u);
+}
+
+TEST(PngReader, RowsAreAllocatedOnceAndHandedToTheBitmap) {
+  PngParts p;
+  p.width = 300;
+  p.height = 200;
+  p.colorType = 2;
+  p.sample = [](int x, int y, int c) { return static_cast<unsigned>(x * 3 + y + c); };
+  const Bytes data = MakePng(p);
+  const std::size_t rows = platform::gfx::RowSize(300, 24) * 200;
+  platform::gfx::Bitmap bitmap;
+  const std::size_t peak = PeakRowBytes([&] {
+    TPNGImage png;
+    png.LoadFromStream(data);
+    bitmap = pictures::ToBitmap(std::move(png.Pixels()));
+  });
+  EXPECT_EQ(peak, rows);
+  EXPECT_EQ(bitmap.Pixel(10, 20), platform::gfx::MakeColor(50, 51, 52));
 }
 
 TEST(PngReader, PaletteRules) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/colors.h"
@@ -68,6 +69,17 @@ Bitmap::Bitmap() = default;
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) { Allocate(width, height, format); }
 
+Bitmap::Bitmap(int width, int height, PixelFormat format, PixelBuffer rows) {
+  if (width <= 0 || height <= 0 || !BitmapSizeAllowed(width, height)) throw GraphicError("Invalid bitmap size");
+  const std::size_t stride = RowSize(width, StorageBits(format));
+  if (rows.size() < stride * static_cast<std::size_t>(height)) throw GraphicError("Invalid bitmap size");
+  width_ = width;
+  height_ = height;
+  format_ = format;
+  stride_ = stride;
+  bits_ = std::move(rows);
+}
+
 Bitmap::Bitmap(const Bitmap& other) {
   other.SyncFromCanvas();
   width_ = other.width_;
@@ -106,7 +118,7 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
   transparentColor_ = other.transparentColor_;
   other.width_ = other.height_ = 0;
   other.stride_ = 0;
-  other.bits_.clear();
+  other.bits_.Clear();
   other.palette_.reset();
   return *this;
 }
@@ -132,8 +144,14 @@ void Bitmap::Allocate(int width, int height, PixelFormat format) {
   if (width < 0 || height < 0) throw GraphicError("Invalid bitmap size");
   if ((width > 0 && height > 0) && !BitmapSizeAllowed(width, height)) throw GraphicError("Bitmap too large");
   const std::size_t stride = RowSize(width, StorageBits(format));
-  std::vector<std::uint8_t> bits;
-  if (width > 0 && height > 0) bits.assign(stride * static_cast<std::size_t>(height), 0);
+  PixelBuffer bits;
+  if (width > 0 && height > 0) {
+    try {
+      bits = PixelBuffer::Zeroed(stride * static_cast<std::size_t>(height));
+    } catch (const std::bad_alloc&) {
+      throw GraphicError("Out of memory");
+    }
+  }
   width_ = width;
   height_ = height;
   format_ = format;

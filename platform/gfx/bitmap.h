@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/gfx/palette.h"
+#include "platform/gfx/pixel_buffer.h"
 #include "platform/gfx/types.h"
 
 namespace platform::gfx {
@@ -60,6 +61,10 @@ class Bitmap {
   // Pixels start black (index 0 for palette formats). Throws GraphicError
   // beyond the size limits.
   Bitmap(int width, int height, PixelFormat format = PixelFormat::Device);
+  // Takes over rows laid out as above (at least RowSize x height bytes),
+  // for instance from a picture decoder, without copying them. Throws
+  // GraphicError beyond the size limits or when the rows are too few.
+  Bitmap(int width, int height, PixelFormat format, PixelBuffer rows);
   Bitmap(const Bitmap& other);
   Bitmap& operator=(const Bitmap& other);
   Bitmap(Bitmap&& other) noexcept;
@@ -140,7 +145,7 @@ class Bitmap {
   int height_ = 0;
   PixelFormat format_ = PixelFormat::Device;
   std::size_t stride_ = 0;
-  std::vector<std::uint8_t> bits_;
+  PixelBuffer bits_;
   std::optional<Palette> palette_;
   bool transparent_ = false;
   std::optional<Color> transparentColor_;

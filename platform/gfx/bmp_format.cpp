@@ -40,11 +40,15 @@ void MaskShape(std::uint32_t mask, int& shift, int& bits) {
   }
 }
 
+// Run-length data: 2 bytes give a run of at most 255 pixels.
+constexpr std::int64_t kMostRunPixelsPerByte = 128;
+
+// A bit-field channel scaled to 0..255, rounded to the nearest value
+// whatever the channel's width.
 int Extract(std::uint32_t v, std::uint32_t mask, int shift, int bits) {
   if (bits == 0) return 0;
-  const std::uint32_t c = (v & mask) >> shift;
-  if (bits >= 8) return static_cast<int>(c >> (bits - 8));
-  const std::uint32_t max = (1u << bits) - 1;
+  const std::uint64_t c = (v & mask) >> shift;
+  const std::uint64_t max = (std::uint64_t{1} << bits) - 1;
   return static_cast<int>((c * 255 + max / 2) / max);
 }
 
@@ -169,8 +173,15 @@ bool Bitmap::LoadFromBmp(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t* pixels = data + bitsOffset;
   const std::size_t available = size - bitsOffset;
 
+  // A file too short for its pixels fails before they are allocated: plain
+  // rows must all be there, and run-length data gives at most 255 pixels
+  // for each 2 bytes.
   if (compression != 1 && compression != 2 &&
       RowSize(static_cast<int>(width), bitCount) * static_cast<std::size_t>(height) > available) {
+    return false;
+  }
+  if ((compression == 1 || compression == 2) &&
+      width * height > static_cast<std::int64_t>(available) * kMostRunPixelsPerByte) {
     return false;
   }
   Bitmap result(static_cast<int>(width), static_cast<int>(height), format);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "htmlview/images/border_drawing.h"
@@ -37,6 +38,28 @@ TEST(Borders, OnePixelSolidBorderOfATenPixelBox) {
   EXPECT_EQ(test_support::InkRow(b, 5, kRed), ".#........#.");
   EXPECT_EQ(test_support::InkRow(b, 10, kRed), ".##########.");
   EXPECT_EQ(test_support::InkRow(b, 11, kRed), "............");
+}
+
+TEST(Borders, EdgesFarOutsideTheCanvasAreClampedOnEverySide) {
+  // Edges near the ends of the int range, as a page far off the screen may
+  // give: the bands on the canvas are drawn, and nothing overflows.
+  const int low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+  for (int style : {bssSolid, bssGroove, bssDouble, bssDotted}) {
+    Bitmap b = Page(12, 12);
+    PaintCssBorders(b.GetCanvas(), Rect{low, low, high, high}, Rect{3, 3, 9, 9}, kNoBorderColor,
+                    PackStyles(style, style, style, style), All(kRed));
+    EXPECT_EQ(b.Pixel(6, 6), kWhite) << style;
+    if (style == bssDotted) {
+      EXPECT_NE(test_support::InkRow(b, 1, kRed), "............");
+      continue;
+    }
+    for (Point p : {Point{1, 6}, Point{6, 1}, Point{10, 6}, Point{6, 10}}) {
+      EXPECT_NE(b.Pixel(p.X, p.Y), kWhite) << style << " at " << p.X << "," << p.Y;
+      if (style == bssSolid) {
+        EXPECT_EQ(b.Pixel(p.X, p.Y), kRed) << p.X << "," << p.Y;
+      }
+    }
+  }
 }
 
 TEST(Borders, InsetSidesAreDarkerOnTheLeftAndTop) {

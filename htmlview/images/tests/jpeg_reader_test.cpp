@@ -73,6 +73,59 @@ TEST(JpegReader, BrokenDataGivesNoPicture) {
   EXPECT_EQ(error, "Picture too large");
 }
 
+// A real file's headers claiming 8000 x 8000 pixels, cut `dataBytes` into
+// its first scan.
+std::vector<std::uint8_t> ClaimingAHugePicture(const std::string& name, std::size_t dataBytes) {
+  std::vector<std::uint8_t> data = ReadFileBytes(kDir + name);
+  for (std::size_t i = 2; i + 8 < data.size(); ++i) {
+    if (data[i] != 0xFF) continue;
+    if (data[i + 1] == 0xC0 || data[i + 1] == 0xC2) {
+      data[i + 5] = data[i + 7] = 0x1F;
+      data[i + 6] = data[i + 8] = 0x40;
+    }
+    if (data[i + 1] == 0xDA) {
+      data.resize(i + 2 + ((std::size_t{data[i + 2]} << 8) | data[i + 3]) + dataBytes);
+      return data;
+    }
+  }
+  return {};
+}
+
+TEST(JpegReader, ShortDataClaimingAHugePictureAllocatesNothing) {
+  // A few bytes of picture data cannot hold a million blocks: sequential or
+  // progressive, the file fails before its 192 MB (or libjpeg's
+  // coefficients) are allocated.
+  for (const char* name : {"video-001.jpeg", "video-001.progressive.jpeg"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> data = ClaimingAHugePicture(name, 20);
+    ASSERT_FALSE(data.empty());
+    using platform::gfx::PixelBuffer;
+    const std::size_t before = PixelBuffer::LiveBytes();
+    PixelBuffer::ResetPeakBytes();
+    PixelImage image;
+    std::string error;
+    EXPECT_FALSE(DecodeJpeg(data, image, {}, &error));
+    EXPECT_EQ(error, "Not enough picture data");
+    EXPECT_EQ(PixelBuffer::PeakBytes() - before, 0u);
+    EXPECT_TRUE(image.Empty());
+  }
+}
+
+TEST(JpegReader, DataEndingEarlyAllocatesOnlyTheRowsItHeld) {
+  // Enough data to be the picture, ending early: the rows are taken as they
+  // are decoded, so the failure comes long before the whole picture.
+  std::vector<std::uint8_t> data = ClaimingAHugePicture("video-001.jpeg", 0);
+  ASSERT_FALSE(data.empty());
+  data.resize(data.size() + 200'000, 0);
+  using platform::gfx::PixelBuffer;
+  const std::size_t before = PixelBuffer::LiveBytes();
+  PixelBuffer::ResetPeakBytes();
+  PixelImage image;
+  EXPECT_FALSE(DecodeJpeg(data, image));
+  EXPECT_LT(PixelBuffer::PeakBytes() - before, 20'000'000u);
+  EXPECT_TRUE(image.Empty());
+}
+
 TEST(JpegReader, StrayBytesBetweenMarkersStillDecode) {
   // Junk between two header segments leaves the pixels intact.
   const auto whole = ReadFileBytes(kDir + "video-001.jpeg");

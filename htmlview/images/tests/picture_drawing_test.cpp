@@ -139,6 +139,26 @@ TEST(Pictures, MaskedImageDrawsOnlyOpaquePixelsOfThePart) {
   EXPECT_TRUE(*cc.GetClipRegion() == left);
 }
 
+TEST(Pictures, MaskedImagePartStaysWithinThePicture) {
+  // A part reaching below the picture is cut at its last row: the rows
+  // there are drawn stretched over the target, nothing beyond them.
+  Bitmap strip(2, 4, PixelFormat::Bit24);
+  strip.Fill(kRed);
+  Bitmap mask(2, 4, PixelFormat::Bit1);  // all opaque
+  Bitmap page = Page(8, 8, kGreen);
+  DrawMaskedImage(page.GetCanvas(), 0, 0, 100, 2, mask, strip, 8, 2);
+  EXPECT_EQ(page.Pixel(0, 0), kRed);
+  EXPECT_EQ(page.Pixel(1, 7), kRed);
+  EXPECT_EQ(page.Pixel(2, 0), kGreen);
+
+  // A part starting outside the picture draws nothing.
+  Bitmap untouched = Page(8, 8, kGreen);
+  DrawMaskedImage(untouched.GetCanvas(), 0, 0, 2, 4, mask, strip, 8, 2);
+  DrawMaskedImage(untouched.GetCanvas(), 0, 0, 2, -1, mask, strip, 8, 2);
+  EXPECT_EQ(untouched.Pixel(0, 0), kGreen);
+  EXPECT_EQ(untouched.Pixel(1, 7), kGreen);
+}
+
 TEST(Pictures, DibImageStretchesTheWholeBitmap) {
   Bitmap picture(2, 1, PixelFormat::Bit8);
   picture.SetPalette(Palette::FromColors({kRed, kBlue}));

@@ -159,6 +159,28 @@ TEST(PictureLoading, BmpAndJpegData) {
   EXPECT_EQ(*reduced->GetPalette(), *SharedPalette());
 }
 
+TEST(PictureLoading, DecodedRowsBecomeTheBitmapWithoutACopy) {
+  // The rows of a PNG or JPEG are allocated once, by the reader, and the
+  // bitmap takes them over.
+  PngParts p;
+  p.width = 320;
+  p.height = 240;
+  p.colorType = 2;
+  p.sample = [](int x, int y, int c) { return static_cast<unsigned>(x + y + c); };
+  const Bytes png = MakePng(p);
+  const Bytes jpeg = ReadFileBytes(std::string(CORPORA_DIR) + "/gif-jpeg/video-001.jpeg");
+  for (const Bytes* data : {&png, &jpeg}) {
+    using gfx::PixelBuffer;
+    const std::size_t before = PixelBuffer::LiveBytes();
+    PixelBuffer::ResetPeakBytes();
+    int kind = 0;
+    std::unique_ptr<gfx::Bitmap> mask;
+    auto bitmap = DecodeImageStream(*data, kind, mask);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(PixelBuffer::PeakBytes() - before, bitmap->Stride() * static_cast<std::size_t>(bitmap->Height()));
+  }
+}
+
 TEST(PictureLoading, DisplayFormat) {
   EXPECT_FALSE(ToDisplayFormat(nullptr));
   {

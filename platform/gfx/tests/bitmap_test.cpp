@@ -162,6 +162,89 @@ TEST(Bitmap, RunLengthBmpDecodes) {
   EXPECT_EQ(b.ScanLine(0)[0], 0);
 }
 
+namespace {
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+
+// A Windows bitmap file: info header of 40 bytes, then `extra` (masks or
+// colours), then the pixel data.
+std::vector<std::uint8_t> BmpFile(int width, int height, int bits, std::uint32_t compression, std::uint32_t colors,
+                                  const std::vector<std::uint8_t>& extra, const std::vector<std::uint8_t>& pixels) {
+  std::vector<std::uint8_t> f = {'B', 'M'};
+  Put32(f, static_cast<std::uint32_t>(14 + 40 + extra.size() + pixels.size()));
+  Put32(f, 0);
+  Put32(f, static_cast<std::uint32_t>(14 + 40 + extra.size()));
+  Put32(f, 40);
+  Put32(f, static_cast<std::uint32_t>(width));
+  Put32(f, static_cast<std::uint32_t>(height));
+  f.push_back(1);
+  f.push_back(0);
+  f.push_back(static_cast<std::uint8_t>(bits));
+  f.push_back(0);
+  Put32(f, compression);
+  for (int k = 0; k < 3; ++k) Put32(f, 0);
+  Put32(f, colors);
+  Put32(f, 0);
+  f.insert(f.end(), extra.begin(), extra.end());
+  f.insert(f.end(), pixels.begin(), pixels.end());
+  return f;
+}
+
+}  // namespace
+
+TEST(Bitmap, WideBitFieldChannelsAreRounded) {
+  struct Case {
+    std::uint32_t masks[3];
+    std::uint32_t pixel;
+    Color want;
+  };
+  const Case cases[] = {
+      // 10 bits each: 3 -> 0.75, 1022 -> 254.75, 514 -> 128.12.
+      {{0x3FF00000, 0x000FFC00, 0x000003FF}, (3u << 20) | (1022u << 10) | 514u, MakeColor(1, 255, 128)},
+      // 16, 8 and 8 bits: 0x0081 -> 0.50196.
+      {{0xFFFF0000, 0x0000FF00, 0x000000FF}, (0x0081u << 16) | (0x12u << 8) | 0xFEu, MakeColor(1, 0x12, 0xFE)},
+      // 12, 12 and 8 bits: 15 -> 0.93, 4088 -> 254.56.
+      {{0xFFF00000, 0x000FFF00, 0x000000FF}, (15u << 20) | (4088u << 8) | 7u, MakeColor(1, 255, 7)},
+      // 5, 5 and 5 bits keep their rounding: 1 -> 8.2, 30 -> 246.8.
+      {{0x00007C00, 0x000003E0, 0x0000001F}, (1u << 10) | (30u << 5) | 31u, MakeColor(8, 247, 255)},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> masks, pixel;
+    for (std::uint32_t m : c.masks) Put32(masks, m);
+    Put32(pixel, c.pixel);
+    const std::vector<std::uint8_t> file = BmpFile(1, 1, 32, 3, 0, masks, pixel);
+    Bitmap b;
+    ASSERT_TRUE(b.LoadFromBmp(file.data(), file.size()));
+    EXPECT_EQ(b.Pixel(0, 0), c.want) << std::hex << c.masks[0];
+  }
+}
+
+TEST(Bitmap, RunLengthFilesTooShortForTheirSizeFailBeforeAllocating) {
+  // 120 bytes claiming 16384 x 3900 pixels: 2 colours, then runs that end
+  // the picture at once.
+  std::vector<std::uint8_t> colors = {0, 0, 0, 0, 255, 255, 255, 0};
+  std::vector<std::uint8_t> runs(58, 0);
+  runs[0] = 255;
+  runs[1] = 1;
+  runs[56] = 0;
+  runs[57] = 1;
+  const std::vector<std::uint8_t> file = BmpFile(16384, 3900, 8, 1, 2, colors, runs);
+  ASSERT_EQ(file.size(), 120u);
+  const std::size_t before = PixelBuffer::LiveBytes();
+  PixelBuffer::ResetPeakBytes();
+  Bitmap b;
+  EXPECT_FALSE(b.LoadFromBmp(file.data(), file.size()));
+  EXPECT_EQ(PixelBuffer::PeakBytes(), before);
+
+  // The same runs for a picture they could fill are read.
+  const std::vector<std::uint8_t> small = BmpFile(64, 100, 8, 1, 2, colors, runs);
+  ASSERT_TRUE(b.LoadFromBmp(small.data(), small.size()));
+  EXPECT_EQ(b.Pixel(63, 99), kWhite);
+  EXPECT_EQ(b.Pixel(0, 0), kBlack);
+}
+
 TEST(Bitmap, CanvasDrawingReachesPaletteBitmaps) {
   Bitmap mask(8, 2, PixelFormat::Bit1);
   Canvas& c = mask.GetCanvas();
