@@ -601,6 +601,33 @@ TEST_F(PanelDocument, CreateAndDestroyEventsAndHidingAfterScrolling) {
   EXPECT_TRUE(doc.Panels.empty());
 }
 
+// A link's tab stop: a control on the paint panel.
+struct ControlTabStop : TTabStopEntry {
+  ControlTabStop(platform::ui::TWinControl* panel, const char* name) : Control(new platform::ui::TWinControl(panel)) {
+    Control->SetParent(panel);
+    Control->SetName(name);
+    Control->SetBounds(-4000, 0, 1, 1);
+    Control->SetTabStop(true);
+  }
+  bool TakeTabOrder(int order) override {
+    Control->SetTabOrder(order);
+    return true;
+  }
+  platform::ui::TControlPtr<platform::ui::TWinControl> Control;
+};
+
+TEST_F(PanelDocument, TabIndexesGoFirstThenTheOtherControlsInPageOrder) {
+  ControlTabStop a(paintPanel.get(), "a5"), b(paintPanel.get(), "b5"), c(paintPanel.get(), "c2"),
+      d(paintPanel.get(), "d"), e(paintPanel.get(), "e");
+  doc.AddTabOrder(5, &a);
+  doc.AddTabOrder(5, &b);
+  doc.AddTabOrder(2, &c);
+  tree_test::LayOutDocument(doc, 300);
+  std::vector<std::string> order;
+  for (int i = 0; i < paintPanel->ControlCount(); ++i) order.push_back(paintPanel->Controls(i)->Name());
+  EXPECT_EQ(order, (std::vector<std::string>{"c2", "a5", "b5", "d", "e"}));
+}
+
 TEST_F(PanelDocument, PaintPanelFreedFirstTakesItsPanelsAlong) {
   auto attributes = PanelAttributes({{NameSy, 0, "p"}});
   auto panel = std::make_unique<TPanelObj>(&doc, nullptr, *attributes, 0);
