@@ -36,7 +36,7 @@ std::unique_ptr<TSection> Paragraph(TextBuilder& b, std::u16string_view text, co
 TEST(TextLayout, LineHeightSplitsTheExtraWithTheOddPixelBelow) {
   TextBuilder b;
   // A font whose line height is 16 pixels, with line-height 21px.
-  b.Push("p", "font-family: Arial; font-size: 12px; line-height: 21px");
+  b.Push("p", "font-family: Arial; font-size: 14px; line-height: 21px");
   auto probe = b.NewRun();
   const int fontHeight = probe->FontRuns[0]->FontHeight;
   b.Text(*probe, u"x");
@@ -48,10 +48,9 @@ TEST(TextLayout, LineHeightSplitsTheExtraWithTheOddPixelBelow) {
   EXPECT_EQ(line.LeadAbove, d / 2);
   EXPECT_EQ(line.LeadBelow, d - d / 2);
   EXPECT_EQ(line.Height(), 21);
-  if (fontHeight == 16) {
-    EXPECT_EQ(line.LeadAbove, 2);
-    EXPECT_EQ(line.LeadBelow, 3);
-  }
+  ASSERT_EQ(fontHeight, 16);
+  EXPECT_EQ(line.LeadAbove, 2);
+  EXPECT_EQ(line.LeadBelow, 3);
 }
 
 TEST(TextLayout, ABreakEndsTheLineAndARunOfOnlyABreakIsOneLine) {
