@@ -98,7 +98,10 @@ void SetLinkHoverState(std::vector<TLinkRunBase*>& links, TLinkRunBase* run, boo
 TFormControlObj::TFormControlObj(TSectionList* document) : Document(document) {}
 
 TFormControlObj::~TFormControlObj() {
-  if (Document) Document->ForgetFormControl(this);
+  if (Document) {
+    Document->ForgetFormControl(this);
+    Document->ForgetIdObject(this);
+  }
 }
 
 // --- inline borders -------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "htmlview/tree/image_map.h"
+#include "htmlview/util/id_names.h"
 #include "platform/gfx/types.h"
 
 namespace platform::gfx {
@@ -56,54 +58,91 @@ class TLinkTabStop {
 // following runs while they have its link id, then on the preceding ones.
 void SetLinkHoverState(std::vector<TLinkRunBase*>& links, TLinkRunBase* run, bool value);
 
-// A form control object as the document sees it; the form-control classes
-// derive from it (and complete it). The destructor takes it out of the
-// document's FormControls, TabOrder and hover state.
-class TFormControlObj : public TTabStopEntry {
+class TAttributeList;
+class TProperties;
+class ThtmlForm;
+namespace platform::ui {
+class TWinControl;
+}
+
+// A form control of the page: the document's view of it (layout, painting,
+// tab order) and the operations its form uses to submit, reset, save and
+// restore it. The kinds (edit line, button, check box, ...) derive from it.
+// The destructor takes it out of the document's FormControls, TabOrder and
+// ID list.
+class TFormControlObj : public TTabStopEntry, public TIDObject {
  public:
   explicit TFormControlObj(TSectionList* document);
   ~TFormControlObj() override;
   TFormControlObj(const TFormControlObj&) = delete;
   TFormControlObj& operator=(const TFormControlObj&) = delete;
 
+  // The common start of every kind: joins the current form (made without
+  // attributes when there is none), the document's FormControls and tab
+  // order, and reads NAME, VALUE, ID, TABINDEX, DISABLED and the event texts.
+  void TakeAttributes(const TAttributeList& attributes, int position, ThtmlForm*& currentForm);
+
   TSectionList* Document;  // not owned
   // Drawn in the last paint (cleared by ResetShowFlags, set by the line painter).
   bool ShownInPaint = false;
+  int PaintedY = 0;
+  bool Active = false;  // between ControlEnter and ControlExit
+  std::vector<std::string> AttributeStrings;
+  int PlaceholderIndex = 0;
+  ThtmlForm* Form = nullptr;  // owns this object
+  std::string Value;
+  std::string Name;
+  std::string ID;
+  int GivenHeight = 0;
+  int GivenWidth = 0;
+  bool WidthIsPercent = false;
+  bool Disabled = false;
+  std::string OnClickText, OnFocusText, OnBlurText, OnChangeText;
 
-  bool TakeTabOrder(int order) override { return false; }
-  virtual bool HasControl() const { return false; }
+  int AnchorTop() override { return PaintedY; }
+  bool TakeTabOrder(int order) override;
+  virtual bool HasControl() const { return WinControl() != nullptr; }
+  virtual platform::ui::TWinControl* WinControl() const { return nullptr; }
   int HSpaceLeft = 0;
   int HSpaceRight = 0;
   unsigned char VertAlign = 3;  // 1 top, 2 middle, 3 baseline, 4 bottom
   int PercentWidth = 0;         // width in percent of the available width, 0: none
   int LayoutY = 0;              // the Y line layout recorded for the control
-  virtual int ControlWidth() const { return 0; }
-  virtual int ControlHeight() const { return 0; }
-  virtual void SetControlWidth(int width) {}
+  virtual int ControlWidth() const;
+  virtual int ControlHeight() const;
+  virtual void SetControlWidth(int width);
   // Shows the window control with its left and top at (x, y) on the paint panel.
-  virtual void ShowAt(int x, int y) {}
+  virtual void ShowAt(int x, int y);
   // Sizes the window control from its font before each layout.
   virtual void SizeFromFont(platform::gfx::Canvas& canvas) {}
   // Shows the window control at left -4000, outside the panel, so the
   // keyboard can still reach it.
-  virtual void ParkOffscreen() {}
-};
+  virtual void ParkOffscreen();
 
-// A form of the page as the document sees it (completed by the forms code).
-class ThtmlForm {
- public:
-  virtual ~ThtmlForm() = default;
-  // The values the user entered, to be given back after a reload.
-  virtual std::vector<std::string> SavedValues() { return {}; }
-  // Restores saved values; may throw, which stops SetFormData quietly.
-  virtual void RestoreValues(const std::vector<std::string>& values) {}
-};
+  // --- what the form asks -------------------------------------------------
+  virtual void CheckChangedOnExit() {}
+  virtual void SaveValueOnEnter() {}
+  // Margins, width, height and vertical-align of the element's style.
+  virtual void ApplyStyle(const TProperties& props);
+  virtual void ResetValue() {}
+  // The index-th submission text ("name=value"); false when there is none.
+  virtual bool SubmitPart(int index, std::string& text) { return false; }
+  virtual void RestoreValue(int index, const std::string& text) {}
+  virtual void ClearForRestore() {}
+  // Radio buttons: the group is their Name.
+  virtual bool IsRadioButton() const { return false; }
+  // Another radio button of the group was clicked: uncheck, leave the tab order.
+  virtual void TurnOffInGroup() {}
+  // One value per control (edit, hidden, text area, drop-down list): the
+  // k-th control of a name takes the k-th saved line of that name.
+  virtual bool TakesSingleValue() const { return false; }
+  // A single-line edit (Enter submits its form).
+  virtual bool IsEditLine() const { return false; }
 
-// A client-side image map (completed by the image-map code).
-class TMapItem {
- public:
-  virtual ~TMapItem() = default;
-  std::string MapName;
+  // --- events of the window control -----------------------------------------
+  void ControlEnter();
+  void ControlExit();
+  void ControlClick();
 };
 
 // The animation timer of a document.
@@ -165,4 +204,18 @@ class TDocumentHost {
   virtual void FollowLink(const std::string& url, const std::string& target) {}
   // Other keys on a link's tab stop go to the viewer's own key handling.
   virtual void PassKey(int key) {}
+  // Form submission: forms submit only while the viewer takes submissions.
+  virtual bool TakesFormSubmit() const { return false; }
+  virtual void FormSubmit(const std::string& action, const std::string& target, const std::string& encType,
+                          const std::string& method, std::vector<std::string> results) {}
+  // Events of form controls with the texts of ONCLICK, ONFOCUS, ONBLUR, ONCHANGE.
+  virtual void ObjectClick(TFormControlObj* control, const std::string& text) {}
+  virtual void ObjectFocus(TFormControlObj* control, const std::string& text) {}
+  virtual void ObjectBlur(TFormControlObj* control, const std::string& text) {}
+  virtual void ObjectChange(TFormControlObj* control, const std::string& text) {}
+  // The browse button of a file field: the user picks a file name; false
+  // when the viewer offers no choice.
+  virtual bool FileBrowse(TFormControlObj* edit, std::string& name) { return false; }
 };
+
+#include "htmlview/tree/html_form.h"

@@ -6,6 +6,11 @@
 #include "htmlview/images/builtin_pictures.h"
 #include "htmlview/images/image_cache.h"
 #include "htmlview/images/picture_drawing.h"
+#include "htmlview/parse/symbols.h"
+#include "htmlview/style/box_values.h"
+#include "htmlview/style/properties.h"
+#include "htmlview/tree/font_runs.h"
+#include "htmlview/util/attributes.h"
 #include "pictures/animated_gif.h"
 #include "pictures/display_palette.h"
 #include "platform/gfx/canvas.h"
@@ -27,7 +32,151 @@ platform::gfx::Font AltTextFont() {
   return font;
 }
 
+// a * b / c rounded half away from zero, in 64 bits, kept within 0..kMaxDrawSize.
+int ScaleSize(std::int64_t a, std::int64_t b, std::int64_t c) {
+  if (c <= 0) return 0;
+  const std::int64_t product = a * b;
+  const std::int64_t result = (product + c / 2) / c;
+  return static_cast<int>(std::clamp<std::int64_t>(result, 0, kMaxDrawSize));
+}
+
+int ClampSize(int value) { return std::clamp(value, 0, kMaxDrawSize); }
+
+int SpacingOf(int value) { return std::min(40, value < 0 ? (value == INT_MIN ? 40 : -value) : value); }
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
+}
+
+// Vertical-align codes that pictures take from style (top to float right).
+void ApplyAlignFromStyle(const TProperties& props, unsigned char& align, bool& floated) {
+  int code = 0;
+  if (props.VerticalAlignOf(code) && code >= 1 && code <= 6) align = static_cast<unsigned char>(code);
+  floated = false;
+  if (props.FloatOf(code) && (code == kAlignFloatLeft || code == kAlignFloatRight)) {
+    align = static_cast<unsigned char>(code);
+    floated = true;
+  }
+}
+
 }  // namespace
+
+TImageObj::TImageObj(TSectionList* document, const TAttributeList& attributes, int position) : TImageObj(document) {
+  PlaceholderIndex = position;
+  int hspace = -1;
+  for (const auto& a : attributes) {
+    switch (a->Which) {
+      case NameSy:
+        if (Document) Document->IDs.AddObject(a->Text, this);
+        break;
+      case SrcSy:
+        Source = a->Text;
+        break;
+      case AltSy:
+        AltText = Title = a->Text;
+        break;
+      case AlignSy: {
+        const std::string align = Upper(a->Text);
+        if (align == "TOP") Align = kAlignTop;
+        else if (align == "MIDDLE" || align == "ABSMIDDLE") Align = kAlignMiddle;
+        else if (align == "LEFT") Align = kAlignFloatLeft;
+        else if (align == "RIGHT") Align = kAlignFloatRight;
+        break;
+      }
+      case BorderSy:
+        NoBorder = a->Value == 0;
+        break;
+      case WidthSy:
+        if (a->Text.find('%') != std::string::npos) {
+          if (a->Value >= 1 && a->Value <= 100) {
+            GivenWidth = a->Value;
+            WidthIsPercent = true;
+          }
+        } else if (a->Value > 0) {
+          GivenWidth = ClampSize(a->Value);
+          WidthIsPercent = false;
+        }
+        break;
+      case TranspSy:
+        Transparent = 1;
+        break;
+      case IsMapSy:
+        IsMap = true;
+        break;
+      case UseMapSy: {
+        UseMap = true;
+        std::string name = Upper(Trim(a->Text));
+        if (!name.empty() && name[0] == '#') name.erase(0, 1);
+        MapName = name;
+        break;
+      }
+      case HeightSy:
+        if (a->Text.find('%') == std::string::npos && a->Value > 0) SpecHeight = ClampSize(a->Value);
+        break;
+      case HSpaceSy:
+        hspace = SpacingOf(a->Value);
+        break;
+      case VSpaceSy:
+        VSpaceTop = SpacingOf(a->Value);
+        break;
+      case ActiveSy:
+        Active = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (TAttribute* title = attributes.FindAttribute(TitleSy)) Title = title->Text;
+  if (TAttribute* id = attributes.FindAttribute(IDSy); id && Document) Document->IDs.AddObject(id->Text, this);
+  if (hspace < 0) hspace = Align == kAlignFloatLeft || Align == kAlignFloatRight ? 3 : 0;
+  HSpaceLeft = HSpaceRight = hspace;
+  VSpaceBottom = VSpaceTop;
+}
+
+void TImageObj::ApplyStyle(const TProperties& props) {
+  bool floated = false;
+  ApplyAlignFromStyle(props, Align, floated);
+  if (floated && HSpaceRight == 0) HSpaceLeft = HSpaceRight = 3;
+  if (Title.empty()) Title = props.TitleText;
+  TBoxProps values;
+  props.BoxValuesOf(values);
+  TBoxArray box;
+  ImageBoxOf(values, 200, props.EmSize, props.ExSize, box);
+  auto spacing = [&](int index, int& target) {
+    if (box[index] != NotSetMarker) target = std::clamp(box[index], -kMaxDrawSize, kMaxDrawSize);
+  };
+  spacing(StyleProp::MarginLeft, HSpaceLeft);
+  spacing(StyleProp::MarginRight, HSpaceRight);
+  spacing(StyleProp::MarginTop, VSpaceTop);
+  spacing(StyleProp::MarginBottom, VSpaceBottom);
+  if (box[StyleProp::Width] != NotSetMarker) {
+    GivenWidth = box[StyleProp::Width] == AutoMarker ? 0 : ClampSize(box[StyleProp::Width]);
+    WidthIsPercent = false;
+  }
+  if (box[StyleProp::Height] != NotSetMarker)
+    SpecHeight = box[StyleProp::Height] == AutoMarker ? 0 : ClampSize(box[StyleProp::Height]);
+  ApplyAlignFromStyle(props, Align, floated);
+}
+
+TImageHandle TImageObj::Handle() {
+  if (!handle_) handle_ = std::make_shared<TImageObj*>(this);
+  return handle_;
+}
+
+TMapItem* TImageObj::FindMap() const {
+  if (!UseMap || !Document) return nullptr;
+  for (const auto& map : Document->ImageMaps)
+    if (map->MapName == MapName) return map.get();
+  return nullptr;
+}
 
 std::unique_ptr<TImageObj> TImageObj::CreateSimple(TSectionList* document, const std::string& name) {
   auto image = std::make_unique<TImageObj>(document);
@@ -43,6 +192,7 @@ TImageObj::TImageObj(TSectionList* document) : Document(document) {
 }
 
 TImageObj::~TImageObj() {
+  if (handle_) *handle_ = nullptr;
   if (Document) {
     Document->ForgetImage(this);
     if (Image.Gif) Document->ForgetAnimatedImage(Image.Gif);
@@ -74,6 +224,14 @@ void TImageObj::LayOutObject(TSectionList* document, Canvas& canvas, TFontObj* f
       picture = doc->GetImage(Source, Transparent, Mask, Pending, fromCache, owned_);
       sourceInCache_ = !picture.Empty() && !owned_.Bitmap && !owned_.Gif && doc->ImageCache;
     }
+    // A picture without pixels counts as broken.
+    const bool empty = picture.Gif ? picture.Gif->PictureWidth <= 0 || picture.Gif->PictureHeight <= 0
+                                   : picture.Bitmap && (picture.Bitmap->Width() <= 0 || picture.Bitmap->Height() <= 0);
+    if (empty) {
+      OrigImage = picture;
+      picture = TPicture{};
+      Pending = false;
+    }
     if (picture.Gif) {
       TGIFImage* gif = picture.Gif;
       if (fromCache) {
@@ -101,7 +259,6 @@ void TImageObj::LayOutObject(TSectionList* document, Canvas& canvas, TFontObj* f
   const int pw = measured.Gif ? measured.Gif->PictureWidth : measured.Bitmap->Width();
   const int ph = measured.Gif ? measured.Gif->PictureHeight : measured.Bitmap->Height();
   const bool placeholder = IsBrokenPicture() || measured.Bitmap == &PendingImagePicture();
-  using platform::text::MulDiv;
   if (!SizeFixed) {
     if (placeholder) {
       if (GivenWidth > 0 && SpecHeight > 0) {
@@ -113,24 +270,26 @@ void TImageObj::LayOutObject(TSectionList* document, Canvas& canvas, TFontObj* f
         DrawHeight = ph;
       }
     } else if (WidthIsPercent) {
-      DrawWidth = MulDiv(availWidth, GivenWidth, 100);
-      DrawHeight = SpecHeight > 0 ? SpecHeight : MulDiv(DrawWidth, ph, pw);
+      DrawWidth = ScaleSize(std::max(availWidth, 0), GivenWidth, 100);
+      DrawHeight = SpecHeight > 0 ? SpecHeight : ScaleSize(DrawWidth, ph, pw);
     } else {
       if (GivenWidth > 0 && SpecHeight > 0) {
         DrawWidth = GivenWidth;
         DrawHeight = SpecHeight;
       } else if (SpecHeight > 0) {
         DrawHeight = SpecHeight;
-        DrawWidth = MulDiv(SpecHeight, pw, ph);
+        DrawWidth = ScaleSize(SpecHeight, pw, ph);
       } else if (GivenWidth > 0) {
         DrawWidth = GivenWidth;
-        DrawHeight = MulDiv(GivenWidth, ph, pw);
+        DrawHeight = ScaleSize(GivenWidth, ph, pw);
       } else {
         DrawWidth = pw;
         DrawHeight = ph;
       }
       SizeFixed = true;
     }
+    DrawWidth = ClampSize(DrawWidth);
+    DrawHeight = ClampSize(DrawHeight);
   }
   if ((!show || IsBrokenPicture() || IsPendingPicture()) && !SizeFixed) {
     int textWidth = 0, textHeight = 0;
@@ -142,14 +301,16 @@ void TImageObj::LayOutObject(TSectionList* document, Canvas& canvas, TFontObj* f
       textHeight = extent.Height;
       canvas.SetFont(previous);
     }
-    DrawWidth = std::max(DrawWidth, textWidth + 2 + kPlaceholderSide);
-    DrawHeight = std::max(DrawHeight, std::max(kPlaceholderSide, textHeight));
+    DrawWidth = ClampSize(std::max(DrawWidth, textWidth + 2 + kPlaceholderSide));
+    DrawHeight = ClampSize(std::max(DrawHeight, std::max(kPlaceholderSide, textHeight)));
   }
   ObjHeight = DrawHeight;
   ObjWidth = DrawWidth;
-  // A link border needs the font run's link; pictures of pages add it.
-  HasLinkBorder = false;
-  (void)fontRun;
+  HasLinkBorder = !NoBorder && fontRun && !fontRun->UrlTarget.Url.empty();
+  if (HasLinkBorder) {
+    ObjHeight += 2;
+    ObjWidth += 2;
+  }
 }
 
 const Bitmap* TImageObj::DisplayImage() {
@@ -172,10 +333,13 @@ const Bitmap* TImageObj::DisplayMask() {
   return Mask;
 }
 
-void TImageObj::PaintImage(Canvas& canvas, int x, int topY, int baselineY, TFontObj*) {
+void TImageObj::PaintImage(Canvas& canvas, int x, int topY, int baselineY, TFontObj* fontRun) {
   const bool show = Document && Document->ShowImages;
   const bool placeholder = !show || IsBrokenPicture() || IsPendingPicture();
   const int inset = placeholder ? kPlaceholderInset : 0;
+  canvas.GetBrush().Style = platform::gfx::BrushStyle::Clear;
+  const platform::gfx::Font previousFont = canvas.GetFont();
+  canvas.SetFont(AltTextFont());
   int top = 0;
   switch (Align) {
     case kAlignTop:
@@ -183,29 +347,48 @@ void TImageObj::PaintImage(Canvas& canvas, int x, int topY, int baselineY, TFont
     case kAlignFloatRight:
       top = topY + VSpaceTop;
       break;
-    case kAlignMiddle:
-      top = baselineY - (ObjHeight + VSpaceBottom - VSpaceTop) / 2;
+    case kAlignMiddle: {
+      const int descent = fontRun ? fontRun->Descent : 0;
+      const int textHeight = fontRun ? fontRun->TextHeight : 0;
+      top = baselineY + descent - textHeight / 2 - (ObjHeight + VSpaceBottom - VSpaceTop) / 2;
       break;
+    }
     default:
       top = baselineY - ObjHeight - VSpaceBottom;
       break;
   }
-  PaintedX = x;
-  PaintedY = top;
+  // The arguments are panel coordinates; PaintedY is kept in the document's.
   const int yOffset = Document ? Document->YOffset : 0;
-  if (!placeholder || (DrawWidth > 23 && DrawHeight > 23)) DrawImage(canvas, PaintedX + inset, PaintedY - yOffset + inset);
-  if (placeholder) {
-    const int panelTop = top - yOffset;
-    if (!AltText.empty()) {
-      const platform::gfx::Font previous = canvas.GetFont();
-      canvas.SetFont(AltTextFont());
-      DrawWrappedText(canvas, x + kPlaceholderSide, panelTop + inset, x + DrawWidth - 2, panelTop + DrawHeight - 1,
-                      platform::text::MultiByteToWide(1251, AltText));
-      canvas.SetFont(previous);
-    }
+  const int border = HasLinkBorder ? 1 : 0;
+  PaintedX = x + border;
+  PaintedY = top + yOffset + border;
+  if (!placeholder || (DrawWidth > 23 && DrawHeight > 23)) DrawImage(canvas, PaintedX + inset, top + border + inset);
+  const platform::gfx::Color runColor = fontRun && fontRun->Font ? fontRun->Font->Color : platform::gfx::kBlack;
+  auto writeAltText = [&](int left, int boxTop) {
+    if (AltText.empty()) return;
+    DrawWrappedText(canvas, left + kPlaceholderSide, boxTop + inset, left + DrawWidth - 2, boxTop + DrawHeight - 1,
+                    platform::text::MultiByteToWide(1251, AltText));
+  };
+  if (placeholder && !HasLinkBorder) {
+    canvas.SetTextColor(runColor);
+    writeAltText(x, top);
     PaintTableBorder3D(Document ? static_cast<platform::gfx::Color>(Document->BackgroundColor) : platform::gfx::kWhite,
-                       canvas, x, panelTop, x + DrawWidth - 1, panelTop + DrawHeight - 1, 1, false);
+                       canvas, x, top, x + DrawWidth - 1, top + DrawHeight - 1, 1, false);
   }
+  if (HasLinkBorder) {
+    canvas.GetPen().Color = runColor;
+    canvas.SetTextColor(runColor);
+    if (placeholder) writeAltText(x + 1, top + 1);
+    canvas.GetBrush().Style = platform::gfx::BrushStyle::Clear;
+    canvas.Rectangle(x, top, x + ObjWidth, top + ObjHeight);
+  }
+  if (ControlFocused || (fontRun && fontRun->Focused)) {
+    const platform::gfx::Color savedText = canvas.SetTextColor(platform::gfx::kBlack);
+    canvas.GetBrush() = platform::gfx::Brush{platform::gfx::kWhite, platform::gfx::BrushStyle::Solid};
+    canvas.DrawFocusRect(platform::gfx::Rect{x, top, x + ObjWidth, top + ObjHeight});
+    canvas.SetTextColor(savedText);
+  }
+  canvas.SetFont(previousFont);
 }
 
 void TImageObj::DrawImage(Canvas& canvas, int x, int y) {

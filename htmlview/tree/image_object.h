@@ -3,10 +3,6 @@
 // block as its background or a list item as its bullet. It obtains its
 // picture through the document when it is laid out, shows placeholders while
 // a picture is switched off, still to come or broken, and draws itself.
-//
-// This holds what blocks and the document need (simple pictures, layout,
-// drawing, hover); the IMG attributes, styles, maps and hit areas are added
-// with the pictures of pages.
 
 #include <memory>
 #include <string>
@@ -14,14 +10,35 @@
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/section_base.h"
 
+class TAttributeList;
+class TProperties;
+class TImageObj;
+
+// A reference to a picture object that reads as none once the object is
+// freed (a page's BODY replacement frees pictures under their controls).
+using TImageHandle = std::shared_ptr<TImageObj*>;
+
+// Drawing sizes are kept within this many pixels.
+constexpr int kMaxDrawSize = 32767;
+
 class TImageObj : public TFloatingObj {
  public:
   // A picture of a name with Align 4 (bottom) and no border.
   static std::unique_ptr<TImageObj> CreateSimple(TSectionList* document, const std::string& name);
   explicit TImageObj(TSectionList* document);
+  // An IMG or INPUT TYPE=image: reads the attributes; `position` is the
+  // placeholder index in the text run.
+  TImageObj(TSectionList* document, const TAttributeList& attributes, int position);
   // Gives the cache entry back, frees an owned picture, leaves the
   // document's registries.
   ~TImageObj() override;
+
+  // Style over attributes: vertical-align, float, title, margins, width and height.
+  void ApplyStyle(const TProperties& props);
+  // A handle that the image button keeps; cleared when this object is freed.
+  TImageHandle Handle();
+  // The document's map that USEMAP names, or none.
+  TMapItem* FindMap() const;
 
   void LayOutObject(TSectionList* document, platform::gfx::Canvas& canvas, TFontObj* fontRun,
                     int availWidth) override;
@@ -52,11 +69,18 @@ class TImageObj : public TFloatingObj {
   TSectionList* Document;
   int Transparent = 0;
   bool IsMap = false;
+  bool UseMap = false;
   bool HasLinkBorder = false;
+  std::string MapName;
+  // The INPUT TYPE=image control that shows this picture (not owned).
+  TFormControlObj* FormControl = nullptr;
+  // Set by that control while it has the keyboard focus.
+  bool ControlFocused = false;
   bool Pending = false;
 
  private:
   bool sourceInCache_ = false;           // OrigImage counts as a user of the cache entry
   std::unique_ptr<TGIFImage> sharedGif_;  // the shared copy of a cached animated picture
   TOwnedPicture owned_;                   // a picture the cache could not take
+  TImageHandle handle_;
 };

@@ -1,0 +1,64 @@
+#pragma once
+// One form of a page: the FORM element's method, action, target and
+// encoding type, and the controls that belong to it. It collects their
+// values for the host when submitted, resets them, keeps radio buttons of
+// one name exclusive, moves among them with the arrow keys, and saves and
+// restores the values when the page is left and shown again.
+//
+// Submission texts are "name=value" as the controls give them, unescaped;
+// the host decides what to do with them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TAttributeList;
+class TFormControlObj;
+class TSectionList;
+namespace platform::gfx {
+class Canvas;
+}
+
+class ThtmlForm {
+ public:
+  // Made by Create, which hands it to the document's Forms.
+  explicit ThtmlForm(TSectionList* document = nullptr, const TAttributeList* attributes = nullptr);
+  virtual ~ThtmlForm();
+  ThtmlForm(const ThtmlForm&) = delete;
+  ThtmlForm& operator=(const ThtmlForm&) = delete;
+
+  // A new form of the document (attributes may be none); the document owns it.
+  static ThtmlForm* Create(TSectionList* document, const TAttributeList* attributes);
+
+  TSectionList* Document;  // not owned
+  std::string Method = "Get";  // at most 4 characters
+  std::string Action;
+  std::string Target;
+  std::string EncType;
+  std::vector<std::unique_ptr<TFormControlObj>> Members;
+
+  TFormControlObj* AddControl(std::unique_ptr<TFormControlObj> control);
+  // Hands the values of the enabled members, then `extraPart` when not
+  // empty, to the viewer; nothing when the viewer takes no submissions.
+  void Submit(const std::string& extraPart);
+  void ResetAll();
+  // The submission texts of every member, disabled ones too.
+  std::vector<std::string> GetFormValues();
+  // Lines "name=value": the k-th line of a name goes to that name's
+  // controls as their k-th value.
+  void SetFormValues(const std::vector<std::string>& values);
+  void SizeControls(platform::gfx::Canvas& canvas);
+
+  // Handlers of the window controls.
+  void EditKeyPress(TFormControlObj* sender, char16_t& key);
+  void RadioClicked(TFormControlObj* radio);
+  void ControlKeyDown(TFormControlObj* sender, std::uint16_t& key);
+
+  // What the document saves and restores across visits.
+  virtual std::vector<std::string> SavedValues() { return GetFormValues(); }
+  virtual void RestoreValues(const std::vector<std::string>& values) { SetFormValues(values); }
+};
+
+// Case-blind comparison of names.
+bool SameName(const std::string& a, const std::string& b);
