@@ -164,10 +164,18 @@ void TApplication::HandleException(TObject* Sender, const std::exception* E) {
 }
 
 void TApplication::ShowException(const std::exception* E) {
+  // While one box is open, a failure in the messages it lets through (a
+  // paint that fails again, say) is not shown on top of it: no cascade.
+  if (showingException_) return;
   // The message as thrown (byte text in code page 1251), with a full stop
   // added unless it ends in one or another punctuation character.
   std::u16string msg = E ? text::MultiByteToWide(1251, E->what()) : u"Unknown exception";
   if (!msg.empty() && msg.back() > u'.') msg += u'.';
+  showingException_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{showingException_};
   MessageBox(nullptr, msg, title_, MB_OK | MB_ICONSTOP);
 }
 

@@ -97,6 +97,7 @@ class TApplication {
   int exitCode_ = 0;
   int depth_ = 0;
   std::vector<std::function<void()>> deferred_;
+  bool showingException_ = false;
 };
 
 inline TApplication& Application() { return TApplication::Instance(); }

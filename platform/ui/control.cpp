@@ -100,6 +100,8 @@ void TWinControl::Init(detail::WidgetMaker maker) {
   font_.Name = "MS Sans Serif";
   font_.Height = -11;
   ApplyLook();
+  // The window system's own controls keep their cursors (an I-beam in an
+  // edit); the layer's controls show the arrow by default.
   if (!impl_->native) w->setCursor(Qt::ArrowCursor);
 }
 
@@ -132,7 +134,10 @@ void TWinControl::SetParent(TWinControl* parent) {
       w->hide();
       w->setParent(nullptr);
     }
-    if (align_ != TAlign::alNone && !old->Destroying()) old->AlignControls();
+    if (!old->Destroying()) {
+      if (align_ != TAlign::alNone) old->AlignControls();
+      old->ControlsChanged();
+    }
   }
   parent_ = parent;
   if (parent_) {
@@ -142,6 +147,7 @@ void TWinControl::SetParent(TWinControl* parent) {
     PlaceWidget();
     UpdateWidgetVisibility();
     if (align_ != TAlign::alNone) parent_->AlignControls();
+    parent_->ControlsChanged();
   } else {
     UpdateWidgetVisibility();
   }

@@ -273,6 +273,9 @@ class TWinControl : public TComponent {
   virtual void Click();
   virtual void DblClick();
   virtual void Resize();
+  // The mouse came over the control or left it.
+  virtual void MouseEnter() {}
+  virtual void MouseLeave() {}
 
   // A key with its shift state is a shortcut of this (top-level) control:
   // it is taken before the focused control sees the key.
@@ -291,6 +294,8 @@ class TWinControl : public TComponent {
   virtual void ApplyLook();
   // A top-level window (a form): shown without a parent.
   virtual bool IsTopLevelWindow() const { return false; }
+  // A child control was added or taken away.
+  virtual void ControlsChanged() {}
   friend struct detail::ControlImpl;
 
  private:

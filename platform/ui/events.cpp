@@ -48,6 +48,15 @@ constexpr KeyEntry kKeys[] = {
     {Qt::Key_Apostrophe, vk::VK_OEM_7, 0},   {Qt::Key_Clear, vk::VK_CLEAR, 0},
 };
 
+// Keys by their place on the keyboard (evdev codes, the X key code less 8),
+// for layouts whose letters are not Latin: Windows names the key by its
+// place, so Ctrl+F is Ctrl+F under a Russian layout too.
+constexpr std::uint16_t kKeysByPlace[] = {
+    0, 0, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', vk::VK_OEM_MINUS, vk::VK_OEM_PLUS, 0, 0,
+    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', vk::VK_OEM_4, vk::VK_OEM_6, 0, 0,
+    'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', vk::VK_OEM_1, vk::VK_OEM_7, vk::VK_OEM_3, 0, vk::VK_OEM_5,
+    'Z', 'X', 'C', 'V', 'B', 'N', 'M', vk::VK_OEM_COMMA, vk::VK_OEM_PERIOD, vk::VK_OEM_2};
+
 TShiftState ButtonState(Qt::MouseButton b) {
   switch (b) {
     case Qt::LeftButton: return ssLeft;
@@ -168,6 +177,13 @@ TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
   return s;
 }
 
+std::uint16_t VirtualKeyOf(const QKeyEvent* e) {
+  if (std::uint16_t code = VirtualKeyOf(e->key(), e->modifiers())) return code;
+  const quint32 place = e->nativeScanCode();
+  if (place >= 8 && place - 8 < std::size(kKeysByPlace)) return kKeysByPlace[place - 8];
+  return 0;
+}
+
 std::uint16_t VirtualKeyOf(int key, Qt::KeyboardModifiers mods) {
   const bool keypad = (mods & Qt::KeypadModifier) != 0;
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint16_t>('A' + (key - Qt::Key_A));
@@ -179,13 +195,11 @@ std::uint16_t VirtualKeyOf(int key, Qt::KeyboardModifiers mods) {
   for (const KeyEntry& k : kKeys) {
     if (k.qt == key) return keypad && k.keypadVk ? k.keypadVk : k.vk;
   }
-  // Letters of other layouts (Cyrillic): the key of the same place is not
-  // known here; the character still arrives through the key press.
   return 0;
 }
 
 bool HandleKeyPress(TWinControl* c, QKeyEvent* e) {
-  const std::uint16_t code = VirtualKeyOf(e->key(), e->modifiers());
+  const std::uint16_t code = VirtualKeyOf(e);
   const TShiftState shift = ShiftOf(e->modifiers(), Qt::NoButton);
   TComponentRef<TWinControl> self(c);
   TWinControl* form = c->ParentForm();
@@ -224,7 +238,7 @@ bool HandleKeyPress(TWinControl* c, QKeyEvent* e) {
 }
 
 bool HandleKeyRelease(TWinControl* c, QKeyEvent* e) {
-  std::uint16_t key = VirtualKeyOf(e->key(), e->modifiers());
+  std::uint16_t key = VirtualKeyOf(e);
   if (!key) return false;
   TComponentRef<TWinControl> self(c);
   Run(c, [&] { c->KeyUp(key, ShiftOf(e->modifiers(), Qt::NoButton)); });
@@ -301,9 +315,20 @@ bool HandleWheel(TWinControl* c, QWheelEvent* e) {
   return handled;
 }
 
+void BubbleWheel(TWinControl* c, QWheelEvent* e) {
+  for (TWinControl* p = c->Parent(); p; p = p->Parent()) {
+    if (HandleWheel(p, e)) break;
+  }
+  e->accept();
+}
+
 void HandleResize(TWinControl* c) {
   c->AlignControls();
   Run(c, [c] { c->Resize(); });
+}
+
+void HandleHover(TWinControl* c, bool entered) {
+  Run(c, [c, entered] { entered ? c->MouseEnter() : c->MouseLeave(); });
 }
 
 void PaintBorder(TWinControl* c, QWidget* w) {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QScreen>
 
+#include "platform/ui/actions.h"
 #include "platform/ui/form.h"
 #include "platform/ui/internal.h"
 
@@ -58,10 +59,20 @@ void TCustomForm::SetFormStyle(TFormStyle s) {
 
 void TCustomForm::SetPosition(TPosition p) {
   position_ = p;
-  if (p == TPosition::poScreenCenter) {
-    const int w = Screen().Width(), h = Screen().Height();
-    SetBounds((w - Width()) / 2, (h - Height()) / 2, Width(), Height());
-  }
+  Center();
+}
+
+void TCustomForm::Center() {
+  if (position_ != TPosition::poScreenCenter) return;
+  const int w = Screen().Width(), h = Screen().Height();
+  SetBounds((w - Width()) / 2, (h - Height()) / 2, Width(), Height());
+}
+
+void TCustomForm::Show() {
+  // Centred for the size it has when it shows.
+  if (!Visible()) Center();
+  SetVisible(true);
+  if (OnShow) OnShow(this);
 }
 
 void TCustomForm::ApplyWindowFlags() {
@@ -86,6 +97,17 @@ void TCustomForm::ApplyWindowFlags() {
 }
 
 TWinControl* TCustomForm::ActiveControl() const { return Impl()->activeControl.get(); }
+
+bool TCustomForm::IsShortCut(std::uint16_t Key, TShiftState Shift) {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    if (auto* list = dynamic_cast<TActionList*>(Components(i))) {
+      TComponentRef<TCustomForm> self(this);
+      if (list->IsShortCut(Key, Shift)) return true;
+      if (!self) return true;
+    }
+  }
+  return false;
+}
 
 void TCustomForm::Close() {
   TComponentRef<TCustomForm> self(this);

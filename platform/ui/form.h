@@ -23,9 +23,14 @@ class TCustomForm : public TWinControl {
   void SetFormStyle(TFormStyle s);
   TPosition Position() const { return position_; }
   void SetPosition(TPosition p);
+  void Show();
 
   // The control that has (or last had) the focus in this form.
   TWinControl* ActiveControl() const;
+
+  // Shortcuts of the action lists the form owns (taken before the focused
+  // control's own keys).
+  bool IsShortCut(std::uint16_t Key, TShiftState Shift) override;
 
   // Closes the form (hides it); a main form ends the application's loop.
   void Close();
@@ -38,6 +43,7 @@ class TCustomForm : public TWinControl {
 
  private:
   void ApplyWindowFlags();
+  void Center();
   TFormBorderStyle formBorderStyle_ = TFormBorderStyle::bsSizeable;
   TFormStyle formStyle_ = TFormStyle::fsNormal;
   TPosition position_ = TPosition::poDesigned;

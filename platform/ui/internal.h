@@ -3,6 +3,7 @@
 // helpers that turn Qt events into the controls' events.
 
 #include <QCursor>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QFont>
 #include <QKeyEvent>
@@ -34,6 +35,7 @@ struct ControlImpl {
   quint64 pressTime = 0;
   QPoint pressPos;
   bool swallowDouble = false;
+  bool wheelToParent = false;  // a native control that leaves the wheel to its parent
   quint64 swallowTime = 0;
   bool redraw = true;
   TComponentRef<TWinControl> activeControl;  // of a top-level control
@@ -57,6 +59,8 @@ void EnsureApplication();
 
 TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
 std::uint16_t VirtualKeyOf(int qtKey, Qt::KeyboardModifiers mods);
+// With the key's place for letters of non-Latin layouts.
+std::uint16_t VirtualKeyOf(const QKeyEvent* e);
 
 // Event steps shared by every widget of the layer; each gives true when the
 // event was consumed.
@@ -66,7 +70,10 @@ void HandleMousePress(TWinControl* c, QMouseEvent* e, bool dbl);
 void HandleMouseMove(TWinControl* c, QMouseEvent* e);
 void HandleMouseRelease(TWinControl* c, QMouseEvent* e);
 bool HandleWheel(TWinControl* c, QWheelEvent* e);
+// A wheel the control left goes to its parents, innermost first.
+void BubbleWheel(TWinControl* c, QWheelEvent* e);
 void HandleResize(TWinControl* c);
+void HandleHover(TWinControl* c, bool entered);
 void PaintCustom(TWinControl* c, QWidget* w, QPaintEvent* e);
 void PaintBorder(TWinControl* c, QWidget* w);
 // Runs a control's handler in the application's guard.
@@ -92,14 +99,19 @@ class Host : public Base, public HostLink {
 
  protected:
   bool event(QEvent* e) override {
-    if (control_) {
-      if (e->type() == QEvent::KeyPress) {
-        if (HandleKeyPress(control_, static_cast<QKeyEvent*>(e))) return true;
-      } else if (e->type() == QEvent::KeyRelease) {
-        if (HandleKeyRelease(control_, static_cast<QKeyEvent*>(e))) return true;
-      }
+    const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+    if (control_ && key) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (e->type() == QEvent::KeyPress ? HandleKeyPress(control_, k) : HandleKeyRelease(control_, k)) return true;
     }
-    return Base::event(e);
+    const bool result = Base::event(e);
+    if (key && control_) {
+      // A key the control leaves is not handed to its parent: keys go to
+      // the focused control only.
+      e->accept();
+      return true;
+    }
+    return result;
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (control_ && !control_->Impl()->inDoubleClick) {
@@ -108,6 +120,7 @@ class Host : public Base, public HostLink {
       if (!self) return;
     }
     Base::mousePressEvent(e);
+    e->accept();  // never on to the parent
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     if (!control_) return Base::mouseDoubleClickEvent(e);
@@ -117,6 +130,7 @@ class Host : public Base, public HostLink {
     control_->Impl()->inDoubleClick = true;
     Base::mouseDoubleClickEvent(e);
     if (self && control_) control_->Impl()->inDoubleClick = false;
+    e->accept();
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (control_) {
@@ -133,14 +147,13 @@ class Host : public Base, public HostLink {
       if (!self) return;
     }
     Base::mouseReleaseEvent(e);
+    e->accept();
   }
   void wheelEvent(QWheelEvent* e) override {
-    if (control_ && HandleWheel(control_, e)) return;
-    if (control_ && !control_->Impl()->native) {
-      e->ignore();  // on to the parent
-      return;
-    }
-    Base::wheelEvent(e);
+    if (!control_) return Base::wheelEvent(e);
+    if (HandleWheel(control_, e)) return;
+    if (control_->Impl()->native && !control_->Impl()->wheelToParent) return Base::wheelEvent(e);
+    BubbleWheel(control_, e);
   }
   void resizeEvent(QResizeEvent* e) override {
     Base::resizeEvent(e);
@@ -152,7 +165,14 @@ class Host : public Base, public HostLink {
       return;
     }
     Base::paintEvent(e);
-    if (control_) PaintBorder(control_, this);
+  }
+  void enterEvent(QEnterEvent* e) override {
+    Base::enterEvent(e);
+    if (control_) HandleHover(control_, true);
+  }
+  void leaveEvent(QEvent* e) override {
+    Base::leaveEvent(e);
+    if (control_) HandleHover(control_, false);
   }
   bool focusNextPrevChild(bool) override { return false; }
 };

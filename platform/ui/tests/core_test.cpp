@@ -125,6 +125,25 @@ TEST_F(CoreTest, ExceptionInAHandlerShowsTheBoxAndTheLoopGoesOn) {
   EXPECT_EQ(seen, (std::vector<std::string>{"tick", "tick"}));
 }
 
+TEST_F(CoreTest, AFailureWhileAnExceptionBoxIsOpenIsNotShownOnTopOfIt) {
+  // The box lets messages through; a paint that fails again while it is
+  // open must not stack boxes.
+  SetMessageBoxHook([this](TWinControl*, const std::u16string& text, const std::u16string&, unsigned) {
+    boxes.push_back(testing::Box{text, u"", 0});
+    Application().Guard(nullptr, [] { throw std::runtime_error("again"); });
+    return IDOK;
+  });
+  auto* p = new TCustomControl(form);
+  p->SetParent(form);
+  p->SetBounds(0, 0, 20, 20);
+  p->OnPaint = [](TObject*, gfx::Canvas&) { throw std::runtime_error("paint"); };
+  p->Repaint();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"paint.");
+  p->Repaint();  // the next failure is shown again
+  EXPECT_EQ(boxes.size(), 2u);
+}
+
 TEST_F(CoreTest, FocusEnterAndExitIncludeDescendants) {
   std::vector<std::string> log;
   auto make = [&](TWinControl* parent, const std::string& name) {

@@ -1,0 +1,303 @@
+// The standard controls and the scroll bar as real widgets: typing,
+// clicking, selecting and reading the values back.
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+
+#include "platform/ui/scroll_bar.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/tests/ui_test_support.h"
+
+namespace platform::ui {
+namespace {
+
+using testing::UiTest;
+
+class StdControlsTest : public UiTest {
+ protected:
+  template <typename T>
+  T* Make(int left, int top, int width, int height) {
+    auto* c = new T(form);
+    c->SetParent(form);
+    c->SetBounds(left, top, width, height);
+    return c;
+  }
+};
+
+TEST_F(StdControlsTest, TypingIntoEditsAndReadingTheTextBack) {
+  auto* edit = Make<TEdit>(10, 10, 120, 20);
+  auto* password = Make<TEdit>(10, 40, 120, 20);
+  password->SetPasswordChar(u'*');
+  password->SetMaxLength(4);
+  int changes = 0;
+  std::u16string pressed;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  edit->OnKeyPress = [&](TObject*, char16_t& key) {
+    pressed += key;
+    if (key == u'\r') key = 0;  // Enter is taken by the page, as a form submits on it
+  };
+  edit->SetFocus();
+  QTest::keyClicks(edit->Widget(), "abc def");
+  QTest::keyClick(edit->Widget(), Qt::Key_Return);
+  QTest::keyClick(edit->Widget(), Qt::Key_Backspace);
+  EXPECT_EQ(edit->Text(), u"abc de");
+  EXPECT_EQ(pressed, u"abc def\r\b");
+  EXPECT_EQ(changes, 8);
+  edit->SetText(u"Привет");
+  EXPECT_EQ(edit->Text(), u"Привет");
+  EXPECT_EQ(edit->SelStart(), 6);
+
+  password->SetFocus();
+  QTest::keyClicks(password->Widget(), "secret");
+  EXPECT_EQ(password->Text(), u"secr");  // MAXLENGTH 4
+  EXPECT_EQ(static_cast<QLineEdit*>(password->Widget())->displayText(), QStringLiteral("****"));
+
+  // The height follows the font, as the class library sizes an edit.
+  gfx::Font big = edit->Font();
+  big.Height = -20;
+  edit->SetFont(big);
+  EXPECT_EQ(edit->Height(), gfx::GetFontMetrics(big).Height + 8);
+  EXPECT_EQ(edit->ClientHeight(), edit->Height() - 4);
+}
+
+TEST_F(StdControlsTest, CheckBoxesAndRadioButtons) {
+  auto* box = Make<TCheckBox>(10, 10, 13, 13);
+  int clicks = 0;
+  box->OnClick = [&](TObject*) { ++clicks; };
+  QTest::mouseClick(box->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+  EXPECT_TRUE(box->Checked());
+  EXPECT_EQ(clicks, 1);
+  box->SetChecked(false);  // a change by the program clicks too
+  EXPECT_EQ(clicks, 2);
+  box->ClicksDisabled = true;
+  box->SetChecked(true);
+  EXPECT_EQ(clicks, 2);
+  box->SetFocus();
+  QTest::keyClick(box->Widget(), Qt::Key_Space);
+  EXPECT_FALSE(box->Checked());
+
+  auto* panel = Make<TCustomPanel>(10, 40, 200, 60);
+  auto radio = [&](int left) {
+    auto* r = new TRadioButton(form);
+    r->SetParent(panel);
+    r->SetBounds(left, 5, 16, 16);
+    return r;
+  };
+  TRadioButton* a = radio(0);
+  TRadioButton* b = radio(30);
+  std::vector<TObject*> clicked;
+  a->OnClick = b->OnClick = [&](TObject* s) { clicked.push_back(s); };
+  QTest::mouseClick(a->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+  EXPECT_TRUE(a->Checked());
+  EXPECT_TRUE(a->TabStop());
+  QTest::mouseClick(b->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+  EXPECT_TRUE(b->Checked());
+  EXPECT_FALSE(a->Checked());
+  EXPECT_FALSE(a->TabStop());
+  QTest::mouseClick(b->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+  EXPECT_TRUE(b->Checked());  // a click on a checked radio button keeps it
+  EXPECT_EQ(clicked, (std::vector<TObject*>{a, b}));
+  // Without sibling handling (the page groups radio buttons by name).
+  a->TurnSiblingsOff = false;
+  a->SetChecked(true);
+  EXPECT_TRUE(a->Checked());
+  EXPECT_TRUE(b->Checked());
+}
+
+TEST_F(StdControlsTest, ListBoxSingleAndMultipleSelection) {
+  auto* list = Make<TListBox>(10, 10, 120, 80);
+  list->SetItems({u"red", u"green", u"blue", u"черный"});
+  EXPECT_EQ(list->Count(), 4);
+  EXPECT_EQ(list->Item(3), u"черный");
+  EXPECT_EQ(list->Item(4), u"");
+  EXPECT_EQ(list->ItemIndex(), -1);
+  int clicks = 0;
+  list->OnClick = [&](TObject*) { ++clicks; };
+  auto* view = static_cast<QListWidget*>(list->Widget());
+  const QRect second = view->visualItemRect(view->item(1));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_TRUE(list->Selected(1));
+  EXPECT_EQ(clicks, 1);
+  list->SetItemIndex(2);  // by the program: no click
+  EXPECT_TRUE(list->Selected(2));
+  EXPECT_FALSE(list->Selected(1));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(second.height(), list->ItemHeight());
+
+  list->SetMultiSelect(true);
+  list->SetSelected(0, true);
+  list->SetSelected(3, true);
+  EXPECT_EQ(list->SelCount(), 3);
+  const QRect first = view->visualItemRect(view->item(0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, first.center());
+  EXPECT_FALSE(list->Selected(0));
+  EXPECT_EQ(list->SelCount(), 2);
+  list->SetItemIndex(1);  // the caret only
+  EXPECT_FALSE(list->Selected(1));
+  EXPECT_EQ(list->ItemIndex(), 1);
+  list->SetTopIndex(3);
+  list->Clear();
+  EXPECT_EQ(list->Count(), 0);
+  EXPECT_EQ(list->SelCount(), 0);
+}
+
+TEST_F(StdControlsTest, DropDownListReportsTheUsersChoice) {
+  auto* combo = Make<TComboBox>(10, 10, 120, 20);
+  EXPECT_EQ(combo->Height(), gfx::GetFontMetrics(combo->Font()).Height + 8);
+  combo->SetItems({u"one", u"two", u"three"});
+  combo->SetItemIndex(0);
+  std::vector<std::string> events;
+  combo->OnClick = [&](TObject*) { events.push_back("click"); };
+  combo->OnChange = [&](TObject*) { events.push_back("change"); };
+  combo->SetItemIndex(2);
+  EXPECT_TRUE(events.empty());
+  combo->SetFocus();
+  QTest::keyClick(combo->Widget(), Qt::Key_Up);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(events, (std::vector<std::string>{"click", "change"}));
+  combo->SetItemIndex(7);
+  EXPECT_EQ(combo->ItemIndex(), -1);
+}
+
+TEST_F(StdControlsTest, MemoKeepsLinesAndWrapsWords) {
+  auto* memo = Make<TMemo>(10, 10, 120, 120);
+  memo->SetScrollBars(TScrollStyle::ssVertical);
+  memo->SetText(u"first line\r\nsecond\nthird");
+  EXPECT_EQ(memo->Text(), u"first line\r\nsecond\r\nthird");
+  EXPECT_EQ(memo->Lines(), (std::vector<std::u16string>{u"first line", u"second", u"third"}));
+  memo->SetSelStart(13);  // after the "s" of the second line, counted with CR LF
+  EXPECT_EQ(memo->SelStart(), 13);
+  memo->SetFocus();
+  memo->SetSelStart(0);
+  QTest::keyClicks(memo->Widget(), "x");
+  QTest::keyClick(memo->Widget(), Qt::Key_Return);
+  EXPECT_EQ(memo->Lines().front(), u"x");
+
+  std::u16string longText;
+  for (int i = 0; i < 12; ++i) longText += u"word" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u" ";
+  memo->SetText(longText);
+  const auto shown = memo->DisplayLines();
+  ASSERT_GT(shown.size(), 2u);
+  std::u16string joined;
+  for (const auto& l : shown) joined += l;
+  EXPECT_EQ(joined, longText);  // the breaks fall between words, nothing lost
+  memo->SetWordWrap(false);
+  EXPECT_EQ(memo->DisplayLines().size(), 1u);
+}
+
+class ScrollBarTest : public StdControlsTest {};
+
+TEST_F(ScrollBarTest, ScrollInformationFollowsTheWindowsRules) {
+  auto* bar = Make<TScrollBar>(0, 0, 200, 16);
+  bar->SetKind(TScrollBarKind::sbVertical);  // turns the bar upright
+  EXPECT_EQ(bar->BoundsRect(), (Rect{0, 0, 16, 200}));
+  TScrollInfo info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  info.nMin = 0;
+  info.nMax = 100000000;  // far past 16 bits
+  info.nPage = 501;
+  info.nPos = 200000000;
+  EXPECT_EQ(bar->SetScrollInfo(info), 100000000 - 500);
+  EXPECT_EQ(bar->GetScrollInfo().nTrackPos, 100000000 - 500);
+  auto* q = static_cast<QScrollBar*>(bar->Widget());
+  EXPECT_EQ(q->maximum(), 100000000 - 500);
+  EXPECT_EQ(q->value(), 100000000 - 500);
+
+  // A shorter range pulls the position in; a page bigger than the range
+  // is cut to it; without need, the bar is disabled when asked.
+  info.fMask = SIF_RANGE | SIF_DISABLENOSCROLL;
+  info.nMax = 300;
+  EXPECT_EQ(bar->SetScrollInfo(info), 0);
+  EXPECT_EQ(bar->PageSize(), 301);
+  EXPECT_FALSE(bar->Enabled());
+  info.nMax = 3000;
+  bar->SetScrollInfo(info);
+  EXPECT_TRUE(bar->Enabled());
+  info.fMask = SIF_POS;
+  info.nPos = -5;
+  EXPECT_EQ(bar->SetScrollInfo(info), 0);
+}
+
+class OwnScroll : public TScrollBar {
+ public:
+  using TScrollBar::TScrollBar;
+  void DoScroll(TScrollCode code) override {
+    codes.push_back(code);
+    tracks.push_back(GetScrollInfo().nTrackPos);
+  }
+  std::vector<TScrollCode> codes;
+  std::vector<int> tracks;
+};
+
+TEST_F(ScrollBarTest, UserActionsArriveAsScrollCodesAndOnlyTheProgramMovesThePosition) {
+  auto* bar = Make<TScrollBar>(0, 0, 200, 16);
+  bar->SetParams(10, 0, 100);
+  bar->SmallChange = 3;
+  bar->LargeChange = 20;
+  std::vector<std::pair<TScrollCode, int>> seen;
+  bar->OnScroll = [&](TObject*, TScrollCode code, int& pos) {
+    seen.emplace_back(code, pos);
+    if (code == TScrollCode::scPageDown) pos = 77;  // the handler may change it
+  };
+  int changes = 0;
+  bar->OnChange = [&](TObject*) { ++changes; };
+  auto* q = static_cast<QScrollBar*>(bar->Widget());
+  q->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(bar->Position(), 13);
+  q->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(bar->Position(), 77);
+  q->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(bar->Position(), 0);
+  EXPECT_EQ(q->value(), 0);
+  EXPECT_EQ(changes, 3);
+  using S = std::pair<TScrollCode, int>;
+  EXPECT_EQ(seen, (std::vector<S>{{TScrollCode::scLineDown, 13}, {TScrollCode::scPageDown, 33},
+                                  {TScrollCode::scTop, 0}}));
+
+  // A bar that handles the notification itself and sets nothing stays put.
+  auto* own = Make<OwnScroll>(0, 20, 200, 16);
+  own->SetParams(50, 0, 1000);
+  auto* oq = static_cast<QScrollBar*>(own->Widget());
+  oq->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(own->Position(), 50);
+  EXPECT_EQ(oq->value(), 50);
+  own->ScrollAction(TScrollCode::scTrack, 400);
+  own->ScrollAction(TScrollCode::scPosition, 420);
+  EXPECT_EQ(own->codes, (std::vector<TScrollCode>{TScrollCode::scLineUp, TScrollCode::scTrack,
+                                                  TScrollCode::scPosition}));
+  EXPECT_EQ(own->tracks, (std::vector<int>{50, 400, 420}));
+  EXPECT_EQ(own->GetScrollInfo().nTrackPos, 50);  // tracking is over
+}
+
+class WheelPanel : public TCustomPanel {
+ public:
+  using TCustomPanel::TCustomPanel;
+  bool DoMouseWheel(TShiftState, int delta, Point) override {
+    deltas.push_back(delta);
+    return true;
+  }
+  std::vector<int> deltas;
+};
+
+TEST_F(ScrollBarTest, TheWheelOverABarGoesToItsControl) {
+  auto* viewer = Make<WheelPanel>(0, 0, 200, 200);
+  auto* bar = new TScrollBar(form);
+  bar->SetParent(viewer);
+  bar->SetKind(TScrollBarKind::sbVertical);
+  bar->SetBounds(180, 0, 16, 200);
+  bar->SetParams(40, 0, 1000);
+  QWidget* w = bar->Widget();
+  QWheelEvent wheel(QPointF(5, 50), w->mapToGlobal(QPointF(5, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &wheel);
+  EXPECT_EQ(viewer->deltas, (std::vector<int>{-120}));
+  EXPECT_EQ(bar->Position(), 40);
+  EXPECT_EQ(w->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+}  // namespace
+}  // namespace platform::ui
