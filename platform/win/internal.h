@@ -80,6 +80,8 @@ LRESULT CallWindow(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // queued twice.
 bool PostInput(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD keyState, DWORD character = 0);
 DWORD CurrentKeyState();
+// The modifier keys of the message being dispatched (MK_SHIFT, MK_CONTROL, MK_ALT).
+DWORD DispatchedKeyState();
 void StartMessageQueue();
 void DestroyAllWindows();
 void FreeIcons();

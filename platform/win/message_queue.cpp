@@ -234,9 +234,19 @@ bool TranslateMessage(const MSG* msg) {
   return false;
 }
 
+namespace {
+thread_local DWORD t_dispatchedKeyState = 0;
+}  // namespace
+
+DWORD DispatchedKeyState() { return t_dispatchedKeyState; }
+
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg || msg->hwnd == nullptr) return 0;
-  return CallWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  DWORD outer = t_dispatchedKeyState;
+  t_dispatchedKeyState = msg->keyState;
+  LRESULT result = CallWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  t_dispatchedKeyState = outer;
+  return result;
 }
 
 }  // namespace platform::win

@@ -286,6 +286,7 @@ constexpr UINT VK_SUBTRACT = 0x6D;
 constexpr UINT VK_DECIMAL = 0x6E;
 constexpr UINT VK_DIVIDE = 0x6F;
 constexpr UINT VK_F1 = 0x70;
+constexpr UINT VK_F10 = 0x79;
 constexpr UINT VK_F12 = 0x7B;
 constexpr UINT VK_MEDIA_NEXT_TRACK = 0xB0;
 constexpr UINT VK_MEDIA_PREV_TRACK = 0xB1;

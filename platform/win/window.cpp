@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <unordered_map>
@@ -233,6 +235,13 @@ LRESULT DefWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL:
       if (IsChild(w)) return SendMessage(w->parent, msg, wParam, lParam);
       return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // Shift+F10 asks for the context menu from the keyboard, as the Menu key does.
+      if (wParam == VK_F10 && (DispatchedKeyState() & (MK_SHIFT | MK_CONTROL | MK_ALT)) == MK_SHIFT) {
+        return SendMessage(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(-1, -1));
+      }
+      return 0;
     case WM_ERASEBKGND: {
       HDC hdc = reinterpret_cast<HDC>(wParam);
       if (!hdc || w->background < 0 || !w->client) return 0;
@@ -304,6 +313,9 @@ HWND CWindowBase::Create(const WindowClass& cls, HWND parent, const RECT* rect, 
   }
   w = FromHandle(h);
   if (!w) return nullptr;
+  // WM_SIZE follows WM_CREATE whatever the creation handler did to the size
+  // (a removed menu or caption already sent one before the parts existed).
+  w->lastClientSize = QSize(-1, -1);
   Relayout(w);
   w = FromHandle(h);
   if (w && (style & WS_VISIBLE)) ShowHost(w, true);
@@ -578,11 +590,17 @@ LONG SetWindowLong(HWND hWnd, int index, LONG value) {
     if (w->host && !IsChild(w)) {
       bool frameless = !(style & WS_CAPTION);
       if (w->host->windowFlags().testFlag(Qt::FramelessWindowHint) != frameless) {
-        bool visible = w->host->isVisible();
-        QRect g = w->host->geometry();
-        w->host->setWindowFlag(Qt::FramelessWindowHint, frameless);
-        w->host->setGeometry(g);
-        if (visible) w->host->show();
+        Qt::WindowFlags flags = w->host->windowFlags();
+        flags.setFlag(Qt::FramelessWindowHint, frameless);
+        if (QWindow* native = w->host->windowHandle()) {
+          // The native window keeps its place and stays mapped: the window
+          // manager only hears of the new decoration hints. Re-creating it
+          // (hide, new flags, show) races the window manager.
+          w->host->overrideWindowFlags(flags);
+          native->setFlags(flags);
+        } else {
+          w->host->setWindowFlags(flags);
+        }
       }
     }
   } else if (index == GWL_EXSTYLE) {
@@ -616,15 +634,22 @@ bool SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* placement) {
   Window* w = FromHandle(hWnd);
   if (!w || !w->host || !placement) return false;
   const RECT& r = placement->rcNormalPosition;
-  bool visible = w->host->isVisible();
-  if (w->host->isMaximized()) w->host->showNormal();
-  w->host->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
-  if (placement->showCmd == SW_SHOWMAXIMIZED) {
-    w->host->showMaximized();
-  } else if (visible) {
-    w->host->show();
+  QRect target(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
+  Qt::WindowStates normal = w->host->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+  if (!IsChild(w) && !(w->style & (WS_CAPTION | WS_THICKFRAME)) &&
+      target == QRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN))) {
+    // A window without caption and frame that covers the screen is in full
+    // screen: the window manager is told so (it keeps it above everything
+    // and undecorated) and, without one, the geometry alone covers the screen.
+    // The window stays mapped all along.
+    w->host->setGeometry(target);
+    w->host->setWindowState(normal | Qt::WindowFullScreen);
+  } else {
+    if (w->host->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) w->host->setWindowState(normal);
+    w->host->setGeometry(target);
+    if (placement->showCmd == SW_SHOWMAXIMIZED) w->host->showMaximized();
   }
-  Relayout(w);
+  if ((w = FromHandle(hWnd)) != nullptr) Relayout(w);
   return true;
 }
 
@@ -791,6 +816,16 @@ bool SystemParametersInfo(UINT action, UINT, void* value, UINT) {
 }
 
 void SetWheelScrollLines(UINT lines) { g_wheelLines = lines; }
+
+bool GetWindowTextExtent(HWND hWnd, std::u16string_view text, SIZE* size) {
+  Window* w = FromHandle(hWnd);
+  QWidget* widget = w ? (w->client ? w->client.data() : w->host.data()) : nullptr;
+  if (!widget || !size) return false;
+  QFontMetrics metrics(widget->font());
+  size->cx = metrics.horizontalAdvance(ToQString(text));
+  size->cy = metrics.height();
+  return true;
+}
 
 bool CaptureClient(HWND hWnd, std::vector<std::uint32_t>* pixels, int* width, int* height) {
   Window* w = FromHandle(hWnd);

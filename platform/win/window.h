@@ -138,6 +138,9 @@ bool SystemParametersInfo(UINT action, UINT param, void* value, UINT winIni);
 // Lines scrolled per wheel notch (WHEEL_PAGESCROLL for whole pages).
 void SetWheelScrollLines(UINT lines);
 
+// The width and height of a line of text in the font the window draws with.
+bool GetWindowTextExtent(HWND hWnd, std::u16string_view text, SIZE* size);
+
 // Copies the client area as it is drawn now, 0x00RRGGBB top-down.
 bool CaptureClient(HWND hWnd, std::vector<std::uint32_t>* pixels, int* width, int* height);
 

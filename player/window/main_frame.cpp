@@ -1,12 +1,14 @@
 #include "player/window/main_frame.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <system_error>
 
 #include "platform/text/codepage.h"
 #include "platform/win/app.h"
@@ -44,8 +46,19 @@ class CFileHandle {
 int OpenForReading(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowHResult(LastErrorToHResult(Win32ErrorFromErrno(errno)));
+  // A folder opens for reading here but is no movie: say what it is.
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    throw std::system_error(EISDIR, std::generic_category());
+  }
   return fd;
 }
+
+// The time part of the status bar is never narrower than this; wider when its
+// text needs it, with room for the part's border and inner margin.
+constexpr int kTimePartMinWidth = 100;
+constexpr int kStatusTextMargin = 10;
 
 }  // namespace
 
@@ -200,12 +213,17 @@ void CMainFrame::OnSize() {
   }
   if (m_statusBar.m_hWnd) {
     SendMessage(m_statusBar.m_hWnd, WM_SIZE, 0, 0);
-    RECT r;
-    GetWindowRect(m_statusBar.m_hWnd, &r);
-    int edges[2] = {r.Width() - r.Height() - 100, r.Width() - r.Height()};
-    m_statusBar.SetParts(2, edges);
+    SetStatusParts();
   }
   UpdateLayout();
+}
+
+void CMainFrame::SetStatusParts() {
+  if (!m_statusBar.m_hWnd) return;
+  RECT r;
+  GetWindowRect(m_statusBar.m_hWnd, &r);
+  int edges[2] = {r.Width() - r.Height() - m_timePartWidth, r.Width() - r.Height()};
+  m_statusBar.SetParts(2, edges);
 }
 
 void CMainFrame::UpdateLayout() {
@@ -227,8 +245,19 @@ void CMainFrame::UpdateLayout() {
 void CMainFrame::UpdateStatus() {
   std::u16string state;
   std::u16string time;
+  std::int32_t s = ControllerState();
+  // Only a playing movie moves on by itself: the timer that follows it runs
+  // while it plays, and a paused or stopped player sleeps until something happens.
+  bool follow = m_movie && s == kPlaybackPlaying;
+  if (follow != m_statusTimer) {
+    m_statusTimer = follow;
+    if (follow) {
+      SetTimer(m_hWnd, kStatusTimerId, 500);
+    } else {
+      KillTimer(m_hWnd, kStatusTimerId);
+    }
+  }
   if (m_movie) {
-    std::int32_t s = ControllerState();
     if (s == kPlaybackPlaying || (m_dragging && m_wasPlaying)) {
       state = u"Playing";
     } else if (s == kPlaybackPaused) {
@@ -239,10 +268,25 @@ void CMainFrame::UpdateStatus() {
     std::uint64_t tick = m_movie->TickMilliseconds();
     std::uint64_t position = tick * m_movie->Position();
     time = Wide(FormatPlayTime(position) + " / " + FormatPlayTime(tick * m_movie->TotalTicks()));
-    m_slider.SetPos(ClampToInt(position));
+    if (m_slider.m_hWnd && m_slider.GetPos() != ClampToInt(position)) m_slider.SetPos(ClampToInt(position));
   }
-  m_statusBar.SetText(0, state, SBT_NOBORDERS);
-  m_statusBar.SetText(1, time);
+  if (!m_statusBar.m_hWnd) return;
+  // The time part is as wide as its text in the status bar's font.
+  int width = kTimePartMinWidth;
+  SIZE extent;
+  if (!time.empty() && GetWindowTextExtent(m_statusBar.m_hWnd, time, &extent)) {
+    width = std::max(width, static_cast<int>(extent.cx) + kStatusTextMargin);
+  }
+  if (width != m_timePartWidth) {
+    m_timePartWidth = width;
+    SetStatusParts();
+  }
+  // Unchanged texts are not set again, so nothing is redrawn for them.
+  if (m_statusBar.GetText(0) != state || !m_statusStateShown) {
+    m_statusBar.SetText(0, state, SBT_NOBORDERS);
+    m_statusStateShown = true;
+  }
+  if (m_statusBar.GetText(1) != time) m_statusBar.SetText(1, time);
 }
 
 void CMainFrame::SetCaption(const std::u16string* title) {
@@ -288,7 +332,6 @@ void CMainFrame::AttachMovie(std::unique_ptr<CMovie> movie) {
     CloseMovie();
     throw;
   }
-  SetTimer(m_hWnd, kStatusTimerId, 500);
   std::uint64_t length = static_cast<std::uint64_t>(m_movie->TickMilliseconds()) * m_movie->TotalTicks();
   int max = ClampToInt(length);
   m_slider.SetRangeMax(max, false);
@@ -301,7 +344,6 @@ void CMainFrame::AttachMovie(std::unique_ptr<CMovie> movie) {
 void CMainFrame::CloseMovie() {
   m_slider.Enable(false);
   m_slider.SetPos(0);
-  KillTimer(m_hWnd, kStatusTimerId);
   if (m_movie) m_movie->Close();
   DetachMovie();
   m_view.ResetScroll();
@@ -483,6 +525,7 @@ void CMainFrame::OnSliderScroll(int code) {
   if (position >= 0 && static_cast<std::uint64_t>(position) <= length) {
     m_movie->Seek(static_cast<std::uint32_t>(position));
   }
+  UpdateStatus();
 }
 
 bool CMainFrame::OnContextMenu(HWND source, LPARAM lParam) {

@@ -85,6 +85,7 @@ class CMainFrame : public CFrameBase, public CMovieSink, public CMessageFilter, 
   bool IsFullScreen() const { return m_fullScreen; }
   bool IsDragging() const { return m_dragging; }
   bool WasPlaying() const { return m_wasPlaying; }
+  bool StatusTimerRuns() const { return m_statusTimer; }
   std::u16string StatusText(int part) const { return m_statusBar.GetText(part); }
 
  protected:
@@ -101,6 +102,7 @@ class CMainFrame : public CFrameBase, public CMovieSink, public CMessageFilter, 
   std::int32_t ControllerState() const;
   bool IsStopped() const;
   int ToolBarHeight() const;
+  void SetStatusParts();
 
   const PlayerOptions* m_options;
   CToolBarWrapper m_toolBar;
@@ -111,6 +113,9 @@ class CMainFrame : public CFrameBase, public CMovieSink, public CMessageFilter, 
   bool m_wasPlaying = false;
   bool m_fullScreen = false;
   bool m_keepStopped = false;  // a failure stopped the movie: no repeat, no exit for it
+  bool m_statusTimer = false;  // the status timer runs (only while the movie plays)
+  bool m_statusStateShown = false;
+  int m_timePartWidth = 100;
   HMENU m_savedMenu = nullptr;
   WINDOWPLACEMENT m_savedPlacement;
   std::unique_ptr<CMovie> m_movie;

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
+
 #include "platform/text/codepage.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/resources.h"
@@ -20,13 +22,42 @@ bool NamesExistingFile(const std::string& arg) {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// An argument that starts with "/" is an option only when it is one option
+// letter with the tail that letter allows and holds no further "/"; any
+// other ("/home/u/demo.qmv", "/tmp/x/missing.qmv") is a file name.
+bool IsSlashOption(const std::string& arg) {
+  if (arg.size() < 2) return true;  // "/" alone: a syntax error, as "-" alone
+  if (arg.find('/', 1) != std::string::npos) return false;
+  std::string_view tail = std::string_view(arg).substr(2);
+  switch (Upper(arg[1])) {
+    case '?':
+    case 'E':
+    case 'F':
+    case 'M':
+    case 'R':
+    case 'X':
+      return tail.empty();
+    case 'H':
+      if (tail.empty() || tail[0] != ':') return false;
+      for (char c : tail.substr(1)) {
+        char u = Upper(c);
+        if (u != 'C' && u != 'M' && u != 'S' && u != 'T') return false;
+      }
+      return true;
+    case 'T':
+      return true;  // the rest is the title
+    default:
+      return false;
+  }
+}
+
 // Reads one argument as the line's scanner reads one token. Gives false on a
 // syntax error.
 bool ParseOne(const std::string& arg, CPlayerApp& app, bool& haveFile) {
   std::size_t i = 0;
   const std::size_t n = arg.size();
   bool ok = true;
-  bool isOption = (arg[0] == '-' || arg[0] == '/') && !NamesExistingFile(arg);
+  bool isOption = (arg[0] == '-' || (arg[0] == '/' && IsSlashOption(arg))) && !NamesExistingFile(arg);
   if (isOption) {
     if (n < 2) return false;  // "/" or "-" alone
     char letter = Upper(arg[1]);

@@ -368,3 +368,43 @@ TEST(Bitmaps, BadDibDataIsRefused) {
   const std::uint8_t notBmp[60] = {'X', 'Y'};
   EXPECT_EQ(CreateBitmapFromBmpFile(notBmp, sizeof notBmp), nullptr);
 }
+
+// Shift+F10 is the keyboard's request for the context menu, as the Menu key
+// is: default handling turns it into WM_CONTEXTMENU at (-1, -1); F10 with any
+// other modifiers is left alone.
+TEST_F(LayerTest, ShiftF10AsksForTheContextMenu) {
+  struct Case {
+    UINT message;
+    DWORD keyState;
+    int menus;
+  };
+  const Case cases[] = {{WM_SYSKEYDOWN, MK_SHIFT, 1}, {WM_KEYDOWN, MK_SHIFT, 1},          {WM_SYSKEYDOWN, 0, 0},
+                        {WM_SYSKEYDOWN, MK_SHIFT | MK_CONTROL, 0}, {WM_SYSKEYDOWN, MK_SHIFT | MK_ALT, 0}};
+  for (const Case& c : cases) {
+    window.seen.clear();
+    MSG m;
+    m.hwnd = window.m_hWnd;
+    m.message = c.message;
+    m.wParam = VK_F10;
+    m.lParam = 1;
+    m.keyState = c.keyState;
+    DispatchMessage(&m);
+    EXPECT_EQ(window.Count(WM_CONTEXTMENU), c.menus) << c.message << " " << c.keyState;
+  }
+  // Messages sent later do not inherit the modifiers of the key.
+  window.seen.clear();
+  DefWindowProc(window.m_hWnd, WM_SYSKEYDOWN, VK_F10, 1);
+  EXPECT_EQ(window.Count(WM_CONTEXTMENU), 0);
+}
+
+TEST_F(LayerTest, TextExtentFollowsTheText) {
+  SIZE one;
+  SIZE two;
+  ASSERT_TRUE(GetWindowTextExtent(window.m_hWnd, u"1:02:05", &one));
+  ASSERT_TRUE(GetWindowTextExtent(window.m_hWnd, u"1:02:05 / 1:02:05", &two));
+  EXPECT_GT(one.cx, 0);
+  EXPECT_GT(one.cy, 0);
+  EXPECT_GT(two.cx, 2 * one.cx);
+  EXPECT_EQ(two.cy, one.cy);
+  EXPECT_FALSE(GetWindowTextExtent(nullptr, u"x", &one));
+}

@@ -393,3 +393,68 @@ TEST_F(FrameTest, LongMoviesKeepTheirTimesAndTheSliderRangeIsClamped) {
   EXPECT_EQ(SendMessage(frame().Slider(), TBM_GETPAGESIZE), INT32_MAX / 20);
   EXPECT_EQ(Status(1), u"00:00 / 30.08:10:00");
 }
+
+TEST_F(FrameTest, FolderOpenedAsAMovieSaysItIsAFolder) {
+  CreateFrame();
+  window_test::CBoxRecorder boxes;
+  frame().OpenMovieFile(folder.Path());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].text == u"Is a directory");
+  EXPECT_EQ(frame().OpenedMovie(), nullptr);
+}
+
+// The time part is as wide as its text (never below 100 px), so long and
+// day-long times show whole.
+TEST_F(FrameTest, TimePartIsAsWideAsItsText) {
+  CreateFrame();
+  auto partWidth = [&] {
+    int edges[2] = {0, 0};
+    EXPECT_EQ(SendMessage(frame().StatusBar(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges)), 2);
+    return edges[1] - edges[0];
+  };
+  EXPECT_EQ(partWidth(), 100);
+  app.m_options.noTiming = true;
+  // 3,725 s and two days and a bit, run to their ends.
+  const std::pair<std::uint32_t, std::u16string> movies[] = {{3725, u"1:02:05 / 1:02:05"},
+                                                             {180000, u"2.02:00:00 / 2.02:00:00"}};
+  for (const auto& [seconds, text] : movies) {
+    frame().OpenMovieFile(Write("t.qmv", window_test::ColourMovie(64, 48, 0xFF, 1, seconds, 1000)));
+    ASSERT_TRUE(Pump([&] { return State() <= 0 && Status(1) == text; })) << testing::PrintToString(Status(1));
+    SIZE extent;
+    ASSERT_TRUE(GetWindowTextExtent(frame().StatusBar(), text, &extent));
+    // The part's border and inner margin take 8 pixels.
+    EXPECT_GE(partWidth(), extent.cx + 8);
+    EXPECT_GT(partWidth(), 100);
+  }
+  // The part keeps to its right edge when the window is resized.
+  MoveWindow(frame().m_hWnd, 0, 0, 700, 500);
+  EXPECT_GE(partWidth(), 100);
+  frame().CloseMovie();
+  EXPECT_EQ(partWidth(), 100);
+}
+
+// Only a playing movie keeps the status timer going; paused or stopped, the
+// player waits for something to happen, and still shows the right texts.
+TEST_F(FrameTest, StatusTimerRunsOnlyWhilePlaying) {
+  CreateFrame();
+  EXPECT_FALSE(frame().StatusTimerRuns());
+  frame().OpenMovieFile(LongMovie());
+  EXPECT_TRUE(frame().StatusTimerRuns());
+  Command(ID_PLAY_PAUSE);
+  EXPECT_FALSE(frame().StatusTimerRuns());
+  EXPECT_EQ(Status(0), u"Paused");
+  // A seek while paused shows its new time at once.
+  SendMessage(frame().Slider(), TBM_SETPOS, 1, 20000);
+  Slider(TB_THUMBTRACK);
+  Slider(TB_ENDTRACK);
+  EXPECT_EQ(Status(1), u"00:20 / 00:50");
+  EXPECT_FALSE(frame().StatusTimerRuns());
+  Command(ID_PLAY_PAUSE);
+  EXPECT_TRUE(frame().StatusTimerRuns());
+  EXPECT_EQ(Status(0), u"Playing");
+  Command(ID_STOP);
+  EXPECT_FALSE(frame().StatusTimerRuns());
+  EXPECT_EQ(Status(0), u"Stopped");
+  frame().CloseMovie();
+  EXPECT_FALSE(frame().StatusTimerRuns());
+}

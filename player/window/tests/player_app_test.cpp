@@ -60,17 +60,28 @@ TEST(CommandLine, Options) {
   }
 }
 
-TEST(CommandLine, ExistingFileStartingWithSlashIsTheMovie) {
+// An argument that starts with "/" is an option only when it is one option
+// letter with the tail that letter allows and holds no further "/"; any other
+// is a file name, whether the file is there or not.
+TEST(CommandLine, SlashArgumentsThatAreNoOptionAreFileNames) {
   movie_test::CTempFolder folder;
-  std::string path = folder.Write("demo.qmv", window_test::Bytes{1, 2, 3});
-  CPlayerApp app;
-  EXPECT_TRUE(ParseArguments({"-x", path}, app));
-  EXPECT_EQ(app.m_movieFile, path);
-  EXPECT_TRUE(app.m_options.noTiming);
-  // A name that is not there is read as an option: "/n" is none.
-  CPlayerApp other;
-  EXPECT_FALSE(ParseArguments({"/no/such.qmv"}, other));
-  EXPECT_EQ(other.m_movieFile, "");
+  std::string existing = folder.Write("demo.qmv", window_test::Bytes{1, 2, 3});
+  std::string missing = folder.Path() + "/x/missing.qmv";
+  const std::pair<std::string, bool> cases[] = {
+      {existing, false}, {missing, false},   {"/root/missing.qmv", false}, {"/home", false}, {"/Q", false},
+      {"/ex", false},    {"/H", false},      {"/H:CQ", false},             {"/e", true},    {"/X", true},
+      {"/H:cs", true},   {"/T:title", true}, {"/?", true},
+  };
+  for (const auto& [arg, option] : cases) {
+    CPlayerApp app;
+    EXPECT_TRUE(ParseArguments({"-x", arg}, app)) << arg;
+    EXPECT_EQ(app.m_movieFile, option ? "" : arg);
+    EXPECT_TRUE(app.m_options.noTiming);
+  }
+  // "/" alone stays a syntax error, as "-" alone.
+  CPlayerApp alone;
+  EXPECT_FALSE(ParseArguments({"/"}, alone));
+  EXPECT_EQ(alone.m_movieFile, "");
 }
 
 TEST(CommandLine, TrailerFlagsStayAndTheCommandLineTitleWins) {
@@ -140,6 +151,22 @@ TEST_F(StartTest, FileNameBeatsTheAttachedMovieAndTheTitleReplacesTheCaption) {
   EXPECT_TRUE(boxes.boxes.empty());
   ASSERT_NE(app.m_frame.OpenedMovie(), nullptr);
   EXPECT_EQ(GetWindowText(app.m_frame.m_hWnd), u"My title - Quillmot Player");
+}
+
+// A missing file gets the open error box, whether its name is absolute or
+// relative, and no syntax error.
+TEST_F(StartTest, MissingFileGetsTheOpenErrorWhateverItsName) {
+  window_test::CBoxRecorder boxes;
+  for (const std::string& name : {folder.Path() + "/x/missing.qmv", std::string("missing-here.qmv")}) {
+    CPlayerApp other;
+    ParseCommandLine({name}, other);
+    ASSERT_EQ(Start(other, SW_SHOW), 0);
+    EXPECT_EQ(other.m_frame.OpenedMovie(), nullptr);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << name;
+    EXPECT_TRUE(boxes.boxes[0].text == u"No such file or directory") << name;
+    EXPECT_TRUE(boxes.boxes[0].caption == u"Error") << name;
+    boxes.boxes.clear();
+  }
 }
 
 TEST_F(StartTest, FullScreenAndHiddenCaptionOptions) {
