@@ -1,8 +1,9 @@
 // Fuzz harness: a GIF file read the way a page's picture is read: every frame
-// decoded and composed into the animation's strip with its mask, then each
-// frame (up to a few dozen) cut out of the strip as the animation shows it.
+// decoded and composed into the animation's strip with its mask, then the
+// first, second and last frames cut out of the strip as the animation shows
+// them (one at a time, a frame's delay apart: all of them at once would
+// charge a whole animation loop to one input).
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!image) return 0;
   image->FirstFrameBitmap();
   image->FirstFrameMask();
-  const int frames = std::min(image->FrameCount, 48);
-  for (int frame = 2; frame <= frames; ++frame) {
+  if (!image->IsAnimated) return 0;
+  for (int frame : {2, image->FrameCount}) {
     image->SelectFrame(frame);
     image->CurrentFrameBitmap();
     image->CurrentFrameMask();
