@@ -699,3 +699,10 @@ TButtonFormControlObj* CreateBrowseButton(TSectionList* document, TProperties& p
   ThtmlForm* form = button->Form;
   return static_cast<TButtonFormControlObj*>(form->AddControl(std::move(button)));
 }
+
+template class TWindowedFormControl<platform::ui::TEdit>;
+template class TWindowedFormControl<platform::ui::TButton>;
+template class TWindowedFormControl<platform::ui::TListControl>;
+template class TWindowedFormControl<platform::ui::TMemo>;
+template class TCheckFormControl<TFormCheckBox>;
+template class TCheckFormControl<TFormRadioButton>;
