@@ -113,7 +113,7 @@ def html_tokenizer():
     for name, (code_page, page) in PAGES.items():
         write(folder, name, bytes([CODE_PAGES.index(code_page)]) + page.encode("latin-1"))
     for i, (name, block) in enumerate(html5lib_blocks()):
-        write(folder, "html5lib_" + name, bytes([i % len(CODE_PAGES)]) + block.encode("latin-1")[:4096])
+        write(folder, "html5lib_" + name.replace("pending-spec-changes", "pending-changes"), bytes([i % len(CODE_PAGES)]) + block.encode("latin-1")[:4096])
     with open(os.path.join(CORPORA, "html5lib", "go1.html"), "rb") as f:
         page = f.read()
     write(folder, "go1_part.htm", b"\x00" + page[:4096])
