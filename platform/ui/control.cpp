@@ -405,7 +405,9 @@ void TWinControl::InvalidateRect(const Rect& r) {
 
 void TWinControl::Update() {
   QWidget* w = Widget();
-  if (w && w->isVisible() && impl_->redraw) w->repaint(w->visibleRegion());
+  if (!w || !w->isVisible() || !impl_->redraw) return;
+  // The window's pending update paints what is invalid, and only that.
+  QCoreApplication::sendPostedEvents(w->window(), QEvent::UpdateRequest);
 }
 
 void TWinControl::Repaint() {

@@ -369,6 +369,30 @@ TEST_F(CoreTest, PanelPaintsBevelsAndItsOwnerPaintsThroughTheCanvas) {
   EXPECT_EQ(inner->BoundsRect(), (Rect{0, 0, 100, 80}));
 }
 
+TEST_F(CoreTest, UpdatePaintsOnlyWhatIsInvalidAndAtOnce) {
+  auto* p = new TCustomControl(form);
+  p->SetParent(form);
+  p->SetBounds(20, 20, 100, 100);
+  p->SetBorderStyle(TBorderStyle::bsSingle);  // client coordinates start inside the border
+  std::vector<Rect> painted;
+  p->OnPaint = [&](TObject*, gfx::Canvas& canvas) { painted.push_back(canvas.ClipRect()); };
+  Pump();
+  painted.clear();
+  p->InvalidateRect(Rect{10, 10, 20, 30});
+  EXPECT_TRUE(painted.empty());
+  p->Update();
+  ASSERT_EQ(painted.size(), 1u);
+  EXPECT_EQ(painted[0], (Rect{10, 10, 20, 30}));
+  painted.clear();
+  p->Update();  // nothing invalid: nothing painted
+  EXPECT_TRUE(painted.empty());
+  p->ScrollBy(0, -10);
+  p->Update();
+  ASSERT_FALSE(painted.empty());
+  Rect all = painted[0];
+  EXPECT_EQ(all.Bottom, 98);  // the uncovered strip at the bottom is painted
+}
+
 TEST_F(CoreTest, MeasuringCanvasMatchesThePaintCanvas) {
   auto* p = new TCustomControl(form);
   p->SetParent(form);
