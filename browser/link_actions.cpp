@@ -114,15 +114,14 @@ void TLinkActions::ShellOpenText(const std::string& rest) {
             platform::files::PathToAnsi(candidate), platform::files::TNameKind::User))
       candidate = *resolved;
   }
+  std::string target = platform::text::AnsiToUtf8(command.Text);
   if (!text.empty() && fs::exists(candidate, ec)) {
     if (fs::is_regular_file(candidate, ec) && platform::sys::FindProgram(candidate.string(), FProgramFolder)) {
       Start({candidate.string()});
       return;
     }
-    TPauseScope pause(FPause);
-    platform::sys::ShellOpen(candidate.string(), FProgramFolder);
-    return;
+    target = candidate.string();
   }
   TPauseScope pause(FPause);
-  platform::sys::ShellOpen(platform::text::AnsiToUtf8(command.Text), FProgramFolder);
+  platform::sys::ShellOpen(target, FProgramFolder);
 }
