@@ -14,6 +14,7 @@
 
 #include "htmlview/build/build_sections.h"
 #include "htmlview/build/list_blocks.h"
+#include "htmlview/objects/form_controls.h"
 #include "htmlview/parse/charsets.h"
 #include "htmlview/style/colors.h"
 #include "htmlview/style/css_parser.h"
@@ -22,6 +23,9 @@
 #include "htmlview/style/style_list.h"
 #include "htmlview/tree/blocks.h"
 #include "htmlview/tree/document.h"
+#include "htmlview/tree/html_form.h"
+#include "htmlview/tree/image_map.h"
+#include "htmlview/tree/image_object.h"
 #include "htmlview/tree/text_section.h"
 #include "platform/files/files.h"
 #include "platform/text/case.h"
@@ -87,12 +91,19 @@ class TPropStack : public TPropertyStack {
   std::vector<std::unique_ptr<TProperties>> Entries;
 };
 
-// A text-area's content while no control takes it: read and dropped, so the
-// text does not show in the flow.
-class TDroppedTextArea : public TTextAreaContent {
+// The tokenizer hands a TEXTAREA's content to its control line by line.
+class TTextAreaFill : public TTextAreaContent {
  public:
-  void AppendText(const std::string&) override {}
-  void ResetValue() override {}
+  explicit TTextAreaFill(TFormControlObj* control) : Control(dynamic_cast<TTextAreaFormControlObj*>(control)) {}
+  void AppendText(const std::string& text) override {
+    if (Control) Control->AppendText(text);
+  }
+  void ResetValue() override {
+    if (Control) Control->ResetValue();
+  }
+
+ private:
+  TTextAreaFormControlObj* Control;
 };
 
 // The characters after a STYLE start tag, read through the tokenizer (line
@@ -128,7 +139,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   bool NoBreakOn = false;
   int ListLevel = 0;
   int TableNest = 0;
-  bool InForm = false;  // a FORM is open (its form object comes with the forms)
+  ThtmlForm* CurrentForm = nullptr;  // the open FORM's form; controls outside one make their own
   int BaseFontSize = 3;
   int OpenBlocks = 0;
   bool BodySeen = false;
@@ -279,7 +290,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     InLink = false;
     BaseFontSize = 3;
     Results = {};
-    InForm = false;
+    CurrentForm = nullptr;
     OpenSection(true);
     P.SourceIndex = -1;
     P.InScript = false;
@@ -304,6 +315,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     P.IncludeHandler = nullptr;
     Doc = nullptr;
     CurrentCell = nullptr;
+    CurrentForm = nullptr;
     Body = nullptr;
     OnLink = nullptr;
     OnMeta = nullptr;
@@ -421,7 +433,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
           break;
         case LinkSy: ParseLink(); break;
         case FormEndSy:
-          InForm = false;
+          CurrentForm = nullptr;
           P.NextSymbol();
           break;
         case BgSoundSy: ParseBgSound(); break;
@@ -640,18 +652,20 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
         }
         P.NextSymbol();
         break;
-      case SelectSy:
-        // The list-box control comes with the form controls; its options
-        // are read so they do not show as text.
-        ParseSelectOptions();
-        if (P.Sy == SelectEndSy) P.NextSymbol();
-        break;
-      case TextAreaSy: {
-        TDroppedTextArea dropped;
-        P.ReadTextAreaContent(dropped);
+      case ImageSy:
+        ParseImage(false);
         P.NextSymbol();
         break;
-      }
+      case InputSy: case TextAreaSy:
+        ParseFormControl(sy, false);
+        P.NextSymbol();
+        break;
+      case SelectSy:
+        // The options end at the symbol that stops them; only an end SELECT
+        // is consumed.
+        ParseFormControl(sy, false);
+        if (P.Sy == SelectEndSy) P.NextSymbol();
+        break;
       case FontSy: case BaseFontSy:
         if (Stack.Count() < kMaxPropertyEntries) {
           ParseFontTag(sy, false);
@@ -684,9 +698,8 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
         }
         P.NextSymbol();
         break;
-      // Pictures, panels, input controls and tables are placed by the
-      // picture, form and table builders; until they take these tags the
-      // tag is passed over and its content flows on as text.
+      // Panels and tables are placed by their own builders; until they take
+      // these tags the tag is passed over and its content flows on as text.
       default: P.NextSymbol(); break;
     }
   }
@@ -890,25 +903,121 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     P.NextSymbol();
   }
 
-  void ParseSelectOptions() {
+  // The OPTION elements of a SELECT go into its list control; the symbol
+  // that ends them stays current.
+  void ParseSelectOptions(TListBoxFormControlObj* control) {
     const bool savedNoBreak = NoBreakOn;
     NoBreakOn = false;
+    const unsigned codePage = CurrentCodePage();
     P.NextSymbol();
     const SymSet stop = Syms({PSy, EofSy, TableEndSy, TDSy, TDEndSy, TRSy, TREndSy, THSy, THEndSy, CaptionSy,
                               CaptionEndSy, InputSy, SelectEndSy, ColSy, ColGroupSy});
-    while (!stop.test(P.Sy)) P.NextSymbol();
+    bool pending = false;
+    bool selected = false;
+    std::u16string text;
+    std::vector<std::string> attributes;
+    auto addPending = [&] {
+      if (!pending) return;
+      pending = false;
+      std::size_t first = 0, last = text.size();
+      while (first < last && text[first] <= u' ') ++first;
+      while (last > first && text[last - 1] <= u' ') --last;
+      if (control) control->AddOption(std::u16string_view(text).substr(first, last - first), selected, codePage,
+                                      &attributes);
+    };
+    while (!stop.test(P.Sy)) {
+      if (P.Sy == TextSy) {
+        if (pending) text += P.Token.WideText();
+      } else if (P.Sy == OptionSy || P.Sy == OptionEndSy) {
+        addPending();
+        if (P.Sy == OptionSy) {
+          pending = true;
+          selected = P.Attributes.FindAttribute(SelectedSy) != nullptr;
+          text.clear();
+          attributes = P.Attributes.AttributesAsStrings();
+        }
+      }
+      P.NextSymbol();
+    }
+    addPending();
+    if (control) control->ResetValue();
     NoBreakOn = savedNoBreak;
   }
 
-  // False when a stray symbol stopped the map (it stays current).
+  // An IMG: a picture object in the text run at its placeholder. Inside PRE
+  // the run is a preformatted one.
+  void ParseImage(bool insidePre) {
+    if (!Section) {
+      if (insidePre) OpenPreSection(false);
+      else OpenSection(false);
+    }
+    TProperties& props = PushTag("img");
+    StartInlineBox(props);
+    auto image = std::make_unique<TImageObj>(Doc, P.Attributes, Section->Length());
+    image->ApplyStyle(props);
+    Section->PlaceObject(std::move(image), P.TagIndex, NoBreakOn);
+    PopElementPropsTo("img");
+  }
+
+  // INPUT, SELECT and TEXTAREA: the control joins the current form (one is
+  // made for controls outside any FORM) and stands in the text run; the
+  // element's end is left current (SELECT: the symbol after its options).
+  void ParseFormControl(THtmlSymbol sy, bool insidePre) {
+    if (!Section) {
+      if (insidePre) OpenPreSection(false);
+      else OpenSection(false);
+    }
+    const std::string tag = sy == InputSy ? "input" : sy == SelectSy ? "select" : "textarea";
+    std::string type = tag;
+    if (sy == InputSy) {
+      const TAttribute* t = P.Attributes.FindAttribute(TypeSy);
+      type = t ? platform::text::AsciiLowerCase(t->Text.substr(0, 20)) : std::string("text");
+    }
+    TProperties& props = PushTag(tag);
+    const int index = P.TagIndex;
+    TFormControlObj* control =
+        CreateFormControl(Doc, props, P.Attributes, Section->Length(), CurrentForm, type, CurrentCell);
+    if (type == "image") {
+      auto image = std::make_unique<TImageObj>(Doc, P.Attributes, Section->Length());
+      static_cast<TImageFormControlObj*>(control)->SetImage(image.get());
+      image->ApplyStyle(props);
+      Section->PlaceObject(std::move(image), index, NoBreakOn);
+    } else if (type == "file") {
+      // The edit and its browse button are never parted.
+      auto* edit = static_cast<TEditFormControlObj*>(control);
+      Section->PlaceControl(edit, index, true);
+      TButtonFormControlObj* browse =
+          CreateBrowseButton(Doc, props, P.Attributes, Section->Length(), CurrentForm, edit);
+      Section->PlaceControl(browse, index, true);
+      browse->ApplyStyle(props);
+    } else if (type != "hidden") {
+      Section->PlaceControl(control, index, NoBreakOn);
+    }
+    if (props.HasInlineBorder()) Doc->RecordInlineBorder(P.SourceIndex, props, true);
+    if (sy == SelectSy) {
+      ParseSelectOptions(dynamic_cast<TListBoxFormControlObj*>(control));
+    } else if (sy == TextAreaSy) {
+      TTextAreaFill fill(control);
+      P.ReadTextAreaContent(fill);
+    }
+    control->ApplyStyle(props);
+    PopElementPropsTo(tag);
+  }
+
+  // A MAP with its AREA elements; the document keeps it only when its end
+  // tag was read. False when a stray symbol stopped the map (it stays current).
   bool ParseMap(bool next = true) {
+    auto map = std::make_unique<TMapItem>();
+    if (const TAttribute* name = P.Attributes.FindAttribute(NameSy))
+      map->MapName = platform::text::AsciiUpperCase(name->Text);
     P.NextSymbol();
     int stray = 0;
     while (P.Sy != MapEndSy && P.Sy != EofSy) {
-      if (P.Sy != AreaSy && P.Sy != TextSy && ++stray >= 3) return false;
+      if (P.Sy == AreaSy) map->AppendArea(P.Attributes);
+      else if (P.Sy != TextSy && ++stray >= 3) return false;
       P.NextSymbol();
     }
-    // The image map itself is made by the image-map builder.
+    if (P.Sy == MapEndSy) Doc->ImageMaps.Add(std::move(map));
     if (next) P.NextSymbol();
     return true;
   }
@@ -943,7 +1052,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
           ++OpenBlocks;
           TCellBasic* owner = CurrentCell;
           TBlock* block = EnterBlock();
-          InForm = true;
+          CurrentForm = ThtmlForm::Create(Doc, &P.Attributes);
           P.NextSymbol();
           ParseBody(term | Syms({FormSy, FormEndSy}));
           AppendSection();
@@ -952,7 +1061,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
           CurrentCell = owner;
           --OpenBlocks;
           if (P.Sy == FormEndSy) {
-            InForm = false;
+            CurrentForm = nullptr;
             P.NextSymbol();
           }
         } while (P.Sy == FormSy && CanOpenBlock());
@@ -1137,7 +1246,7 @@ void THtmlBuilder::ParsePreformatted() {
   };
   auto endForm = [&] {
     if (!formOwner) return;
-    InForm = false;
+    CurrentForm = nullptr;
     flush();
     AppendSection();
     PopElementPropsTo("form");
@@ -1224,7 +1333,7 @@ void THtmlBuilder::ParsePreformatted() {
         PushTag("form");
         formOwner = CurrentCell;
         EnterBlock();
-        InForm = true;
+        CurrentForm = ThtmlForm::Create(Doc, &P.Attributes);
         OpenPreSection(true);
         break;
       case FormEndSy:
@@ -1232,13 +1341,10 @@ void THtmlBuilder::ParsePreformatted() {
         endForm();
         if (!Section) OpenPreSection(true);
         break;
-      case TextAreaSy: {
-        TDroppedTextArea dropped;
-        P.ReadTextAreaContent(dropped);
-        break;
-      }
+      case ImageSy: ParseImage(true); break;
+      case InputSy: case TextAreaSy: ParseFormControl(sy, true); break;
       case SelectSy:
-        ParseSelectOptions();
+        ParseFormControl(sy, true);
         if (P.Sy == SelectEndSy) break;
         continue;  // the stopping symbol is handled next round
       case FontSy: case BaseFontSy:
@@ -1268,8 +1374,7 @@ void THtmlBuilder::ParsePreformatted() {
           PopElementPropsTo(EndTagNameOfSymbol(sy));
           SwitchFont();
         }
-        // Pictures, panels and input controls come with their builders;
-        // anything else is dropped.
+        // Panels come with their builder; anything else is dropped.
         break;
     }
     if (done) break;

@@ -602,7 +602,7 @@ TTextAreaFormControlObj::TTextAreaFormControlObj(TSectionList* document, TProper
 }
 
 void TTextAreaFormControlObj::AppendText(const std::string& line) {
-  if (!InitialText.empty()) InitialText += "\r\n";
+  // The tokenizer hands each line with its CR LF; the last one without.
   InitialText += line;
 }
 

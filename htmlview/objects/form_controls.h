@@ -110,6 +110,10 @@ class TImageFormControlObj : public TWindowedFormControl<platform::ui::TButton> 
   bool SubmitPart(int index, std::string& text) override;
   // The picture was clicked at (ClickX, ClickY).
   void ImageButtonClick();
+  void SetClickPoint(int x, int y) override {
+    ClickX = x;
+    ClickY = y;
+  }
 
   int SubmitX = -1, SubmitY = 0;
   int ClickX = 0, ClickY = 0;
@@ -217,7 +221,8 @@ class TTextAreaFormControlObj : public TWindowedFormControl<platform::ui::TMemo>
  public:
   TTextAreaFormControlObj(TSectionList* document, TProperties& props, const TAttributeList& attributes, int position,
                           ThtmlForm*& currentForm);
-  // Content of the element, line by line (the tokenizer's text).
+  // Content of the element, line by line as the tokenizer reads it (each
+  // line but an unfinished last one ends with CR LF).
   void AppendText(const std::string& line);
   void CheckChangedOnExit() override;
   void SaveValueOnEnter() override;

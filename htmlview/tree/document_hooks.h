@@ -138,6 +138,8 @@ class TFormControlObj : public TTabStopEntry, public TIDObject {
   virtual bool TakesSingleValue() const { return false; }
   // A single-line edit (Enter submits its form).
   virtual bool IsEditLine() const { return false; }
+  // An image button: the point inside its picture where the hit test found it.
+  virtual void SetClickPoint(int x, int y) {}
 
   // --- events of the window control -----------------------------------------
   void ControlEnter();

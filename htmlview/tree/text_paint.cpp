@@ -392,11 +392,30 @@ int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarg
   TFloatingObj* object = nullptr;
   int ix = 0, iy = 0;
   if (!Objects.empty() && ObjectAt(x, y, object, ix, iy)) {
-    auto* image = static_cast<TImageObj*>(object);
+    auto* image = dynamic_cast<TImageObj*>(object);
+    if (!image) return flags;  // a panel answers for itself
     if (!image->Title.empty()) title = image->Title;
     else title = image->AltText;
     if (!title.empty()) flags |= kTitleFound;
     if (Document) Document->HoverImage = image;
+    if (image->FormControl) {
+      // An image button: the viewer clicks it with the point inside the picture.
+      image->FormControl->SetClickPoint(ix, iy);
+      formControl = image->FormControl;
+      return flags | kFormControlFound;
+    }
+    if (TMapItem* map = image->FindMap()) {
+      // A client-side map: the area under the point gives link and title.
+      std::string areaTitle;
+      if (map->AreaAt(ix, iy, areaTitle, urlTarget)) {
+        flags |= kLinkFound;
+        if (!areaTitle.empty()) {
+          title = areaTitle;
+          flags |= kTitleFound;
+        }
+      }
+      return flags;
+    }
     TFontObj* run = FontRuns.GetFontObjAt(image->PlaceholderIndex);
     if (run && !run->UrlTarget.Url.empty()) {
       urlTarget = std::make_unique<TUrlTarget>();
@@ -438,7 +457,6 @@ int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarg
     }
     break;
   }
-  (void)formControl;
   return flags;
 }
 

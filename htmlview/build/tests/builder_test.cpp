@@ -351,7 +351,7 @@ TEST(Builder, DeepNestingIsCapped) {
 
 TEST(Builder, SelectAndMapLeaveTheStoppingSymbol) {
   auto doc = BuildPage("<select><option>a<option>b<p>after");
-  EXPECT_EQ(AllText(*doc), "after");
+  EXPECT_EQ(AllText(*doc), "\x02|after");  // the list control, then the paragraph
   auto map = BuildPage("<map name=m><x><y><b>bold</b>");
   EXPECT_TRUE(RunOf(*map, "bold")->Font->Bold());
   EXPECT_EQ(AllText(*BuildPage("<map name=m><area href=x>t</map>after")), "after");

@@ -1,4 +1,5 @@
 #include "htmlview/objects/form_controls.h"
+#include "htmlview/objects/tests/support/form_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -38,24 +39,7 @@ std::unique_ptr<TAttributeList> Attrs(std::initializer_list<TAttr> attributes) {
   return list;
 }
 
-// The viewer side: takes submissions and records the object events.
-struct Host : TDocumentHost {
-  bool TakesFormSubmit() const override { return true; }
-  void FormSubmit(const std::string& action, const std::string&, const std::string&, const std::string& method,
-                  std::vector<std::string> results) override {
-    ++Submits;
-    Action = action;
-    Method = method;
-    Results = std::move(results);
-  }
-  void ObjectClick(TFormControlObj*, const std::string& text) override { Clicks.push_back(text); }
-  void ObjectFocus(TFormControlObj*, const std::string& text) override { Focus.push_back(text); }
-  void ObjectChange(TFormControlObj*, const std::string& text) override { Changes.push_back(text); }
-  int Submits = 0;
-  std::string Action, Method;
-  std::vector<std::string> Results;
-  std::vector<std::string> Clicks, Focus, Changes;
-};
+using form_test::Host;
 
 class Forms : public platform::ui::testing::UiTest {
  protected:
@@ -315,7 +299,7 @@ TEST_F(Forms, HardWrapJoinsTheWrappedLines) {
   }
   EXPECT_EQ(text, "t=" + joined);
   auto* soft = Add<TTextAreaFormControlObj>("textarea", {{NameSy, "s"}});
-  soft->AppendText("a");
+  soft->AppendText("a\r\n");
   soft->AppendText("b");
   soft->ResetValue();
   ASSERT_TRUE(soft->SubmitPart(0, text));

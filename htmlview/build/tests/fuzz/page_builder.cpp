@@ -9,8 +9,12 @@
 #include "htmlview/build/builder.h"
 #include "htmlview/tree/document.h"
 #include "platform/gfx/canvas.h"
+#include "platform/ui/application.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Form controls are real widgets: the control layer's application first.
+  static const bool applicationMade = (platform::ui::Application(), true);
+  (void)applicationMade;
   if (size == 0) return 0;
   const int width = 100 + (data[0] % 16) * 64;
   TSectionList doc(nullptr);

@@ -5,13 +5,20 @@
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "htmlview/tree/text_section.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/application.h"
 
 #include <functional>
 
 namespace build_test {
 
-std::unique_ptr<TSectionList> NewDocument() {
-  auto doc = std::make_unique<TSectionList>(nullptr);
+namespace {
+// Pages make form controls: the control layer's application must exist
+// before anything measures fonts, or Qt makes one that cannot hold widgets.
+const bool kApplicationMade = (platform::ui::Application(), true);
+}  // namespace
+
+std::unique_ptr<TSectionList> NewDocument(TDocumentHost* viewer) {
+  auto doc = std::make_unique<TSectionList>(viewer);
   doc->SetDefaults("Times New Roman", "Courier New", 12, 0, 0xFF0000, 0x800080, 0x0000FF, 0xFFFFFF, false, true, 1,
                    5, 10);
   return doc;

@@ -12,7 +12,7 @@
 namespace build_test {
 
 // A document with the viewer's defaults (Times New Roman 12 pt, margins 10 x 5).
-std::unique_ptr<TSectionList> NewDocument();
+std::unique_ptr<TSectionList> NewDocument(TDocumentHost* viewer = nullptr);
 // Builds `page` into a new document; `host` may be none.
 std::unique_ptr<TSectionList> BuildPage(const std::string& page, TBuildHost* host = nullptr);
 // Builds and lays out at the width; gives the layout dump.
