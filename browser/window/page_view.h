@@ -43,3 +43,9 @@ class TPageView {
 
 // Makes the page area of the program, owned by (and a child of) the form.
 using TPageViewMaker = std::function<std::unique_ptr<TPageView>(platform::ui::TWinControl* form)>;
+
+// The name a page area is given for a name the user gave (the settings'
+// start page, maybe with a "#" destination): a file inside the catalog root
+// becomes a catalog name from the root ("\folder\page.htm"), so that the
+// page's own links resolve inside the catalog; any other name stays as it is.
+std::string CatalogName(const std::string& userName);
