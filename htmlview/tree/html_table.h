@@ -26,9 +26,6 @@ constexpr int kMaxCellSpacing = 40;
 constexpr int kMaxCellPadding = 50;
 // At most this many column specifications per COL or COLGROUP.
 constexpr int kMaxColSpecSpan = 100;
-// Edge colours of the 3-D borders: the system button highlight and shadow.
-constexpr platform::gfx::Color kDefaultLightEdge = 0x80000014;
-constexpr platform::gfx::Color kDefaultDarkEdge = 0x80000010;
 // Nested tables deeper than this keep the row heights of their first pass.
 constexpr int kRowHeightsNestLimit = 4;
 

@@ -30,6 +30,12 @@ class Canvas;
 // Spans are kept within these bounds whatever a page asks.
 constexpr int kMaxColSpan = 1000;
 constexpr int kMaxRowSpan = 65534;
+// Filler cells the tables of one page may make for spans: each costs memory
+// the page text does not pay for, so spans are cut where the budget ends.
+constexpr int kMaxFillerCellsPerPage = 100000;
+// Edge colours of the 3-D borders: the system button highlight and shadow.
+constexpr platform::gfx::Color kDefaultLightEdge = 0x80000014;
+constexpr platform::gfx::Color kDefaultDarkEdge = 0x80000010;
 
 // One column specification of a COL or COLGROUP (repeated for its SPAN).
 struct TColObj {
@@ -45,8 +51,8 @@ class TCellObj {
   // default vertical alignment (1 top, 2 middle, 4 bottom).
   TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes,
            unsigned char vAlign);
-  // A filler cell standing for a span: no content of its own.
-  static std::unique_ptr<TCellObj> Filler(TSectionList* document, int rowSpan);
+  // A filler cell standing for a span: no content cell, no box.
+  static std::unique_ptr<TCellObj> Filler(int rowSpan);
   // The copy for another document (backgrounds only with PrintTableBackground).
   TCellObj(TSectionList* target, const TCellObj& source);
   TCellObj(const TCellObj&) = delete;
@@ -61,6 +67,7 @@ class TCellObj {
   int GivenHeight = 0;         // HEIGHT in pixels, 0 = none
   int GivenHeightPercent = 0;  // 0..100
   int VOffset = 0;
+  int PaintedY = 0;  // document Y of the row at the last paint (hit tests)
   unsigned char VAlignCode = 1;  // 1 top, 2 middle, 3 or 4 bottom
   int GivenWidthValue = 0;       // pixels, or permille when WidthIsPermille
   bool WidthIsPermille = false;
@@ -72,12 +79,12 @@ class TCellObj {
   int HSpaceSum = 0;
   int VSpaceSum = 0;
   bool HasCssBorder = false;
-  std::unique_ptr<TCell> ContentCell;
+  std::unique_ptr<TCell> ContentCell;  // none for filler cells
   bool NeedsTiling = false;
   std::unique_ptr<TImageObj> BackImage;
   TBackgroundTiles Tiles;  // the picture tiled over the band last painted
   TBoxArray BoxValues;
-  TBoxProps BoxProps;
+  std::unique_ptr<TBoxProps> BoxProps;  // none without properties
   bool PageBreakBefore = false, PageBreakAfter = false, AvoidBreakInside = false;
   // The content's background colour (none: NoColor).
   bool HasBgColor = false;
@@ -88,13 +95,16 @@ class TCellObj {
   void ApplyCellDefaults(int tablePadding, const std::string& rowPictureName, bool tableHasBorder,
                          const TBgPosition& rowBgPosition);
   void SetBgColor(std::int32_t color);
-  bool IsFiller() const { return ColSpanCount == 0; }
+  bool IsFiller() const { return !ContentCell; }
 
   // Lays the content out and loads the background picture (table layout).
   void Place(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing);
   // Paints the cell at (x, y) in document coordinates.
   void Paint(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, platform::gfx::Color dark,
              platform::gfx::Color light, bool tableHasBorder, int spacing, int y, int x);
+
+ private:
+  TCellObj() = default;
 };
 
 // What MeasureRow reports for the cells starting in a row.
