@@ -83,8 +83,6 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 
 TBlock::~TBlock() {
   BackgroundImage.reset();
-  TiledPicture.reset();
-  TiledMask.reset();
   Content.reset();
 }
 
@@ -388,8 +386,7 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
         BackgroundPending = false;
         if (!PrepareTiles()) {
           BackgroundImage.reset();
-          TiledPicture.reset();
-          TiledMask.reset();
+          Tiles.Reset();
         }
       }
       if (Box[BackgroundColor] != NoColor) {
@@ -399,11 +396,11 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
       }
       if (tilesReady_ && BackgroundImage && !BackgroundImage->IsPendingPicture() && Document &&
           Document->ShowImages) {
-        if (!PaintTiledBand(canvas, paddingBox, clip)) {
-          // No memory for the band: the colour alone stays.
-          TiledPicture.reset();
-          TiledMask.reset();
-        }
+        const platform::gfx::Bitmap* picture = BackgroundImage->DisplayImage();
+        // No memory for the band: the colour alone stays.
+        if (picture && !Tiles.PaintBand(canvas, *picture, BackgroundImage->DisplayMask(),
+                                        BackgroundImage->Image.Gif != nullptr, BackgroundPos, paddingBox, clip))
+          Tiles.Reset();
       }
       PaintBorders(canvas, borderBox, paddingBox);
     } catch (...) {
@@ -433,116 +430,10 @@ void TBlock::PaintBorders(Canvas& canvas, const Rect& outer, const Rect& inner) 
 
 bool TBlock::PrepareTiles() {
   tilesReady_ = false;
-  stretchedPicture_.reset();
-  stretchedMask_.reset();
-  TiledPicture.reset();
-  TiledMask.reset();
-  tiledBoxWidth_ = tiledBoxHeight_ = -1;
+  Tiles.Reset();
   const Bitmap* picture = BackgroundImage ? BackgroundImage->DisplayImage() : nullptr;
   if (!picture || picture->Empty()) return false;
   tilesReady_ = true;
-  return true;
-}
-
-bool TBlock::PaintTiledBand(Canvas& canvas, const Rect& paddingBox, const Rect& clip) {
-  const Bitmap* picture = BackgroundImage->DisplayImage();
-  const Bitmap* mask = BackgroundImage->DisplayMask();
-  if (!picture || picture->Empty()) return true;
-  const int boxW = paddingBox.Width(), boxH = paddingBox.Height();
-  if (boxW <= 0 || boxH <= 0) return true;
-  const TBgPosEntry& px = BackgroundPos[0];
-  const TBgPosEntry& py = BackgroundPos[1];
-
-  // A picture one pixel wide or high is stretched first and then tiled by
-  // its stretched size, so wide boxes get a whole strip.
-  if (picture->Width() == 1 || picture->Height() == 1) {
-    if (!stretchedPicture_) {
-      const int spanX = px.Repeat ? boxW : picture->Width();
-      const int spanY = py.Repeat ? boxH : picture->Height();
-      stretchedPicture_ = std::make_unique<Bitmap>(ScaledGraphicCopy(*picture, spanX, spanY));
-      if (mask) stretchedMask_ = std::make_unique<Bitmap>(ScaledGraphicCopy(*mask, spanX, spanY));
-    }
-    picture = stretchedPicture_.get();
-    mask = stretchedMask_.get();
-  }
-  const int pw = picture->Width(), ph = picture->Height();
-  TileOpaque = !mask && px.Repeat && py.Repeat;
-
-  auto start = [](const TBgPosEntry& e, int box, int size, bool horizontal) {
-    std::int64_t s = 0;
-    switch (e.Kind) {
-      case bpCenter: s = box / 2 - size / 2; break;
-      case bpRight: s = horizontal ? box - size : 0; break;
-      case bpBottom: s = horizontal ? 0 : box - size; break;
-      case bpPercent: s = (std::int64_t{box} - size) * e.Value / 100; break;
-      case bpDim: s = e.Value; break;
-      default: s = 0; break;
-    }
-    s = std::clamp<std::int64_t>(s, -size, box);
-    if (e.Repeat && s > 0) s -= (s + size - 1) / size * size;  // back up by whole tiles to <= 0
-    return static_cast<int>(s);
-  };
-  const int x0 = start(px, boxW, pw, true);
-  const int y0 = start(py, boxH, ph, false);
-
-  // The band: the part of the padding box inside the clip, in padding-box
-  // coordinates (rows from 2 above the clip top, as the colour fill).
-  const Rect band{std::max(0, clip.Left - paddingBox.Left), std::max(0, clip.Top - paddingBox.Top - 2),
-                  std::min(boxW, clip.Right - paddingBox.Left), std::min(boxH, clip.Bottom - paddingBox.Top)};
-  if (band.IsEmpty()) return true;
-
-  const bool animated = BackgroundImage->Image.Gif != nullptr;
-  if (!TiledPicture || animated || band != tiledBand_ || boxW != tiledBoxWidth_ || boxH != tiledBoxHeight_) {
-    TiledPicture.reset();
-    TiledMask.reset();
-    try {
-      auto tiled = std::make_unique<Bitmap>(band.Width(), band.Height());
-      std::unique_ptr<Bitmap> tiledMask;
-      if (!TileOpaque) {
-        tiledMask = std::make_unique<Bitmap>(band.Width(), band.Height(), platform::gfx::PixelFormat::Bit1);
-        tiledMask->Fill(platform::gfx::kWhite);
-      }
-      Canvas& pc = tiled->GetCanvas();
-      Canvas* mc = tiledMask ? &tiledMask->GetCanvas() : nullptr;
-      // Tiles that touch the band only.
-      auto firstTile = [](int origin, bool repeat, int size, int from) {
-        if (!repeat || from <= origin) return origin;
-        return origin + (from - origin) / size * size;
-      };
-      const int xEnd = px.Repeat ? std::min(boxW, band.Right) : std::min(x0 + pw, band.Right);
-      const int yEnd = py.Repeat ? std::min(boxH, band.Bottom) : std::min(y0 + ph, band.Bottom);
-      for (int ty = firstTile(y0, py.Repeat, ph, band.Top); ty < yEnd; ty += ph) {
-        for (int tx = firstTile(x0, px.Repeat, pw, band.Left); tx < xEnd; tx += pw) {
-          const int dx = tx - band.Left, dy = ty - band.Top;
-          pc.BitBlt(dx, dy, pw, ph, *picture, 0, 0, platform::gfx::RasterOp::SrcCopy);
-          if (mc) {
-            if (mask)
-              mc->BitBlt(dx, dy, pw, ph, *mask, 0, 0, platform::gfx::RasterOp::SrcCopy);
-            else
-              mc->FillRect(Rect{dx, dy, dx + pw, dy + ph}, platform::gfx::kBlack);
-          }
-          if (!px.Repeat) break;
-        }
-        if (!py.Repeat) break;
-      }
-      TiledPicture = std::move(tiled);
-      TiledMask = std::move(tiledMask);
-      tiledBand_ = band;
-      tiledBoxWidth_ = boxW;
-      tiledBoxHeight_ = boxH;
-    } catch (const std::bad_alloc&) {
-      return false;
-    } catch (const platform::gfx::GraphicError&) {
-      return false;
-    }
-  }
-  const Rect dest{paddingBox.Left + band.Left, paddingBox.Top + band.Top, paddingBox.Left + band.Right,
-                  paddingBox.Top + band.Bottom};
-  if (TileOpaque)
-    canvas.BitBlt(dest.Left, dest.Top, dest.Width(), dest.Height(), *TiledPicture, 0, 0,
-                  platform::gfx::RasterOp::SrcCopy);
-  else
-    canvas.MaskedStretch(dest, *TiledPicture, *TiledMask, Rect{0, 0, band.Width(), band.Height()});
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "htmlview/style/box_values.h"
+#include "htmlview/tree/background_tiles.h"
 #include "htmlview/tree/cells.h"
 #include "htmlview/tree/section_base.h"
 #include "platform/gfx/bitmap.h"
@@ -54,12 +55,10 @@ class TBlock : public TSectionBase {
   bool BackgroundPending = false;
   std::unique_ptr<TImageObj> BackgroundImage;
   // The background picture tiled over the band of the padding box last
-  // painted (never the whole box), and its mask (white = transparent).
-  std::unique_ptr<platform::gfx::Bitmap> TiledPicture;
-  std::unique_ptr<platform::gfx::Bitmap> TiledMask;
+  // painted (never the whole box).
+  TBackgroundTiles Tiles;
   int TopOffset = 0;
   int LeftOffset = 0;
-  bool TileOpaque = false;
   int ContentBottomY = 0;
   std::string Title;
   platform::gfx::Rect BorderRect;
@@ -114,23 +113,12 @@ class TBlock : public TSectionBase {
                    int refX, int refY);
   // Prepares the background picture for tiling; false when it cannot be used.
   bool PrepareTiles();
-  // Paints the visible band of the tiled background into the padding box
-  // (panel coordinates); false when the band could not be built.
-  bool PaintTiledBand(platform::gfx::Canvas& canvas, const platform::gfx::Rect& paddingBox,
-                      const platform::gfx::Rect& clip);
   // Horizontal frame: margins, paddings and borders of both sides.
   int HorizontalFrame() const;
   int PaddingAndBorder() const;
 
  private:
   bool tilesReady_ = false;
-  // A one-pixel-wide or -high picture stretched for tiling, and its mask.
-  std::unique_ptr<platform::gfx::Bitmap> stretchedPicture_;
-  std::unique_ptr<platform::gfx::Bitmap> stretchedMask_;
-  // Padding-box size and band (padding-box coordinates) TiledPicture was built for.
-  int tiledBoxWidth_ = -1;
-  int tiledBoxHeight_ = -1;
-  platform::gfx::Rect tiledBand_;
 };
 
 class TBodyBlock : public TBlock {

@@ -166,6 +166,7 @@ TSectionList::~TSectionList() {
 }
 
 void TSectionList::ResetContent() {
+  TableFillerCells = 0;
   IDs.Clear();
   PositionList.clear();
   Inlines.Clear();

@@ -140,6 +140,8 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   TInlineList Inlines;
   int TableNestLevel = 0;
   bool TablePlacementPass = false;
+  // Filler cells the page's tables made for their spans (bounded per page).
+  int TableFillerCells = 0;
   // Panel events (sender is Viewer).
   std::function<void(void*, const std::string&, const std::string&, const std::string&, ThvPanel*)> OnPanelCreate;
   std::function<void(void*, ThvPanel*)> OnPanelDestroy;

@@ -365,10 +365,10 @@ TEST(Blocks, TiledBackgroundPaintsOnlyTheVisibleBand) {
   EXPECT_EQ(div->BoxHeight, 100000);
   page.doc.ScrollTo(50003);
   const Bitmap bitmap = tree_test::PaintDocument(page.doc, 300, 200);
-  ASSERT_NE(div->TiledPicture, nullptr);
-  EXPECT_LE(div->TiledPicture->Width(), 300);
-  EXPECT_LE(div->TiledPicture->Height(), 202);
-  EXPECT_TRUE(div->TileOpaque);
+  ASSERT_NE(div->Tiles.Picture, nullptr);
+  EXPECT_LE(div->Tiles.Picture->Width(), 300);
+  EXPECT_LE(div->Tiles.Picture->Height(), 202);
+  EXPECT_TRUE(div->Tiles.Opaque);
   const std::unique_ptr<Bitmap> tile = Pattern(10, 10);
   for (auto [x, y] : {std::pair{7, 0}, std::pair{8, 1}, std::pair{123, 77}, std::pair{299, 199}}) {
     const int bx = x - 7, by = y + 50003;

@@ -1,0 +1,149 @@
+#pragma once
+// Table rows and cells: a table (ThtmlTable) is a list of rows, each a
+// TCellList of TCellObj. A cell wraps a TCell with the cell's sections and
+// adds its grid spans, its box (paddings, borders, background colour and
+// picture) and its place in the table. Rows and cells are made from the TR
+// and TD/TH attributes and styles, take their defaults from the table, are
+// measured and placed during table layout and paint themselves.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "htmlview/style/box_values.h"
+#include "htmlview/tree/background_tiles.h"
+#include "htmlview/tree/cells.h"
+#include "htmlview/util/free_list.h"
+#include "platform/gfx/types.h"
+
+class TAttributeList;
+class TProperties;
+class TImageObj;
+class TSectionList;
+
+namespace platform::gfx {
+class Bitmap;
+class Canvas;
+}  // namespace platform::gfx
+
+// Spans are kept within these bounds whatever a page asks.
+constexpr int kMaxColSpan = 1000;
+constexpr int kMaxRowSpan = 65534;
+// Filler cells the tables of one page may make for spans: each costs memory
+// the page text does not pay for, so spans are cut where the budget ends.
+constexpr int kMaxFillerCellsPerPage = 100000;
+// Edge colours of the 3-D borders: the system button highlight and shadow.
+constexpr platform::gfx::Color kDefaultLightEdge = 0x80000014;
+constexpr platform::gfx::Color kDefaultDarkEdge = 0x80000010;
+
+// One column specification of a COL or COLGROUP (repeated for its SPAN).
+struct TColObj {
+  int WidthValue = 0;  // 0: none; permille when WidthIsPercent
+  bool WidthIsPercent = false;
+  std::string AlignText;
+  unsigned char VAlignCode = 0;
+};
+
+class TCellObj {
+ public:
+  // A TD or TH: `props` and `attributes` may be none; `vAlign` is the
+  // default vertical alignment (1 top, 2 middle, 4 bottom).
+  TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes,
+           unsigned char vAlign);
+  // A filler cell standing for a span: no content cell, no box.
+  static std::unique_ptr<TCellObj> Filler(int rowSpan);
+  // The copy for another document (backgrounds only with PrintTableBackground).
+  TCellObj(TSectionList* target, const TCellObj& source);
+  TCellObj(const TCellObj&) = delete;
+  TCellObj& operator=(const TCellObj&) = delete;
+  ~TCellObj();
+
+  int ColSpanCount = 1;  // 0 for filler cells
+  int RowSpanCount = 1;
+  int CellWidth = 0;     // grid slot width including the cell spacing
+  int CellHeight = 0;    // height of the spanned rows
+  int ContentHeight = 0;
+  int GivenHeight = 0;         // HEIGHT in pixels, 0 = none
+  int GivenHeightPercent = 0;  // 0..100
+  int VOffset = 0;
+  int PaintedY = 0;  // document Y of the row at the last paint (hit tests)
+  unsigned char VAlignCode = 1;  // 1 top, 2 middle, 3 or 4 bottom
+  int GivenWidthValue = 0;       // pixels, or permille when WidthIsPermille
+  bool WidthIsPermille = false;
+  int EmSize = 0;
+  int ExSize = 0;
+  TBgPosition BgPosition{};
+  int PaddingTop = 0, PaddingRight = 0, PaddingBottom = 0, PaddingLeft = 0;
+  int BorderTopWidth = 0, BorderRightWidth = 0, BorderBottomWidth = 0, BorderLeftWidth = 0;
+  int HSpaceSum = 0;
+  int VSpaceSum = 0;
+  bool HasCssBorder = false;
+  std::unique_ptr<TCell> ContentCell;  // none for filler cells
+  bool NeedsTiling = false;
+  std::unique_ptr<TImageObj> BackImage;
+  TBackgroundTiles Tiles;  // the picture tiled over the band last painted
+  TBoxArray BoxValues;
+  std::unique_ptr<TBoxProps> BoxProps;  // none without properties
+  bool PageBreakBefore = false, PageBreakAfter = false, AvoidBreakInside = false;
+  // The content's background colour (none: NoColor).
+  bool HasBgColor = false;
+  std::int32_t BgColor = 0;
+
+  // Padding defaults from the table, borders of a bordered table, the
+  // row's background picture.
+  void ApplyCellDefaults(int tablePadding, const std::string& rowPictureName, bool tableHasBorder,
+                         const TBgPosition& rowBgPosition);
+  void SetBgColor(std::int32_t color);
+  bool IsFiller() const { return !ContentCell; }
+
+  // Lays the content out and loads the background picture (table layout).
+  void Place(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing);
+  // Paints the cell at (x, y) in document coordinates.
+  void Paint(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, platform::gfx::Color dark,
+             platform::gfx::Color light, bool tableHasBorder, int spacing, int y, int x);
+
+ private:
+  TCellObj() = default;
+};
+
+// What MeasureRow reports for the cells starting in a row.
+struct TRowMeasure {
+  int Natural = 0;
+  int Wanted = 0;
+  bool HasHeight = false;
+  bool MoreRows = false;
+};
+
+// One table row. Items may be empty (none).
+class TCellList : public TFreeList<TCellObj> {
+ public:
+  // A TR: both may be none.
+  TCellList(const TAttributeList* attributes, const TProperties* props);
+  // The copy for another document.
+  TCellList(TSectionList* target, const TCellList& source);
+
+  int PlacedHeight = 0;
+  int GivenHeight = 0;
+  int GivenHeightPercent = 0;
+  int SpanHeight = 0;
+  bool HasBgColor = false;
+  std::int32_t BgColor = 0;
+  std::string BackImageName;
+  TBgPosition BgPosition{};
+  bool PageBreakBefore = false, PageBreakAfter = false, AvoidBreakInside = false;
+
+  // Appends a cell (or none); the row's height and page breaks pass to it.
+  void AppendCell(std::unique_ptr<TCellObj> cell);
+  // The row's background colour goes to every cell without one.
+  void InheritRowColor();
+
+  // Lays out the cells spanning `spanRows` rows that start in this row.
+  TRowMeasure MeasureRow(platform::gfx::Canvas& canvas, const std::vector<int>& colWidths, int spanRows,
+                         int percentBase, int spacing);
+  void PlaceRow(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing);
+  // Returns y + PlacedHeight.
+  int PaintRow(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int y, int x,
+               const std::vector<int>& colWidths, platform::gfx::Color dark, platform::gfx::Color light,
+               bool tableHasBorder, int spacing);
+};
