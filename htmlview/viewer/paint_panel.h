@@ -39,6 +39,9 @@ class TPaintPanel : public platform::ui::TCustomPanel {
 
  protected:
   void Paint() override;
+
+ private:
+  std::unique_ptr<platform::gfx::Bitmap> offscreenBitmap_;
 };
 
 // Where the tiles of a background picture go in the clip rectangle R:

@@ -66,7 +66,13 @@ void TPaintPanel::Paint() {
 
 void TPaintPanel::PaintInto(gfx::Canvas& target, const gfx::Rect& R) {
   if (R.IsEmpty()) return;
-  gfx::Bitmap bitmap(R.Width(), R.Height());
+  // The bitmap is kept for the next paint of the same size: a paint while
+  // scrolling then costs no new memory.
+  if (!offscreenBitmap_ || offscreenBitmap_->Width() != R.Width() || offscreenBitmap_->Height() != R.Height()) {
+    offscreenBitmap_.reset();
+    offscreenBitmap_ = std::make_unique<gfx::Bitmap>(R.Width(), R.Height());
+  }
+  gfx::Bitmap& bitmap = *offscreenBitmap_;
   gfx::Canvas offscreen(bitmap);
   offscreen.SetFont(Font());
   offscreen.SetWindowOrg(R.Left, R.Top);

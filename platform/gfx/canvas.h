@@ -232,6 +232,7 @@ class Canvas {
   std::shared_ptr<const detail::ResolvedFont> ResolvedFont() const;
   template <typename Reader>
   void BlitFrom(int x, int y, int width, int height, int sx, int sy, int sw, int sh, RasterOp op, const Reader& read);
+  void CopyRows(int x, int y, int width, int height, const Bitmap& source, int sx, int sy);
   void ApplyState(const SavedState& s);
 
   std::unique_ptr<Impl> impl_;

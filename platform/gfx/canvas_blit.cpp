@@ -211,6 +211,12 @@ bool CutToVisible(const QImage& surface, const std::optional<Region>& clip, QRec
 
 void Canvas::StretchBlt(int x, int y, int width, int height, const Bitmap& source, int sx, int sy, int sw, int sh,
                         RasterOp op) {
+  if (op == RasterOp::SrcCopy && sw == width && sh == height && &source != impl_->bitmap &&
+      (source.Format() == PixelFormat::Device || source.Format() == PixelFormat::Bit32) &&
+      !(impl_->bitmap && impl_->bitmap->Monochrome())) {
+    CopyRows(x, y, width, height, source, sx, sy);
+    return;
+  }
   ColorRules rules{textColor_, bkColor_, impl_->bitmap && impl_->bitmap->Monochrome(), kWhite};
   if (&source == impl_->bitmap) rules.sourceBackground = bkColor_;
   BlitFrom(x, y, width, height, sx, sy, sw, sh, op,
@@ -244,6 +250,38 @@ void Canvas::BlitFrom(int x, int y, int width, int height, int sx, int sy, int s
   const SourcePixels src = read(sx, sy, sw, sh);
   s = impl_->Surface();  // reading may have synchronised this canvas's own bitmap
   Transfer(BlitTarget{s, &clip_}, dest, src, stretchMode_, op, nullptr);
+  impl_->Touched();
+}
+
+// A plain copy from a 32-bit bitmap at the same size: whole rows, as the
+// general path would give them pixel by pixel (pixels outside the source
+// leave the target as it is).
+void Canvas::CopyRows(int x, int y, int width, int height, const Bitmap& source, int sx, int sy) {
+  QImage* s = impl_->Surface();
+  if (!s || width <= 0 || height <= 0) return;
+  const int dx = viewportOrg_.X - windowOrg_.X, dy = viewportOrg_.Y - windowOrg_.Y;
+  QRect dest = detail::DeviceRect(x, y, width, height, dx, dy);
+  int sw = width, sh = height;
+  if (!CutToVisible(*s, clip_, dest, sx, sy, sw, sh)) return;
+  // The source's own bounds, moved onto the target.
+  const QRect sourceArea = QRect(dest.left() - sx, dest.top() - sy, source.Width(), source.Height()).intersected(dest);
+  std::vector<QRect> pieces;
+  if (clip_) {
+    for (const QRect& r : clip_->impl().region) {
+      const QRect p = r.intersected(sourceArea);
+      if (!p.isEmpty()) pieces.push_back(p);
+    }
+  } else if (!sourceArea.isEmpty()) {
+    pieces.push_back(sourceArea);
+  }
+  for (const QRect& p : pieces) {
+    for (int ty = p.top(); ty <= p.bottom(); ++ty) {
+      const auto* from = reinterpret_cast<const std::uint32_t*>(source.ScanLine(ty - dest.top() + sy)) +
+                         (p.left() - dest.left() + sx);
+      auto* row = reinterpret_cast<QRgb*>(s->scanLine(ty)) + p.left();
+      for (int i = 0, n = p.width(); i < n; ++i) row[i] = from[i] | 0xFF000000u;
+    }
+  }
   impl_->Touched();
 }
 

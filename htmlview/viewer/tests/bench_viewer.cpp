@@ -1,6 +1,6 @@
 // A large catalog page (about 680 KB, made here) opened in a 1024 x 768
 // viewer: the time to the first painted screen and the time per scrolled
-// and painted screen, beside Qt's rich-text browser doing the same with the
+// and painted screen (ms per screen), beside Qt's rich-text browser doing the same with the
 // same page in the same run. The ratio counters give our time over Qt's.
 
 #include <benchmark/benchmark.h>
@@ -43,10 +43,12 @@ void Report(benchmark::State& state, double ours, double qt) {
   state.counters["ratio"] = qt > 0 ? ours / qt : 0;
 }
 
-void PaintScreen(THTMLViewer& viewer) {
+// Paints the whole panel as the screen would get it.
+void PaintScreen(THTMLViewer& viewer, platform::gfx::Bitmap& screen) {
   TPaintPanel* panel = viewer.PaintPanel();
-  platform::gfx::Bitmap bitmap(panel->Width(), panel->Height());
-  platform::gfx::Canvas canvas(bitmap);
+  if (screen.Width() != panel->Width() || screen.Height() != panel->Height())
+    screen = platform::gfx::Bitmap(panel->Width(), panel->Height());
+  platform::gfx::Canvas canvas(screen);
   panel->PaintInto(canvas, platform::gfx::Rect{0, 0, panel->Width(), panel->Height()});
   canvas.FlushWorkingCopy();
 }
@@ -62,7 +64,8 @@ void BM_CatalogPage_FirstScreen_VersusQt(benchmark::State& state) {
       THTMLViewer viewer(nullptr);
       viewer.SetBounds(0, 0, 1024, 768);
       viewer.ShowHtmlText(page, "");
-      PaintScreen(viewer);
+      platform::gfx::Bitmap screen;
+      PaintScreen(viewer, screen);
     }
     const auto t1 = Clock::now();
     {
@@ -91,20 +94,30 @@ void BM_CatalogPage_ScrolledScreen_VersusQt(benchmark::State& state) {
   QImage image(browser.viewport()->size(), QImage::Format_RGB32);
   double ours = 0, qt = 0;
   int y = 0, qy = 0;
+  // Warm both up with one screen each.
+  platform::gfx::Bitmap screen;
+  PaintScreen(viewer, screen);
+  browser.viewport()->render(&image);
+  constexpr int kScreens = 20;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    y += 700;
-    if (y > viewer.DocHeight - 768) y = 0;
-    viewer.SetDocTop(y);
-    PaintScreen(viewer);
+    for (int i = 0; i < kScreens; ++i) {
+      y += 700;
+      if (y > viewer.DocHeight - 768) y = 0;
+      viewer.SetDocTop(y);
+      platform::gfx::Bitmap screen;
+      PaintScreen(viewer, screen);
+    }
     const auto t1 = Clock::now();
-    qy += 700;
-    if (qy > browser.verticalScrollBar()->maximum()) qy = 0;
-    browser.verticalScrollBar()->setValue(qy);
-    browser.viewport()->render(&image);
+    for (int i = 0; i < kScreens; ++i) {
+      qy += 700;
+      if (qy > browser.verticalScrollBar()->maximum()) qy = 0;
+      browser.verticalScrollBar()->setValue(qy);
+      browser.viewport()->render(&image);
+    }
     const auto t2 = Clock::now();
-    ours += std::chrono::duration<double>(t1 - t0).count();
-    qt += std::chrono::duration<double>(t2 - t1).count();
+    ours += std::chrono::duration<double>(t1 - t0).count() / kScreens;
+    qt += std::chrono::duration<double>(t2 - t1).count() / kScreens;
   }
   Report(state, ours, qt);
 }
@@ -112,4 +125,4 @@ void BM_CatalogPage_ScrolledScreen_VersusQt(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CatalogPage_FirstScreen_VersusQt)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CatalogPage_ScrolledScreen_VersusQt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogPage_ScrolledScreen_VersusQt)->Unit(benchmark::kMillisecond)->Iterations(5);
