@@ -128,7 +128,7 @@ TEST(TablePages, RowsAndCellsWithoutTheirTags) {
       {"<table><tr><td>a<td>b", {2}, "a|b"},  // the page ends inside the table
       {"<table><tr><td>a</td> <td>b</td>x<td>c</table>", {3}, "x|a|b|c"},
       {"<table><tr><td>a</tr>between<tr><td>b</table>", {1, 1}, "between|a|b"},
-      {"<table><tr></tr><tr><td>x</table>", {0, 1}, "x"},
+      {"<TABLE><COL><TR></TR><TR><TD>x", {0, 1}, "x"},
   };
   for (const Case& c : cases) {
     auto doc = LaidOut(c.page);
@@ -233,6 +233,11 @@ TEST(TablePages, CaptionsAboveOrBelow) {
     const int captionTop = w.Caption->BoxTop, tableTop = w.TableBlock->BoxTop;
     EXPECT_EQ(captionTop < tableTop, c.captionFirst) << c.page;
   }
+  // A table without a width keeps its natural width beside a caption.
+  auto plain = LaidOut("<table><tr><td>some words<td>more words</table>");
+  auto captioned = LaidOut("<table><caption>c</caption><tr><td>some words<td>more words</table>");
+  EXPECT_EQ(Tables(*captioned)[0]->TotalWidth, Tables(*plain)[0]->TotalWidth);
+  EXPECT_GT(Tables(*plain)[0]->TotalWidth, 100);
 }
 
 TEST(TablePages, TableIdNamesTheTableBox) {
@@ -275,6 +280,10 @@ TEST(TablePages, AnErrorInsideACellKeepsWhatWasRead) {
   EXPECT_EQ(RealCells(*tables[0]).size(), 2u);
   EXPECT_EQ(AllText(*doc), "a|b");
   tree_test::LayOutDocument(*doc, 400);
+  // A cell left half-way inside a block cannot be appended: it is freed.
+  auto inBlock = BuildPage("<table><tr><td>a<td><div>b<script>x</script>c</div></table>", &host);
+  EXPECT_EQ(RealCells(*Tables(*inBlock)[0]).size(), 1u);
+  EXPECT_EQ(AllText(*inBlock), "a");
   // The builder's state is whole again for the next page.
   auto next = LaidOut("<table><tr><td>one</table>");
   EXPECT_EQ(AllText(*next), "one");
@@ -416,6 +425,11 @@ TEST(TablePages, ListItemKindsAndStyles) {
   // (DD takes "none" from the default style sheet; DL items draw nothing anyway.)
   EXPECT_EQ(styles, (std::vector<int>{kDisc, kCircle, kSquare, kDisc, kUpperAlpha, kNone, kNone, kDisc, kSquare}));
   EXPECT_EQ(kinds, (std::vector<int>{2, 2, 2, 2, 1, 2, 3, 4, 1}));
+  // A picture that cannot be had gives way to the style's marker.
+  auto missing = LaidOut("<ul><li style=\"list-style-image:url(missing.gif)\">a</ul>", 300);
+  TBlockLI& item = *SectionsOf<TBlockLI>(*missing)[0];
+  EXPECT_EQ(item.BulletImage, nullptr);
+  EXPECT_EQ(item.ListStyle, kDisc);
   // An item outside a list gets 16 pixels of left margin.
   auto alone = LaidOut("<body marginwidth=0><li>x", 300);
   EXPECT_EQ(SectionsOf<TBlockLI>(*alone)[0]->Box[StyleProp::MarginLeft], 16);
