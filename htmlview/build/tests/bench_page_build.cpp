@@ -47,16 +47,13 @@ std::string CatalogPage(int rows) {
       "<table width=100% border=1 cellspacing=0 cellpadding=3 bordercolor=#C0C0C0>\n";
   for (int i = 1; i <= rows; ++i) {
     const std::string n = std::to_string(i);
-    const std::string w1 = kWords[i % 6], w2 = kWords[(i + 1) % 6], w3 = kWords[(i + 3) % 6];
-    page += "<tr bgcolor=" + std::string(i % 2 ? "#F4F4F4" : "#FFFFFF") +
-            "><td width=60 align=center><font face=\"Arial\" size=2><b>" + n +
-            "</b></font></td>\n<td><a href=\"items/item" + n + ".htm\"><font face=\"Arial\" size=2>" + kWords[0] + " " +
-            w1 + " " + n + "</font></a><br><font size=1 color=#606060>" + w2 + " " + w3 + " " + kWords[3] + " " + w1 +
-            "</font></td>\n<td width=40 align=center><img src=\"img/p" + std::to_string(i % 50) +
-            ".gif\" width=32 height=24 alt=\"" + w2 + "\" border=0></td>\n<td bgcolor=#FFFFE0 align=right nowrap>"
-            "<font face=\"Arial\" size=2><b>" + std::to_string(i * 37 % 10000) + "," + std::to_string(i % 90 + 10) +
-            "</b> " + kWords[4] + "</font></td>\n<td><font size=2>" + kWords[2] + " " + std::to_string(i % 7) + ", " +
-            kWords[5] + "</font></td></tr>\n";
+    const std::string w1 = kWords[i % 6], w2 = kWords[(i + 1) % 6];
+    page += "<tr bgcolor=" + std::string(i % 2 ? "#F4F4F4" : "#FFFFFF") + "><td align=center><font size=2><b>" + n +
+            "</b></font></td>\n<td><a href=\"items/i" + n + ".htm\"><font face=Arial size=2>" + kWords[0] + " " + w1 +
+            " " + n + "</font></a></td>\n<td><img src=\"img/p" + std::to_string(i % 50) +
+            ".gif\" width=32 height=24 border=0></td>\n<td bgcolor=#FFFFE0 align=right><font size=2><b>" +
+            std::to_string(i * 37 % 10000) + "," + std::to_string(i % 90 + 10) + "</b> " + kWords[4] +
+            "</font></td>\n<td><font size=2>" + kWords[2] + " " + std::to_string(i % 7) + ", " + w2 + "</font></td></tr>\n";
   }
   page += "</table></body></html>\n";
   return page;
