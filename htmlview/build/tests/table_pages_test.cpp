@@ -19,6 +19,8 @@
 #include "htmlview/tree/table_cells.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "htmlview/tree/text_section.h"
+#include "htmlview/util/url_target.h"
+#include "platform/gfx/canvas.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/colors.h"
 
@@ -579,4 +581,50 @@ TEST(TablePages, CellPictureIsTiledOverThePaintedBandOnly) {
   EXPECT_TRUE(sawColour);
   EXPECT_TRUE(sawPicture);
   EXPECT_EQ(requests, 1);
+}
+
+TEST(TablePages, LinksInCellsAreFoundWhereTheyArePainted) {
+  for (const char* page : {"<table><tr><td>text<td><a href=x.htm>link</a></table>",
+                           "<body marginwidth=0><div style=\"float:left;width:100px;height:40px\"></div>"
+                           "<table><tr><td><a href=x.htm>link</a></table>",
+                           "<table><caption>a caption</caption><tr><td><a href=x.htm>link</a></table>"}) {
+    auto doc = LaidOut(page, 400);
+    tree_test::PaintDocument(*doc, 400, 100);
+    ThtmlTable& t = *Tables(*doc)[0];
+    TCellObj& cell = *RealCells(t).back();
+    const int y = cell.PaintedY + cell.CellHeight / 2;
+    platform::gfx::Canvas canvas;
+    int first = -1, last = -1;
+    for (int x = 0; x < 400; ++x) {
+      std::unique_ptr<TUrlTarget> url;
+      TFormControlObj* control = nullptr;
+      std::string title;
+      if (doc->LinkAt(canvas, x, y, url, control, title) && url && url->Url == "x.htm") {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    ASSERT_GE(first, 0) << page;
+    EXPECT_GE(first, t.PaintLeft) << page;
+    EXPECT_LT(last, t.PaintLeft + t.TotalWidth) << page;
+  }
+}
+
+TEST(TablePages, ListPictureStandsOnTheBaseline) {
+  auto doc = BuildPage("<ul><li style=\"list-style-image:url(b.bmp)\">a</ul>");
+  doc->OnBitmapRequest = [](void*, const std::string&, std::unique_ptr<Bitmap>& bitmap, int& color) {
+    bitmap = std::make_unique<Bitmap>(8, 8);
+    bitmap->Fill(kRed);
+    color = -1;
+  };
+  tree_test::LayOutDocument(*doc, 300);
+  const Bitmap bitmap = tree_test::PaintDocument(*doc, 300, 60);
+  TBlockLI& li = *SectionsOf<TBlockLI>(*doc)[0];
+  ASSERT_NE(li.BulletImage, nullptr);
+  const int x = li.BoxLeft - 16, bottom = li.FirstBaseline;
+  EXPECT_EQ(bitmap.Pixel(x, bottom - 8), kRed);
+  EXPECT_EQ(bitmap.Pixel(x + 7, bottom - 1), kRed);
+  EXPECT_EQ(bitmap.Pixel(x + 8, bottom - 1), platform::gfx::kWhite);
+  EXPECT_EQ(bitmap.Pixel(x, bottom), platform::gfx::kWhite);
+  EXPECT_EQ(bitmap.Pixel(li.BoxLeft - 8, bottom - 4), platform::gfx::kWhite);
 }
