@@ -195,6 +195,64 @@ TEST_F(ViewerMouseTest, EnterOnALinkTabStopFollowsAfterTheKey) {
   EXPECT_GT(viewer->DocTop(), 3000);
 }
 
+// The run of a link that owns its tab stop.
+TFontObj* LinkRun(THTMLViewer* viewer, const std::string& url) {
+  for (TLinkRunBase* link : viewer->Document()->Links)
+    if (auto* r = dynamic_cast<TFontObj*>(link); r && r->UrlTarget.Url == url && r->TabControl) return r;
+  return nullptr;
+}
+
+TEST_F(ViewerMouseTest, FocusedLinkComesIntoViewUnlessAClickMovedTheFocus) {
+  ThtTabcontrol* last = nullptr;  // the tab stop of the far link at the end of the page
+  for (int i = 0; i < viewer->PaintPanel()->ControlCount(); ++i)
+    if (auto* stop = dynamic_cast<ThtTabcontrol*>(viewer->PaintPanel()->Controls(i))) last = stop;
+  ASSERT_NE(last, nullptr);
+  TFontObj* far = LinkRun(viewer, "b.htm");
+  ASSERT_NE(far, nullptr);
+  last->SetFocus();
+  Pump();
+  EXPECT_TRUE(far->Focused);
+  EXPECT_EQ(viewer->DocTop(), std::min(far->LinkY - viewer->ClientHeight() / 2,
+                                       viewer->DocHeight - viewer->PaintPanel()->Height()));
+  // A click on a link whose line is partly above the window gives its tab
+  // stop the focus without moving the page.
+  TFontObj* nox = LinkRun(viewer, "#nox");
+  ASSERT_NE(nox, nullptr);
+  viewer->SetDocTop(nox->LinkY + 3);
+  const QPoint p = PointOf(u"jump nox", 1);
+  ASSERT_GT(p.y(), 0);
+  QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, p);
+  EXPECT_TRUE(nox->Focused);
+  EXPECT_FALSE(viewer->FocusingLink);
+  EXPECT_EQ(viewer->DocTop(), nox->LinkY + 3);
+}
+
+TEST_F(ViewerMouseTest, ShiftClickSelectsFromTheCaret) {
+  QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, PointOf(u"abc_def", 0));
+  QTest::mouseClick(Panel(), Qt::LeftButton, Qt::ShiftModifier, PointOf(u"abc_def", 4));
+  EXPECT_EQ(Selection(), u"abc_");
+}
+
+TEST_F(ViewerMouseTest, PictureUnderTheMouseIsReported) {
+  TSectionList* doc = viewer->Document();
+  const int at = doc->FindTextForward(0, u"pic ", true) + 4;  // the picture's place
+  int x = 0, y = 0;
+  ASSERT_TRUE(doc->CaretPoint(&viewer->PaintPanel()->MeasureCanvas(), at, x, y));
+  std::vector<std::string> seen;
+  viewer->OnImageOver = [&](TObject*, TImageObj* image, TShiftState, int ix, int iy) {
+    seen.push_back("over " + std::to_string(ix) + " " + std::to_string(image->ObjWidth));
+    EXPECT_TRUE(iy >= 0 && iy < 30);
+  };
+  viewer->OnImageClick = [&](TObject*, TImageObj*, TMouseButton button, TShiftState, int ix, int) {
+    seen.push_back("click " + std::to_string(ix) + (button == TMouseButton::mbLeft ? " left" : " other"));
+  };
+  const QPoint p(x + 10, y - doc->YOffset + 15);
+  QTest::mouseMove(Panel(), p);
+  EXPECT_EQ(viewer->PaintPanel()->Cursor(), ui::crArrow);  // a picture outside links
+  QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, p);
+  EXPECT_EQ(seen, (std::vector<std::string>{"over 10 40", "click 10 left"}));
+}
+
 // --- hover ------------------------------------------------------------------------------
 
 TEST_F(ViewerMouseTest, HoverEntersOnceAndTheTimerNoticesTheLeave) {
