@@ -83,6 +83,7 @@ bool ViewerParseRunning() { return gParsesRunning > 0 || SharedParserContext().P
 // --- construction ------------------------------------------------------------
 
 THTMLViewer::THTMLViewer(ui::TComponent* AOwner) : ui::TWinControl(AOwner) {
+  InstallViewerCursors();
   InCreation = true;
   InstallViewerCursors();
   WantArrows = true;
@@ -197,7 +198,7 @@ void THTMLViewer::StopSound() {
   if (OnSoundRequest) OnSoundRequest(static_cast<TObject*>(this), "", 0, true);
 }
 
-void THTMLViewer::Parse(std::uint8_t kind, const std::string& pictureName) {
+void THTMLViewer::Parse(std::uint8_t kind, const std::string& pictureName, bool stopSound) {
   ParseMark mark;
   BuildHost.MarginWidth = MarginWidth;
   BuildHost.MarginHeight = MarginHeight;
@@ -205,7 +206,7 @@ void THTMLViewer::Parse(std::uint8_t kind, const std::string& pictureName) {
   if (OnParseBegin) OnParseBegin(this, DocSource);
   void* sender = static_cast<TObject*>(this);
   if (kind == 0) {
-    StopSound();
+    if (stopSound) StopSound();
     TMetaType meta = [this](void* s, const std::string& h, const std::string& n, const std::string& c) {
       MetaHandler(s, h, n, c);
     };
@@ -266,7 +267,7 @@ void THTMLViewer::LoadDocumentFile(const std::string& name, std::uint8_t kind) {
         if (!text) throw EInOutError("Cannot open file \"" + DocFileName + "\"");
         DocSource = std::move(*text);
       }
-      Parse(kind, file);
+      Parse(kind, file, true);
       parsed = true;
       FinishParse();
     } catch (...) {
@@ -311,7 +312,7 @@ void THTMLViewer::LoadDocumentString(const std::string& source, const std::strin
     SelAnchor = -1;
     StopSound();
     DocSource = source;
-    Parse(kind == 0 ? 0 : 1, file);
+    Parse(kind == 0 ? 0 : 1, file, false);
     FinishParse();
     MarkVisitedLinks();
     FirstScroll(dest, oldName, file.empty());

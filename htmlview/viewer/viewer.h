@@ -397,7 +397,8 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   void LoadDocumentString(const std::string& source, const std::string& name, std::uint8_t kind);
   void OpenFile(const std::string& name, std::uint8_t kind);
   void FinishParse();
-  void Parse(std::uint8_t kind, const std::string& pictureName);
+  // Runs OnParseBegin and the parse; a file's HTML stops any sound first.
+  void Parse(std::uint8_t kind, const std::string& pictureName, bool stopSound);
   void FirstScroll(const std::string& dest, const std::string& oldName, bool emptyNameToTop);
   void RefuseNestedLoad() const;
   void ApplyDefaults();

@@ -376,3 +376,35 @@ TEST(ViewerFileNames, FullNames) {
   EXPECT_EQ(ExtractFileExt("\\a.dir\\b.JPEG"), ".JPEG");
   EXPECT_EQ(ExtractFileExt("\\a.dir\\b"), "");
 }
+
+TEST_F(ViewerTest, ParseEventsAroundTheParse) {
+  std::vector<std::string> order;
+  viewer->OnParseBegin = [&](TObject*, std::string& source) {
+    order.push_back("begin");
+    source = "<title>Changed</title>";
+  };
+  viewer->OnParseEnd = [&](TObject*) { order.push_back("end:" + viewer->PageTitle()); };
+  viewer->OnSoundRequest = [&](void*, const std::string& src, int loop, bool terminate) {
+    order.push_back("sound:" + src + ":" + std::to_string(loop) + (terminate ? ":stop" : ""));
+  };
+  viewer->ShowHtmlText("<title>Original</title>", "");
+  EXPECT_EQ(viewer->PageTitle(), "Changed");
+  EXPECT_EQ(order, (std::vector<std::string>{"sound::0:stop", "begin", "end:Changed"}));
+}
+
+TEST_F(ViewerTest, ViewImagesKeepsThePosition) {
+  folder.Write("i.bmp", viewer_test::BmpFile(30, 200, {0x00FF00}));
+  std::string page = "<body style=\"margin:0\">";
+  for (int i = 0; i < 20; ++i) page += "<div id=\"d" + std::to_string(i) + "\"><img src=\"i.bmp\"></div>";
+  viewer->ShowHtmlText(page, folder.Name("p.htm"));
+  viewer->SetDocTop(1000);
+  std::vector<bool> processing;
+  viewer->OnProcessing = [&](TObject*, bool on) { processing.push_back(on); };
+  viewer->SetViewImages(false);
+  EXPECT_FALSE(viewer->ViewImages());
+  EXPECT_FALSE(viewer->Document()->ShowImages);
+  EXPECT_EQ(viewer->DocTop(), 1000);
+  EXPECT_EQ(processing, (std::vector<bool>{true, false}));
+  viewer->SetViewImages(false);  // no change: nothing
+  EXPECT_EQ(processing.size(), 2u);
+}
