@@ -195,6 +195,92 @@ TEST_F(ViewerMouseTest, EnterOnALinkTabStopFollowsAfterTheKey) {
   EXPECT_GT(viewer->DocTop(), 3000);
 }
 
+// The run of a link that owns its tab stop.
+TFontObj* LinkRun(THTMLViewer* viewer, const std::string& url) {
+  for (TLinkRunBase* link : viewer->Document()->Links)
+    if (auto* r = dynamic_cast<TFontObj*>(link); r && r->UrlTarget.Url == url && r->TabControl) return r;
+  return nullptr;
+}
+
+TEST_F(ViewerMouseTest, FocusedLinkComesIntoViewUnlessAClickMovedTheFocus) {
+  ThtTabcontrol* last = nullptr;  // the tab stop of the far link at the end of the page
+  for (int i = 0; i < viewer->PaintPanel()->ControlCount(); ++i)
+    if (auto* stop = dynamic_cast<ThtTabcontrol*>(viewer->PaintPanel()->Controls(i))) last = stop;
+  ASSERT_NE(last, nullptr);
+  TFontObj* far = LinkRun(viewer, "b.htm");
+  ASSERT_NE(far, nullptr);
+  last->SetFocus();
+  Pump();
+  EXPECT_TRUE(far->Focused);
+  EXPECT_EQ(viewer->DocTop(), std::min(far->LinkY - viewer->ClientHeight() / 2,
+                                       viewer->DocHeight - viewer->PaintPanel()->Height()));
+  // A click on a link whose line is partly above the window gives its tab
+  // stop the focus without moving the page.
+  TFontObj* nox = LinkRun(viewer, "#nox");
+  ASSERT_NE(nox, nullptr);
+  viewer->SetDocTop(nox->LinkY + 3);
+  const QPoint p = PointOf(u"jump nox", 1);
+  ASSERT_GT(p.y(), 0);
+  QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, p);
+  EXPECT_TRUE(nox->Focused);
+  EXPECT_FALSE(viewer->FocusingLink);
+  EXPECT_EQ(viewer->DocTop(), nox->LinkY + 3);
+}
+
+TEST_F(ViewerMouseTest, ShiftClickSelectsFromTheCaret) {
+  QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, PointOf(u"abc_def", 0));
+  QTest::mouseClick(Panel(), Qt::LeftButton, Qt::ShiftModifier, PointOf(u"abc_def", 4));
+  EXPECT_EQ(Selection(), u"abc_");
+}
+
+TEST_F(ViewerMouseTest, PictureUnderTheMouseIsReported) {
+  TSectionList* doc = viewer->Document();
+  const int at = doc->FindTextForward(0, u"pic ", true) + 4;  // the picture's place
+  int x = 0, y = 0;
+  ASSERT_TRUE(doc->CaretPoint(&viewer->PaintPanel()->MeasureCanvas(), at, x, y));
+  std::vector<std::string> seen;
+  viewer->OnImageOver = [&](TObject*, TImageObj* image, TShiftState, int ix, int iy) {
+    seen.push_back("over " + std::to_string(ix) + " " + std::to_string(image->ObjWidth));
+    EXPECT_TRUE(iy >= 0 && iy < 30);
+  };
+  viewer->OnImageClick = [&](TObject*, TImageObj*, TMouseButton button, TShiftState, int ix, int) {
+    seen.push_back("click " + std::to_string(ix) + (button == TMouseButton::mbLeft ? " left" : " other"));
+  };
+  const QPoint p(x + 10, y - doc->YOffset + 15);
+  QTest::mouseMove(Panel(), p);
+  EXPECT_EQ(viewer->PaintPanel()->Cursor(), ui::crArrow);  // a picture outside links
+  QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, p);
+  EXPECT_EQ(seen, (std::vector<std::string>{"over 10 40", "click 10 left"}));
+}
+
+TEST_F(ViewerMouseTest, ClickOnAPictureButtonSubmitsWithThePoint) {
+  viewer->ShowHtmlText("<form action=go.htm><input type=image name=b src=pic.JPEG></form>",
+                       std::string(TEST_DATA_DIR) + "/mouse/form.htm");
+  Paint();
+  std::vector<std::string> got;
+  viewer->SetOnFormSubmit([&](TObject*, const std::string& action, const std::string&, const std::string&,
+                              const std::string&, std::unique_ptr<std::vector<std::string>>& results) {
+    got.push_back(action);
+    for (const std::string& r : *results) got.push_back(r);
+  });
+  // The picture's top-left corner on the panel.
+  TSectionList* doc = viewer->Document();
+  QPoint corner(-1, -1);
+  for (int y = 0; y < 60 && corner.x() < 0; ++y)
+    for (int x = 0; x < 60 && corner.x() < 0; ++x) {
+      TFloatingObj* object = nullptr;
+      int ix = 0, iy = 0;
+      if (doc->FindObjectAt(x, y + doc->YOffset, object, ix, iy)) corner = QPoint(x, y);
+    }
+  ASSERT_GE(corner.x(), 0);
+  QTest::mouseMove(Panel(), corner + QPoint(3, 2));
+  EXPECT_EQ(viewer->PaintPanel()->Cursor(), kLinkCursor);
+  QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, corner + QPoint(3, 2));
+  EXPECT_TRUE(got.empty());  // delivered after the click
+  Pump();
+  EXPECT_EQ(got, (std::vector<std::string>{"go.htm", "b.x=3", "b.y=2"}));
+}
+
 // --- hover ------------------------------------------------------------------------------
 
 TEST_F(ViewerMouseTest, HoverEntersOnceAndTheTimerNoticesTheLeave) {
