@@ -161,6 +161,8 @@ TEST_F(FrameViewerTest, ReloadSearchAndFocusUseTheCurrentViewer) {
   fv->ReloadDocuments();
   EXPECT_EQ(fv->CurrentViewer()->GetViewPosition(), pos);
   EXPECT_EQ(processing, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(fv->SearchText(u"plain page", false, false));
+  EXPECT_FALSE(fv->SearchText(u"no such words", false, false));
   fv->SetFocus();
   Pump();
   EXPECT_TRUE(fv->CurrentViewer()->ContainsControl(ui::Screen().ActiveControl()));
@@ -279,6 +281,9 @@ TEST_F(FrameViewerTest, BordersSizesAndNoResize) {
   EXPECT_EQ(Frame(2)->FChildViewer, nullptr) << "a frame without SRC stays empty";
   EXPECT_TRUE(Frame(2)->FViewerMouse);
 
+  fv->LoadDocument("\\two.htm");
+  EXPECT_EQ(Set()->FBorderSize, 2) << "no BORDER";
+  EXPECT_EQ(Frame(0)->BevelWidth(), 2);
   Write("b0.htm", "<frameset border=0 cols=*,*><frame src=a1.htm><frame src=b1.htm></frameset>");
   fv->LoadDocument("\\b0.htm");
   EXPECT_EQ(Set()->FInset, 2);
@@ -406,6 +411,27 @@ TEST_F(FrameViewerTest, MouseClicksOnLinksLoadTheirTargets) {
   Pump();
   ASSERT_NE(l->FChildViewer, nullptr);
   EXPECT_EQ(l->FChildViewer->PageFile(), fv->ExpandFrameName("sl.htm"));
+}
+
+TEST_F(FrameViewerTest, HostHandsInDocumentsThroughRequestEvents) {
+  std::vector<std::string> asked;
+  const std::vector<std::string> set = {"<frameset cols=*,*><frame src=virt.htm name=V><frame src=virt.htm>",
+                                        "</frameset>"};
+  const std::vector<std::string> page = {"<p>Virtual page</p>"};
+  fv->OnStringsRequest = [&](TObject*, const std::string& name, const std::vector<std::string>*& strings) {
+    asked.push_back(name);
+    if (name == "vset.htm") strings = &set;
+    else if (name == "virt.htm") strings = &page;
+  };
+  fv->LoadTopDocument("vset.htm");
+  ASSERT_EQ(fv->ChildViewerCount(), 2);
+  EXPECT_EQ(asked, (std::vector<std::string>{"vset.htm", "virt.htm", "virt.htm"}));
+  for (int i = 0; i < 2; ++i) EXPECT_NE(ViewerOf(i)->DocSource.find("Virtual page"), std::string::npos);
+  EXPECT_EQ(Frame(0)->FSource, "virt.htm") << "names stay as the host knows them";
+  std::string bytes;
+  EXPECT_TRUE(fv->ChildStreamRequest("virt.htm", bytes));
+  EXPECT_EQ(bytes, "<p>Virtual page</p>\r\n");
+  EXPECT_FALSE(fv->ChildStreamRequest("unknown.css", bytes));
 }
 
 TEST_F(FrameViewerTest, DuplicateNamesGoToTheFirstFrame) {
@@ -651,6 +677,27 @@ TEST_F(FrameViewerTest, MetaRefreshInAFrameRunsOnItsTimer) {
     ui::Application().FlushDeferredDeletes();
   }
   EXPECT_EQ(r->FChildViewer->PageFile(), fv->ExpandFrameName("b2.htm"));
+}
+
+TEST_F(FrameViewerTest, RefreshDelaysAreReadIn64BitsAndClamped) {
+  fv->LoadDocument("\\two.htm");
+  struct Case {
+    const char* content;
+    int delay;
+    const char* url;
+  } cases[] = {
+      {"5; URL=b2.htm", 5, "b2.htm"},
+      {"0", 1, ""},
+      {"99999999999999999999999;url=x.htm", 24 * 60 * 60, "x.htm"},
+      {"soon;url=x.htm", 0, ""},
+  };
+  for (const Case& c : cases) {
+    Set()->FRefreshDelay = 0;
+    Set()->FRefreshURLText.clear();
+    fv->FrameSetMetaHandler(Set(), "Refresh", "", c.content);
+    EXPECT_EQ(Set()->FRefreshDelay, c.delay) << c.content;
+    EXPECT_EQ(Set()->FRefreshURLText, c.url) << c.content;
+  }
 }
 
 TEST_F(FrameViewerTest, FrameSetDocumentLoadedIntoItsOwnFrame) {
