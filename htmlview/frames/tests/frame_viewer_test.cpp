@@ -116,12 +116,45 @@ TEST_F(FrameViewerTest, SameFileLoadedAgainKeepsTheSet) {
   EXPECT_EQ(Set(), set);
   EXPECT_EQ(fv->FHistory.size(), 2u);
   EXPECT_EQ(fv->FHistorySets[0], fv->FHistorySets[1]);
+  std::filesystem::create_directories(dir / "sub");
+  fv->LoadDocument("\\sub\\..\\Plain.htm");
+  EXPECT_EQ(Set(), set) << "names compare expanded and normalised";
+  EXPECT_EQ(fv->FHistory.size(), 3u);
   const TViewPosition scrolled = fv->CurrentViewer()->GetViewPosition();
   const int livesBefore = TSubFrameSet::LiveSets;
   fv->HistoryBack();
   EXPECT_EQ(Set(), set) << "no new page";
   EXPECT_EQ(TSubFrameSet::LiveSets, livesBefore);
   EXPECT_NE(fv->CurrentViewer()->GetViewPosition(), scrolled);
+}
+
+TEST_F(FrameViewerTest, ReloadSearchAndFocusUseTheCurrentViewer) {
+  EXPECT_FALSE(fv->SearchText(u"Anchor", false, false));
+  fv->LoadDocument("\\plain.htm#a");
+  const TViewPosition pos = fv->CurrentViewer()->GetViewPosition();
+  processing.clear();
+  fv->ReloadDocuments();
+  EXPECT_EQ(fv->CurrentViewer()->GetViewPosition(), pos);
+  EXPECT_EQ(processing, (std::vector<bool>{true, false}));
+  fv->SetFocus();
+  Pump();
+  EXPECT_TRUE(fv->CurrentViewer()->ContainsControl(ui::Screen().ActiveControl()));
+}
+
+TEST_F(FrameViewerTest, FailedLoadFromAClickLeavesThePageAndIsShown) {
+  fv->LoadDocument("\\two.htm");
+  std::vector<std::u16string> shown;
+  ui::SetMessageBoxHook([&](ui::TWinControl*, const std::u16string& text, const std::u16string&, unsigned) {
+    shown.push_back(text);
+    return ui::IDOK;
+  });
+  THTMLViewer* v = ViewerOf(0);
+  ui::Application().Guard(v, [&] { Click(v, "gone.htm", "_top"); });
+  ui::SetMessageBoxHook(nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(fv->CurrentTitle(), "Two frames");
+  EXPECT_FALSE(fv->IsBusy());
+  EXPECT_EQ(fv->ChildViewerCount(), 2);
 }
 
 TEST_F(FrameViewerTest, BusyChildSwallowsLoadsAndClicks) {
@@ -267,6 +300,60 @@ TEST_F(FrameViewerTest, DraggedBorderLastsUntilTheWindowIsResized) {
   fv->LoadDocument("\\plain.htm");
   Pump();
   EXPECT_EQ(ui::Screen().CursorClip(), nullptr);
+}
+
+TEST_F(FrameViewerTest, BorderIsDraggedWithTheMouse) {
+  Write("drag.htm", "<frameset cols=*,*><frame src=a1.htm><frame src=b1.htm></frameset>");
+  fv->LoadDocument("\\drag.htm");
+  Pump();
+  TFrameSet* set = Set();
+  QWidget* left = Frame(0)->Widget();
+  const int edge = Frame(0)->Width() - 1;  // the frame's own bevel, at the border
+  QTest::mouseMove(left, QPoint(edge, 60));
+  Pump();
+  EXPECT_EQ(Frame(0)->Cursor(), ui::crHSplit);
+  QTest::mousePress(left, Qt::LeftButton, {}, QPoint(edge, 60));
+  Pump();
+  ASSERT_EQ(set->FDragSet, set);
+  EXPECT_EQ(ui::Screen().FocusRects().size(), 1u) << "the drag line";
+  QTest::mouseRelease(left, Qt::LeftButton, {}, QPoint(120 - Frame(0)->Left(), 60));
+  Pump();
+  EXPECT_EQ(set->FDragSet, nullptr);
+  EXPECT_TRUE(ui::Screen().FocusRects().empty());
+  EXPECT_EQ(Frame(0)->Width(), 120);
+
+  // A move without the button, or the focus going elsewhere, ends a drag.
+  QTest::mouseMove(left, QPoint(Frame(0)->Width() - 1, 60));
+  set->FrameMouseDown(Frame(0), TMouseButton::mbLeft, ui::ssLeft, Frame(0)->Width() + Frame(0)->Left() - 1, 60);
+  ASSERT_EQ(set->FDragSet, set);
+  set->FrameMouseMove(Frame(0), 0, 150, 60);
+  EXPECT_EQ(set->FDragSet, nullptr);
+  EXPECT_EQ(ui::Screen().CursorClip(), nullptr);
+  set->FrameMouseMove(Frame(0), 0, Frame(0)->Width() + Frame(0)->Left() - 1, 60);
+  set->FrameMouseDown(Frame(0), TMouseButton::mbLeft, ui::ssLeft, Frame(0)->Width() + Frame(0)->Left() - 1, 60);
+  ASSERT_EQ(set->FDragSet, set);
+  fv->DoExit();
+  EXPECT_EQ(set->FDragSet, nullptr);
+  EXPECT_TRUE(ui::Screen().FocusRects().empty());
+}
+
+TEST_F(FrameViewerTest, KeysAndMouseOfChildViewersReachTheFrameViewersHandlers) {
+  std::vector<std::uint16_t> keys;
+  int downs = 0;
+  fv->OnKeyDown = [&](TObject*, std::uint16_t& key, ui::TShiftState) { keys.push_back(key); };
+  fv->OnMouseDown = [&](TObject*, TMouseButton, ui::TShiftState, int, int) { ++downs; };
+  fv->LoadDocument("\\sized.htm");
+  Pump();
+  THTMLViewer* v = ViewerOf(0);
+  v->SetFocus();
+  Pump();
+  QTest::keyClick(v->Widget()->focusWidget() ? v->Widget()->focusWidget() : v->Widget(), Qt::Key_Down);
+  Pump();
+  EXPECT_FALSE(keys.empty());
+  // The frame without a source hands its mouse to the frame viewer's handlers.
+  QTest::mouseClick(Frame(2)->Widget(), Qt::LeftButton, {}, QPoint(20, 10));
+  Pump();
+  EXPECT_EQ(downs, 1);
 }
 
 TEST_F(FrameViewerTest, DuplicateNamesGoToTheFirstFrame) {

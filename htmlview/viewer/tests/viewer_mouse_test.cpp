@@ -253,6 +253,34 @@ TEST_F(ViewerMouseTest, PictureUnderTheMouseIsReported) {
   EXPECT_EQ(seen, (std::vector<std::string>{"over 10 40", "click 10 left"}));
 }
 
+TEST_F(ViewerMouseTest, ClickOnAPictureButtonSubmitsWithThePoint) {
+  viewer->ShowHtmlText("<form action=go.htm><input type=image name=b src=pic.JPEG></form>",
+                       std::string(TEST_DATA_DIR) + "/mouse/form.htm");
+  Paint();
+  std::vector<std::string> got;
+  viewer->SetOnFormSubmit([&](TObject*, const std::string& action, const std::string&, const std::string&,
+                              const std::string&, std::unique_ptr<std::vector<std::string>>& results) {
+    got.push_back(action);
+    for (const std::string& r : *results) got.push_back(r);
+  });
+  // The picture's top-left corner on the panel.
+  TSectionList* doc = viewer->Document();
+  QPoint corner(-1, -1);
+  for (int y = 0; y < 60 && corner.x() < 0; ++y)
+    for (int x = 0; x < 60 && corner.x() < 0; ++x) {
+      TFloatingObj* object = nullptr;
+      int ix = 0, iy = 0;
+      if (doc->FindObjectAt(x, y + doc->YOffset, object, ix, iy)) corner = QPoint(x, y);
+    }
+  ASSERT_GE(corner.x(), 0);
+  QTest::mouseMove(Panel(), corner + QPoint(3, 2));
+  EXPECT_EQ(viewer->PaintPanel()->Cursor(), kLinkCursor);
+  QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, corner + QPoint(3, 2));
+  EXPECT_TRUE(got.empty());  // delivered after the click
+  Pump();
+  EXPECT_EQ(got, (std::vector<std::string>{"go.htm", "b.x=3", "b.y=2"}));
+}
+
 // --- hover ------------------------------------------------------------------------------
 
 TEST_F(ViewerMouseTest, HoverEntersOnceAndTheTimerNoticesTheLeave) {
@@ -318,6 +346,7 @@ TEST_F(ViewerMouseTest, DoubleClickSelectsAWord) {
   const Case cases[] = {
       {u"abc_def", 1, u"abc"},  // the underscore ends a word
       {u"abc_def", 5, u"def"},
+      {u" end", 1, u"end"},  // the next paragraph is another section
       {u"\u0441\u043b\u043e\u0432\u043e", 2, u"\u0441\u043b\u043e\u0432\u043e"},  // letters above 191 count
   };
   for (const Case& c : cases) {
