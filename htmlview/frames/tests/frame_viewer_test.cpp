@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "htmlview/frames/frame_viewer.h"
+#include "htmlview/viewer/paint_panel.h"
 #include "platform/files/files.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -70,6 +71,30 @@ class FrameViewerTest : public ::testing::Test {
     fv->ChildHotSpotClick(v, url, handled);
     Pump();
     return handled;
+  }
+
+  // A point of the viewer's paint panel over a link to `url`.
+  static bool FindLink(THTMLViewer* v, const std::string& url, QPoint& at) {
+    std::string title;
+    TFormControlObj* control = nullptr;
+    std::unique_ptr<TUrlTarget> link;
+    for (int y = 1; y < v->PaintPanel()->Height(); y += 3)
+      for (int x = 1; x < v->PaintPanel()->Width(); x += 3)
+        if ((v->LinkAtPoint(x, y, title, control, link) & 1) && link->Url == url) {
+          at = QPoint(x, y);
+          return true;
+        }
+    return false;
+  }
+  // A real click with the mouse on the link.
+  void ClickLink(THTMLViewer* v, const std::string& url) {
+    QPoint at;
+    ASSERT_TRUE(FindLink(v, url, at)) << url;
+    QWidget* panel = v->PaintPanel()->Widget();
+    QTest::mouseMove(panel, at);
+    Pump();
+    QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+    for (int i = 0; i < 5; ++i) Pump();
   }
 
   std::filesystem::path dir, oldRoot;
@@ -354,6 +379,33 @@ TEST_F(FrameViewerTest, KeysAndMouseOfChildViewersReachTheFrameViewersHandlers) 
   QTest::mouseClick(Frame(2)->Widget(), Qt::LeftButton, {}, QPoint(20, 10));
   Pump();
   EXPECT_EQ(downs, 1);
+}
+
+TEST_F(FrameViewerTest, MouseClicksOnLinksLoadTheirTargets) {
+  fv->SetHistoryMaxCount(10);
+  std::vector<std::string> seen;
+  fv->OnHotSpotTargetClick = [&](TObject*, const std::string& target, const std::string& url, bool&) {
+    seen.push_back(target + "|" + url);
+  };
+  Write("sl.htm", "<p><a href=self_set.htm>set here</a></p>");
+  Write("sltop.htm", "<frameset cols=*,*><frame src=sl.htm name=L><frame src=b1.htm name=B></frameset>");
+  fv->LoadDocument("\\sltop.htm");
+  Pump();
+  ClickLink(ViewerOf(1), "b2.htm");
+  EXPECT_EQ(FileOf(1), fv->ExpandFrameName("b2.htm"));
+  ClickLink(ViewerOf(1), "a2.htm");
+  EXPECT_EQ(FileOf(1), fv->ExpandFrameName("a2.htm"));
+  // The viewer that was clicked goes away: the frame now holds a frame set.
+  ClickLink(ViewerOf(0), "self_set.htm");
+  TfvFrame* l = Set()->FindFrameName("L");
+  ASSERT_NE(l->FFrameSet, nullptr);
+  EXPECT_EQ(l->FChildViewer, nullptr);
+  EXPECT_EQ(fv->ChildViewerCount(), 3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"B|b2.htm", "|a2.htm", "|self_set.htm"}));
+  fv->HistoryBack();
+  Pump();
+  ASSERT_NE(l->FChildViewer, nullptr);
+  EXPECT_EQ(l->FChildViewer->PageFile(), fv->ExpandFrameName("sl.htm"));
 }
 
 TEST_F(FrameViewerTest, DuplicateNamesGoToTheFirstFrame) {
