@@ -279,6 +279,9 @@ TEST_F(FrameViewerTest, BordersSizesAndNoResize) {
   EXPECT_EQ(Frame(2)->FChildViewer, nullptr) << "a frame without SRC stays empty";
   EXPECT_TRUE(Frame(2)->FViewerMouse);
 
+  fv->LoadDocument("\\two.htm");
+  EXPECT_EQ(Set()->FBorderSize, 2) << "no BORDER";
+  EXPECT_EQ(Frame(0)->BevelWidth(), 2);
   Write("b0.htm", "<frameset border=0 cols=*,*><frame src=a1.htm><frame src=b1.htm></frameset>");
   fv->LoadDocument("\\b0.htm");
   EXPECT_EQ(Set()->FInset, 2);
@@ -406,6 +409,27 @@ TEST_F(FrameViewerTest, MouseClicksOnLinksLoadTheirTargets) {
   Pump();
   ASSERT_NE(l->FChildViewer, nullptr);
   EXPECT_EQ(l->FChildViewer->PageFile(), fv->ExpandFrameName("sl.htm"));
+}
+
+TEST_F(FrameViewerTest, HostHandsInDocumentsThroughRequestEvents) {
+  std::vector<std::string> asked;
+  const std::vector<std::string> set = {"<frameset cols=*,*><frame src=virt.htm name=V><frame src=virt.htm>",
+                                        "</frameset>"};
+  const std::vector<std::string> page = {"<p>Virtual page</p>"};
+  fv->OnStringsRequest = [&](TObject*, const std::string& name, const std::vector<std::string>*& strings) {
+    asked.push_back(name);
+    if (name == "vset.htm") strings = &set;
+    else if (name == "virt.htm") strings = &page;
+  };
+  fv->LoadTopDocument("vset.htm");
+  ASSERT_EQ(fv->ChildViewerCount(), 2);
+  EXPECT_EQ(asked, (std::vector<std::string>{"vset.htm", "virt.htm", "virt.htm"}));
+  for (int i = 0; i < 2; ++i) EXPECT_NE(ViewerOf(i)->DocSource.find("Virtual page"), std::string::npos);
+  EXPECT_EQ(Frame(0)->FSource, "virt.htm") << "names stay as the host knows them";
+  std::string bytes;
+  EXPECT_TRUE(fv->ChildStreamRequest("virt.htm", bytes));
+  EXPECT_EQ(bytes, "<p>Virtual page</p>\r\n");
+  EXPECT_FALSE(fv->ChildStreamRequest("unknown.css", bytes));
 }
 
 TEST_F(FrameViewerTest, DuplicateNamesGoToTheFirstFrame) {
