@@ -12,6 +12,7 @@
 
 #include "htmlview/build/builder.h"
 #include "htmlview/build/tests/support/build_test_support.h"
+#include "htmlview/images/builtin_pictures.h"
 #include "htmlview/images/image_cache.h"
 #include "htmlview/objects/form_controls.h"
 #include "htmlview/objects/tests/support/form_test_host.h"
@@ -20,8 +21,10 @@
 #include "htmlview/tree/image_object.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "htmlview/tree/text_section.h"
+#include "pictures/animated_gif.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/colors.h"
 #include "platform/ui/tests/ui_test_support.h"
 
 using namespace build_test;
@@ -34,14 +37,23 @@ using Viewer = form_test::Host;
 // "missing", which has none; laid out at `width` and painted, so the hit
 // tests know where everything went.
 struct Page {
-  explicit Page(const std::string& html, int width = 600, TDocumentHost* viewer = nullptr)
+  explicit Page(const std::string& html, int width = 600, TDocumentHost* viewer = nullptr,
+                const std::vector<std::uint8_t>* gif = nullptr)
       : doc(NewDocument(viewer)), shown(1, 1) {
     doc->ImageCache = &cache;
-    doc->OnBitmapRequest = [](void*, const std::string& name, std::unique_ptr<platform::gfx::Bitmap>& bitmap, int&) {
-      if (name == "missing") return;
-      bitmap = std::make_unique<platform::gfx::Bitmap>(50, 20);
-      bitmap->Fill(0xFF0000);
-    };
+    if (gif) {
+      // Every picture of the page is this GIF.
+      doc->OnImageRequest = [gif](void*, const std::string&, const std::vector<std::uint8_t>*& stream) {
+        stream = gif;
+      };
+    } else {
+      doc->OnBitmapRequest = [](void*, const std::string& name, std::unique_ptr<platform::gfx::Bitmap>& bitmap,
+                                int&) {
+        if (name == "missing") return;
+        bitmap = std::make_unique<platform::gfx::Bitmap>(50, 20);
+        bitmap->Fill(0xFF0000);
+      };
+    }
     ParseHtmlDocument(html, *doc, nullptr, nullptr, nullptr, nullptr);
     LayOut(width);
   }
@@ -115,6 +127,116 @@ TEST(PagePictures, PicturesStandInTheTextAndInPreformattedText) {
   EXPECT_TRUE(tree_test::MatchesExpected(tree_test::DumpLayout(*page.doc), "pictures.txt"));
 }
 
+TEST(PagePictures, BrokenPictureShowsItsAltTextInASunkenBox) {
+  Page page("<p>a <img src=missing alt=Catalogue> b");
+  const TImageObj& image = *page.Images().at(0);
+  ASSERT_TRUE(image.IsBrokenPicture());
+  platform::gfx::Font font;
+  font.Name = "Arial";
+  font.SetSize(8);
+  page.canvas.SetFont(font);
+  EXPECT_GE(image.ObjWidth, 24 + page.canvas.TextWidth(u"Catalogue") + 2);
+  EXPECT_GE(image.ObjHeight, 24);
+  const int left = image.PaintedX, top = image.PaintedY;
+  const auto shadow = platform::gfx::ColorToRGB(platform::gfx::SystemColor(platform::gfx::kColorBtnShadow));
+  EXPECT_EQ(page.shown.Pixel(left, top + 12), shadow);  // the frame's dark edges
+  EXPECT_EQ(page.shown.Pixel(left + 12, top), shadow);
+  EXPECT_NE(page.shown.Pixel(left + image.ObjWidth - 1, top + 12), shadow);
+  bool text = false;
+  for (int y = top + 4; y < top + image.ObjHeight - 1; ++y)
+    for (int x = left + 24; x < left + image.ObjWidth - 2; ++x) text |= page.shown.Pixel(x, y) != 0xFFFFFFu;
+  EXPECT_TRUE(text);
+}
+
+TEST(PagePictures, PendingPicturesAskOnceAndImagesOffShowThePlaceholder) {
+  for (bool showImages : {true, false}) {
+    auto doc = NewDocument();
+    doc->ShowImages = showImages;
+    int requests = 0;
+    doc->OnImageRequest = [&](void*, const std::string&, const std::vector<std::uint8_t>*& stream) {
+      ++requests;
+      stream = &DeferredImageMarker();
+    };
+    ParseHtmlDocument("<p><img src=later.png alt=Wait> <img src=later.png width=30 height=40>", *doc, nullptr,
+                      nullptr, nullptr, nullptr);
+    tree_test::LayOutDocument(*doc, 600);
+    const platform::gfx::Bitmap shown = tree_test::PaintDocument(*doc, 600, 200);
+    std::vector<TImageObj*> images;
+    for (TSection* run : TextRuns(*doc))
+      for (auto& object : run->Objects)
+        if (auto* image = dynamic_cast<TImageObj*>(object.get())) images.push_back(image);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(requests, showImages ? 1 : 0);
+    EXPECT_EQ(doc->PendingImages.size(), showImages ? 2u : 0u);
+    EXPECT_EQ(images[0]->IsPendingPicture(), showImages);
+    // Sized for the placeholder and the text beside it, or as given.
+    EXPECT_GE(images[0]->ObjWidth, 24 + 2);
+    EXPECT_GE(images[0]->ObjHeight, 24);
+    EXPECT_EQ(images[1]->ObjWidth, 30);
+    EXPECT_EQ(images[1]->ObjHeight, 40);
+    // The placeholder picture is drawn at inset 4.
+    bool drawn = false;
+    for (int y = 4; y < 20; ++y)
+      for (int x = 4; x < 20; ++x) drawn |= shown.Pixel(images[1]->PaintedX + x, images[1]->PaintedY + y) != 0xFFFFFFu;
+    EXPECT_TRUE(drawn) << showImages;
+  }
+}
+
+TEST(PagePictures, ActiveGifHoversAndEveryUseAnimatesOnItsOwn) {
+  const std::vector<std::uint8_t> gif = tree_test::DiagonalGif(2);
+  auto page = std::make_unique<Page>(
+      "<p><a href=x.htm><img src=a.gif active border=0></a> <img src=a.gif> <img src=a.gif>", 600, nullptr, &gif);
+  const std::vector<TImageObj*> images = page->Images();
+  ASSERT_EQ(images.size(), 3u);
+  TGIFImage* active = images[0]->Image.Gif;
+  ASSERT_TRUE(active && images[1]->Image.Gif && images[2]->Image.Gif);
+  EXPECT_NE(images[1]->Image.Gif, images[2]->Image.Gif);
+  EXPECT_EQ(page->doc->AnimatedImages.size(), 2u);  // the active one waits for the mouse
+
+  // The mouse over the active picture shows its second frame; leaving it, the first.
+  EXPECT_EQ(page->LinkIn(*images[0], 1, 1), "x.htm");
+  EXPECT_EQ(active->CurrentFrame, 2);
+  EXPECT_EQ(images[1]->Image.Gif->CurrentFrame, 1);
+  EXPECT_EQ(page->LinkIn(*images[1], 1, 1), "-");
+  EXPECT_EQ(active->CurrentFrame, 1);
+
+  // Frames advance in one use only.
+  images[1]->Image.Gif->SelectFrame(2);
+  EXPECT_EQ(images[2]->Image.Gif->CurrentFrame, 1);
+
+  // Freeing the page gives the cache entry back with its picture.
+  ASSERT_EQ(page->cache.Count(), 1);
+  EXPECT_EQ(page->cache.Objects(0)->Users, 3);
+  TStringBitmapList& cache = page->cache;
+  page->doc.reset();
+  ASSERT_EQ(cache.Count(), 1);
+  EXPECT_EQ(cache.Objects(0)->Users, 0);
+  EXPECT_NE(cache.Objects(0)->Gif, nullptr);
+}
+
+TEST(PagePictures, HugeTransparentPicturePaintsItsVisiblePart) {
+  // A 2 x 2 picture whose top-right pixel is transparent, drawn 30000 pixels
+  // high: the window shows part of its top half.
+  struct Case {
+    int width;
+    int opaqueX, clearX;  // from the picture's left edge; -1: not in the window
+  } cases[] = {{30000, 20, -1}, {1000, 20, 520}};
+  for (int frames : {1, 2}) {
+    const std::vector<std::uint8_t> gif = tree_test::DiagonalGif(frames, 0);
+    for (const Case& c : cases) {
+      Page page("<img src=t.gif width=" + std::to_string(c.width) + " height=30000>", 600, nullptr, &gif);
+      const TImageObj& image = *page.Images().at(0);
+      EXPECT_EQ(image.DrawWidth, c.width);
+      EXPECT_EQ(image.DrawHeight, 30000);
+      const int y = image.PaintedY + 20;
+      EXPECT_EQ(page.shown.Pixel(image.PaintedX + c.opaqueX, y), 0x0000FFu) << frames << " " << c.width;
+      if (c.clearX >= 0) {
+        EXPECT_EQ(page.shown.Pixel(image.PaintedX + c.clearX, y), 0xFFFFFFu) << frames;
+      }
+    }
+  }
+}
+
 TEST(PagePictures, ServerMapInsideALinkGetsThePoint) {
   Page page("<a href=\"m.htm\"><img src=p.gif ismap border=0 width=100 height=50></a>");
   TImageObj& image = *page.Images().at(0);
@@ -161,7 +283,9 @@ TEST(PagePictures, MapsThatNeverEndAreDropped) {
   for (const Case& c : cases) {
     auto doc = BuildPage(c.page);
     ASSERT_EQ(doc->ImageMaps.Count(), c.maps) << c.page;
-    if (c.maps) EXPECT_EQ(doc->ImageMaps.begin()->get()->AreaCount(), c.areas) << c.page;
+    if (c.maps) {
+      EXPECT_EQ(doc->ImageMaps.begin()->get()->AreaCount(), c.areas) << c.page;
+    }
   }
 }
 
@@ -225,6 +349,38 @@ TEST(PageForms, ImageButtonAnswersTheHitTestAndSubmitsItsPoint) {
   EXPECT_EQ(viewer.Results, (std::vector<std::string>{"q=k", "pic.x=12", "pic.y=14"}));
 }
 
+TEST(PageForms, ImageButtonKeepsWorkingWhenTheBodyTakesItsPictureAway) {
+  // The BODY tag after the first control starts the body again: the picture
+  // goes with the old one, the control stays with its form.
+  Viewer viewer;
+  Page page("<input type=image name=pic src=p.gif><body bgcolor=white><p>after", 600, &viewer);
+  EXPECT_TRUE(page.Images().empty());
+  ASSERT_EQ(page.doc->Forms.Count(), 1u);
+  ThtmlForm& form = *page.doc->Forms.begin()->get();
+  ASSERT_EQ(form.Members.size(), 1u);
+  auto* button = dynamic_cast<TImageFormControlObj*>(form.Members[0].get());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->Image(), nullptr);
+  button->Control->OnEnter(button->Control.get());
+  button->Control->OnExit(button->Control.get());
+  button->SetClickPoint(3, 4);
+  button->ImageButtonClick();
+  EXPECT_EQ(viewer.Results, (std::vector<std::string>{"pic.x=3", "pic.y=4"}));
+}
+
+TEST(PageForms, SubmissionPartsAreTheRawNamesAndValues) {
+  Viewer viewer;
+  Page page("<form action=\"s.htm?a=1\"><input name=\"a b\" value=\"x&y=z%20\">"
+            "<input type=hidden name=h value=\"1 + 2\"><textarea name=t>l1\nl2</textarea>"
+            "<input type=submit name=go value=\"A&B\"></form>",
+            600, &viewer);
+  auto* go = dynamic_cast<TButtonFormControlObj*>(page.doc->FormControls.back());
+  ASSERT_NE(go, nullptr);
+  go->ButtonClick();
+  EXPECT_EQ(viewer.Action, "s.htm?a=1");
+  EXPECT_EQ(viewer.Results, (std::vector<std::string>{"a b=x&y=z%20", "h=1 + 2", "t=l1\r\nl2", "go=A&B"}));
+}
+
 // The controls of a page are real widgets on the viewer's panel.
 class PageControls : public platform::ui::testing::UiTest {};
 
@@ -257,6 +413,71 @@ TEST_F(PageControls, TypingIntoAPageAndReadingTheFormBack) {
   Pump();
   ThtmlForm& f = *doc->Forms.begin()->get();
   EXPECT_EQ(f.GetFormValues(), (std::vector<std::string>{"who=Olga", "news=yes", "note=hi"}));
+  // Enter makes a new line in the text area and submits from the edit.
+  QTest::keyClick(memo->Control->Widget(), Qt::Key_Return);
+  QTest::keyClicks(memo->Control->Widget(), "yo");
+  Pump();
+  EXPECT_EQ(viewer.Submits, 0);
+  edit->Control->SetFocus();
+  Pump();
+  QTest::keyClick(edit->Control->Widget(), Qt::Key_Return);
+  Pump();
+  EXPECT_EQ(viewer.Submits, 1);
+  EXPECT_EQ(viewer.Action, "a.htm");
+  EXPECT_EQ(viewer.Results, (std::vector<std::string>{"who=Olga", "news=yes", "note=hi\r\nyo"}));
+  doc.reset();
+  Pump();
+}
+
+TEST_F(PageControls, ValuesComeBackWhenThePageIsShownAgain) {
+  const std::string html =
+      "<form action=a.htm><input name=q> <input name=q>"
+      "<select name=colors multiple size=3><option>red<option>green<option>blue</select>"
+      "<input type=radio name=size value=S checked><input type=radio name=size value=L>"
+      "<input type=checkbox name=gift value=yes checked></form>";
+  Viewer viewer;
+  auto show = [&]() {
+    auto doc = NewDocument(&viewer);
+    doc->PaintPanel = form;
+    ParseHtmlDocument(html, *doc, nullptr, nullptr, nullptr, nullptr);
+    tree_test::LayOutDocument(*doc, 380);
+    tree_test::PaintDocument(*doc, 380, 280);
+    Pump();
+    return doc;
+  };
+  std::unique_ptr<std::vector<std::vector<std::string>>> saved;
+  {
+    auto doc = show();
+    ASSERT_EQ(doc->FormControls.size(), 6u);
+    auto* first = dynamic_cast<TEditFormControlObj*>(doc->FormControls[0]);
+    auto* second = dynamic_cast<TEditFormControlObj*>(doc->FormControls[1]);
+    auto* colors = dynamic_cast<platform::ui::TListBox*>(doc->FormControls[2]->WinControl());
+    auto* large = dynamic_cast<TRadioButtonFormControlObj*>(doc->FormControls[4]);
+    auto* gift = dynamic_cast<TCheckBoxFormControlObj*>(doc->FormControls[5]);
+    ASSERT_TRUE(first && second && colors && large && gift);
+    first->Control->SetFocus();
+    Pump();
+    QTest::keyClicks(first->Control->Widget(), "one");
+    second->Control->SetFocus();
+    Pump();
+    QTest::keyClicks(second->Control->Widget(), "two");
+    colors->SetSelected(0, true);
+    colors->SetSelected(2, true);
+    QTest::mouseClick(large->Control->Widget(), Qt::LeftButton);
+    QTest::mouseClick(gift->Control->Widget(), Qt::LeftButton);
+    Pump();
+    saved = doc->GetFormData();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->at(0), (std::vector<std::string>{"q=one", "q=two", "colors=red", "colors=blue", "size=L"}));
+  }
+  Pump();
+  // Back on the page: each edit named q gets its own value, the list both
+  // lines, the radio button its click (so S is unchecked), and the check
+  // box, with no line of its name, stays unchecked.
+  auto doc = show();
+  doc->SetFormData(*saved);
+  ThtmlForm& f = *doc->Forms.begin()->get();
+  EXPECT_EQ(f.GetFormValues(), (std::vector<std::string>{"q=one", "q=two", "colors=red", "colors=blue", "size=L"}));
   doc.reset();
   Pump();
 }

@@ -358,3 +358,84 @@ TEST_F(Forms, StyleSizesAndAlignment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Forms, SizeRulesOfButtonsListsAndTextAreas) {
+  NewForm({});
+  style.AddSheet("input.big { width: 80px; height: 40px } input.low { width: 5px; height: 3px } "
+                 "select.set { width: 90px; height: 30px } "
+                 "textarea.half { width: 50% } textarea.set { width: 120px; height: 60px }");
+  auto styled = [&](TFormControlObj* control, const char* tag, const char* cls) {
+    control->ApplyStyle(style.Push(tag, cls));
+    style.Pop();
+  };
+  auto* big = Add<TButtonFormControlObj>("submit", {});
+  auto* low = Add<TButtonFormControlObj>("button", {{ValueSy, "Go on"}});
+  styled(big, "input", "big");
+  styled(low, "input", "low");
+  auto* combo = Add<TComboFormControlObj>("select", {{NameSy, "c"}});
+  combo->AddOption(u"a much longer option", false, 1251, nullptr);
+  combo->AddOption(u"b", false, 1251, nullptr);
+  auto* fixedCombo = Add<TComboFormControlObj>("select", {{NameSy, "d"}});
+  styled(fixedCombo, "select", "set");
+  auto* area = Add<TTextAreaFormControlObj>("textarea", {{NameSy, "t"}});
+  auto* half = Add<TTextAreaFormControlObj>("textarea", {{NameSy, "h"}, {ColsSy, "5000"}, {RowsSy, "5000"}});
+  auto* set = Add<TTextAreaFormControlObj>("textarea", {{NameSy, "s"}});
+  styled(half, "textarea", "half");
+  styled(set, "textarea", "set");
+  platform::gfx::Canvas canvas;
+  current->SizeControls(canvas);
+
+  EXPECT_EQ(big->Control->Width(), 80);
+  EXPECT_EQ(big->Control->Height(), 40);
+  platform::gfx::Canvas& bc = low->Control->MeasureCanvas();
+  EXPECT_EQ(low->Control->Width(), bc.TextWidth(u"Go on") + 20);  // below 10: from the caption
+  EXPECT_EQ(low->Control->Height(), bc.TextHeight(u"A") + 8);      // below the text height
+
+  EXPECT_EQ(combo->Control->ClientWidth(),
+            platform::ui::GetSystemMetrics(platform::ui::SM_CXVSCROLL) + combo->MaxOptionWidth + 10);
+  EXPECT_GT(combo->MaxOptionWidth, combo->Control->MeasureCanvas().TextWidth(u"b"));
+  EXPECT_EQ(fixedCombo->Control->Width(), 90);
+  EXPECT_EQ(fixedCombo->Control->Height(), 30);
+
+  platform::gfx::Canvas& ac = area->Control->MeasureCanvas();
+  EXPECT_EQ(area->Control->ClientWidth(), ac.TextWidth(u"s") * 30 + 5);
+  EXPECT_EQ(area->Control->ClientHeight(), ac.TextHeight(u"A") * 5 + 5);
+  EXPECT_EQ(half->Control->Width(), 50);  // the line layout gives the real width
+  EXPECT_EQ(half->Cols, 1000);
+  EXPECT_EQ(half->Control->ClientHeight(), ac.TextHeight(u"A") * 1000 + 5);
+  EXPECT_EQ(set->Control->Width(), 120);
+  EXPECT_EQ(set->Control->Height(), 60);
+}
+
+TEST_F(Forms, ListChangesAreSeenInTheItemsThatExist) {
+  NewForm({});
+  auto* few = Add<TListBoxFormControlObj>("select", {{NameSy, "f"}, {MultipleSy, ""}, {OnChangeSy, "few"}});
+  few->AddOption(u"a", false, 1251, nullptr);
+  few->AddOption(u"b", false, 1251, nullptr);
+  few->ResetValue();
+  auto* many = Add<TListBoxFormControlObj>("select", {{NameSy, "m"}, {MultipleSy, ""}, {OnChangeSy, "many"}});
+  for (int i = 0; i < 60; ++i) many->AddOption(u"o", false, 1251, nullptr);
+  many->ResetValue();
+  auto list = [](TListBoxFormControlObj* c) { return dynamic_cast<platform::ui::TListBox*>(c->Control.get()); };
+
+  few->SaveValueOnEnter();
+  EXPECT_EQ(few->SavedCount, 2);
+  few->CheckChangedOnExit();
+  EXPECT_TRUE(host.Changes.empty());
+  list(few)->SetSelected(1, true);
+  few->CheckChangedOnExit();
+  EXPECT_EQ(host.Changes, (std::vector<std::string>{"few"}));
+
+  // The first 51 flags are kept.
+  many->SaveValueOnEnter();
+  list(many)->SetSelected(55, true);
+  many->CheckChangedOnExit();
+  EXPECT_EQ(host.Changes.size(), 1u);
+  list(many)->SetSelected(50, true);
+  many->CheckChangedOnExit();
+  EXPECT_EQ(host.Changes, (std::vector<std::string>{"few", "many"}));
+}
+
+}  // namespace

@@ -10,7 +10,6 @@
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "htmlview/util/attributes.h"
 #include "pictures/animated_gif.h"
-#include "pictures/tests/support/gif_writer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/colors.h"
 #include "platform/text/codepage.h"
@@ -254,27 +253,8 @@ TEST(ImagePaint, BrokenPictureBoxWithAltText) {
 
 // --- animated pictures ----------------------------------------------------------------
 
-std::vector<std::uint8_t> Gif(int frames, int transparent = -1) {
-  using namespace pictures::testing;
-  GifParts p;
-  p.width = p.height = 2;
-  p.globalTable = {0, 0x0000FF, 0x00FF00, 0xFF0000};
-  p.loopCount = 0;
-  for (int i = 0; i < frames; ++i) {
-    GifFrame f;
-    f.width = f.height = 2;
-    f.minCodeSize = 2;
-    f.pixels = {static_cast<std::uint8_t>(i + 1), 0, 0, static_cast<std::uint8_t>(i + 1)};
-    f.delay = 10;
-    f.graphicControl = true;
-    f.transparent = transparent;
-    p.frames.push_back(f);
-  }
-  return MakeGif(p);
-}
-
 struct GifDoc {
-  explicit GifDoc(int frames, int transparent = -1) : data(Gif(frames, transparent)) {
+  explicit GifDoc(int frames, int transparent = -1) : data(tree_test::DiagonalGif(frames, transparent)) {
     doc.ImageCache = &cache;
     doc.OnImageRequest = [this](void*, const std::string&, const std::vector<std::uint8_t>*& stream) {
       stream = &data;

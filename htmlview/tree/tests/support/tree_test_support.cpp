@@ -1,8 +1,28 @@
 #include "htmlview/tree/tests/support/tree_test_support.h"
 
+#include "pictures/tests/support/gif_writer.h"
 #include "platform/gfx/canvas.h"
 
 namespace tree_test {
+
+std::vector<std::uint8_t> DiagonalGif(int frames, int transparent) {
+  using namespace pictures::testing;
+  GifParts p;
+  p.width = p.height = 2;
+  p.globalTable = {0, 0x0000FF, 0x00FF00, 0xFF0000};
+  p.loopCount = 0;
+  for (int i = 0; i < frames; ++i) {
+    GifFrame f;
+    f.width = f.height = 2;
+    f.minCodeSize = 2;
+    f.pixels = {static_cast<std::uint8_t>(i + 1), 0, 0, static_cast<std::uint8_t>(i + 1)};
+    f.delay = 10;
+    f.graphicControl = true;
+    f.transparent = transparent;
+    p.frames.push_back(f);
+  }
+  return MakeGif(p);
+}
 
 int LayOutDocument(TSectionList& document, int width, int height) {
   platform::gfx::Canvas canvas;

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "htmlview/style/properties.h"
 #include "htmlview/tree/blocks.h"
@@ -68,6 +70,12 @@ T* AddTo(TCellBasic& cell, std::unique_ptr<T> section) {
   cell.AddSection(std::move(section));
   return raw;
 }
+
+// A 2 x 2 GIF of `frames` frames, looping; frame i has its top-left and
+// bottom-right pixels in colour i + 1 of the table (0x0000FF, 0x00FF00,
+// 0xFF0000) and the other two in colour 0, which is transparent when
+// `transparent` is 0.
+std::vector<std::uint8_t> DiagonalGif(int frames, int transparent = -1);
 
 // Lays the document out at a width (the viewer's way: Y 0, the given
 // height as the available height); returns the height.

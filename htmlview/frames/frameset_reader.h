@@ -1,0 +1,74 @@
+#pragma once
+// Frame-set documents: whether a page is one (FRAMESET before any body
+// content) and reading one, which hands every FRAMESET and FRAME to the frame
+// viewer through four callbacks in document order. Both entry points use the
+// shared parser state of the tokenizer and run on the user-interface thread.
+
+#include <stdexcept>
+#include <string>
+
+#include "htmlview/build/builder.h"
+#include "htmlview/parse/parser_context.h"
+#include "platform/ui/control.h"
+
+// The frame viewer's load error; it carries only a message.
+class EfvLoadError : public std::runtime_error {
+ public:
+  explicit EfvLoadError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A frame set as the reader sees it: opaque, whatever the frame viewer
+// passes in or makes for a nested FRAMESET.
+class TSubFrameSet;
+
+// Where a document comes from: a file (read as lines joined with CR LF) or
+// the text itself.
+enum class TFrameSourceKind { FileName, Text };
+
+// FRAMESET elements nested in one document beyond this depth are passed
+// over with everything inside them.
+constexpr int kMaxFrameSetNesting = 16;
+
+class TFrameViewerBase : public platform::ui::TWinControl {
+ public:
+  explicit TFrameViewerBase(platform::ui::TComponent* AOwner) : platform::ui::TWinControl(AOwner) {}
+
+  // A FRAME of the set: its attributes (valid during the call) and the name
+  // of the document it came from (for relative SRC values).
+  virtual void NewFrame(TSubFrameSet* set, const TAttributeList& attributes, const std::string& base) = 0;
+  // A FRAMESET nested in the set: the object that stands for it.
+  virtual TSubFrameSet* NewSubFrameSet(TSubFrameSet* set) = 0;
+  // The set's own FRAMESET attributes; first, once per set.
+  virtual void FrameSetAttributes(TSubFrameSet* set, const TAttributeList& attributes) = 0;
+  // The set's content is complete; last, once per set.
+  virtual void FrameSetDone(TSubFrameSet* set) = 0;
+
+  // Handlers the reader raises; the frame viewer keeps them filled.
+  TIncludeType FOnInclude;
+  TSoundType FOnSoundHandler;
+  TScriptEvent FOnScriptHandler;
+  TLinkType FOnLinkHandler;
+};
+
+// The document text of a source: the text itself, or the file's lines each
+// ended with CR LF. A file that cannot be read raises EfvLoadError.
+std::string ReadFrameSetSource(TFrameSourceKind kind, const std::string& fileName, const std::string& text);
+
+// FRAMESET comes before any body content. Include comments are not
+// expanded; every failure of the scan gives false (an unreadable file
+// raises).
+bool IsFrameSetDocument(TFrameSourceKind kind, const std::string& fileName, const std::string& text,
+                        TFrameViewerBase& viewer);
+
+// Reads a frame-set document into `set`, raising the callbacks. Title, base
+// and base target are kept for the frame viewer (FrameSetDocumentResults),
+// and are already there while the callbacks run.
+void ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSourceKind kind,
+                           const TMetaType& metaHandler, const std::string& text, const std::string& fileName);
+
+// Reads one FRAMESET whose start tag is the current symbol; its end tag is
+// left current.
+void ParseFrameSet(TFrameViewerBase& viewer, TSubFrameSet* set, const std::string& base);
+
+// Title, BASE HREF and BASE TARGET of the last frame-set document read.
+const TParseResults& FrameSetDocumentResults();
