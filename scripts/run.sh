@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds a release and starts the main program on the
-# bundled sample.
+# Installs what is needed, builds a release and starts the browser on the
+# bundled sample catalog; "run.sh player [options] [movie]" starts the player
+# instead (with its demo movie when no movie is given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,14 +17,17 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 fi
 
-# Without a display the program still gets a real window on a virtual one.
+# Without a display the program still gets a real window on a virtual one,
+# as large as the browser asks for.
 launch() {
-  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then "$@"; else xvfb-run -a "$@"; fi
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
 }
 
-if [ -x "$build/player/window/player" ]; then
-  launch "$build/player/window/player" "$PWD/player/demo/demo.qmv"
+if [ "${1:-}" = player ]; then
+  shift
+  [ $# -gt 0 ] || set -- "$PWD/player/demo/demo.qmv"
+  launch "$build/player/window/player" "$@"
 else
-  echo "Built so far:"
-  find "$build" -maxdepth 3 -name '*.a' -printf '  %P\n' | sort
+  # The program lives in the catalog's folder, beside a copy of catalog/.
+  launch "$build/catalog/browser" "$@"
 fi

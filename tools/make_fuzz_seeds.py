@@ -373,6 +373,52 @@ def interleaved_rle():
         0xF9, 0xFA, 0xFD, 0xFE, 0xF8, 0x02, 0x00, 0x0C, 0x0D, 0xF4, 0x02, 0x00, 0x01, 0x02]))
 
 
+# --- Pages with tables, lists and rules for the page builder: one byte picks the width ---
+
+TABLE_PAGES = {
+    "caption.htm": "<table border=1 id=t><caption>Caption</caption><tr><td>a<td colspan=2>bc<tr><td>1<td>2<td>3"
+                   "</table>after",
+    "nested.htm": "<table><caption align=bottom>below</caption><tr><td>x<table border=2><tr><td>in</table></table>",
+    "deep.htm": "<table><tr><td>" * 12 + "deep" + "</table>" * 12 + "<table><tr><td>next</table>",
+    "implicit.htm": "<TABLE><TD>a<TD>b</TABLE><table><tr><td>a</tr>between<tr><td>b</table>",
+    "columns.htm": "<table><colgroup align=right width=40><col><col align=left span=3></colgroup>"
+                   "<col valign=baseline><tr><td rowspan=2>a<td colspan=5>b<tr><td>c<td nowrap>d e</table>",
+    "spans.htm": "<table><col><col><tr><td rowspan=2147483647 colspan=2147483647>a<td>b"
+                 "<tr><td rowspan=99999 colspan=99999>c</table><table><TR></TR><TR><TD>x",
+    "widths.htm": "<table width=400 cellspacing=100 cellpadding=80 border=500><tr><td width=25%>a<td width=25%>b"
+                  "<tr><td width=100 height=50>c<td width=150%>d</table><table width=50% align=center bgcolor=red>"
+                  "<tr bgcolor=blue><td background=x.gif>e</table>",
+    "float.htm": "<div style=\"float:left;width:100px;height:40px\"></div><table width=100%><tr><td>beside</table>"
+                 "<table align=right hspace=500 vspace=-9><tr><td>r</table>",
+    "lists.htm": "<ol type=i start=-3><li>one<li value=2147483647>two<li>three</ol><ul><li>disc<ul><li>circle"
+                 "<ul><li>square<table><tr><td>in item</table></ul></ul></ul><ol type=A start=25><li>y<li>z<li>z"
+                 "</ol><li style=\"list-style-image:url(none.gif)\">alone<hr width=50% align=right><hr size=30>",
+    "unclosed.htm": "<table><tr><td>a<td><ul><li><div><table><tr><td>b<caption>c",
+    "catalog.htm": "<html><head><meta http-equiv=content-type content=\"text/html; charset=windows-1251\"></head>"
+                   "<body><table border=1 cellspacing=0 cellpadding=2 width=100%>" + "".join(
+                       "<tr bgcolor=#f0f0f0><td><font face=Arial size=2><b>%d</b></font><td><a href=i%d.htm>"
+                       "\xc8\xe7\xe4\xe5\xeb\xe8\xe5 %d</a><td><img src=p.gif width=16 height=16><td bgcolor=#ffffcc>"
+                       "%d.00<td>\xe5\xf1\xf2\xfc" % (i, i, i, i * 7) for i in range(12)) + "</table>",
+}
+
+
+def table_pages():
+    """Table pages among the page builder's seeds (its other seeds stay)."""
+    folder = os.path.join(ROOT, "htmlview/build/tests/fuzz/page_builder/seeds")
+    for old in glob.glob(os.path.join(folder, "tables_*")):
+        os.remove(old)
+    for i, (name, page) in enumerate(sorted(TABLE_PAGES.items())):
+        write(folder, "tables_" + name, chr((i * 37) & 255) + page)
+    blocks = [b for b in html5lib_blocks() if "<table" in b[1].lower()]
+    with open(os.path.join(CORPORA, "html5lib", "tables01.dat"), "rb") as f:
+        text = f.read().decode("latin-1")
+    for i, block in enumerate(text.split("#data\n")[1:]):
+        blocks.append(("tables01_all_%d.htm" % i, block.split("\n#errors")[0]))
+    for i, (name, block) in enumerate(blocks):
+        write(folder, "tables_" + name, chr((i * 53) & 255) + block)
+    with open(os.path.join(CORPORA, "html5lib", "go1.html"), "rb") as f:
+        write(folder, "tables_go1.htm", b"\x2a" + f.read())
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         html_tokenizer()
@@ -385,6 +431,7 @@ def main():
         movie()
         update_decoder()
         interleaved_rle()
+        table_pages()
 
 
 if __name__ == "__main__":

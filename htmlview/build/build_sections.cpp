@@ -144,6 +144,22 @@ std::string THorzLine::DumpDetails() const {
   return s;
 }
 
+// --- THRBlock ---------------------------------------------------------------
+
+int THRBlock::ResolveContentWidth(gfx::Canvas&, int availWidth, int, int) {
+  using namespace StyleProp;
+  for (int i : {MarginLeft, MarginRight})
+    if (Box[i] == AutoMarker || Box[i] == NotSetMarker) Box[i] = 0;
+  const int left = Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth];
+  const int right = Box[MarginRight] + Box[PaddingRight] + Box[BorderRightWidth];
+  const int room = availWidth - left - right;
+  const int width = Box[Width] >= 1 ? std::min(Box[Width], room) : std::max(15, room);
+  const int spare = availWidth - width - left - right;
+  if (HRAlign != 1 && spare > 0) Box[MarginLeft] += HRAlign == 3 ? spare : spare / 2;
+  if (Line) Line->RuleHeight = std::max(0, Box[Height]);
+  return width;
+}
+
 // --- TPreFormated ------------------------------------------------------------
 
 TPreFormated::TPreFormated(TSectionList* document, bool firstLine, TCellBasic* cell, const TUrlTarget* urlTarget,

@@ -1,11 +1,12 @@
 #pragma once
 // Three small sections the builder leaves in the flow: the horizontal rule
-// of an HR element, the page break of a PAGE element and the preformatted
+// of an HR element (with the box around it), the page break of a PAGE element and the preformatted
 // text run of PRE text and plain-text pages.
 
 #include <cstdint>
 #include <memory>
 
+#include "htmlview/tree/blocks.h"
 #include "htmlview/tree/section_base.h"
 #include "htmlview/tree/text_section.h"
 
@@ -32,6 +33,16 @@ class THorzLine : public TSectionBase {
                    int refX, int refY) override;
   const char* KindName() const override { return "rule"; }
   std::string DumpDetails() const override;
+};
+
+// The box of a horizontal rule: sizes and aligns the rule within the room.
+class THRBlock : public TBlock {
+ public:
+  using TBlock::TBlock;
+  unsigned char HRAlign = 2;  // 1 left, 2 centre, 3 right
+  THorzLine* Line = nullptr;  // owned by Content
+
+  int ResolveContentWidth(platform::gfx::Canvas& canvas, int availWidth, int availHeight, int autoCount) override;
 };
 
 // A page break: meaningful only in print, so it takes no room.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <cmath>
 #include <exception>
 #include <initializer_list>
@@ -14,6 +15,7 @@
 
 #include "htmlview/build/build_sections.h"
 #include "htmlview/build/list_blocks.h"
+#include "htmlview/build/table_columns.h"
 #include "htmlview/objects/form_controls.h"
 #include "htmlview/parse/charsets.h"
 #include "htmlview/style/colors.h"
@@ -24,8 +26,11 @@
 #include "htmlview/tree/blocks.h"
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/html_form.h"
+#include "htmlview/tree/html_table.h"
 #include "htmlview/tree/image_map.h"
 #include "htmlview/tree/image_object.h"
+#include "htmlview/tree/table_blocks.h"
+#include "htmlview/tree/table_cells.h"
 #include "htmlview/tree/text_section.h"
 #include "platform/files/files.h"
 #include "platform/text/case.h"
@@ -62,14 +67,17 @@ const SymSet kHeadingInline =
 const SymSet kParagraphInline =
     kPhrase | Syms({BRSy, ImageSy, ASy, AEndSy, TextSy, InputSy, TextAreaSy, TextAreaEndSy, SelectSy, FontSy,
                     FontEndSy, BaseFontSy, MapSy, PageSy, ScriptSy, ScriptEndSy, PanelSy, NoBrSy, NoBrEndSy, WbrSy});
-// Content of a list item that goes to ParseInline (TABLE: until the table
-// builder takes it, ParseInline passes it over).
+// Content of a list item that goes to ParseInline (TABLE goes on to the
+// table builder).
 const SymSet kItemInline =
     kPhrase | Syms({BRSy, HeadingSy, TableSy, ImageSy, ASy, AEndSy, TextSy, InputSy, TextAreaSy, TextAreaEndSy, SelectSy,
                     FontSy, FontEndSy, BaseFontSy, MapSy, PageSy, ScriptSy, ScriptEndSy, PanelSy, NoBrSy, NoBrEndSy,
                     WbrSy});
 const SymSet kListStart = Syms({OLSy, ULSy, DirSy, MenuSy, DLSy});
 const SymSet kListEnd = Syms({OLEndSy, ULEndSy, DirEndSy, MenuEndSy, DLEndSy, BlockQuoteEndSy});
+// Where the content of a table cell or caption ends.
+const SymSet kCellEnd = Syms({TableEndSy, TDSy, TDEndSy, TRSy, TREndSy, THSy, THEndSy, CaptionSy, CaptionEndSy,
+                              ColSy, ColGroupSy});
 
 std::array<double, 7> gFontSizes{8, 10, 12, 14, 18, 24, 36};
 std::array<double, 7> gPreFontSizes{7, 8, 10, 12, 15, 20, 30};
@@ -698,8 +706,9 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
         }
         P.NextSymbol();
         break;
-      // Panels and tables are placed by their own builders; until they take
-      // these tags the tag is passed over and its content flows on as text.
+      case TableSy: ParseTable(); break;
+      // Panels are placed by their own builder; until it takes the tag the
+      // tag is passed over.
       default: P.NextSymbol(); break;
     }
   }
@@ -894,9 +903,11 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     AppendSection();
     TProperties& props = PushTag("hr");
     auto rule = std::make_unique<THorzLine>(Doc, props, &P.Attributes);
-    // The rule box: a block holding the rule.
-    auto block = std::make_unique<TBlock>(Doc, &P.Attributes, CurrentCell, props);
-    TBlock* b = block.get();
+    // The rule box: a block holding the rule, sizing and aligning it.
+    auto block = std::make_unique<THRBlock>(Doc, &P.Attributes, CurrentCell, props);
+    THRBlock* b = block.get();
+    b->Line = rule.get();
+    b->HRAlign = rule->RuleAlign;
     CurrentCell->AddSection(std::move(block));
     b->Content->AddSection(std::move(rule));
     PopElementProps();
@@ -1134,7 +1145,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
         if (s == LISy)
           if (const TAttribute* v = P.Attributes.FindAttribute(ValueSy); v && v->Value != 0) number = v->Value;
         ParseListItem(sy, s, number, term, plain, typeChar);
-        ++number;
+        if (number < INT32_MAX) ++number;
       } else if (s == AddressSy || s == BlockQuoteSy) {
         ParseBlockContainer(s, term);
       } else if (s == CenterSy || s == FormSy || s == DivSy) {
@@ -1167,7 +1178,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     ++OpenBlocks;
     TCellBasic* owner = CurrentCell;
     TListItemInfo info{listKind, ListLevel, number, typeChar, plain};
-    TBlock* block = EnterBlock(std::make_unique<TListItemBlock>(Doc, &P.Attributes, CurrentCell, *Stack.Top(), info));
+    TBlock* block = EnterBlock(std::make_unique<TBlockLI>(Doc, &P.Attributes, CurrentCell, *Stack.Top(), info));
     OpenSection(true);
     P.SkipBlanks();
     P.NextSymbol();
@@ -1203,6 +1214,10 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
 
   // --- preformatted text --------------------------------------------------------------
   void ParsePreformatted();
+
+  // --- tables ----------------------------------------------------------------------------
+  void ParseTable();
+  void ParseColumns(ThtmlTable& table, bool takeSpecs);
 };
 
 THtmlBuilder& Builder() {
@@ -1389,6 +1404,230 @@ void THtmlBuilder::ParsePreformatted() {
   Section.reset();
   PopTo(depth - 1);
   CurrentCell = preOwner;
+  P.NextSymbol();
+}
+
+// Tables nest at most this deep; a deeper TABLE tag is passed over and its
+// cells become cells of the table around it.
+constexpr int kMaxTableNesting = 10;
+
+void THtmlBuilder::ParseColumns(ThtmlTable& table, bool takeSpecs) {
+  TColumnSpec group;
+  if (P.Sy == ColGroupSy) {
+    ReadColumnSpec(P.Attributes, group);
+    P.SkipBlanks();
+    P.NextSymbol();
+  }
+  while (P.Sy == ColSy) {
+    TColumnSpec spec = group;
+    spec.Span = 1;
+    ReadColumnSpec(P.Attributes, spec);
+    if (takeSpecs)
+      for (int i = 0; i < std::min(spec.Span, kMaxColSpecSpan); ++i)
+        table.AddColumnSpec(spec.Width, spec.IsPercent, spec.VAlign, spec.AlignText);
+    P.SkipBlanks();
+    P.NextSymbol();
+  }
+  if (P.Sy == ColGroupEndSy) P.NextSymbol();
+}
+
+void THtmlBuilder::ParseTable() {
+  if (TableNest >= kMaxTableNesting) {
+    P.NextSymbol();
+    return;
+  }
+  ++TableNest;
+  EndLink();
+  AppendSection();
+  TCellBasic* const savedCell = CurrentCell;
+  const bool savedNoBreak = NoBreakOn;
+  const int savedListLevel = ListLevel;
+  CurrentCell = nullptr;
+
+  // The box takes the alignment of the text around it.
+  unsigned char justify = 0;
+  if (const TPropValue& align = Stack.Top()->Values[StyleProp::TextAlign]; IsText(align))
+    justify = TextOf(align) == "center" ? 2 : TextOf(align) == "right" ? 3 : 0;
+  PushTag("table");
+  auto ownedTable = std::make_unique<ThtmlTable>(Doc, &P.Attributes);
+  ThtmlTable& table = *ownedTable;
+  auto tableBlock = std::make_unique<TTableBlock>(Doc, &P.Attributes, &table, savedCell, *Stack.Top());
+  if (tableBlock->Justify != 2 && tableBlock->FloatKind == 0) tableBlock->Justify = justify;
+  tableBlock->Content->AddSection(std::move(ownedTable));
+  auto wrapper = std::make_unique<TTableAndCaptionBlock>(Doc, tableBlock.get(), &P.Attributes, savedCell, *Stack.Top());
+  wrapper->RegisterID();
+
+  std::unique_ptr<TBlock> caption;
+  bool captionAtTop = true;
+  std::unique_ptr<TCellManager> manager;
+  bool noCellsYet = true;
+  std::unique_ptr<TCellList> row;
+  unsigned char rowVAlign = 2;
+  std::unique_ptr<TCellObj> cell;
+  int rowDepth = 0;
+  int tableDepth = Stack.Count();
+
+  // The open cell goes to the open row; a cell that cannot be appended
+  // (no row, or the content was left half-way by an error) is freed.
+  auto addCellToRow = [&] {
+    if (cell) {
+      if (CurrentCell) AppendSection();
+      Section.reset();
+      if (CurrentCell == cell->ContentCell.get() && row) {
+        LastBlockMargin(*CurrentCell, nullptr);
+        TCellObj& added = *cell;
+        row->AppendCell(std::move(cell));
+        if (manager) manager->AddCell(static_cast<int>(table.RowList.Count()), added);
+      }
+      cell.reset();
+    }
+    CurrentCell = nullptr;
+  };
+  auto finishRow = [&] {
+    addCellToRow();
+    if (row) table.AddRow(std::move(row));
+    PopTo(tableDepth);
+  };
+  auto finish = [&] {
+    EndLink();
+    finishRow();
+    CurrentCell = savedCell;
+    if (caption) {
+      wrapper->CaptionAtTop = captionAtTop;
+      wrapper->SetCaption(caption.get());
+      TTableBlock* tb = tableBlock.get();
+      TBlock* cb = caption.get();
+      tb->ParentCell = cb->ParentCell = wrapper->Content.get();
+      if (captionAtTop) {
+        wrapper->Content->AddSection(std::move(caption));
+        wrapper->Content->AddSection(std::move(tableBlock));
+      } else {
+        wrapper->Content->AddSection(std::move(tableBlock));
+        wrapper->Content->AddSection(std::move(caption));
+      }
+      savedCell->AddSection(std::move(wrapper));
+    } else {
+      wrapper.reset();
+      savedCell->AddSection(std::move(tableBlock));
+    }
+    PopElementPropsTo("table");
+    NoBreakOn = savedNoBreak;
+    ListLevel = savedListLevel;
+    --TableNest;
+    manager.reset();
+  };
+
+  try {
+    P.NextSymbol();
+    while (P.Sy != TableEndSy && P.Sy != CaptionEndSy && P.Sy != EofSy) {
+      const THtmlSymbol sy = P.Sy;
+      switch (sy) {
+        case TDSy: case THSy: {
+          noCellsYet = false;
+          EndLink();
+          ListLevel = 0;
+          if (row) {
+            addCellToRow();
+            PopTo(rowDepth);
+          } else {
+            rowVAlign = 2;
+            PushElementProps("tr", "", "", nullptr, "", "");
+            row = std::make_unique<TCellList>(nullptr, Stack.Top());
+            rowDepth = Stack.Count();
+          }
+          TProperties& props = PushTag(sy == THSy ? "th" : "td");
+          unsigned char vAlign = VAlignOf(P.Attributes, rowVAlign);
+          if (manager) {
+            const int column = manager->FindColNum(static_cast<int>(table.RowList.Count()));
+            if (column >= 0 && column < table.ColumnSpecCount()) {
+              const TColObj& spec = (*table.ColGroupSpecs)[static_cast<std::size_t>(column)];
+              if (!spec.AlignText.empty())
+                props.AssignFromAttribute(TPropValue{spec.AlignText}, StyleProp::TextAlign);
+              if (spec.VAlignCode != 0) vAlign = spec.VAlignCode;
+            }
+          }
+          ApplyAlignAttribute(props);
+          if (const TPropValue& align = props.Values[StyleProp::TextAlign]; IsText(align) && TextOf(align) == "none")
+            props.AssignFromAttribute(TPropValue{std::string(sy == THSy ? "center" : "left")}, StyleProp::TextAlign);
+          cell = std::make_unique<TCellObj>(Doc, &props, &P.Attributes, vAlign);
+          CurrentCell = cell->ContentCell.get();
+          const TAttribute* width = P.Attributes.FindAttribute(WidthSy);
+          NoBreakOn = P.Attributes.FindAttribute(NoWrapSy) &&
+                      (!width || width->Text.find('%') != std::string::npos);
+          P.SkipBlanks();
+          P.NextSymbol();
+          ParseBody(kCellEnd);
+          break;
+        }
+        case TDEndSy: case THEndSy:
+          addCellToRow();
+          P.NextSymbol();
+          break;
+        case TRSy:
+          EndLink();
+          if (row) finishRow();
+          tableDepth = Stack.Count();
+          ApplyAlignAttribute(PushTag("tr"));
+          row = std::make_unique<TCellList>(&P.Attributes, Stack.Top());
+          rowVAlign = VAlignOf(P.Attributes, 2);
+          rowDepth = Stack.Count();
+          P.NextSymbol();
+          break;
+        case TREndSy:
+          EndLink();
+          if (row) finishRow();
+          P.NextSymbol();
+          break;
+        case CaptionSy: {
+          EndLink();
+          NoBreakOn = false;
+          addCellToRow();
+          if (const TAttribute* a = P.Attributes.FindAttribute(AlignSy))
+            captionAtTop = platform::text::AsciiLowerCase(a->Text) != "bottom";
+          PushTag("caption");
+          if (!caption) caption = std::make_unique<TBlock>(Doc, &P.Attributes, savedCell, *Stack.Top());
+          CurrentCell = caption->Content.get();
+          P.NextSymbol();
+          ParseBody(kCellEnd);
+          AppendSection();
+          PopElementPropsTo("caption");
+          Section.reset();
+          CurrentCell = nullptr;
+          if (P.Sy == CaptionEndSy) P.NextSymbol();
+          break;
+        }
+        case ColSy: case ColGroupSy:
+          ParseColumns(table, noCellsYet);
+          if (!manager && table.ColumnSpecCount() > 0) manager = std::make_unique<TCellManager>(&table);
+          break;
+        case TextSy:
+          if (P.Token.Count() == 1 && P.Token.CharAt(0) == u' ') {
+            P.NextSymbol();
+            break;
+          }
+          [[fallthrough]];
+        default:
+          if (sy == OtherSy) {
+            P.NextSymbol();
+            break;
+          }
+          {
+            // Content outside any cell goes before the table, into the flow around it.
+            TCellBasic* const open = CurrentCell;
+            if (open) AppendSection();
+            CurrentCell = savedCell;
+            ParseBody(kCellEnd);
+            AppendSection();
+            CurrentCell = open;
+          }
+          break;
+      }
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
   P.NextSymbol();
 }
 

@@ -1,14 +1,18 @@
 #pragma once
-// The block of a list item as the builder makes it: a block box that keeps
-// what its marker needs (the kind of list it stands in, the nesting level,
-// its number, the numbering type and whether the list shows no markers).
-// The marker itself is drawn by the list-item box of the document tree.
+// The block of a list item: a block box that draws its marker left of its
+// content on the baseline of its first text line: a disc, circle or square,
+// a number, letter or roman numeral with a full stop, or a picture.
 
+#include <memory>
 #include <string>
 
 #include "htmlview/parse/symbols.h"
 #include "htmlview/tree/blocks.h"
 
+class TMyFont;
+class TImageObj;
+
+// What the builder knows of an item when it makes the block.
 struct TListItemInfo {
   THtmlSymbol ListKind = LiAloneSy;  // OL, UL, DIR, MENU, DL, or LiAloneSy outside a list
   int Level = 0;
@@ -17,22 +21,37 @@ struct TListItemInfo {
   bool Plain = false;
 };
 
-class TListItemBlock : public TBlock {
+// Marker kinds (the list-style-type codes).
+namespace list_style {
+constexpr unsigned char kBlank = 0, kCircle = 1, kDecimal = 2, kDisc = 3, kLowerAlpha = 4, kLowerRoman = 5,
+                        kNone = 6, kSquare = 7, kUpperAlpha = 8, kUpperRoman = 9;
+}
+
+// The kinds of list an item stands in.
+constexpr unsigned char kListOrdered = 1, kListUnordered = 2, kListDefinition = 3, kListOther = 4;
+
+// The marker text of a number in a style, with its full stop ("iv.", "Z.",
+// "12."); empty for the drawn markers. Numbers below 1 are written in decimal.
+std::u16string ListMarkerText(int number, unsigned char style);
+
+class TBlockLI : public TBlock {
  public:
-  TListItemBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell,
-                 const TProperties& props, const TListItemInfo& info)
-      : TBlock(document, attributes, parentCell, props), Info(info) {}
+  TBlockLI(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, TProperties& props,
+           const TListItemInfo& info);
+  ~TBlockLI() override;
 
-  TListItemInfo Info;
+  unsigned char ListKind = kListOther;
+  int ListNumber = 1;
+  unsigned char ListStyle = list_style::kDisc;
+  std::unique_ptr<TMyFont> BulletFont;
+  std::unique_ptr<TImageObj> BulletImage;
+  int FirstBaseline = 0;  // document Y of the first text line's baseline, 0 until laid out
 
+  int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
+             IndentManager& floats, int& maxWidth, int& curPos) override;
+  int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
+                   int refX, int refY) override;
   // A trailing paragraph space inside the item goes as well.
-  bool DropParaSpace() override {
-    const bool own = TBlock::DropParaSpace();
-    return Content->DropLastParaSpace() || own;
-  }
-  std::string DumpDetails() const override {
-    return TBlock::DumpDetails() + " item kind=" + std::to_string(static_cast<int>(Info.ListKind)) +
-           " level=" + std::to_string(Info.Level) + " number=" + std::to_string(Info.Number) + " type=" +
-           std::string(1, Info.TypeChar) + (Info.Plain ? " plain" : "");
-  }
+  bool DropParaSpace() override;
+  std::string DumpDetails() const override;
 };

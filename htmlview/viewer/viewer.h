@@ -396,10 +396,14 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   void FinishParse();
   void Parse(std::uint8_t kind, const std::string& pictureName);
   void FirstScroll(const std::string& dest, const std::string& oldName, bool emptyNameToTop);
+  void RefuseNestedLoad() const;
   void ApplyDefaults();
   void StopSound();
   void ScrollPanelBy(int oldTop, int newTop, bool oneLine);
 
+  // Restoring form data: control clicks are not reported.
+  bool RestoringForm = false;
+  std::unique_ptr<TStringBitmapList> OwnCache;
   std::unique_ptr<TSectionList> SectionList;
   platform::ui::TPanel* BorderPanel_ = nullptr;
   TPaintPanel* PaintPanel_ = nullptr;

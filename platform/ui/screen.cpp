@@ -74,7 +74,9 @@ class FocusOverlay : public QWidget {
 void RefreshFocusOverlays() {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (!top->isVisible() || !detail::ControlOf(top)) continue;
-    auto* overlay = top->findChild<FocusOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+    // Found by name: the class has no meta-object of its own to cast by.
+    auto* overlay = dynamic_cast<FocusOverlay*>(
+        top->findChild<QWidget*>(QStringLiteral("platformUiFocusOverlay"), Qt::FindDirectChildrenOnly));
     if (Screen().FocusRects().empty()) {
       delete overlay;
       continue;

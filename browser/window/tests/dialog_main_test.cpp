@@ -126,6 +126,16 @@ class DialogMainTest : public ::testing::Test {
     QTest::keyClick(page->Control()->Widget(), static_cast<Qt::Key>(key), modifiers);
     Pump();
   }
+  // Opens the window without settings and presses Back, which fails; the
+  // fatal-error box is answered No.
+  void OpenAndFailBack() {
+    Open({});
+    boxes.clear();
+    answer = ui::IDNO;
+    page->failure = "broken history";
+    page->Control()->SetFocus();
+    Press(Qt::Key_PageDown, Qt::AltModifier);
+  }
 
   sys_test::ScratchFolder scratch;
   std::unique_ptr<TBrowserServices> services;
@@ -376,12 +386,7 @@ TEST_F(DialogMainTest, LinkAndIncludeEventsGoToTheBrowsersOwnActions) {
 TEST_F(DialogMainTest, FailingHandlersAreLoggedUnderTheirSitesAndNoGoesOn) {
   fs::path log = ErrorLogPath();
   fs::remove(log);
-  Open({});
-  boxes.clear();
-  answer = ui::IDNO;
-  page->failure = "broken history";
-  page->Control()->SetFocus();
-  Press(Qt::Key_PageDown, Qt::AltModifier);
+  OpenAndFailBack();
   Press(Qt::Key_PageDown, Qt::AltModifier);
   std::string entries = sys_test::ReadFile(log);
   fs::remove(log);
@@ -423,6 +428,24 @@ TEST_F(DialogMainTest, FailingHandlersAreLoggedUnderTheirSitesAndNoGoesOn) {
   EXPECT_EQ(entries.find("{32824F49-F31B-46ED-AA14-145473554B9B}"), std::string::npos);
   ASSERT_EQ(boxes.size(), 2u);  // the load's box, then the fatal-error box
   EXPECT_EQ(boxes[1].caption, u"Error report");
+}
+
+// A log that cannot be written: the application's own box shows the I/O
+// error instead of the fatal-error box, and the program goes on.
+TEST_F(DialogMainTest, UnwritableLogShowsTheApplicationsBoxAndGoesOn) {
+  const char* saved = getenv("TMPDIR");
+  std::string savedTemp = saved ? saved : "";
+  setenv("TMPDIR", scratch.path.c_str(), 1);
+  fs::create_directory(ErrorLogPath());  // a folder where the log should be
+  OpenAndFailBack();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(u"I/O error"), std::u16string::npos);
+  EXPECT_EQ(boxes[0].caption, ui::Application().Title());
+  EXPECT_EQ(boxes[0].flags, ui::MB_OK | ui::MB_ICONSTOP);
+  page->failure = nullptr;
+  Press(Qt::Key_PageUp, Qt::AltModifier);
+  EXPECT_EQ(page->calls.back(), "forward");
+  if (saved) setenv("TMPDIR", savedTemp.c_str(), 1); else unsetenv("TMPDIR");
 }
 
 TEST_F(DialogMainTest, BusyIndicationMovesTheScreenCursor) {

@@ -1,18 +1,25 @@
-// Building and laying out a real page (go1.html, 78 KB) beside Qt's rich
-// text reading and laying out the same page, in the same run. The ratio
-// counter gives our time over Qt's.
+// Pages read and laid out beside Qt's rich text reading and laying out the
+// same page, in the same run; the ratio counters give our time over Qt's:
+// - a real page (go1.html, 78 KB) at width 1024;
+// - a generated catalog page of about 680 KB (2000 rows of 5 cells with
+//   FONT, B, A, IMG and BGCOLOR, windows-1251 text) at width 1024, with the
+//   peak memory of the process;
+// - one painted 1024 x 768 screen of that page (ours alone);
+// - one table nested 1 to 8 deep, per depth.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QString>
 #include <QTextDocument>
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "htmlview/build/tests/support/build_test_support.h"
+#include "htmlview/tree/tests/support/bench_versus.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
+#include "platform/gfx/bitmap.h"
 #include "platform/gfx/font.h"
 
 namespace {
@@ -24,30 +31,116 @@ std::string ReadPage() {
   return s.str();
 }
 
+// Words in code page 1251.
+const char* const kWords[] = {"\xcd\xe0\xe8\xec\xe5\xed\xee\xe2\xe0\xed\xe8\xe5",  // Наименование
+                              "\xf2\xee\xe2\xe0\xf0\xe0",                          // товара
+                              "\xd1\xea\xeb\xe0\xe4",                              // Склад
+                              "\xee\xef\xe8\xf1\xe0\xed\xe8\xe5",                  // описание
+                              "\xf0\xf3\xe1.",                                     // руб.
+                              "\xe2 \xed\xe0\xeb\xe8\xf7\xe8\xe8"};                // в наличии
+
+// A catalog page: a header, then `rows` rows of five cells.
+std::string CatalogPage(int rows) {
+  std::string page =
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
+      "<title>\xca\xe0\xf2\xe0\xeb\xee\xe3</title></head><body bgcolor=#FFFFFF>\n"
+      "<table width=100% border=1 cellspacing=0 cellpadding=3 bordercolor=#C0C0C0>\n";
+  for (int i = 1; i <= rows; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string w1 = kWords[i % 6], w2 = kWords[(i + 1) % 6];
+    page += "<tr bgcolor=" + std::string(i % 2 ? "#F4F4F4" : "#FFFFFF") + "><td align=center><font size=2><b>" + n +
+            "</b></font></td>\n<td><a href=\"items/i" + n + ".htm\"><font face=Arial size=2>" + kWords[0] + " " + w1 +
+            " " + n + "</font></a></td>\n<td><img src=\"img/p" + std::to_string(i % 50) +
+            ".gif\" width=32 height=24 border=0></td>\n<td bgcolor=#FFFFE0 align=right><font size=2><b>" +
+            std::to_string(i * 37 % 10000) + "," + std::to_string(i % 90 + 10) + "</b> " + kWords[4] +
+            "</font></td>\n<td><font size=2>" + kWords[2] + " " + std::to_string(i % 7) + ", " + w2 + "</font></td></tr>\n";
+  }
+  page += "</table></body></html>\n";
+  return page;
+}
+
+// The same text for Qt: code page 1251 letters as UTF-16.
+QString ToQt(const std::string& page) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(page.size()));
+  for (unsigned char c : page) {
+    if (c >= 0xC0) out += QChar(static_cast<char16_t>(0x0410 + (c - 0xC0)));
+    else out += QChar(static_cast<char16_t>(c));
+  }
+  return out;
+}
+
+long PeakMemoryKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Our reading and layout of a page at width 1024 beside Qt's, in one run.
+void PageVersusQt(benchmark::State& state, const std::string& page, const QString& qtPage) {
+  bench_support::VersusPeer(
+      state,
+      [&] {
+        auto doc = build_test::BuildPage(page);
+        benchmark::DoNotOptimize(tree_test::LayOutDocument(*doc, 1024, 768));
+      },
+      [&] {
+        QTextDocument qt;
+        qt.setHtml(qtPage);
+        qt.setTextWidth(1024);
+        benchmark::DoNotOptimize(qt.size().height());
+      });
+}
+
+void BM_CatalogPage_VersusQt(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  const std::string page = CatalogPage(2000);
+  const QString qtPage = ToQt(page);
+  PageVersusQt(state, page, qtPage);
+  state.counters["page_kb"] = static_cast<double>(page.size()) / 1024;
+  state.counters["peak_mb"] = static_cast<double>(PeakMemoryKb()) / 1024;
+}
+
+void BM_CatalogScreen(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  auto doc = build_test::BuildPage(CatalogPage(2000));
+  tree_test::LayOutDocument(*doc, 1024, 768);
+  doc->ScrollTo(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(tree_test::PaintDocument(*doc, 1024, 768).Width());
+  state.counters["peak_mb"] = static_cast<double>(PeakMemoryKb()) / 1024;
+}
+
+// One table per level, 3 x 3 cells with a line of text each, the next
+// level in the middle cell.
+std::string NestedPage(int depth) {
+  std::string open, close;
+  for (int level = 0; level < depth; ++level) {
+    const std::string text = "cell text at level " + std::to_string(level);
+    open += "<table border=1 cellpadding=2><tr><td>" + text + "<td>" + text + "<td>" + text + "<tr><td>" + text +
+            "<td>";
+    close = "<td>" + text + "<tr><td>" + text + "<td>" + text + "<td>" + text + "</table>" + close;
+  }
+  return "<html><body>" + open + "innermost" + close + "</body></html>";
+}
+
+void BM_NestedTables_VersusQt(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  const std::string page = NestedPage(static_cast<int>(state.range(0)));
+  const QString qtPage = QString::fromLatin1(page.data(), static_cast<qsizetype>(page.size()));
+  PageVersusQt(state, page, qtPage);
+  state.counters["depth"] = static_cast<double>(state.range(0));
+}
+
 void BM_RealPage_VersusQt(benchmark::State& state) {
   platform::gfx::EnsureGraphicsReady();
   const std::string page = ReadPage();
-  const QString qtPage = QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()));
-  double oursSeconds = 0, qtSeconds = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    auto doc = build_test::BuildPage(page);
-    benchmark::DoNotOptimize(tree_test::LayOutDocument(*doc, 1024, 768));
-    const auto t1 = std::chrono::steady_clock::now();
-    QTextDocument qt;
-    qt.setHtml(qtPage);
-    qt.setTextWidth(1024);
-    benchmark::DoNotOptimize(qt.size().height());
-    const auto t2 = std::chrono::steady_clock::now();
-    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-    qtSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = oursSeconds / n * 1000;
-  state.counters["qt_ms"] = qtSeconds / n * 1000;
-  state.counters["ratio"] = qtSeconds > 0 ? oursSeconds / qtSeconds : 0;
+  PageVersusQt(state, page, QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size())));
 }
 
 }  // namespace
 
 BENCHMARK(BM_RealPage_VersusQt)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_CatalogPage_VersusQt)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CatalogScreen)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedTables_VersusQt)->DenseRange(1, 8)->Unit(benchmark::kMicrosecond);

@@ -207,13 +207,13 @@ TEST(Builder, LineBreaks) {
 TEST(Builder, ListsNumberTheirItems) {
   auto doc = BuildPage("<OL START=5><LI>a<LI VALUE=10>b<LI>c<LI VALUE=0>d</OL>");
   std::vector<int> numbers;
-  for (TBlock* b : Blocks(*doc, "li.")) numbers.push_back(static_cast<TListItemBlock*>(b)->Info.Number);
+  for (TBlock* b : Blocks(*doc, "li.")) numbers.push_back(static_cast<TBlockLI*>(b)->ListNumber);
   EXPECT_EQ(numbers, (std::vector<int>{5, 10, 11, 12}));
 
   auto alone = BuildPage("<LI>x<p>y");
   auto items = Blocks(*alone, "li.");
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(static_cast<TListItemBlock*>(items[0])->Info.ListKind, 187);
+  EXPECT_EQ(static_cast<TBlockLI*>(items[0])->ListKind, kListOther);
   EXPECT_EQ(AllText(*alone), "x|y");
 
   struct Case {
@@ -225,7 +225,7 @@ TEST(Builder, ListsNumberTheirItems) {
     auto d = BuildPage(c.page);
     auto li = Blocks(*d, "li.");
     ASSERT_EQ(li.size(), 1u) << c.page;
-    EXPECT_EQ(static_cast<TListItemBlock*>(li[0])->Info.Plain, c.plain) << c.page;
+    EXPECT_EQ(static_cast<TBlockLI*>(li[0])->ListStyle == list_style::kNone, c.plain) << c.page;
   }
   EXPECT_EQ(Blocks(*BuildPage("<UL></UL>"), "ul.").size(), 1u);
   EXPECT_EQ(Blocks(*BuildPage("<UL><LI>a<LI>b</UL>"), "li.").size(), 2u);

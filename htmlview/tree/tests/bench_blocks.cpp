@@ -15,11 +15,11 @@
 #include <QPixmap>
 #include <QString>
 #include <QTextDocument>
-#include <chrono>
 #include <memory>
 #include <string>
 
 #include "htmlview/tree/blocks.h"
+#include "htmlview/tree/tests/support/bench_versus.h"
 #include "htmlview/tree/tests/support/text_test_support.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "platform/gfx/canvas.h"
@@ -96,29 +96,12 @@ struct QtPage {
   QTextDocument doc;
 };
 
-template <class A, class B>
-void Versus(benchmark::State& state, A&& ours, B&& qt) {
-  double oursSeconds = 0, qtSeconds = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    ours();
-    const auto t1 = std::chrono::steady_clock::now();
-    qt();
-    const auto t2 = std::chrono::steady_clock::now();
-    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-    qtSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = oursSeconds / n * 1000;
-  state.counters["qt_ms"] = qtSeconds / n * 1000;
-  state.counters["ratio"] = qtSeconds > 0 ? oursSeconds / qtSeconds : 0;
-}
-
 void BM_Blocks_VersusQt(benchmark::State& state) {
   platform::gfx::EnsureGraphicsReady();
   OurPage ours;
   QtPage qt;
-  Versus(state, [&] { benchmark::DoNotOptimize(ours.LayOut()); }, [&] { benchmark::DoNotOptimize(qt.LayOut()); });
+  bench_support::VersusPeer(
+      state, [&] { benchmark::DoNotOptimize(ours.LayOut()); }, [&] { benchmark::DoNotOptimize(qt.LayOut()); });
 }
 
 void BM_TiledBand_VersusQt(benchmark::State& state) {
@@ -144,7 +127,7 @@ void BM_TiledBand_VersusQt(benchmark::State& state) {
   const QPixmap pixmap = QPixmap::fromImage(tile);
   QImage qtTarget(kWidth, 768, QImage::Format_RGB32);
   int scroll = 50000;
-  Versus(
+  bench_support::VersusPeer(
       state,
       [&] {
         doc.ScrollTo(scroll);

@@ -85,12 +85,23 @@ std::vector<TBlock*> Blocks(const TSectionList& document, const std::string& tag
   return blocks;
 }
 
+std::vector<TSectionBase*> AllSections(const TSectionList& document) {
+  std::vector<TSectionBase*> all;
+  Walk(document, [&](TSectionBase* s) { all.push_back(s); });
+  return all;
+}
+
+TSection* RunWith(const TSectionList& document, const std::string& needle) {
+  const std::u16string n = platform::text::Utf8ToWide(needle);
+  for (TSection* t : TextRuns(document))
+    if (t->TextBuffer.find(n) != std::u16string::npos) return t;
+  return nullptr;
+}
+
 TFontObj* RunOf(const TSectionList& document, const std::string& needle) {
   const std::u16string n = platform::text::Utf8ToWide(needle);
-  for (TSection* t : TextRuns(document)) {
-    const std::size_t at = t->TextBuffer.find(n);
-    if (at != std::u16string::npos) return t->FontRuns.GetFontObjAt(static_cast<int>(at));
-  }
+  if (TSection* t = RunWith(document, needle))
+    return t->FontRuns.GetFontObjAt(static_cast<int>(t->TextBuffer.find(n)));
   return nullptr;
 }
 

@@ -23,6 +23,7 @@ std::string AllText(const TSectionList& document);
 }  // namespace build_test
 
 class TSection;
+class TSectionBase;
 class TFontObj;
 class TBlock;
 
@@ -32,6 +33,18 @@ namespace build_test {
 std::vector<TSection*> TextRuns(const TSectionList& document);
 // Every block whose dump name (TagClass) starts with `tag` ("p", "li", ...), in document order.
 std::vector<TBlock*> Blocks(const TSectionList& document, const std::string& tag);
+// Every section, in document order (the cells of blocks and tables included).
+std::vector<TSectionBase*> AllSections(const TSectionList& document);
+// Every section of a kind, in document order.
+template <class T>
+std::vector<T*> SectionsOf(const TSectionList& document) {
+  std::vector<T*> found;
+  for (TSectionBase* s : AllSections(document))
+    if (auto* t = dynamic_cast<T*>(s)) found.push_back(t);
+  return found;
+}
+// The text run that holds `needle` (UTF-8), or none.
+TSection* RunWith(const TSectionList& document, const std::string& needle);
 // The font run that holds the first character of `needle` (UTF-8), or none.
 TFontObj* RunOf(const TSectionList& document, const std::string& needle);
 

@@ -5,12 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,90 +20,26 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sys/tests/support/x_session_environment.h"
 #include "player/window/tests/support/window_test_support.h"
-
-extern char** environ;
 
 namespace {
 
 using window_test::Bytes;
-using Clock = std::chrono::steady_clock;
-
-// Generous limits: a loaded two-core machine runs the sanitizer build slowly.
-constexpr int kStepSeconds = 30;
-
-// The environment for the player: everything but the headless platform
-// setting, so that it opens a real window on the virtual display.
-// Leak reports leave out the one allocation Qt's X plug-in keeps in D-Bus,
-// and the keyboard library of X reads its strings with strndup over
-// unterminated buffers, which strict string checks would report.
-std::vector<char*> PlayerEnvironment() {
-  static std::string leaks = "LSAN_OPTIONS=print_suppressions=0:suppressions=" LSAN_SUPPRESSIONS;
-  static std::string asan;
-  const char* inherited = std::getenv("ASAN_OPTIONS");
-  asan = std::string("ASAN_OPTIONS=") + (inherited ? inherited : "") + ":strict_string_checks=0";
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("LSAN_OPTIONS=", 0) != 0 &&
-        entry.rfind("ASAN_OPTIONS=", 0) != 0) {
-      env.push_back(*e);
-    }
-  }
-  env.push_back(leaks.data());
-  env.push_back(asan.data());
-  env.push_back(nullptr);
-  return env;
-}
+using sys_test::Describe;
+using sys_test::Inspect;
+using sys_test::PollUntil;
+using sys_test::PressKeys;
+using sys_test::Running;
+using sys_test::Shoot;
+using sys_test::Stop;
+using sys_test::WaitFor;
+using sys_test::WindowInfo;
+using sys_test::WindowManager;
+using sys_test::WindowsOf;
 
 pid_t Launch(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<std::string> all{program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> env = PlayerEnvironment();
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
-  return pid;
-}
-
-// Waits for the process; -1 when it had to be killed after the time-out.
-int WaitFor(pid_t pid, int seconds) {
-  auto end = Clock::now() + std::chrono::seconds(seconds);
-  for (;;) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (Clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-bool Running(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-}
-
-// Ends a process this test started and reaps it.
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  WaitFor(pid, 10);
-}
-
-// Calls check every 100 ms until it holds or the time is up; gives check().
-bool PollUntil(const std::function<bool()>& check, int seconds = kStepSeconds) {
-  auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (!check()) {
-    if (Clock::now() > end) return check();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
+  return sys_test::Launch(program, args, sys_test::ProgramEnvironment());
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -116,206 +47,11 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs a shell command of the test's own making and gives its standard output.
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[512];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-// The whole virtual screen as 0xRRGGBB pixels (a PPM from ImageMagick).
-struct Screen {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-  long Count(std::uint32_t rgb) const { return static_cast<long>(std::count(pixels.begin(), pixels.end(), rgb)); }
-  long CountIn(std::uint32_t rgb, int left, int top, int right, int bottom) const {
-    long n = 0;
-    for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
-      for (int x = std::max(left, 0); x < std::min(right, width); ++x)
-        if (pixels[static_cast<std::size_t>(y) * width + x] == rgb) ++n;
-    return n;
-  }
-};
-
-Screen Shoot(const std::string& folder) {
-  Screen screen;
-  std::string shot = folder + "/screen.ppm";
-  std::string command = "import -window root -depth 8 '" + shot + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return screen;
-  Bytes data = ReadFile(shot);
-  // Header: "P6", width, height, 255, each after white space, then one white space byte.
-  std::size_t pos = 0;
-  long fields[4] = {0, 0, 0, 0};
-  for (long& field : fields) {
-    while (pos < data.size() && std::isspace(data[pos])) ++pos;
-    if (pos < data.size() && data[pos] == 'P') pos += 2;
-    while (pos < data.size() && std::isdigit(data[pos])) field = field * 10 + (data[pos++] - '0');
-  }
-  ++pos;
-  if (fields[1] <= 0 || fields[2] <= 0 || fields[1] > 16384 || fields[2] > 16384) return screen;
-  std::size_t count = static_cast<std::size_t>(fields[1]) * static_cast<std::size_t>(fields[2]);
-  if (data.size() < pos + count * 3) return screen;
-  screen.width = static_cast<int>(fields[1]);
-  screen.height = static_cast<int>(fields[2]);
-  screen.pixels.resize(count);
-  for (std::size_t i = 0; i < count; ++i, pos += 3) {
-    screen.pixels[i] = (std::uint32_t{data[pos]} << 16) | (std::uint32_t{data[pos + 1]} << 8) | data[pos + 2];
-  }
-  return screen;
-}
-
-// What the X server says about a window.
-struct WindowInfo {
-  bool exists = false;
-  bool viewable = false;
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-int FieldAfter(const std::string& text, const std::string& label) {
-  std::size_t at = text.find(label);
-  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
-}
-
-WindowInfo Inspect(const std::string& id) {
-  WindowInfo info;
-  if (id.empty()) return info;
-  std::string text = Capture("xwininfo -id " + id + " 2>/dev/null");
-  if (text.find("Map State:") == std::string::npos) return info;
-  info.exists = true;
-  info.viewable = text.find("Map State: IsViewable") != std::string::npos;
-  info.x = FieldAfter(text, "Absolute upper-left X:");
-  info.y = FieldAfter(text, "Absolute upper-left Y:");
-  info.width = FieldAfter(text, "Width:");
-  info.height = FieldAfter(text, "Height:");
-  return info;
-}
-
-std::string Describe(const WindowInfo& w) {
-  std::ostringstream out;
-  out << (w.exists ? (w.viewable ? "viewable" : "not viewable") : "no window") << " at " << w.x << "," << w.y << " "
-      << w.width << "x" << w.height;
-  return out.str();
-}
-
-// The window ids of a process's windows, in the order the server lists them.
-std::vector<std::string> WindowsOf(pid_t pid) {
-  std::istringstream lines(Capture("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null"));
-  std::vector<std::string> ids;
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty()) ids.push_back(line);
-  return ids;
-}
-
 // The player's main window: the one whose name holds the caption.
-std::string MainWindowOf(pid_t pid) {
-  std::istringstream lines(
-      Capture("xdotool search --pid " + std::to_string(pid) + " --name 'Quillmot Player' 2>/dev/null"));
-  std::string line;
-  std::getline(lines, line);
-  return line;
-}
+std::string MainWindowOf(pid_t pid) { return sys_test::WindowNamed(pid, "Quillmot Player"); }
 
-// Gives the window the keyboard and presses keys (xdotool key names).
-void PressKeys(const std::string& id, const std::string& keys) {
-  std::system(("timeout 10 xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str());
-  std::system(("xdotool key --clearmodifiers " + keys + " >/dev/null 2>&1").c_str());
-}
-
-// A window manager for one test, or none.
-class WindowManager {
- public:
-  explicit WindowManager(bool wanted) {
-    if (!wanted) return;
-    if (std::system("command -v openbox >/dev/null 2>&1") != 0) {
-      missing = true;
-      return;
-    }
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(nullptr);
-    std::string name = "openbox";
-    char* argv[] = {name.data(), nullptr};
-    if (posix_spawnp(&m_pid, "openbox", nullptr, nullptr, argv, env.data()) != 0) {
-      m_pid = -1;
-      ready = false;
-      return;
-    }
-    // Running once it has claimed the screen and announced itself on the root window.
-    ready = PollUntil([] {
-      return Capture("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
-    });
-  }
-  ~WindowManager() { Stop(m_pid); }
-  WindowManager(const WindowManager&) = delete;
-  WindowManager& operator=(const WindowManager&) = delete;
-
-  bool missing = false;
-  bool ready = true;
-
- private:
-  pid_t m_pid = -1;
-};
-
-// A virtual X display of this test program's own. Xvfb picks a free display
-// number itself (-displayfd), so test programs that run at the same time
-// never race for one; DISPLAY names it for everything started from here.
-class VirtualDisplay : public ::testing::Environment {
- public:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-      close(fds[0]);
-      m_pid = -1;
-      FAIL() << "Xvfb could not be started";
-    }
-    // The server writes its display number once it accepts connections.
-    std::string number;
-    auto end = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < end && number.find('\n') == std::string::npos) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 500) <= 0) continue;
-      char buffer[32];
-      ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display number";
-    std::string display = ":" + number.substr(0, number.find('\n'));
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("XAUTHORITY");
-  }
-  void TearDown() override {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
-  }
-
- private:
-  pid_t m_pid = -1;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_display = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
+[[maybe_unused]] ::testing::Environment* const g_display =
+    ::testing::AddGlobalTestEnvironment(new sys_test::VirtualDisplayEnvironment);
 
 class PlayerProgram : public ::testing::Test {
  protected:
@@ -451,7 +187,7 @@ TEST_P(PlayerWindow, FullScreenTogglesReliablyBothWays) {
     bool ok = PollUntil([&] {
       window = MainWindowOf(pid);
       WindowInfo now = Inspect(window);
-      Screen screen = Shoot(folder.Path());
+      sys_test::ScreenShot screen = Shoot(folder.Path());
       seen = Describe(now);
       if (!now.viewable || screen.pixels.empty()) return false;
       if (entering) {
@@ -497,7 +233,7 @@ TEST_P(PlayerWindow, HiddenPartsGiveTheFullFirstLayout) {
     WindowInfo first;
     bool shown = PollUntil([&] {
       first = Inspect(window);
-      Screen screen = Shoot(folder.Path());
+      sys_test::ScreenShot screen = Shoot(folder.Path());
       firstBlack = screen.CountIn(kBlack, first.x, first.y, first.x + first.width, first.y + first.height);
       return screen.CountIn(colour, first.x, first.y, first.x + first.width, first.y + first.height) >=
              kPicture - kSlack;
@@ -514,7 +250,7 @@ TEST_P(PlayerWindow, HiddenPartsGiveTheFullFirstLayout) {
     long black = 0;
     bool same = PollUntil([&] {
       WindowInfo now = Inspect(window);
-      Screen screen = Shoot(folder.Path());
+      sys_test::ScreenShot screen = Shoot(folder.Path());
       black = screen.CountIn(kBlack, now.x, now.y, now.x + now.width, now.y + now.height);
       return now.width == first.width && now.height == first.height &&
              screen.CountIn(colour, now.x, now.y, now.x + now.width, now.y + now.height) >= kPicture - kSlack &&

@@ -1,0 +1,92 @@
+// The main window on the program's real page area, off screen: the start
+// page from the settings, its anchor and title, include comments and find.
+
+#include "browser/program/viewer_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/include_commands.h"
+#include "browser/window/dialog_main.h"
+#include "htmlview/viewer/viewer.h"
+#include "platform/sys/tests/support/scratch.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/application.h"
+
+namespace ui = platform::ui;
+using platform::text::Utf8ToAnsi;
+
+namespace {
+
+using TProgramPage = TViewerPage;
+
+// The viewer that shows the start page.
+THTMLViewer* ShownViewer(TProgramPage& page) { return &page.Viewer(); }
+
+class ProgramPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::Application();
+    ui::Screen().SetSizeForTesting(1280, 1024);
+    ui::SetMessageBoxHook([this](ui::TWinControl*, const std::u16string& text, const std::u16string&, unsigned) {
+      boxes.push_back(text);
+      return ui::IDOK;
+    });
+  }
+  void TearDown() override {
+    window.reset();
+    ui::Application().ProcessMessages();
+    ui::SetMessageBoxHook(nullptr);
+  }
+  // Opens the window on a start page with this body, by settings that name
+  // it with a "#part" destination.
+  void Open(const std::string& body) {
+    sys_test::WriteFile(scratch.path / "start.htm",
+                        Utf8ToAnsi("<HTML><HEAD><TITLE>Каталог</TITLE></HEAD><BODY>") + body + "</BODY></HTML>");
+    sys_test::WriteFile(scratch.path / "Browser.ini",
+                        "[Common]\nFixed=0\nWidth=640\nHeight=400\nURL=" + (scratch.path / "start.htm").string() +
+                            "#part\n");
+    services = std::make_unique<TBrowserServices>(
+        std::vector<std::string>{"/Settings=" + (scratch.path / "Browser.ini").string()});
+    ConnectServices(*services);
+    window.reset(new TDialogMain(nullptr, *services, [this](ui::TWinControl* form) {
+      auto made = std::make_unique<TProgramPage>(form);
+      page = made.get();
+      return made;
+    }));
+    window->Show();
+    for (int i = 0; i < 5; ++i) ui::Application().ProcessMessages();
+  }
+
+  sys_test::ScratchFolder scratch;
+  std::unique_ptr<TBrowserServices> services;
+  ui::TControlPtr<TDialogMain> window;
+  TProgramPage* page = nullptr;
+  std::vector<std::u16string> boxes;
+};
+
+TEST_F(ProgramPageTest, StartPageOpensAtItsAnchorWithItsTitleAndTodaysDate) {
+  std::string tall;
+  for (int i = 0; i < 200; ++i) tall += "<P>line " + std::to_string(i) + "</P>";
+  Open(tall + "<P><A NAME=\"part\">Part</A> <!--#Date--> <!--#Weather-->.</P>" + tall);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(window->Caption(), u"Каталог");
+  EXPECT_EQ(ui::Application().Title(), u"Каталог");
+  ASSERT_NE(ShownViewer(*page), nullptr);
+  EXPECT_GT(ShownViewer(*page)->DocTop(), 1000);
+  // Refresh reads the page again: its include comments reach the window,
+  // which answers today's date for Date and nothing for the other one.
+  std::vector<std::string> answers;
+  TPageIncludeEvent include = page->OnInclude;
+  page->OnInclude = [&](const std::string& command, const std::vector<std::string>& params, std::string& text) {
+    include(command, params, text);
+    answers.push_back(command + "=" + text);
+  };
+  window->OnNavigateRefresh(nullptr);
+  EXPECT_EQ(answers, (std::vector<std::string>{"Date=" + IncludeCommandText("Date"), "Weather="}));
+  EXPECT_EQ(window->Caption(), u"Каталог");
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "htmlview/build/table_columns.h"
+
+#include <algorithm>
+
+#include "htmlview/parse/symbols.h"
+#include "htmlview/tree/html_table.h"
+#include "htmlview/tree/table_cells.h"
+#include "htmlview/util/attributes.h"
+#include "platform/text/case.h"
+
+void ReadColumnSpec(const TAttributeList& attributes, TColumnSpec& spec) {
+  for (const auto& a : attributes) {
+    switch (a->Which) {
+      case AlignSy: {
+        const std::string v = platform::text::AsciiLowerCase(a->Text);
+        if (v == "center" || v == "middle" || v == "absmiddle" || v == "left" || v == "right" || v == "justify")
+          spec.AlignText = v;
+        break;
+      }
+      case VAlignSy: {
+        const std::string v = platform::text::AsciiLowerCase(a->Text);
+        if (v == "top") spec.VAlign = 1;
+        else if (v == "middle" || v == "absmiddle" || v == "center") spec.VAlign = 2;
+        else if (v == "baseline") spec.VAlign = 3;
+        else if (v == "bottom") spec.VAlign = 4;
+        break;
+      }
+      case WidthSy:
+        if (a->Text.find('%') == std::string::npos) {
+          spec.Width = a->Value;
+        } else if (a->Value >= 1 && a->Value <= 100) {
+          spec.Width = a->Value * 10;
+          spec.IsPercent = true;
+        }
+        break;
+      case SpanSy: spec.Span = std::max(1, a->Value); break;
+      default: break;
+    }
+  }
+}
+
+unsigned char VAlignOf(const TAttributeList& attributes, unsigned char fallback) {
+  const TAttribute* a = attributes.FindAttribute(VAlignSy);
+  if (!a) return fallback;
+  const std::string v = platform::text::AsciiLowerCase(a->Text);
+  if (v == "top" || v == "baseline") return 1;
+  if (v == "middle") return 2;
+  if (v == "bottom") return 4;
+  return fallback;
+}
+
+TCellManager::TCellManager(ThtmlTable* table)
+    : Table(table), takenUntil_(static_cast<std::size_t>(table ? table->ColumnSpecCount() : 0), 0) {}
+
+int TCellManager::FindColNum(int row) const {
+  for (std::size_t c = 0; c < takenUntil_.size(); ++c)
+    if (takenUntil_[c] <= row) return static_cast<int>(c);
+  return -1;
+}
+
+void TCellManager::AddCell(int row, TCellObj& cell) {
+  const int first = FindColNum(row);
+  if (first < 0) return;
+  // Cells and spans only ever take whole runs of rows from their first row
+  // down, so a column free in the cell's first row is free in the rows
+  // below it as well: the first row decides how many columns it gets.
+  const auto start = static_cast<std::size_t>(first);
+  std::size_t taken = 0;
+  const auto wanted = static_cast<std::size_t>(std::max(1, cell.ColSpanCount));
+  while (taken < wanted && start + taken < takenUntil_.size() && takenUntil_[start + taken] <= row) ++taken;
+  if (taken < wanted) cell.ColSpanCount = static_cast<int>(taken);
+  const std::int64_t until = std::int64_t{row} + std::max(1, cell.RowSpanCount);
+  for (std::size_t c = start; c < start + taken; ++c) takenUntil_[c] = until;
+}

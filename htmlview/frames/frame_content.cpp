@@ -1,0 +1,561 @@
+// Documents in frames: the top set's document, each frame's source with the
+// nesting limit, child viewers, navigation of a frame, closing and reopening
+// around history steps, the error page and meta refresh.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
+#include "htmlview/frames/frame_viewer.h"
+#include "htmlview/parse/charsets.h"
+#include "htmlview/util/paths.h"
+#include "htmlview/viewer/file_names.h"
+#include "platform/files/files.h"
+#include "platform/text/case.h"
+#include "platform/text/numbers.h"
+#include "platform/ui/application.h"
+
+namespace ui = platform::ui;
+namespace text = platform::text;
+
+namespace {
+
+// Frames are filled on at most this many levels of documents.
+constexpr int kMaxDocumentNesting = 4;
+// Longest meta refresh delay, in seconds (a day).
+constexpr std::int64_t kMaxRefreshSeconds = 24 * 60 * 60;
+
+bool FileThere(const std::string& name) {
+  return platform::files::FileExists(name, platform::files::TNameKind::Page);
+}
+
+// Starts a one-shot refresh wait of `seconds` (64-bit, clamped), making the
+// timer on first use; the owner frees it.
+void ArmRefreshTimer(ui::TTimer*& timer, ui::TComponent* owner, std::int64_t seconds, std::function<void()> tick) {
+  if (!timer) {
+    timer = new ui::TTimer(owner);
+    timer->SetOnTimer([tick = std::move(tick)](TObject*) { tick(); });
+  }
+  timer->SetEnabled(false);
+  timer->SetInterval(static_cast<unsigned>(std::clamp<std::int64_t>(seconds, 0, kMaxRefreshSeconds) * 1000));
+  timer->SetEnabled(true);
+}
+
+}  // namespace
+
+std::string ErrorPageText(const std::string& fileName) {
+  std::string escaped;
+  for (char c : fileName) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      default: escaped += c;
+    }
+  }
+  return "<p><img src=\"qw%&.bmp\" alt=\"Error\"> Can't load " + escaped;
+}
+
+// --- the top set's document ----------------------------------------------------------
+
+void TFrameSet::OpenSetDocument(const std::string& name, const std::string& destination) {
+  EmptyFrameSet();
+  FNesting = 0;
+  EventRec record;
+  TFrameViewer* viewer = FFrameViewer;
+  const bool requests = viewer->HasRequestEvents();
+  const bool picture = !requests && IsPictureName(name);
+  const bool textFile = !requests && IsTextName(name);
+  bool handOn = false;
+  if (picture || textFile || !viewer->RequestDocument(name, record)) {
+    record = EventRec{};
+    record.NewName = FullFileName(name);
+    FCurrentFile = record.NewName;
+  } else {
+    FCurrentFile = name;
+    handOn = true;
+  }
+  FRefreshDelay = 0;
+  if (!picture && !textFile) {
+    const bool isSet = record.LStyle == 1
+                           ? IsFrameSetDocument(TFrameSourceKind::Text, "", record.AString, *viewer)
+                           : IsFrameSetDocument(TFrameSourceKind::FileName, record.NewName, "", *viewer);
+    if (isSet) {
+      TMetaType meta = [viewer](void* sender, const std::string& httpEq, const std::string& n,
+                                const std::string& content) {
+        viewer->FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
+      };
+      if (record.LStyle == 1)
+        ParseFrameSetDocument(*viewer, this, TFrameSourceKind::Text, meta, record.AString, FCurrentFile);
+      else
+        ParseFrameSetDocument(*viewer, this, TFrameSourceKind::FileName, meta, "", record.NewName);
+      const std::vector<TFrameBase*> children = FList;
+      for (TFrameBase* child : children) child->OpenFrameContent();
+      FLastWidth = FLastHeight = -1;
+      FitToClient();
+      bool first, last;
+      QueryNoResize(first, last);
+      CollectFrames();
+      if (FRefreshDelay > 0) StartRefreshTimer();
+      return;
+    }
+  }
+  viewer->NewFrame(this, TAttributeList(), "");
+  auto* frame = static_cast<TfvFrame*>(FList.back());
+  frame->FSource = handOn ? name : record.NewName;
+  frame->FOrigSource = frame->FSource;
+  frame->FDestination = destination;
+  FinishFrameSet();
+  FLastWidth = FLastHeight = -1;
+  FitToClient();
+  frame->OpenFrameContent(handOn ? &record : nullptr);
+  CollectFrames();
+  if (frame->FChildViewer) {
+    FTitle = frame->FChildViewer->PageTitle();
+    FBaseTarget = frame->FChildViewer->PageBaseTarget();
+  }
+}
+
+// --- a frame's content ----------------------------------------------------------------
+
+TSubFrameSet* TfvFrame::MakeDocumentSet(TFrameSourceKind kind, const std::string& text, const std::string& fileName) {
+  TFrameViewer* viewer = Viewer();
+  auto* set = new TSubFrameSet(this, MasterSet);
+  set->FHostFrame = this;
+  set->SetAlign(ui::TAlign::alClient);
+  set->Hide();
+  set->SetParent(this);
+  set->SendToBack();
+  set->Show();
+  FFrameSet = set;
+  TMetaType meta = [viewer](void* sender, const std::string& httpEq, const std::string& n,
+                            const std::string& content) {
+    viewer->FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
+  };
+  ParseFrameSetDocument(*viewer, set, kind, meta, text, fileName);
+  return set;
+}
+
+void TfvFrame::OpenFrameContent(const EventRec* record) {
+  TFrameSet* master = MasterSet;
+  TFrameViewer* viewer = Viewer();
+  if (!master || !viewer) return;
+  if ((FSource.empty() && !record) || master->FNesting >= kMaxDocumentNesting) {
+    FViewerMouse = true;
+    return;
+  }
+  const bool requests = viewer->HasRequestEvents();
+  const bool picture = !requests && IsPictureName(FSource);
+  const bool textFile = !requests && IsTextName(FSource);
+  EventRec rec;
+  if (picture || textFile) {
+    rec.NewName = viewer->ExpandFrameName(FSource);
+  } else if (record) {
+    rec = *record;
+  } else if (!viewer->RequestDocument(FSource, rec)) {
+    rec = EventRec{};
+    rec.NewName = viewer->ExpandFrameName(FSource);
+  }
+  ++master->FNesting;
+  struct TNestingDown {
+    TFrameSet* M;
+    ~TNestingDown() { --M->FNesting; }
+  } nestingDown{master};
+  bool madeSet = false;
+  try {
+    const bool isSet = !picture && !textFile &&
+                       (rec.LStyle == 1 ? IsFrameSetDocument(TFrameSourceKind::Text, "", rec.AString, *viewer)
+                                        : IsFrameSetDocument(TFrameSourceKind::FileName, rec.NewName, "", *viewer));
+    if (isSet) {
+      madeSet = true;
+      TSubFrameSet* set = rec.LStyle == 1 ? MakeDocumentSet(TFrameSourceKind::Text, rec.AString, FSource)
+                                          : MakeDocumentSet(TFrameSourceKind::FileName, "", rec.NewName);
+      SetBevelOuter(ui::TBevelCut::bvNone);
+      viewer->StartFrameHistory(this, FSource, 0);
+      const std::vector<TFrameBase*> children = set->FList;
+      for (TFrameBase* child : children) child->OpenFrameContent();
+      bool first, last;
+      set->QueryNoResize(first, last);
+      if (set->FRefreshDelay > 0) set->StartRefreshTimer();
+    } else {
+      CreateViewer();
+      FChildViewer->SetPageBase(master->FBase);
+      if (picture) FChildViewer->OpenPictureFile(rec.NewName);
+      else if (textFile) FChildViewer->OpenTextFile(rec.NewName);
+      else if (rec.LStyle == 0) FChildViewer->OpenHtmlFile(rec.NewName + FDestination);
+      else {
+        FChildViewer->ShowHtmlText(rec.AString, FSource);
+        FChildViewer->JumpToAnchor(FDestination);
+      }
+      viewer->StartFrameHistory(this, FSource, FChildViewer->GetViewPosition());
+    }
+  } catch (const EParseRefused&) {
+    throw;
+  } catch (const std::exception&) {
+    if (madeSet && FFrameSet) {
+      TSubFrameSet* set = FFrameSet;
+      FFrameSet = nullptr;
+      viewer->DeleteDeferred(set);
+    }
+    if (!FChildViewer) CreateViewer();
+    const std::string page = ErrorPageText(rec.NewName);
+    FChildViewer->ShowHtmlBuffer(page.data(), page.size(), "");
+  }
+}
+
+void TSubFrameSet::OpenFrameContent(const EventRec*) {
+  const std::vector<TFrameBase*> children = FList;
+  for (TFrameBase* child : children) child->OpenFrameContent();
+}
+
+void TfvFrame::CreateViewer() {
+  TFrameViewer* viewer = Viewer();
+  auto* v = new THTMLViewer(nullptr);
+  v->HostFrame = this;
+  FChildViewer = v;
+  v->SetAlign(ui::TAlign::alClient);
+  viewer->ConfigureViewer(v, this);
+  v->Hide();
+  v->SetParent(this);
+  v->SendToBack();
+  v->Show();
+  MasterSet->FViewers.push_back(v);
+  FViewerMouse = false;
+}
+
+void TfvFrame::DropViewer() {
+  THTMLViewer* v = FChildViewer;
+  if (!v) return;
+  FChildViewer = nullptr;
+  if (MasterSet) MasterSet->ForgetViewer(v);
+  if (TFrameViewer* viewer = Viewer()) viewer->DeleteDeferred(v);
+  else delete v;
+}
+
+void TfvFrame::DetachFrameSet() {
+  TSubFrameSet* set = FFrameSet;
+  if (!set) return;
+  set->CloseFrameContent();
+  set->UnregisterFrameNames();
+  if (MasterSet) set->ForEachFrame([this](TfvFrame* f) {
+      if (f->FChildViewer) MasterSet->ForgetViewer(f->FChildViewer);
+    });
+  set->Hide();
+  set->SetParent(nullptr);
+  FFrameSet = nullptr;
+}
+
+void TfvFrame::AttachFrameSet(TSubFrameSet* set) {
+  FFrameSet = set;
+  set->SetAlign(ui::TAlign::alClient);
+  set->SetParent(this);
+  set->Show();
+  if (MasterSet) set->ForEachFrame([this](TfvFrame* f) {
+      if (f->FChildViewer) MasterSet->FViewers.push_back(f->FChildViewer);
+    });
+  set->ReopenFrameContent(-1);
+  set->RegisterFrameNames();
+}
+
+void TfvFrame::ShowErrorPage() {
+  if (!FChildViewer) return;
+  const std::string page = ErrorPageText(FSource);
+  FChildViewer->ShowHtmlBuffer(page.data(), page.size(), "");
+}
+
+// --- navigation of a frame -------------------------------------------------------------
+
+void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, const std::string& destination,
+                                   bool reload, bool recordHistory) {
+  frame->StopRefreshTimer();
+  const std::string old = frame->FSource;
+  const std::string source = name.empty() ? old : name;
+  frame->FSource = source;
+  try {
+    const bool same = text::AnsiSameText(source, old);
+    const bool requests = HasRequestEvents();
+    const bool picture = !requests && IsPictureName(source);
+    const bool textFile = !requests && IsTextName(source);
+    EventRec rec;
+    rec.NewName = source;
+    if (!picture && !textFile && !same) RequestDocument(source, rec);
+    if (rec.NewName.empty()) rec.NewName = source;
+    bool isSet = false;
+    if (!same && !picture && !textFile) {
+      try {
+        isSet = rec.LStyle == 1 ? IsFrameSetDocument(TFrameSourceKind::Text, "", rec.AString, *this)
+                                : IsFrameSetDocument(TFrameSourceKind::FileName, rec.NewName, "", *this);
+      } catch (const EParseRefused&) {
+        throw;
+      } catch (const std::exception&) {
+        throw EfvLoadError("Can't load: " + source);
+      }
+    }
+    TFrameSet* master = frame->MasterSet;
+    auto loadInto = [&](THTMLViewer* v) {
+      if (picture) v->OpenPictureFile(source);
+      else if (textFile) v->OpenTextFile(source);
+      else {
+        v->SetPageBase(master->FBase);
+        if (rec.LStyle == 0) v->OpenHtmlFile(rec.NewName + destination);
+        else {
+          v->ShowHtmlText(rec.AString, source);
+          v->JumpToAnchor(destination);
+        }
+      }
+    };
+    if (!same && (!frame->FChildViewer || isSet)) {
+      THTMLViewer* oldViewer = frame->FChildViewer;
+      TSubFrameSet* oldSet = frame->FFrameSet;
+      std::unique_ptr<TFormData> oldForm;
+      TViewPosition oldPos = 0;
+      if (oldViewer) {
+        oldForm = oldViewer->SaveFormData();
+        oldPos = oldViewer->GetViewPosition();
+        frame->FChildViewer = nullptr;
+      }
+      if (oldSet) {
+        oldSet->UnregisterFrameNames();
+        frame->FFrameSet = nullptr;
+      }
+      if (!isSet) {
+        frame->CreateViewer();
+        loadInto(frame->FChildViewer);
+        AddVisitedTop(source + destination);
+        AddFrameHistory(frame, source, frame->FChildViewer->GetViewPosition(), nullptr, 0);
+      } else {
+        TSubFrameSet* set = rec.LStyle == 1 ? frame->MakeDocumentSet(TFrameSourceKind::Text, rec.AString, source)
+                                            : frame->MakeDocumentSet(TFrameSourceKind::FileName, "", rec.NewName);
+        AddVisitedTop(source);
+        frame->SetBevelOuter(ui::TBevelCut::bvNone);
+        const std::vector<TFrameBase*> children = set->FList;
+        for (TFrameBase* child : children) child->OpenFrameContent();
+        bool first, last;
+        set->QueryNoResize(first, last);
+        if (set->FRefreshDelay > 0) set->StartRefreshTimer();
+        AddFrameHistory(frame, source, 0, std::move(oldForm), oldPos);
+      }
+      if (frame->FFrameSet) {
+        const platform::gfx::Rect r = frame->ClientRect();
+        frame->FFrameSet->SetFrameBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+        frame->FFrameSet->ArrangeFrames();
+      } else if (frame->FChildViewer) {
+        if (master->FBorderSize == 0) {
+          frame->SetBevelOuter(ui::TBevelCut::bvNone);
+        } else {
+          frame->SetBevelOuter(ui::TBevelCut::bvLowered);
+          frame->SetBevelWidth(master->FBorderSize);
+        }
+        if (!destination.empty()) frame->FChildViewer->JumpToAnchor(destination);
+      }
+      if (oldViewer) {
+        master->ForgetViewer(oldViewer);
+        DeleteDeferred(oldViewer);
+      }
+      if (oldSet) {
+        oldSet->CloseFrameContent();
+        oldSet->Hide();
+        oldSet->SetParent(nullptr);
+        if (!frame->HistoryHolds(oldSet)) frame->FreeUnheldSets({oldSet});
+      }
+      frame->Invalidate();
+    } else if (!same) {
+      THTMLViewer* v = frame->FChildViewer;
+      const TViewPosition pos = v->GetViewPosition();
+      const std::string oldTitle = v->PageTitle();
+      std::unique_ptr<TFormData> form = v->SaveFormData();
+      loadInto(v);
+      AddVisitedTop(source + destination);
+      if (master->FViewers.size() >= 2 && recordHistory)
+        AddFrameHistory(frame, source, v->GetViewPosition(), std::move(form), pos);
+      if (master->FViewers.size() == 1 && recordHistory) {
+        master->FCurrentFile = v->PageFile();
+        master->FTitle = v->PageTitle();
+        master->FBase = v->PageBase();
+        master->FBaseTarget = v->PageBaseTarget();
+        AddTopHistoryEntry(old, oldTitle, pos);
+      }
+    } else if (frame->FChildViewer) {
+      THTMLViewer* v = frame->FChildViewer;
+      const TViewPosition pos = v->GetViewPosition();
+      if (reload) {
+        v->OpenHtmlFile(source + destination);
+        v->SetViewPosition(pos);
+      } else {
+        v->JumpToAnchor(destination);
+        if (recordHistory && v->GetViewPosition() != pos)
+          AddFrameHistory(frame, source, v->GetViewPosition(), nullptr, pos);
+      }
+      AddVisitedTop(source + destination);
+    } else if (frame->FFrameSet) {
+      std::vector<TfvFrame*> children;
+      for (TFrameBase* child : frame->FFrameSet->FList)
+        if (auto* f = dynamic_cast<TfvFrame*>(child)) children.push_back(f);
+      for (TfvFrame* f : children)
+        if (!text::AnsiSameText(f->FSource, f->FOrigSource)) LoadFrameSource(f, f->FOrigSource, "", false, true);
+    }
+  } catch (...) {
+    frame->FSource = old;
+    throw;
+  }
+}
+
+// --- closing and reopening ----------------------------------------------------------------
+
+void TfvFrame::CloseFrameContent() {
+  StopRefreshTimer();
+  if (FFrameSet) {
+    FFrameSet->CloseFrameContent();
+  } else if (FChildViewer) {
+    FSavedPosition = FChildViewer->GetViewPosition();
+    FSavedFormData = FChildViewer->SaveFormData();
+    FChildViewer->ClearDocument();
+    if (MasterSet && MasterSet->FActiveViewer == FChildViewer) MasterSet->FActiveViewer = nullptr;
+    FChildViewer->OnSoundRequest = nullptr;
+  }
+  FUnloaded = true;
+}
+
+void TSubFrameSet::CloseFrameContent() {
+  StopRefreshTimer();
+  for (TFrameBase* child : FList) child->CloseFrameContent();
+  if (MasterSet == this && Viewer()) Viewer()->StopSound();
+  FUnloaded = true;
+}
+
+void TfvFrame::ReopenFrameContent(TViewPosition position) {
+  TFrameViewer* viewer = Viewer();
+  if (FSource.empty() || !viewer) {
+    FUnloaded = false;
+    return;
+  }
+  if (FFrameSet) {
+    for (TFrameBase* child : FFrameSet->FList) child->ReopenFrameContent(position);
+    bool first, last;
+    FFrameSet->QueryNoResize(first, last);
+  } else if (FChildViewer) {
+    FChildViewer->OnSoundRequest = viewer->OnSoundRequest;
+    FChildViewer->SetPageBase(MasterSet->FBase);
+    const bool requests = viewer->HasRequestEvents();
+    if (!requests && IsPictureName(FSource)) {
+      try {
+        FChildViewer->OpenPictureFile(FSource);
+      } catch (const std::exception&) {
+      }
+    } else if (!requests && IsTextName(FSource)) {
+      try {
+        FChildViewer->OpenTextFile(FSource);
+      } catch (const std::exception&) {
+      }
+    } else {
+      try {
+        EventRec rec;
+        if (viewer->RequestDocument(FSource, rec)) {
+          if (rec.LStyle == 0) FChildViewer->OpenHtmlFile(rec.NewName);
+          else FChildViewer->ShowHtmlText(rec.AString, FSource);
+        } else {
+          FChildViewer->OpenHtmlFile(FSource);
+        }
+        FChildViewer->SetViewPosition(position < 0 ? FSavedPosition : position);
+        FChildViewer->RestoreFormData(FSavedFormData.get());
+        FSavedFormData.reset();
+      } catch (const EParseRefused&) {
+        throw;
+      } catch (const std::exception&) {
+        ShowErrorPage();
+      }
+    }
+  }
+  FUnloaded = false;
+}
+
+void TSubFrameSet::ReopenFrameContent(TViewPosition position) {
+  for (TFrameBase* child : FList) child->ReopenFrameContent(position);
+  if (FRefreshDelay > 0 && FRefreshTimer) StartRefreshTimer();
+  FUnloaded = false;
+}
+
+// --- meta refresh -------------------------------------------------------------------------------
+
+void TFrameViewer::FrameSetMetaHandler(TSubFrameSet* set, const std::string& httpEq, const std::string& name,
+                                       const std::string& content) {
+  if (text::AsciiSameText(httpEq, "content-type")) {
+    int charset = 0;
+    bool eucJp = false;
+    if (CharsetFromName(content, charset, eucJp)) set->FCharSet = static_cast<std::uint8_t>(charset);
+  }
+  if (FOnMeta) FOnMeta(set, httpEq, name, content);
+  if (text::AsciiLowerCase(httpEq) != "refresh") return;
+  const std::size_t semi = content.find(';');
+  const std::string delayText = content.substr(0, semi);
+  std::int64_t delay = -1;
+  {
+    std::size_t b = 0, e = delayText.size();
+    while (b < e && delayText[b] == ' ') ++b;
+    while (e > b && delayText[e - 1] == ' ') --e;
+    std::int64_t n = 0;
+    bool ok = b < e;
+    for (std::size_t i = b; i < e && ok; ++i) {
+      if (delayText[i] < '0' || delayText[i] > '9') ok = false;
+      else n = std::min<std::int64_t>(n * 10 + (delayText[i] - '0'), kMaxRefreshSeconds);
+    }
+    if (ok) delay = n;
+  }
+  if (delay < 0) return;
+  const std::size_t url = text::AsciiLowerCase(content).find("url=");
+  if (url != std::string::npos) set->FRefreshURLText = content.substr(url + 4);
+  else set->FRefreshURLText = set->FHostFrame ? set->FHostFrame->FSource : std::string();
+  set->FRefreshDelay = delay == 0 ? 1 : static_cast<int>(delay);
+}
+
+void TSubFrameSet::StartRefreshTimer() {
+  TFrameViewer* viewer = Viewer();
+  if (!viewer || !(viewer->fvOptions() & fvMetaRefresh)) return;
+  FRefreshURL = UrlToFilePath(FRefreshURLText);
+  if (!FileThere(FRefreshURL)) return;
+  ArmRefreshTimer(FRefreshTimer, this, FRefreshDelay, [this] { RefreshTimerTick(); });
+}
+
+void TSubFrameSet::StopRefreshTimer() {
+  if (FRefreshTimer) FRefreshTimer->SetEnabled(false);
+}
+
+void TSubFrameSet::RefreshTimerTick() {
+  StopRefreshTimer();
+  TFrameViewer* viewer = Viewer();
+  if (FUnloaded || !FHostFrame || !viewer) return;
+  std::string file, dest;
+  SplitDestination(FRefreshURL, file, dest);
+  viewer->LoadFrameSource(FHostFrame, file, dest, true, true);
+}
+
+void TFrameSet::RefreshTimerTick() {
+  StopRefreshTimer();
+  if (FFrameViewer && FFrameViewer->FCurFrameSet == this) FFrameViewer->LoadTopDocument(FRefreshURL);
+}
+
+void TfvFrame::MetaRefreshHandler(int delay, const std::string& url) {
+  TFrameViewer* viewer = Viewer();
+  if (!viewer || !(viewer->fvOptions() & fvMetaRefresh)) return;
+  FRefreshURL = url.empty() ? FSource : viewer->ExpandFrameName(url);
+  if (!FileThere(FRefreshURL) && !viewer->HasRequestEvents()) return;
+  ArmRefreshTimer(FRefreshTimer, this, delay, [this] { RefreshTimerTick(); });
+}
+
+void TfvFrame::StopRefreshTimer() {
+  if (FRefreshTimer) FRefreshTimer->SetEnabled(false);
+}
+
+void TfvFrame::RefreshTimerTick() {
+  StopRefreshTimer();
+  TFrameViewer* viewer = Viewer();
+  if (FUnloaded || !viewer || !MasterSet) return;
+  if (MasterSet->FViewers.size() != 1) {
+    viewer->LoadFrameSource(this, FRefreshURL, "", true, true);
+  } else if (!text::AnsiSameText(FRefreshURL, MasterSet->FCurrentFile)) {
+    viewer->LoadTopDocument(FRefreshURL);
+  } else {
+    viewer->ReloadDocuments();
+  }
+}

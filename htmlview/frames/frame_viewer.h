@@ -1,0 +1,504 @@
+#pragma once
+// The frame viewer: the control that shows one top-level page, a single
+// document or a frame-set document split into frames, each frame holding a
+// child HTML viewer or a nested frame set. It owns the current top frame set
+// and those kept in its history, one picture cache shared by every child
+// viewer, the settings it hands to the child viewers, the busy state, the
+// top and frame histories and the visited list.
+//
+// frame_viewer.cpp: the control, settings, busy state and top-level loads.
+// frame_sets.cpp: frame sets and frames, sizes, arrangement, border
+// dragging and frame names. frame_content.cpp: loading documents into
+// frames, the error page and meta refresh. frame_history.cpp: histories and
+// visited links. frame_links.cpp: link clicks, targets and names.
+//
+// Viewers, frames and sets taken away while a handler runs (a click that
+// loads a new page into the frame it came from) are first cut off from every
+// list and event here, then freed once the handler has returned.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "htmlview/frames/frame_sizes.h"
+#include "htmlview/frames/frameset_reader.h"
+#include "htmlview/viewer/viewer.h"
+#include "platform/ui/control.h"
+#include "platform/ui/timer.h"
+
+class TStringBitmapList;
+class TFrameViewer;
+class TFrameSet;
+class TfvFrame;
+
+namespace fv {
+// One frame history entry's data (the viewer control has its own class of
+// this name).
+class PositionObj {
+ public:
+  TViewPosition Pos = 0;
+  std::uint64_t SeqNo = 0;
+  std::unique_ptr<TFormData> FormData;  // owned, may be none
+};
+}  // namespace fv
+
+// What the request events obtained for one document: kind 0 a file name
+// (with the file's text), kind 1 the document text itself.
+struct EventRec {
+  std::uint8_t LStyle = 0;
+  std::string NewName;
+  std::string AString;
+};
+
+enum fvOptionEnum : unsigned {
+  fvMetaRefresh = 1u << 0,
+  fvNoBorder = 1u << 1,
+  fvNoLinkUnderline = 1u << 2,
+  fvOverLinksActive = 1u << 3,
+  fvPrintMonochromeBlack = 1u << 4,
+  fvPrintTableBackground = 1u << 5,
+  fvShowVScroll = 1u << 6,
+  fvNoFocusRect = 1u << 7,
+};
+using TFrameViewerOptions = unsigned;
+
+using THotSpotTargetClickEvent =
+    std::function<void(TObject* Sender, const std::string& Target, const std::string& URL, bool& Handled)>;
+using THotSpotTargetEvent = std::function<void(TObject* Sender, const std::string& Target, const std::string& URL)>;
+// Request events: the host hands a document for a name; what it hands stays
+// its own.
+using TStringsRequestEvent =
+    std::function<void(TObject* Sender, const std::string& SRC, const std::vector<std::string>*& Strings)>;
+using TStreamRequestEvent = std::function<void(TObject* Sender, const std::string& SRC, const std::string*& Stream)>;
+using TBufferRequestEvent =
+    std::function<void(TObject* Sender, const std::string& SRC, const char*& Buffer, std::int64_t& Size)>;
+using TFileRequestEvent = std::function<void(TObject* Sender, const std::string& SRC, std::string& NewName)>;
+
+// Name helpers shared by the frame viewer's parts.
+// (file name, destination): the destination is the first "#" and at most
+// 254 characters after it.
+void SplitDestination(const std::string& name, std::string& fileName, std::string& destination);
+// The extension, lower-cased and cut to 5 characters, is a picture's or
+// ".txt".
+bool IsPictureName(const std::string& name);
+bool IsTextName(const std::string& name);
+// The whole file; EfvLoadError when it cannot be read.
+std::string ReadFileToString(const std::string& fileName);
+
+// --- frames and frame sets -----------------------------------------------------
+
+class TSubFrameSet;
+
+class TFrameBase : public platform::ui::TCustomPanel {
+ public:
+  TFrameBase(TFrameSet* master);
+  TFrameSet* MasterSet = nullptr;  // none once cut off
+  bool FUnloaded = false;
+  std::uint8_t FCharSet = 1;
+  TSubFrameSet* FOwnerSet = nullptr;  // for a frame: the set that holds it
+
+  virtual void CollectFrames() = 0;
+  virtual void FrameMouseDown(platform::ui::TWinControl* Sender, TMouseButton Button, TShiftState Shift, int X,
+                              int Y) = 0;
+  virtual void FrameMouseMove(platform::ui::TWinControl* Sender, TShiftState Shift, int X, int Y) = 0;
+  virtual void FrameMouseUp(platform::ui::TWinControl* Sender, TMouseButton Button, TShiftState Shift, int X,
+                            int Y) = 0;
+  virtual bool QueryNoResize(bool& first, bool& last) = 0;
+  virtual void OpenFrameContent(const EventRec* record = nullptr) = 0;
+  virtual void ReopenFrameContent(TViewPosition position) = 0;
+  virtual void CloseFrameContent() = 0;
+  virtual void SetFrameBounds(int x, int y, int width, int height) = 0;
+  // Leaves every list of the master (names, viewers, frames, busy list),
+  // stops timers and forgets the master, here and below.
+  virtual void CutOff() = 0;
+
+  TFrameViewer* Viewer() const;
+  // The frame or set this one sits in (none for the top set).
+  TFrameBase* ParentBase() const;
+};
+
+class TfvFrame : public TFrameBase {
+ public:
+  TfvFrame(TSubFrameSet* owner, const std::string& baseFolder, TFrameSet* master, const TAttributeList* attributes);
+  ~TfvFrame() override;
+
+  std::string FFrameName;
+  std::string FSource, FOrigSource, FDestination;
+  bool FNoScroll = false;
+  bool FNoResize = false;
+  int FMarginWidth = 10, FMarginHeight = 5;
+  THTMLViewer* FChildViewer = nullptr;  // owned
+  TSubFrameSet* FFrameSet = nullptr;    // owned
+  TViewPosition FSavedPosition = 0;
+  std::unique_ptr<TFormData> FSavedFormData;
+  platform::ui::TTimer* FRefreshTimer = nullptr;  // owned
+  std::string FRefreshURL;
+  // Frame history: names with the nested set shown then (none, or a set
+  // this frame owns), positions, current index (0 the newest).
+  std::vector<std::string> FHistNames;
+  std::vector<TSubFrameSet*> FHistSets;
+  std::vector<std::unique_ptr<fv::PositionObj>> FHistPositions;
+  int FHistIndex = 0;
+  // Without a source the frame's mouse events go to the frame viewer's.
+  bool FViewerMouse = false;
+
+  void CollectFrames() override;
+  void FrameMouseDown(platform::ui::TWinControl* Sender, TMouseButton Button, TShiftState Shift, int X,
+                      int Y) override;
+  void FrameMouseMove(platform::ui::TWinControl* Sender, TShiftState Shift, int X, int Y) override;
+  void FrameMouseUp(platform::ui::TWinControl* Sender, TMouseButton Button, TShiftState Shift, int X,
+                    int Y) override;
+  bool QueryNoResize(bool& first, bool& last) override;
+  void OpenFrameContent(const EventRec* record = nullptr) override;
+  void ReopenFrameContent(TViewPosition position) override;
+  void CloseFrameContent() override;
+  void SetFrameBounds(int x, int y, int width, int height) override;
+  void CutOff() override;
+  void Repaint() override;
+  void SetBounds(int left, int top, int width, int height) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+  void CreateViewer();
+  // Takes the viewer away (it is freed after the running handler).
+  void DropViewer();
+  // Takes a nested set off the frame; it stays alive for the history.
+  void DetachFrameSet();
+  void AttachFrameSet(TSubFrameSet* set);
+  void ShowErrorPage();
+  void MetaRefreshHandler(int delay, const std::string& url);
+  void RefreshTimerTick();
+  void StopRefreshTimer();
+  // A nested set made for this frame's document, parsed from the source.
+  TSubFrameSet* MakeDocumentSet(TFrameSourceKind kind, const std::string& text, const std::string& fileName);
+  // Whether the history holds the set (kept alive for it).
+  bool HistoryHolds(const TSubFrameSet* set) const;
+  // Frees the history's sets that nothing holds any more.
+  void FreeUnheldSets(std::vector<TSubFrameSet*> sets);
+  void ClearHistory();
+};
+
+class TSubFrameSet : public TFrameBase {
+ public:
+  TSubFrameSet(TFrameBase* owner, TFrameSet* master);
+  ~TSubFrameSet() override;
+
+  std::vector<TFrameBase*> FList;  // owned
+  bool FRows = false;
+  TFrameSizes Sizes;
+  std::array<bool, kMaxFrameSizeEntries + 2> FBorderFixed{};
+  int FBorderIndex = 0;
+  int FBorderSize = 2;
+  int FInset = 0;
+  std::string FBase, FBaseTarget;
+  std::string FRefreshURLText;
+  int FRefreshDelay = 0;
+  platform::ui::TTimer* FRefreshTimer = nullptr;  // owned
+  std::string FRefreshURL;
+  platform::gfx::Rect FDragRect;
+  // The frame that holds this set as its document's set, or none.
+  TfvFrame* FHostFrame = nullptr;
+  // Sets alive in the process (frees are checked against it).
+  static int LiveSets;
+
+  void CollectFrames() override;
+  void FrameMouseDown(platform::ui::TWinControl* Sender, TMouseButton Button, TShiftState Shift, int X,
+                      int Y) override;
+  void FrameMouseMove(platform::ui::TWinControl* Sender, TShiftState Shift, int X, int Y) override;
+  void FrameMouseUp(platform::ui::TWinControl* Sender, TMouseButton Button, TShiftState Shift, int X,
+                    int Y) override;
+  bool QueryNoResize(bool& first, bool& last) override;
+  void OpenFrameContent(const EventRec* record = nullptr) override;
+  void ReopenFrameContent(TViewPosition position) override;
+  void CloseFrameContent() override;
+  void SetFrameBounds(int x, int y, int width, int height) override;
+  void CutOff() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void Resize() override;
+
+  virtual void RefreshTimerTick();
+  virtual void EmptyFrameSet();
+  virtual void FinishFrameSet();
+  void ApplyAttributes(const TAttributeList& attributes);
+  void ArrangeFrames();
+  void StartRefreshTimer();
+  void StopRefreshTimer();
+  void RegisterFrameNames();
+  void UnregisterFrameNames();
+  // Every frame below this set, at any depth, in document order.
+  void ForEachFrame(const std::function<void(TfvFrame*)>& f);
+  // A border drag in progress ends: the line is erased, the mouse freed.
+  void EndDrag();
+
+ protected:
+  bool NearOuterEdge(int X, int Y) const;
+  void TrackBorder(platform::ui::TWinControl* Sender, int X, int Y);
+  platform::gfx::Rect DragLineRect(platform::gfx::Point screenPoint) const;
+  void FreeChildren();
+};
+
+class TFrameSet : public TSubFrameSet {
+ public:
+  explicit TFrameSet(TFrameViewer* viewer);
+  ~TFrameSet() override;
+
+  std::string FTitle, FCurrentFile;
+  // Upper-case frame name to frame, sorted; the first of equal names stays.
+  std::vector<std::pair<std::string, TfvFrame*>> FFrameNames;
+  std::vector<THTMLViewer*> FViewers;
+  std::vector<TfvFrame*> FFrames;
+  TSubFrameSet* FDragSet = nullptr;
+  int FLastWidth = 0, FLastHeight = 0;
+  int FNesting = 0;
+  THTMLViewer* FActiveViewer = nullptr;
+  TFrameViewer* FFrameViewer = nullptr;
+
+  void CollectFrames() override;
+  void FrameMouseMove(platform::ui::TWinControl* Sender, TShiftState Shift, int X, int Y) override;
+  void RefreshTimerTick() override;
+  void EmptyFrameSet() override;
+  void FinishFrameSet() override;
+  void Repaint() override;
+  void Resize() override;
+  void FitToClient();
+  // The set's document: a frame-set document or one frame.
+  void OpenSetDocument(const std::string& name, const std::string& destination);
+  THTMLViewer* CurrentViewer() const;
+  TfvFrame* FindFrameName(const std::string& name) const;
+  void AddFrameName(const std::string& name, TfvFrame* frame);
+  void RemoveFrameName(TfvFrame* frame);
+  void ForgetViewer(THTMLViewer* viewer);
+  void DropForwardFrameHistory();
+};
+
+// --- the control -----------------------------------------------------------------
+
+class TFVBase : public TFrameViewerBase {
+ public:
+  explicit TFVBase(platform::ui::TComponent* AOwner) : TFrameViewerBase(AOwner) {}
+
+  virtual int ChildViewerCount() = 0;
+  virtual THTMLViewer* ChildViewerAt(int index) = 0;
+  virtual THTMLViewer* CurrentViewer() = 0;
+  virtual std::vector<std::pair<std::string, THTMLViewer*>>& ViewerEdges() = 0;
+  virtual void EraseAllHistory() = 0;
+  void SetFocus() override;
+
+  // Events held here; the setter-less ones reach child viewers made after
+  // they were assigned.
+  THotSpotTargetEvent OnHotSpotTargetCovered;
+  THotSpotTargetClickEvent OnHotSpotTargetClick;
+  platform::ui::TNotifyEvent OnHistoryChange;
+  THotSpotTargetEvent OnBlankWindowRequest;
+  TIncludeType OnInclude;
+  TSoundType OnSoundRequest;
+  TProcessingEvent OnProcessing;
+};
+
+class TFrameViewer : public TFVBase {
+ public:
+  explicit TFrameViewer(platform::ui::TComponent* AOwner);
+  ~TFrameViewer() override;
+
+  // Frame-set callbacks of the reader.
+  void NewFrame(TSubFrameSet* set, const TAttributeList& attributes, const std::string& base) override;
+  TSubFrameSet* NewSubFrameSet(TSubFrameSet* set) override;
+  void FrameSetAttributes(TSubFrameSet* set, const TAttributeList& attributes) override;
+  void FrameSetDone(TSubFrameSet* set) override;
+
+  int ChildViewerCount() override;
+  THTMLViewer* ChildViewerAt(int index) override;
+  THTMLViewer* CurrentViewer() override;
+  std::vector<std::pair<std::string, THTMLViewer*>>& ViewerEdges() override;
+  void EraseAllHistory() override;
+  virtual std::string ExpandFrameName(const std::string& name);
+  void Repaint() override;
+
+  // --- loading ----------------------------------------------------------------------
+  // Opens a file (with an optional "#" destination); EfvLoadError "Can't
+  // locate file: " when it does not exist. Does nothing while busy.
+  void LoadDocument(const std::string& name);
+  void LoadTopDocument(const std::string& name);
+  void ReloadDocuments();
+  std::string CurrentTitle() const;
+  bool SearchText(const std::u16string& text, bool matchCase, bool reverse);
+  bool IsBusy() const { return FProcessing || FChildBusy; }
+
+  // --- history -----------------------------------------------------------------------
+  void HistoryBack();
+  void HistoryForward();
+  bool FwdButtonEnabled() const;
+  bool BackButtonEnabled() const;
+
+  // --- settings ----------------------------------------------------------------------
+  bool ViewImages() const { return FViewImages; }
+  void SetViewImages(bool v);
+  int ImageCacheCount() const { return FImageCacheCount; }
+  void SetImageCacheCount(int v);
+  bool NoSelect() const { return FNoSelect; }
+  void SetNoSelect(bool v);
+  std::int32_t DefBackground() const { return FDefBackground; }
+  void SetDefBackground(std::int32_t v);
+  const std::string& DefFontName() const { return FDefFontName; }
+  void SetDefFontName(const std::string& v);
+  const std::string& DefPreFontName() const { return FDefPreFontName; }
+  void SetDefPreFontName(const std::string& v);
+  int DefFontSize() const { return FDefFontSize; }
+  void SetDefFontSize(int v);
+  std::int32_t DefFontColor() const { return FDefFontColor; }
+  void SetDefFontColor(std::int32_t v);
+  std::int32_t DefHotSpotColor() const { return FDefHotSpotColor; }
+  void SetDefHotSpotColor(std::int32_t v);
+  std::int32_t DefVisitedLinkColor() const { return FDefVisitedLinkColor; }
+  void SetDefVisitedLinkColor(std::int32_t v);
+  std::int32_t DefOverLinkColor() const { return FDefOverLinkColor; }
+  void SetDefOverLinkColor(std::int32_t v);
+  int MarginWidth() const { return FMarginWidth; }
+  void SetMarginWidth(int v);
+  int MarginHeight() const { return FMarginHeight; }
+  void SetMarginHeight(int v);
+  std::uint8_t CharSet() const { return FCharSet; }
+  void SetCharSet(std::uint8_t v);
+  platform::ui::TCursor ViewerCursor() const { return FCursor; }
+  void SetViewerCursor(platform::ui::TCursor v);
+  int HistoryMaxCount() const { return FHistoryMaxCount; }
+  void SetHistoryMaxCount(int v);
+  int VisitedMaxCount() const { return FVisitedMaxCount; }
+  void SetVisitedMaxCount(int v);
+  const std::string& ServerRoot() const { return FServerRoot; }
+  void SetServerRoot(const std::string& v);
+  TFrameViewerOptions fvOptions() const { return FOptions; }
+  void SetfvOptions(TFrameViewerOptions v);
+  double PrintMarginLeft = 2.0, PrintMarginRight = 2.0, PrintMarginTop = 2.0, PrintMarginBottom = 2.0;
+  double PrintScale = 1.0;
+  std::string FDefaultBase;
+
+  // Events with setters (passed to every current child viewer).
+  void SetOnFormSubmit(TFormSubmitEvent handler);
+  void SetOnMeta(TMetaType handler);
+  void SetOnLink(TLinkType handler);
+  void SetOnScript(TScriptEvent handler);
+  void SetOnRightClick(TRightClickEvent handler);
+  void SetOnImageClick(TImageClickEvent handler);
+  void SetOnImageOver(TImageOverEvent handler);
+  void SetOnBitmapRequest(TGetBitmapEvent handler);
+  void SetOnImageRequest(TGetImageEvent handler);
+  void SetOnProgress(ThtProgressEvent handler);
+  void SetOnParseBegin(TParseEvent handler);
+  void SetOnParseEnd(platform::ui::TNotifyEvent handler);
+  const TFormSubmitEvent& OnFormSubmit() const { return FOnFormSubmit; }
+  const TMetaType& OnMeta() const { return FOnMeta; }
+  const TLinkType& OnLink() const { return FOnLink; }
+
+  // Request events (plain fields).
+  TStringsRequestEvent OnStringsRequest;
+  TStreamRequestEvent OnStreamRequest;
+  TBufferRequestEvent OnBufferRequest;
+  TFileRequestEvent OnFileRequest;
+
+  // --- state read by the frames and the tests ---------------------------------------------
+  TFrameSet* FCurFrameSet = nullptr;
+  std::shared_ptr<TStringBitmapList> FImageCache;
+  bool FProcessing = false;
+  bool FChildBusy = false;
+  std::vector<THTMLViewer*> FProcessList;
+  std::string ClickURL, ClickTarget;
+  std::vector<std::string> FVisited;
+  // Top history: file names with the sets, titles and positions.
+  std::vector<std::string> FHistory;
+  std::vector<TFrameSet*> FHistorySets;
+  std::vector<std::string> FTitleHistory;
+  std::vector<TViewPosition> FPosHistory;
+  int FHistoryIndex = 0;
+
+  // Used by the frames.
+  void ChildProcessing(THTMLViewer* viewer, bool on);
+  void ForgetProcessing(THTMLViewer* viewer);
+  void ChildHotSpotClick(THTMLViewer* viewer, const std::string& SRC, bool& Handled);
+  void ChildHotSpotCovered(THTMLViewer* viewer, const std::string& SRC);
+  bool HasRequestEvents() const;
+  bool RequestDocument(const std::string& name, EventRec& record);
+  bool ChildStreamRequest(const std::string& SRC, std::string& bytes);
+  std::string ActiveTarget();
+  std::string ActiveBase();
+  void ConfigureViewer(THTMLViewer* viewer, TfvFrame* frame);
+  void FrameSetMetaHandler(TSubFrameSet* set, const std::string& httpEq, const std::string& name,
+                           const std::string& content);
+  // Frees a viewer, frame or set once the running handler has returned.
+  void DeleteDeferred(platform::ui::TWinControl* control);
+  // A load of this control runs until the matching EndProcessing (they
+  // nest); OnProcessing reports each change of the busy state once.
+  bool BeginProcessing();
+  void EndProcessing(bool previous);
+  void UpdateBusy();
+  void StopSound();
+
+  // History (frame_history.cpp).
+  void StartFrameHistory(TfvFrame* frame, const std::string& name, TViewPosition position);
+  void AddFrameHistory(TfvFrame* frame, const std::string& name, TViewPosition newPos,
+                       std::unique_ptr<TFormData> formData, TViewPosition oldPos);
+  void StepFrameHistory(TfvFrame* frame, int index);
+  void AddTopHistory(TFrameSet* oldSet, TViewPosition oldPos);
+  void UpdateTopHistory(TViewPosition oldPos);
+  void AddTopHistoryEntry(const std::string& oldName, const std::string& oldTitle, TViewPosition oldPos);
+  void SetTopHistoryIndex(int index);
+  void FreeSetIfUnused(TFrameSet* set);
+  void AddVisitedTop(const std::string& address);
+  void MarkVisitedInFrames();
+  void HistoryChanged();
+
+  // Frame loads (frame_content.cpp).
+  void LoadFrameSource(TfvFrame* frame, const std::string& name, const std::string& destination, bool reload,
+                       bool recordHistory);
+
+ private:
+  void TopHistoryCommonSteps();
+  void RemoveTopEntry(int index);
+  void ForEachChildViewer(const std::function<void(THTMLViewer*)>& f);
+
+  bool FViewImages = true;
+  int FImageCacheCount = 5;
+  bool FNoSelect = false;
+  std::int32_t FDefBackground = static_cast<std::int32_t>(0x8000000F);
+  std::string FDefFontName = "Times New Roman";
+  std::string FDefPreFontName = "Courier New";
+  int FDefFontSize = 12;
+  std::int32_t FDefFontColor = static_cast<std::int32_t>(0x80000012);
+  std::int32_t FDefHotSpotColor = 0x00FF0000;
+  std::int32_t FDefVisitedLinkColor = 0x00800080;
+  std::int32_t FDefOverLinkColor = 0x00FF0000;
+  int FMarginWidth = 10;
+  int FMarginHeight = 5;
+  std::uint8_t FCharSet = 1;
+  platform::ui::TCursor FCursor = 2;
+  int FHistoryMaxCount = 0;
+  int FVisitedMaxCount = 50;
+  std::string FServerRoot;
+  TFrameViewerOptions FOptions = fvPrintMonochromeBlack | fvPrintTableBackground;
+  bool FReportedBusy = false;
+  std::vector<std::pair<std::string, THTMLViewer*>> FEdgeList;
+  std::string FRequestStream;
+
+  TFormSubmitEvent FOnFormSubmit;
+  TMetaType FOnMeta;
+  TLinkType FOnLink;
+  TScriptEvent FOnScript;
+  TRightClickEvent FOnRightClick;
+  TImageClickEvent FOnImageClick;
+  TImageOverEvent FOnImageOver;
+  TGetBitmapEvent FOnBitmapRequest;
+  TGetImageEvent FOnImageRequest;
+  ThtProgressEvent FOnProgress;
+  TParseEvent FOnParseBegin;
+  platform::ui::TNotifyEvent FOnParseEnd;
+};
+
+// The text of the error page of a file that cannot be shown: the broken
+// picture, then "Can't load " and the name (escaped).
+std::string ErrorPageText(const std::string& fileName);

@@ -1,0 +1,533 @@
+// The frame viewer on real frame pages: loads, settings, busy state, frame
+// sets and sizes, border dragging, histories, link targets and frame
+// content.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "htmlview/frames/frame_viewer.h"
+#include "platform/files/files.h"
+#include "platform/ui/application.h"
+#include "platform/ui/form.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+class FrameViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::Application();
+    dir = std::filesystem::temp_directory_path() / ("frame_viewer_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const auto& entry : std::filesystem::directory_iterator(TEST_DATA_DIR))
+      std::filesystem::copy(entry.path(), dir / entry.path().filename());
+    oldRoot = platform::files::CatalogRoot();
+    platform::files::SetCatalogRoot(dir);
+    form = new ui::TCustomForm(nullptr);
+    form->SetBounds(10, 10, 604, 404);
+    fv = new TFrameViewer(form);
+    fv->SetParent(form);
+    fv->SetAlign(ui::TAlign::alClient);
+    fv->OnProcessing = [this](TObject*, bool on) { processing.push_back(on); };
+    form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    delete form;
+    Pump();
+    platform::files::SetCatalogRoot(oldRoot);
+    std::filesystem::remove_all(dir);
+  }
+  static void Pump() {
+    for (int i = 0; i < 3; ++i) ui::Application().ProcessMessages();
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+  TFrameSet* Set() const { return fv->FCurFrameSet; }
+  TfvFrame* Frame(int i) const { return Set()->FFrames.at(static_cast<std::size_t>(i)); }
+  THTMLViewer* ViewerOf(int i) const { return Frame(i)->FChildViewer; }
+  std::string FileOf(int i) const {
+    THTMLViewer* v = ViewerOf(i);
+    return v ? v->PageFile() : std::string("-");
+  }
+  // A click on a link in a child viewer, as the viewer reports it.
+  bool Click(THTMLViewer* v, const std::string& url, const std::string& target = "") {
+    // The clicked viewer took the focus with the press.
+    Set()->FActiveViewer = v;
+    v->OverTarget = target;
+    bool handled = false;
+    fv->ChildHotSpotClick(v, url, handled);
+    Pump();
+    return handled;
+  }
+
+  std::filesystem::path dir, oldRoot;
+  ui::TCustomForm* form = nullptr;
+  TFrameViewer* fv = nullptr;
+  std::vector<bool> processing;
+};
+
+// --- the control ------------------------------------------------------------------------------
+
+TEST_F(FrameViewerTest, MissingFileIsReportedWithoutItsDestination) {
+  try {
+    fv->LoadDocument("\\missing.htm#top");
+    FAIL() << "no error";
+  } catch (const EfvLoadError& e) {
+    EXPECT_STREQ(e.what(), "Can't locate file: \\missing.htm");
+  }
+  EXPECT_EQ(fv->ChildViewerCount(), 0);
+}
+
+TEST_F(FrameViewerTest, PlainPageAndFrameSetPageLoad) {
+  fv->LoadDocument("\\plain.htm#a");
+  ASSERT_EQ(fv->ChildViewerCount(), 1);
+  EXPECT_EQ(fv->CurrentTitle(), "Plain page");
+  EXPECT_GT(fv->CurrentViewer()->GetViewPosition(), 0) << "scrolled to the anchor";
+  fv->LoadDocument("\\two.htm");
+  EXPECT_EQ(fv->CurrentTitle(), "Two frames");
+  ASSERT_EQ(fv->ChildViewerCount(), 2);
+  EXPECT_EQ(Set()->FFrames.size(), 2u);
+  EXPECT_EQ(Frame(0)->Width(), 100);
+  EXPECT_EQ(Frame(0)->Height(), Frame(1)->Height());
+  EXPECT_EQ(processing, (std::vector<bool>{true, false, true, false}));
+  auto& edges = fv->ViewerEdges();
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_EQ(edges[0].first, "ltb");
+  EXPECT_EQ(edges[1].first, "trb");
+}
+
+TEST_F(FrameViewerTest, SameFileLoadedAgainKeepsTheSet) {
+  fv->SetHistoryMaxCount(10);
+  fv->LoadDocument("\\plain.htm");
+  TFrameSet* set = Set();
+  fv->LoadDocument("\\PLAIN.HTM#a");
+  EXPECT_EQ(Set(), set);
+  EXPECT_EQ(fv->FHistory.size(), 2u);
+  EXPECT_EQ(fv->FHistorySets[0], fv->FHistorySets[1]);
+  const TViewPosition scrolled = fv->CurrentViewer()->GetViewPosition();
+  const int livesBefore = TSubFrameSet::LiveSets;
+  fv->HistoryBack();
+  EXPECT_EQ(Set(), set) << "no new page";
+  EXPECT_EQ(TSubFrameSet::LiveSets, livesBefore);
+  EXPECT_NE(fv->CurrentViewer()->GetViewPosition(), scrolled);
+}
+
+TEST_F(FrameViewerTest, BusyChildSwallowsLoadsAndClicks) {
+  fv->LoadDocument("\\two.htm");
+  processing.clear();
+  int hostClicks = 0;
+  fv->OnHotSpotTargetClick = [&](TObject*, const std::string&, const std::string&, bool&) { ++hostClicks; };
+  fv->ChildProcessing(ViewerOf(0), true);
+  fv->ChildProcessing(ViewerOf(1), true);
+  EXPECT_TRUE(fv->IsBusy());
+  fv->LoadDocument("\\plain.htm");
+  EXPECT_EQ(fv->CurrentTitle(), "Two frames");
+  EXPECT_TRUE(Click(ViewerOf(0), "a2.htm"));
+  EXPECT_EQ(hostClicks, 0);
+  EXPECT_EQ(FileOf(0), fv->ExpandFrameName("a1.htm"));
+  fv->SetViewImages(false);
+  EXPECT_TRUE(fv->ViewImages()) << "kept while busy";
+  EXPECT_EQ(processing, std::vector<bool>{true});
+  // A busy viewer that goes away does not keep the control busy.
+  fv->ChildProcessing(ViewerOf(0), false);
+  Frame(1)->DropViewer();
+  Pump();
+  EXPECT_FALSE(fv->IsBusy());
+  EXPECT_EQ(processing, (std::vector<bool>{true, false}));
+}
+
+TEST_F(FrameViewerTest, OptionsReachEveryChildViewerAlsoLaterOnes) {
+  fv->LoadDocument("\\two.htm");
+  fv->SetfvOptions(0xFC);
+  const ThtmlViewerOptions expected =
+      htOverLinksActive | htNoLinkUnderline | htPrintTableBackground | htPrintMonochromeBlack | htShowVScroll;
+  for (int i = 0; i < fv->ChildViewerCount(); ++i) {
+    EXPECT_EQ(fv->ChildViewerAt(i)->htOptions() & expected, expected);
+    EXPECT_EQ(fv->ChildViewerAt(i)->BorderStyle(), THTMLBorderStyle::htNone);
+  }
+  fv->LoadDocument("\\parent_link.htm");
+  ASSERT_GE(fv->ChildViewerCount(), 3);
+  for (int i = 0; i < fv->ChildViewerCount(); ++i) {
+    EXPECT_EQ(fv->ChildViewerAt(i)->htOptions() & expected, expected);
+    EXPECT_EQ(fv->ChildViewerAt(i)->BorderStyle(), THTMLBorderStyle::htNone);
+  }
+}
+
+TEST_F(FrameViewerTest, NamesAreToldByTheirExtension) {
+  struct Case {
+    const char* name;
+    bool picture, text;
+  } cases[] = {
+      {"a.gif", true, false},  {"A.JPEG", true, false}, {"a.jpegx", true, false}, {"a.png", true, false},
+      {"a.bmp", true, false},  {"a.jpg", true, false},  {"a.txt", false, true},   {"a.TXT", false, true},
+      {"a.htm", false, false}, {"a.html", false, false}, {"a", false, false},     {"dir.gif\\a", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPictureName(c.name), c.picture) << c.name;
+    EXPECT_EQ(IsTextName(c.name), c.text) << c.name;
+  }
+  std::string file, dest;
+  SplitDestination("a.htm#" + std::string(300, 'x'), file, dest);
+  EXPECT_EQ(file, "a.htm");
+  EXPECT_EQ(dest.size(), 255u);
+}
+
+TEST_F(FrameViewerTest, SettersGuardTheirValues) {
+  fv->LoadDocument("\\two.htm");
+  fv->SetDefFontName("times new roman");
+  EXPECT_EQ(fv->DefFontName(), "Times New Roman");
+  fv->SetDefFontName("Arial");
+  EXPECT_EQ(ViewerOf(0)->DefFontName, "Arial");
+  fv->SetHistoryMaxCount(-1);
+  EXPECT_EQ(fv->HistoryMaxCount(), 0);
+  fv->SetServerRoot("  c:\\root\\ ");
+  EXPECT_EQ(fv->ServerRoot(), "c:\\root");
+  fv->SetVisitedMaxCount(-5);
+  EXPECT_EQ(fv->VisitedMaxCount(), 0);
+  fv->SetDefFontSize(14);
+  EXPECT_EQ(ViewerOf(1)->DefFontSize, 14);
+}
+
+// --- frame sets --------------------------------------------------------------------------------
+
+TEST_F(FrameViewerTest, BordersSizesAndNoResize) {
+  form->SetBounds(10, 10, 404, 404);
+  Pump();
+  fv->LoadDocument("\\sized.htm");
+  TFrameSet* set = Set();
+  ASSERT_EQ(set->FList.size(), 3u);
+  EXPECT_TRUE(set->FRows);
+  EXPECT_EQ(set->FBorderSize, 5);
+  EXPECT_EQ(set->FInset, 0);
+  EXPECT_EQ(set->BevelOuter(), ui::TBevelCut::bvNone);
+  EXPECT_EQ(Frame(0)->BevelWidth(), 5);
+  const int h = set->ClientHeight();
+  EXPECT_EQ(Frame(0)->Height(), 100 * h / (100 + (h - 100) / 3 * 3));
+  EXPECT_TRUE(set->FBorderFixed[1]);
+  EXPECT_TRUE(set->FBorderFixed[2]);
+  EXPECT_FALSE(set->FBorderFixed[0]);
+  EXPECT_EQ(Frame(2)->FChildViewer, nullptr) << "a frame without SRC stays empty";
+  EXPECT_TRUE(Frame(2)->FViewerMouse);
+
+  Write("b0.htm", "<frameset border=0 cols=*,*><frame src=a1.htm><frame src=b1.htm></frameset>");
+  fv->LoadDocument("\\b0.htm");
+  EXPECT_EQ(Set()->FInset, 2);
+  EXPECT_EQ(Set()->BevelOuter(), ui::TBevelCut::bvLowered);
+  EXPECT_EQ(Frame(0)->BevelOuter(), ui::TBevelCut::bvNone);
+
+  Write("rc.htm", "<frameset rows=50% cols=*,*,*><frame><frame><frame></frameset>");
+  fv->LoadDocument("\\rc.htm");
+  EXPECT_FALSE(Set()->FRows);
+  EXPECT_EQ(Set()->Sizes.FNum, 3);
+  Write("rc2.htm", "<frameset rows=50%,* cols=*,*,*><frame><frame></frameset>");
+  fv->LoadDocument("\\rc2.htm");
+  EXPECT_TRUE(Set()->FRows);
+  EXPECT_EQ(Set()->Sizes.FNum, 2);
+}
+
+TEST_F(FrameViewerTest, DraggedBorderLastsUntilTheWindowIsResized) {
+  Write("drag.htm", "<frameset cols=*,* border=0><frame src=a1.htm><frame src=b1.htm></frameset>");
+  form->SetBounds(10, 10, 404, 304);
+  Pump();
+  fv->LoadDocument("\\drag.htm");
+  TFrameSet* set = Set();
+  const int mid = Frame(0)->Width();
+  set->FrameMouseMove(Frame(0), 0, mid, 50);
+  EXPECT_EQ(Frame(0)->Cursor(), ui::crHSplit);
+  set->FrameMouseDown(Frame(0), TMouseButton::mbLeft, ui::ssLeft, mid, 50);
+  EXPECT_EQ(set->FDragSet, set);
+  ASSERT_NE(ui::Screen().CursorClip(), nullptr);
+  set->FrameMouseUp(Frame(0), TMouseButton::mbLeft, 0, 100, 50);
+  EXPECT_EQ(set->FDragSet, nullptr);
+  EXPECT_EQ(ui::Screen().CursorClip(), nullptr);
+  const int inner = set->ClientWidth() - 2 * set->FInset;
+  EXPECT_EQ(Frame(0)->Width(), 100);
+  EXPECT_EQ(Frame(1)->Width(), inner - 100);
+  form->SetBounds(10, 10, 405, 304);
+  Pump();
+  form->SetBounds(10, 10, 404, 304);
+  Pump();
+  EXPECT_EQ(Frame(0)->Width(), Frame(1)->Width());
+
+  // A drag ends when its set goes away.
+  set->FrameMouseMove(Frame(0), 0, Frame(0)->Width(), 50);
+  set->FrameMouseDown(Frame(0), TMouseButton::mbLeft, ui::ssLeft, Frame(0)->Width(), 50);
+  fv->LoadDocument("\\plain.htm");
+  Pump();
+  EXPECT_EQ(ui::Screen().CursorClip(), nullptr);
+}
+
+TEST_F(FrameViewerTest, DuplicateNamesGoToTheFirstFrame) {
+  Write("dup.htm", "<frameset cols=*,*><frame src=a1.htm name=x><frame src=b1.htm name=X></frameset>");
+  fv->LoadDocument("\\dup.htm");
+  fv->SetHistoryMaxCount(5);
+  Click(ViewerOf(1), "a3.htm", "x");
+  EXPECT_EQ(FileOf(0), fv->ExpandFrameName("a3.htm"));
+  EXPECT_EQ(FileOf(1), fv->ExpandFrameName("b1.htm"));
+}
+
+TEST_F(FrameViewerTest, ManyFramesAndDeepSetsLoad) {
+  std::string many = "<frameset cols=\"*\">";
+  for (int i = 0; i < 25; ++i) many += "<frame src=a1.htm>";
+  Write("many.htm", many + "</frameset>");
+  fv->LoadDocument("\\many.htm");
+  EXPECT_EQ(Set()->FFrames.size(), 25u);
+  int visible = 0;
+  for (TfvFrame* f : Set()->FFrames) visible += f->Width() > 0;
+  EXPECT_EQ(visible, kMaxFrameSizeEntries);
+
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<frameset cols=*,*>";
+  Write("deep.htm", deep + "<frame src=a1.htm>");
+  fv->LoadDocument("\\deep.htm");
+  EXPECT_EQ(fv->ChildViewerCount(), 0);
+}
+
+// --- histories ---------------------------------------------------------------------------------
+
+TEST_F(FrameViewerTest, BackAndForwardStepFramesInOrderThenThePage) {
+  fv->SetHistoryMaxCount(32);
+  fv->LoadDocument("\\plain.htm");
+  fv->LoadDocument("\\two.htm");
+  const std::string a1 = fv->ExpandFrameName("a1.htm"), a2 = fv->ExpandFrameName("a2.htm"),
+                    a3 = fv->ExpandFrameName("a3.htm"), b1 = fv->ExpandFrameName("b1.htm"),
+                    b2 = fv->ExpandFrameName("b2.htm");
+  Click(ViewerOf(0), "a2.htm");
+  Click(ViewerOf(1), "b2.htm");
+  Click(ViewerOf(0), "a3.htm");
+  ASSERT_EQ(FileOf(0), a3);
+  ASSERT_EQ(FileOf(1), b2);
+  EXPECT_TRUE(fv->BackButtonEnabled());
+  EXPECT_FALSE(fv->FwdButtonEnabled());
+  fv->HistoryBack();
+  EXPECT_EQ(FileOf(0), a2);
+  fv->HistoryBack();
+  EXPECT_EQ(FileOf(1), b1);
+  fv->HistoryBack();
+  EXPECT_EQ(FileOf(0), a1);
+  EXPECT_EQ(fv->CurrentTitle(), "Two frames");
+  fv->HistoryForward();
+  EXPECT_EQ(FileOf(0), a2);
+  fv->HistoryForward();
+  EXPECT_EQ(FileOf(1), b2);
+  fv->HistoryForward();
+  EXPECT_EQ(FileOf(0), a3);
+  EXPECT_FALSE(fv->FwdButtonEnabled());
+  for (int i = 0; i < 3; ++i) fv->HistoryBack();
+  fv->HistoryBack();
+  EXPECT_EQ(fv->CurrentTitle(), "Plain page");
+  fv->HistoryBack();  // the first page: nothing happens
+  EXPECT_EQ(fv->CurrentTitle(), "Plain page");
+  fv->HistoryForward();
+  EXPECT_EQ(fv->CurrentTitle(), "Two frames");
+  EXPECT_EQ(FileOf(0), a1);
+}
+
+TEST_F(FrameViewerTest, TopHistoryCountLimitsAndFrees) {
+  const int before = TSubFrameSet::LiveSets;
+  fv->LoadDocument("\\plain.htm");
+  fv->LoadDocument("\\two.htm");
+  EXPECT_TRUE(fv->FHistory.empty()) << "HistoryMaxCount 0 records nothing";
+  Pump();
+  EXPECT_EQ(TSubFrameSet::LiveSets, before);
+  Click(ViewerOf(0), "a2.htm");
+  fv->HistoryBack();
+  EXPECT_EQ(FileOf(0), fv->ExpandFrameName("a1.htm")) << "frames still step";
+
+  fv->SetHistoryMaxCount(32);
+  for (int i = 0; i < 33; ++i) {
+    Write("p" + std::to_string(i) + ".htm", "<p>page " + std::to_string(i));
+    fv->LoadDocument("\\p" + std::to_string(i) + ".htm");
+  }
+  EXPECT_EQ(fv->FHistory.size(), 32u);
+  Pump();
+  EXPECT_EQ(TSubFrameSet::LiveSets, before + 31) << "the set of the dropped page is freed";
+  fv->EraseAllHistory();
+  Pump();
+  EXPECT_EQ(TSubFrameSet::LiveSets, before);
+  EXPECT_FALSE(fv->BackButtonEnabled());
+}
+
+TEST_F(FrameViewerTest, VisitedListKeepsItsLimit) {
+  fv->SetVisitedMaxCount(2);
+  fv->LoadDocument("\\plain.htm");
+  fv->LoadDocument("\\other.htm");
+  fv->LoadDocument("\\two.htm");
+  ASSERT_EQ(fv->FVisited.size(), 2u);
+  EXPECT_EQ(fv->FVisited[0], Set()->FCurrentFile);
+  fv->SetVisitedMaxCount(0);
+  EXPECT_TRUE(fv->FVisited.empty());
+  fv->LoadDocument("\\plain.htm");
+  EXPECT_TRUE(fv->FVisited.empty());
+}
+
+TEST_F(FrameViewerTest, NestedSetsKeptByFrameHistoriesAreFreed) {
+  fv->SetHistoryMaxCount(10);
+  fv->LoadDocument("\\two.htm");
+  Pump();
+  const int before = TSubFrameSet::LiveSets;
+  Click(ViewerOf(0), "self_set.htm");
+  fv->HistoryBack();
+  Pump();
+  EXPECT_EQ(TSubFrameSet::LiveSets, before + 1) << "kept for Forward";
+  Click(ViewerOf(0), "a2.htm");  // drops the forward entry
+  Pump();
+  EXPECT_EQ(TSubFrameSet::LiveSets, before);
+  Click(ViewerOf(0), "self_set.htm");
+  fv->HistoryBack();
+  fv->EraseAllHistory();
+  Pump();
+  EXPECT_EQ(TSubFrameSet::LiveSets, before);
+  EXPECT_FALSE(fv->BackButtonEnabled());
+}
+
+// --- links ---------------------------------------------------------------------------------------
+
+TEST_F(FrameViewerTest, HostSeesEveryClickWithItsTarget) {
+  fv->LoadDocument("\\two.htm");
+  std::vector<std::string> seen;
+  fv->OnHotSpotTargetClick = [&](TObject*, const std::string& target, const std::string& url, bool& handled) {
+    seen.push_back(target + "|" + url);
+    EXPECT_TRUE(fv->IsBusy()) << "busy before the host hears of it";
+    handled = url.rfind("exec://", 0) == 0;
+  };
+  EXPECT_TRUE(Click(ViewerOf(0), "exec://notepad.exe", "B"));
+  EXPECT_EQ(seen, std::vector<std::string>{"B|exec://notepad.exe"});
+  EXPECT_EQ(FileOf(1), fv->ExpandFrameName("b1.htm"));
+  Click(ViewerOf(0), "plain.htm", "_TOP");
+  EXPECT_EQ(fv->CurrentTitle(), "Plain page");
+  EXPECT_FALSE(fv->IsBusy());
+}
+
+TEST_F(FrameViewerTest, UnknownTargetsGoToTheBlankWindowRequest) {
+  fv->LoadDocument("\\plain.htm");
+  EXPECT_TRUE(Click(ViewerOf(0), "x.htm", "nowhere"));
+  EXPECT_EQ(fv->CurrentTitle(), "Plain page");
+  std::string asked;
+  fv->OnBlankWindowRequest = [&](TObject*, const std::string& target, const std::string& url) {
+    asked = target + "|" + url;
+  };
+  Click(ViewerOf(0), "x.htm", "nowhere");
+  EXPECT_EQ(asked, "nowhere|x.htm");
+  EXPECT_EQ(fv->CurrentTitle(), "Plain page");
+}
+
+TEST_F(FrameViewerTest, LinkFromASinglePageReplacesItKeepingQueryOnlyInVisited) {
+  fv->LoadDocument("\\plain.htm");
+  const std::string other = ViewerOf(0)->ExpandName("other.htm");
+  Click(ViewerOf(0), "other.htm?x=1#a");
+  EXPECT_EQ(fv->CurrentTitle(), "Other");
+  EXPECT_GT(ViewerOf(0)->GetViewPosition(), 0);
+  EXPECT_EQ(fv->FVisited.front(), other + "?x=1#a");
+}
+
+TEST_F(FrameViewerTest, DestinationOnlyJumpsInTheSameDocument) {
+  fv->SetHistoryMaxCount(10);
+  fv->LoadDocument("\\plain.htm");
+  TFrameSet* set = Set();
+  THTMLViewer* v = ViewerOf(0);
+  Click(v, "#a");
+  EXPECT_EQ(Set(), set);
+  EXPECT_EQ(ViewerOf(0), v);
+  EXPECT_GT(v->GetViewPosition(), 0);
+  EXPECT_EQ(fv->FHistory.size(), 1u) << "no top-level load";
+}
+
+TEST_F(FrameViewerTest, BaseTargetAndParentChooseTheReceiver) {
+  fv->LoadDocument("\\parent_link.htm");
+  TfvFrame* outer = Set()->FindFrameName("outer");
+  ASSERT_NE(outer, nullptr);
+  ASSERT_NE(outer->FFrameSet, nullptr);
+  TfvFrame* upper = Set()->FindFrameName("upper");
+  ASSERT_NE(upper, nullptr);
+  THTMLViewer* v = upper->FChildViewer;
+  Set()->FActiveViewer = v;
+  EXPECT_EQ(fv->ActiveTarget(), "_parent");
+  Click(v, "a2.htm");
+  Pump();
+  EXPECT_EQ(outer->FFrameSet, nullptr) << "the frame that holds the inner set receives the page";
+  ASSERT_NE(outer->FChildViewer, nullptr);
+  EXPECT_EQ(outer->FChildViewer->PageFile(), fv->ExpandFrameName("a2.htm"));
+  EXPECT_EQ(Set()->FindFrameName("upper"), nullptr);
+}
+
+// --- frame content -------------------------------------------------------------------------------
+
+TEST_F(FrameViewerTest, FourLevelsOfDocumentsAreFilled) {
+  fv->LoadDocument("\\nest1.htm");
+  int filled = 0;
+  TfvFrame* f = Set()->FindFrameName("n1");
+  while (f && f->FFrameSet) {
+    ++filled;
+    f = static_cast<TfvFrame*>(f->FFrameSet->FList[0]);
+  }
+  EXPECT_EQ(filled, 4);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->FChildViewer, nullptr) << "the fifth level stays empty, no error page";
+  EXPECT_TRUE(f->FViewerMouse);
+}
+
+TEST_F(FrameViewerTest, MissingSourceShowsTheErrorPage) {
+  fv->LoadDocument("\\missing_src.htm");
+  THTMLViewer* v = ViewerOf(0);
+  ASSERT_NE(v, nullptr);
+  EXPECT_NE(v->DocSource.find("Can't load "), std::string::npos);
+  EXPECT_NE(v->DocSource.find("no&amp;such&lt;file&gt;.htm"), std::string::npos);
+  EXPECT_NE(v->DocSource.find("qw%&.bmp"), std::string::npos);
+  EXPECT_EQ(ErrorPageText("a\"b"), "<p><img src=\"qw%&.bmp\" alt=\"Error\"> Can't load a&quot;b");
+}
+
+TEST_F(FrameViewerTest, TextAndPictureFramesOpenByName) {
+  Write("mixed.htm", "<frameset cols=*,*><frame src=notes.txt#x><frame src=none.gif></frameset>");
+  fv->LoadDocument("\\mixed.htm");
+  ASSERT_NE(ViewerOf(0), nullptr);
+  EXPECT_EQ(ViewerOf(0)->DocKind, 1);
+  ASSERT_NE(ViewerOf(1), nullptr);
+}
+
+TEST_F(FrameViewerTest, MetaRefreshInAFrameRunsOnItsTimer) {
+  fv->SetfvOptions(fv->fvOptions() | fvMetaRefresh);
+  fv->LoadDocument("\\refresh_set.htm");
+  TfvFrame* r = Set()->FindFrameName("R");
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->FRefreshTimer, nullptr);
+  EXPECT_TRUE(r->FRefreshTimer->Enabled());
+  EXPECT_EQ(r->FRefreshTimer->Interval(), 1000u);
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 3000 && r->FChildViewer->PageFile() != fv->ExpandFrameName("b2.htm")) {
+    ui::Application().HandleMessage(50);
+    ui::Application().FlushDeferredDeletes();
+  }
+  EXPECT_EQ(r->FChildViewer->PageFile(), fv->ExpandFrameName("b2.htm"));
+}
+
+TEST_F(FrameViewerTest, FrameSetDocumentLoadedIntoItsOwnFrame) {
+  fv->SetHistoryMaxCount(10);
+  fv->LoadDocument("\\two.htm");
+  THTMLViewer* v = ViewerOf(0);
+  Set()->FActiveViewer = v;
+  Click(v, "self_set.htm");
+  ASSERT_NE(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  EXPECT_EQ(fv->ChildViewerCount(), 3);
+  fv->HistoryBack();
+  EXPECT_EQ(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  EXPECT_EQ(fv->ChildViewerCount(), 2);
+  fv->HistoryForward();
+  EXPECT_NE(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  Pump();
+}
+
+}  // namespace
