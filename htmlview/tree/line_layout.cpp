@@ -75,20 +75,21 @@ int TSection::RangeWidth(platform::gfx::Canvas& canvas, int start, int count, in
   while (i < end) {
     const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
     if (c == kObject) {
-      if (const TFloatingObj* obj = ObjectAtIndex(i)) {
+      if (const TFloatingObj* obj = Objects.FindObject(i)) {
         if (!IsFloat(obj)) width += obj->ObjWidth + HSpaces(obj);
         ++i;
         continue;
       }
     } else if (c == kFormControl) {
-      if (TFormControlObj* control = ControlAtIndex(i)) {
+      if (TFormControlObj* control = Controls.FindControl(i)) {
         width += control->ControlWidth() + control->HSpaceLeft + control->HSpaceRight;
         ++i;
         continue;
       }
     }
     TFontObj* run = FontRuns.GetFontObjAt(i);
-    const int piece = std::max(1, std::min({FontRuns.GetFontCountAt(i, n), NextObjectPos(i), NextControlPos(i), end - i}));
+    const int piece = std::max(1, std::min({FontRuns.GetFontCountAt(i, n), Objects.NextObjectPos(i),
+                                            Controls.NextControlDistance(i), end - i}));
     canvas.SetFont(*run->Font);
     width += canvas.TextWidth(std::u16string_view(TextBuffer).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(piece)));
     width += overhangSign * run->Overhang;
@@ -158,7 +159,7 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
   while (count < c) {
     const char16_t ch = At(i);
     if (ch == kObject) {
-      if (TFloatingObj* obj = s_.ObjectAtIndex(i)) {
+      if (TFloatingObj* obj = s_.Objects.FindObject(i)) {
         if (IsFloat(obj)) {
           obj->PaintedY = y;
           if (nothingPlaced) {
@@ -185,7 +186,7 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
         continue;
       }
     } else if (ch == kFormControl) {
-      if (TFormControlObj* control = s_.ControlAtIndex(i)) {
+      if (TFormControlObj* control = s_.Controls.FindControl(i)) {
         const int w = control->ControlWidth() + control->HSpaceLeft + control->HSpaceRight;
         if (used + w > width) break;
         used += w;
@@ -197,7 +198,8 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
     }
     TFontObj* run = s_.FontRuns.GetFontObjAt(i);
     const int piece = std::max(
-        1, std::min({s_.FontRuns.GetFontCountAt(i, Length()), s_.NextObjectPos(i), s_.NextControlPos(i), c - count}));
+        1, std::min({s_.FontRuns.GetFontCountAt(i, Length()), s_.Objects.NextObjectPos(i),
+                     s_.Controls.NextControlDistance(i), c - count}));
     canvas_.SetFont(*run->Font);
     int fit = 0;
     const auto room = static_cast<int>(std::clamp<long long>(width - used, -1, 100000000));

@@ -53,8 +53,8 @@ bool TSection::SelectionRun(int index, int& count) const {
 // font run, the next object or control, and the end.
 namespace {
 int PieceEnd(const TSection& s, int i, int end) {
-  return std::max(i + 1, std::min({i + s.FontRuns.GetFontCountAt(i, s.Length()), i + s.NextObjectPos(i),
-                                   i + s.NextControlPos(i), end}));
+  return std::max(i + 1, std::min({i + s.FontRuns.GetFontCountAt(i, s.Length()), i + s.Objects.NextObjectPos(i),
+                                   i + s.Controls.NextControlDistance(i), end}));
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ int TSection::CharsBeforeX(gfx::Canvas& canvas, int width, int limit, int start)
   for (int i = start; i < end;) {
     const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
     if (c == kObject) {
-      if (const TFloatingObj* obj = ObjectAtIndex(i)) {
+      if (const TFloatingObj* obj = Objects.FindObject(i)) {
         if (!IsFloat(obj)) {
           const int w = obj->ObjWidth + HSpaces(obj);
           if (used + w > width) break;
@@ -78,7 +78,7 @@ int TSection::CharsBeforeX(gfx::Canvas& canvas, int width, int limit, int start)
         continue;
       }
     } else if (c == kFormControl) {
-      if (const TFormControlObj* control = ControlAtIndex(i)) {
+      if (const TFormControlObj* control = Controls.FindControl(i)) {
         const int w = ControlSpan(control);
         if (used + w > width) break;
         used += w;
@@ -169,7 +169,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
     const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
     TFontObj* run = FontRuns.GetFontObjAt(i);
     if (c == kObject) {
-      if (TFloatingObj* obj = ObjectAtIndex(i)) {
+      if (TFloatingObj* obj = Objects.FindObject(i)) {
         const bool first = i == start;
         if (IsFloat(obj)) {
           if (!measureOnly) {
@@ -231,7 +231,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
         continue;
       }
     } else if (c == kFormControl) {
-      if (TFormControlObj* control = ControlAtIndex(i)) {
+      if (TFormControlObj* control = Controls.FindControl(i)) {
         if (borders)
           MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent - run->FontHeight + 1,
                            baseline + run->Descent, run->Font->bgColor);
@@ -371,19 +371,7 @@ int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
 // --- hit tests ----------------------------------------------------------------
 
 bool TSection::ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) {
-  for (const auto& obj : Objects) {
-    auto* image = dynamic_cast<TImageObj*>(obj.get());
-    if (!image) continue;
-    const int border = image->HasLinkBorder ? 2 : 0;
-    const int dx = x - obj->PaintedX, dy = y - obj->PaintedY;
-    if (dx >= 0 && dx < obj->ObjWidth - border && dy >= 0 && dy < obj->ObjHeight - border) {
-      object = obj.get();
-      xInObject = dx;
-      yInObject = dy;
-      return true;
-    }
-  }
-  return false;
+  return Objects.ObjectAtPoint(x, y, object, xInObject, yInObject);
 }
 
 int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,

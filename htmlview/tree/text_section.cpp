@@ -236,7 +236,7 @@ void TSection::FinishText() {
     // A blank after a floating picture or panel.
     for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
       if (at(k) != kObject || at(k + 1) != kBlank) continue;
-      const TFloatingObj* obj = ObjectAtIndex(kept[k]);
+      const TFloatingObj* obj = Objects.FindObject(kept[k]);
       if (obj && (obj->Align == kAlignFloatLeft || obj->Align == kAlignFloatRight)) drop[k + 1] = true;
     }
     // Blanks beside a line break.
@@ -301,30 +301,4 @@ void TSection::Unregister() {
   for (const auto& run : FontRuns) runs.push_back(run.get());
   ForgetFontRuns(runs, Document);
   Document->ForgetIdObject(this);
-}
-
-// --- objects and controls at an index --------------------------------------
-
-TFloatingObj* TSection::ObjectAtIndex(int index) const {
-  auto it = std::lower_bound(Objects.begin(), Objects.end(), index,
-                             [](const std::unique_ptr<TFloatingObj>& o, int i) { return o->PlaceholderIndex < i; });
-  return it != Objects.end() && (*it)->PlaceholderIndex == index ? it->get() : nullptr;
-}
-
-TFormControlObj* TSection::ControlAtIndex(int index) const {
-  auto it = std::lower_bound(Controls.begin(), Controls.end(), index,
-                             [](const TControlPlace& c, int i) { return c.Index < i; });
-  return it != Controls.end() && it->Index == index ? it->Control : nullptr;
-}
-
-int TSection::NextObjectPos(int index) const {
-  auto it = std::lower_bound(Objects.begin(), Objects.end(), index,
-                             [](const std::unique_ptr<TFloatingObj>& o, int i) { return o->PlaceholderIndex < i; });
-  return it == Objects.end() ? 9999 : (*it)->PlaceholderIndex - index;
-}
-
-int TSection::NextControlPos(int index) const {
-  auto it = std::lower_bound(Controls.begin(), Controls.end(), index,
-                             [](const TControlPlace& c, int i) { return c.Index < i; });
-  return it == Controls.end() ? 9999 : it->Index - index;
 }

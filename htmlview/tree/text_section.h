@@ -17,6 +17,7 @@
 
 #include "htmlview/tree/font_runs.h"
 #include "htmlview/tree/line_layout.h"
+#include "htmlview/tree/object_lists.h"
 #include "htmlview/tree/section_base.h"
 
 class TProperties;
@@ -70,12 +71,8 @@ class TSection : public TSectionBase {
   std::vector<int> SourceIndexes;  // while building
   bool Building = true;
   TFontList FontRuns;
-  std::vector<std::unique_ptr<TFloatingObj>> Objects;  // ascending PlaceholderIndex
-  struct TControlPlace {
-    TFormControlObj* Control;  // not owned
-    int Index;                 // of its character 2
-  };
-  std::vector<TControlPlace> Controls;
+  TImageObjList Objects;
+  TFormControlList Controls;
   std::vector<IndexObj> PositionIndex;
   std::vector<std::unique_ptr<LineRec>> LineList;
   std::uint8_t AlignMode = 1;  // 1 left, 2 center, 3 right, 4 justify
@@ -149,12 +146,6 @@ class TSection : public TSectionBase {
   // from it keep that state.
   bool SelectionRun(int index, int& count) const;
 
-  TFloatingObj* ObjectAtIndex(int index) const;
-  TFormControlObj* ControlAtIndex(int index) const;
-  // Distance from index to the next object (control) at or after it; 9999
-  // when there is none.
-  int NextObjectPos(int index) const;
-  int NextControlPos(int index) const;
 
  private:
   friend class TLineBuilder;

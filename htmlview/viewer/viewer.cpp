@@ -84,6 +84,7 @@ bool ViewerParseRunning() { return gParsesRunning > 0 || SharedParserContext().P
 
 THTMLViewer::THTMLViewer(ui::TComponent* AOwner) : ui::TWinControl(AOwner) {
   InCreation = true;
+  InstallViewerCursors();
   WantArrows = true;
   SetBounds(0, 0, 150, 150);
   BorderPanel_ = new ui::TPanel(this);

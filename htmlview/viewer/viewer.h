@@ -385,6 +385,9 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   platform::ui::TTimer* HoverTimer = nullptr;    // 200 ms, owned
   platform::ui::TTimer* ScrollTimer = nullptr;   // 100 ms, owned
   std::deque<TPendingSubmit> PendingSubmits;
+  // The link a click or Enter asked to follow, until the posted message runs.
+  std::string PendingLinkUrl, PendingLinkTarget;
+  bool LinkFollowPosted = false;
 
  protected:
   // Layout of the document at a width (one pass); gives DocHeight.
@@ -436,6 +439,10 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   std::function<void(void*, ThvPanel*)> FOnPanelPrint;
   TFormSubmitEvent FOnFormSubmit;
 };
+
+// Puts the viewer's cursors (link hand, text, panning) into the screen's
+// cursor table; once per process, before the first viewer shows a cursor.
+void InstallViewerCursors();
 
 // One process-wide flag: a page is being read by some viewer.
 bool ViewerParseRunning();

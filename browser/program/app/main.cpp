@@ -1,6 +1,6 @@
 // The browser program's entry point.
 
-#include "browser/program/viewer_page.h"
+#include "browser/program/frame_page.h"
 #include "browser/startup_service.h"
 #include "browser/window/dialog_main.h"
 
@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
   // The services come first (the command line is read here, before the
   // window system), and go in reverse order after the message loop.
   TBrowserServices services(ProgramArguments(argc, argv));
-  return RunBrowser(services, MakeViewerPage);
+  return RunBrowser(services, MakeFramePage);
 }

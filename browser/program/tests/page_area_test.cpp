@@ -1,7 +1,7 @@
 // The main window on the program's real page area, off screen: the start
 // page from the settings, its anchor and title, include comments and find.
 
-#include "browser/program/viewer_page.h"
+#include "browser/program/frame_page.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "browser/include_commands.h"
 #include "browser/window/dialog_main.h"
-#include "htmlview/viewer/viewer.h"
+#include "htmlview/frames/frame_viewer.h"
 #include "platform/sys/tests/support/scratch.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/application.h"
@@ -19,10 +19,10 @@ using platform::text::Utf8ToAnsi;
 
 namespace {
 
-using TProgramPage = TViewerPage;
+using TProgramPage = TFramePage;
 
 // The viewer that shows the start page.
-THTMLViewer* ShownViewer(TProgramPage& page) { return &page.Viewer(); }
+THTMLViewer* ShownViewer(TProgramPage& page) { return page.Viewer().CurrentViewer(); }
 
 class ProgramPageTest : public ::testing::Test {
  protected:

@@ -481,3 +481,32 @@ TEST_F(PageControls, ValuesComeBackWhenThePageIsShownAgain) {
   doc.reset();
   Pump();
 }
+
+TEST_F(PageControls, ControlsStandInTheLinesTheyMakeTall) {
+  Viewer viewer;
+  auto doc = NewDocument(&viewer);
+  doc->PaintPanel = form;
+  ParseHtmlDocument("<form>Name <input name=who size=10> <input type=submit value=Go>"
+                    "<p>Pick <select name=s><option>one<option>two</select> <input type=checkbox name=c> "
+                    "<input type=radio name=r> <textarea name=t rows=3 cols=8></textarea> end</form>",
+                    *doc, nullptr, nullptr, nullptr, nullptr);
+  tree_test::LayOutDocument(*doc, 380);
+  tree_test::PaintDocument(*doc, 380, 280);
+  Pump();
+  EXPECT_TRUE(tree_test::MatchesExpected(tree_test::DumpLayout(*doc), "forms.txt"));
+  // Every control was placed inside the text run that holds it, left to right.
+  for (TSection* run : TextRuns(*doc)) {
+    int right = 0;
+    for (const auto& place : run->Controls) {
+      platform::ui::TWinControl* control = place.Control->WinControl();
+      ASSERT_NE(control, nullptr);
+      EXPECT_TRUE(control->Showing());
+      EXPECT_GE(control->Top(), run->BoxTop);
+      EXPECT_LE(control->Top() + control->Height(), run->BoxBottom);
+      EXPECT_GE(control->Left(), right);
+      right = control->Left() + control->Width();
+    }
+  }
+  doc.reset();
+  Pump();
+}

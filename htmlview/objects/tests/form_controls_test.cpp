@@ -439,3 +439,50 @@ TEST_F(Forms, ListChangesAreSeenInTheItemsThatExist) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Forms, BrowseButtonFillsItsEdit) {
+  NewForm({});
+  auto* file = Add<TEditFormControlObj>("file", {{NameSy, "f"}, {ValueSy, "old.txt"}});
+  auto* browse = CreateBrowseButton(document.get(), *style.Stack.Top(), *Attrs({{NameSy, "f"}}), position++, current,
+                                    file);
+  host.BrowsedName = "C:\\catalog\\new.txt";
+  browse->Control->Click();
+  EXPECT_EQ(host.Browsed, (std::vector<std::string>{"old.txt"}));
+  EXPECT_EQ(host.Clicks.size(), 1u);
+  EXPECT_EQ(current->GetFormValues(), (std::vector<std::string>{"f=C:\\catalog\\new.txt"}));
+  host.BrowsedName.clear();  // the chooser was closed: the edit keeps its text
+  browse->ButtonClick();
+  EXPECT_EQ(current->GetFormValues(), (std::vector<std::string>{"f=C:\\catalog\\new.txt"}));
+}
+
+TEST_F(Forms, ArrowKeysOnARadioButtonAndEventsOnlyWhereAsked) {
+  NewForm({});
+  auto* first = Add<TRadioButtonFormControlObj>("radio", {{NameSy, "r"}, {ValueSy, "1"}, {OnBlurSy, "left"}});
+  auto* second = Add<TRadioButtonFormControlObj>("radio", {{NameSy, "R"}, {ValueSy, "2"}});
+  first->ShowAt(10, 10);
+  second->ShowAt(10, 40);
+  Pump();
+  first->Control->SetFocus();
+  Pump();
+  QTest::keyClick(first->Control->Widget(), Qt::Key_Down);  // the key reaches the form
+  Pump();
+  EXPECT_TRUE(second->Control->Focused());
+  EXPECT_EQ(host.Blurs, (std::vector<std::string>{"left"}));
+  QTest::keyClick(second->Control->Widget(), Qt::Key_Up);
+  Pump();
+  EXPECT_TRUE(first->Control->Focused());
+  EXPECT_EQ(host.Blurs.size(), 1u);  // the second has no ONBLUR
+  EXPECT_TRUE(host.Focus.empty());
+  // A restored radio button performs its click: the other goes off and
+  // the click event fires.
+  first->SetChecked(true);
+  host.Clicks.clear();
+  current->SetFormValues({"r=2"});
+  EXPECT_TRUE(second->Checked());
+  EXPECT_FALSE(first->Checked());
+  EXPECT_EQ(host.Clicks.size(), 1u);
+}
+
+}  // namespace

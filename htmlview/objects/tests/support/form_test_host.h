@@ -21,10 +21,20 @@ struct Host : TDocumentHost {
   void ObjectClick(TFormControlObj*, const std::string& text) override { Clicks.push_back(text); }
   void ObjectFocus(TFormControlObj*, const std::string& text) override { Focus.push_back(text); }
   void ObjectChange(TFormControlObj*, const std::string& text) override { Changes.push_back(text); }
+  void ObjectBlur(TFormControlObj*, const std::string& text) override { Blurs.push_back(text); }
+  // The file chooser: answers with BrowsedName when it is set.
+  bool FileBrowse(TFormControlObj*, std::string& name) override {
+    Browsed.push_back(name);
+    if (BrowsedName.empty()) return false;
+    name = BrowsedName;
+    return true;
+  }
   int Submits = 0;
   std::string Action, Method;
   std::vector<std::string> Results;
-  std::vector<std::string> Clicks, Focus, Changes;
+  std::vector<std::string> Clicks, Focus, Changes, Blurs;
+  std::vector<std::string> Browsed;  // the edit texts the chooser was given
+  std::string BrowsedName;
 };
 
 }  // namespace form_test

@@ -1,0 +1,56 @@
+#include "htmlview/tree/object_lists.h"
+
+#include <algorithm>
+
+#include "htmlview/tree/image_object.h"
+
+namespace {
+
+constexpr int kNoneAhead = 9999;
+
+auto FirstObjectFrom(const TImageObjList& list, int position) {
+  return std::lower_bound(list.begin(), list.end(), position,
+                          [](const std::unique_ptr<TFloatingObj>& o, int i) { return o->PlaceholderIndex < i; });
+}
+
+auto FirstControlFrom(const TFormControlList& list, int index) {
+  return std::lower_bound(list.begin(), list.end(), index, [](const TControlPlace& c, int i) { return c.Index < i; });
+}
+
+}  // namespace
+
+TFloatingObj* TImageObjList::FindObject(int position) const {
+  auto it = FirstObjectFrom(*this, position);
+  return it != end() && (*it)->PlaceholderIndex == position ? it->get() : nullptr;
+}
+
+int TImageObjList::NextObjectPos(int position) const {
+  auto it = FirstObjectFrom(*this, position);
+  return it == end() ? kNoneAhead : (*it)->PlaceholderIndex - position;
+}
+
+bool TImageObjList::ObjectAtPoint(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) const {
+  for (const auto& obj : *this) {
+    auto* image = dynamic_cast<TImageObj*>(obj.get());
+    if (!image) continue;
+    const int border = image->HasLinkBorder ? 2 : 0;
+    const int dx = x - obj->PaintedX, dy = y - obj->PaintedY;
+    if (dx >= 0 && dx < obj->ObjWidth - border && dy >= 0 && dy < obj->ObjHeight - border) {
+      object = obj.get();
+      xInObject = dx;
+      yInObject = dy;
+      return true;
+    }
+  }
+  return false;
+}
+
+TFormControlObj* TFormControlList::FindControl(int index) const {
+  auto it = FirstControlFrom(*this, index);
+  return it != end() && it->Index == index ? it->Control : nullptr;
+}
+
+int TFormControlList::NextControlDistance(int index) const {
+  auto it = FirstControlFrom(*this, index);
+  return it == end() ? kNoneAhead : it->Index - index;
+}

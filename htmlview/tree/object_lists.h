@@ -1,0 +1,39 @@
+#pragma once
+// The objects of one text run: its floating objects (pictures and panels),
+// which it owns, and its form controls, which their forms own. Both lists
+// are kept in ascending placeholder index, the index of the character that
+// stands for the object in the run's text.
+
+#include <memory>
+#include <vector>
+
+class TFloatingObj;
+class TFormControlObj;
+
+class TImageObjList : public std::vector<std::unique_ptr<TFloatingObj>> {
+ public:
+  // The object whose placeholder is at `position`, or none.
+  TFloatingObj* FindObject(int position) const;
+  // Distance from `position` to the first object at or after it; 9999 when
+  // there is none.
+  int NextObjectPos(int position) const;
+  // The first picture (panels answer for themselves) whose drawn area holds
+  // the point: inside the link border when it has one. Gives the point in
+  // the picture's own coordinates.
+  bool ObjectAtPoint(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) const;
+};
+
+// A control of a text run and the index of its placeholder character.
+struct TControlPlace {
+  TFormControlObj* Control;  // not owned
+  int Index;
+};
+
+class TFormControlList : public std::vector<TControlPlace> {
+ public:
+  // The control whose placeholder is at `index`, or none.
+  TFormControlObj* FindControl(int index) const;
+  // Distance from `index` to the first control at or after it; 9999 when
+  // there is none.
+  int NextControlDistance(int index) const;
+};
