@@ -386,11 +386,16 @@ Rect TSubFrameSet::DragLineRect(Point screenPoint) const {
   return Rect{screenPoint.X - 1, origin.Y, screenPoint.X + 1, origin.Y + ClientHeight()};
 }
 
-void TSubFrameSet::TrackBorder(ui::TWinControl* Sender, int X, int Y) {
+void TSubFrameSet::TrackBorder(ui::TWinControl* Sender, TShiftState Shift, int X, int Y) {
   TFrameSet* master = MasterSet;
   TFrameViewer* viewer = Viewer();
   if (!master || !viewer) return;
   if (TSubFrameSet* drag = master->FDragSet) {
+    // The button went up where this control did not see it: the drag ends.
+    if (!(Shift & ui::ssLeft)) {
+      drag->EndDrag();
+      return;
+    }
     const Point mouse = ui::Screen().CursorPos();
     ui::Screen().DrawFocusRect(drag->FDragRect);
     drag->FDragRect = drag->DragLineRect(mouse);
@@ -420,7 +425,7 @@ void TSubFrameSet::FrameMouseMove(ui::TWinControl* Sender, TShiftState Shift, in
       return;
     }
   }
-  TrackBorder(Sender, X, Y);
+  TrackBorder(Sender, Shift, X, Y);
 }
 
 void TSubFrameSet::FrameMouseDown(ui::TWinControl* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -525,7 +530,7 @@ void TFrameSet::CollectFrames() {
 }
 
 void TFrameSet::FrameMouseMove(ui::TWinControl* Sender, TShiftState Shift, int X, int Y) {
-  TrackBorder(Sender, X, Y);
+  TrackBorder(Sender, Shift, X, Y);
   if (FBorderIndex == 0 || FBorderIndex == Sizes.FNum) {
     Sender->SetCursor(FFrameViewer->ViewerCursor());
     SetCursor(FFrameViewer->ViewerCursor());

@@ -183,6 +183,11 @@ void TFrameViewer::Repaint() {
   TFVBase::Repaint();
 }
 
+void TFrameViewer::DoExit() {
+  if (FCurFrameSet->FDragSet) FCurFrameSet->FDragSet->EndDrag();
+  TFVBase::DoExit();
+}
+
 std::string TFrameViewer::CurrentTitle() const { return FCurFrameSet->FTitle; }
 
 bool TFrameViewer::SearchText(const std::u16string& text, bool matchCase, bool reverse) {

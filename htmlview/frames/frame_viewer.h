@@ -238,7 +238,7 @@ class TSubFrameSet : public TFrameBase {
 
  protected:
   bool NearOuterEdge(int X, int Y) const;
-  void TrackBorder(platform::ui::TWinControl* Sender, int X, int Y);
+  void TrackBorder(platform::ui::TWinControl* Sender, TShiftState Shift, int X, int Y);
   platform::gfx::Rect DragLineRect(platform::gfx::Point screenPoint) const;
   void FreeChildren();
 };
@@ -319,6 +319,8 @@ class TFrameViewer : public TFVBase {
   void EraseAllHistory() override;
   virtual std::string ExpandFrameName(const std::string& name);
   void Repaint() override;
+  // Losing the focus ends a border drag.
+  void DoExit() override;
 
   // --- loading ----------------------------------------------------------------------
   // Opens a file (with an optional "#" destination); EfvLoadError "Can't

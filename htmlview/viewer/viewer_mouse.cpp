@@ -366,10 +366,11 @@ bool THTMLViewer::WordAtPoint(int X, int Y, std::u16string& word, int& after, in
   char16_t ch = 0;
   TSectionBase* home = nullptr;
   if (!doc.FindCharAtPos(pos, ch, home) || !IsWordChar(ch)) return false;
-  // A character of another section counts as a blank.
+  // A character of another section counts as a blank, so the word is read
+  // from the section at the point alone.
   auto wordCharAt = [&](int p, char16_t& c) {
     TSectionBase* owner = nullptr;
-    return p >= 0 && doc.FindCharAtPos(p, c, owner) && owner == home && IsWordChar(c);
+    return p >= 0 && home->CharAtDocPos(p, c, owner) && owner == home && IsWordChar(c);
   };
   word.assign(1, ch);
   for (++after; wordCharAt(after, ch); ++after) word.push_back(ch);

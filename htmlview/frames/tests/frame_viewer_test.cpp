@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "htmlview/frames/frame_viewer.h"
+#include "htmlview/viewer/paint_panel.h"
 #include "platform/files/files.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -72,6 +73,30 @@ class FrameViewerTest : public ::testing::Test {
     return handled;
   }
 
+  // A point of the viewer's paint panel over a link to `url`.
+  static bool FindLink(THTMLViewer* v, const std::string& url, QPoint& at) {
+    std::string title;
+    TFormControlObj* control = nullptr;
+    std::unique_ptr<TUrlTarget> link;
+    for (int y = 1; y < v->PaintPanel()->Height(); y += 3)
+      for (int x = 1; x < v->PaintPanel()->Width(); x += 3)
+        if ((v->LinkAtPoint(x, y, title, control, link) & 1) && link->Url == url) {
+          at = QPoint(x, y);
+          return true;
+        }
+    return false;
+  }
+  // A real click with the mouse on the link.
+  void ClickLink(THTMLViewer* v, const std::string& url) {
+    QPoint at;
+    ASSERT_TRUE(FindLink(v, url, at)) << url;
+    QWidget* panel = v->PaintPanel()->Widget();
+    QTest::mouseMove(panel, at);
+    Pump();
+    QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+    for (int i = 0; i < 5; ++i) Pump();
+  }
+
   std::filesystem::path dir, oldRoot;
   ui::TCustomForm* form = nullptr;
   TFrameViewer* fv = nullptr;
@@ -116,12 +141,45 @@ TEST_F(FrameViewerTest, SameFileLoadedAgainKeepsTheSet) {
   EXPECT_EQ(Set(), set);
   EXPECT_EQ(fv->FHistory.size(), 2u);
   EXPECT_EQ(fv->FHistorySets[0], fv->FHistorySets[1]);
+  std::filesystem::create_directories(dir / "sub");
+  fv->LoadDocument("\\sub\\..\\Plain.htm");
+  EXPECT_EQ(Set(), set) << "names compare expanded and normalised";
+  EXPECT_EQ(fv->FHistory.size(), 3u);
   const TViewPosition scrolled = fv->CurrentViewer()->GetViewPosition();
   const int livesBefore = TSubFrameSet::LiveSets;
   fv->HistoryBack();
   EXPECT_EQ(Set(), set) << "no new page";
   EXPECT_EQ(TSubFrameSet::LiveSets, livesBefore);
   EXPECT_NE(fv->CurrentViewer()->GetViewPosition(), scrolled);
+}
+
+TEST_F(FrameViewerTest, ReloadSearchAndFocusUseTheCurrentViewer) {
+  EXPECT_FALSE(fv->SearchText(u"Anchor", false, false));
+  fv->LoadDocument("\\plain.htm#a");
+  const TViewPosition pos = fv->CurrentViewer()->GetViewPosition();
+  processing.clear();
+  fv->ReloadDocuments();
+  EXPECT_EQ(fv->CurrentViewer()->GetViewPosition(), pos);
+  EXPECT_EQ(processing, (std::vector<bool>{true, false}));
+  fv->SetFocus();
+  Pump();
+  EXPECT_TRUE(fv->CurrentViewer()->ContainsControl(ui::Screen().ActiveControl()));
+}
+
+TEST_F(FrameViewerTest, FailedLoadFromAClickLeavesThePageAndIsShown) {
+  fv->LoadDocument("\\two.htm");
+  std::vector<std::u16string> shown;
+  ui::SetMessageBoxHook([&](ui::TWinControl*, const std::u16string& text, const std::u16string&, unsigned) {
+    shown.push_back(text);
+    return ui::IDOK;
+  });
+  THTMLViewer* v = ViewerOf(0);
+  ui::Application().Guard(v, [&] { Click(v, "gone.htm", "_top"); });
+  ui::SetMessageBoxHook(nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(fv->CurrentTitle(), "Two frames");
+  EXPECT_FALSE(fv->IsBusy());
+  EXPECT_EQ(fv->ChildViewerCount(), 2);
 }
 
 TEST_F(FrameViewerTest, BusyChildSwallowsLoadsAndClicks) {
@@ -221,6 +279,9 @@ TEST_F(FrameViewerTest, BordersSizesAndNoResize) {
   EXPECT_EQ(Frame(2)->FChildViewer, nullptr) << "a frame without SRC stays empty";
   EXPECT_TRUE(Frame(2)->FViewerMouse);
 
+  fv->LoadDocument("\\two.htm");
+  EXPECT_EQ(Set()->FBorderSize, 2) << "no BORDER";
+  EXPECT_EQ(Frame(0)->BevelWidth(), 2);
   Write("b0.htm", "<frameset border=0 cols=*,*><frame src=a1.htm><frame src=b1.htm></frameset>");
   fv->LoadDocument("\\b0.htm");
   EXPECT_EQ(Set()->FInset, 2);
@@ -267,6 +328,108 @@ TEST_F(FrameViewerTest, DraggedBorderLastsUntilTheWindowIsResized) {
   fv->LoadDocument("\\plain.htm");
   Pump();
   EXPECT_EQ(ui::Screen().CursorClip(), nullptr);
+}
+
+TEST_F(FrameViewerTest, BorderIsDraggedWithTheMouse) {
+  Write("drag.htm", "<frameset cols=*,*><frame src=a1.htm><frame src=b1.htm></frameset>");
+  fv->LoadDocument("\\drag.htm");
+  Pump();
+  TFrameSet* set = Set();
+  QWidget* left = Frame(0)->Widget();
+  const int edge = Frame(0)->Width() - 1;  // the frame's own bevel, at the border
+  QTest::mouseMove(left, QPoint(edge, 60));
+  Pump();
+  EXPECT_EQ(Frame(0)->Cursor(), ui::crHSplit);
+  QTest::mousePress(left, Qt::LeftButton, {}, QPoint(edge, 60));
+  Pump();
+  ASSERT_EQ(set->FDragSet, set);
+  EXPECT_EQ(ui::Screen().FocusRects().size(), 1u) << "the drag line";
+  QTest::mouseRelease(left, Qt::LeftButton, {}, QPoint(120 - Frame(0)->Left(), 60));
+  Pump();
+  EXPECT_EQ(set->FDragSet, nullptr);
+  EXPECT_TRUE(ui::Screen().FocusRects().empty());
+  EXPECT_EQ(Frame(0)->Width(), 120);
+
+  // A move without the button, or the focus going elsewhere, ends a drag.
+  QTest::mouseMove(left, QPoint(Frame(0)->Width() - 1, 60));
+  set->FrameMouseDown(Frame(0), TMouseButton::mbLeft, ui::ssLeft, Frame(0)->Width() + Frame(0)->Left() - 1, 60);
+  ASSERT_EQ(set->FDragSet, set);
+  set->FrameMouseMove(Frame(0), 0, 150, 60);
+  EXPECT_EQ(set->FDragSet, nullptr);
+  EXPECT_EQ(ui::Screen().CursorClip(), nullptr);
+  set->FrameMouseMove(Frame(0), 0, Frame(0)->Width() + Frame(0)->Left() - 1, 60);
+  set->FrameMouseDown(Frame(0), TMouseButton::mbLeft, ui::ssLeft, Frame(0)->Width() + Frame(0)->Left() - 1, 60);
+  ASSERT_EQ(set->FDragSet, set);
+  fv->DoExit();
+  EXPECT_EQ(set->FDragSet, nullptr);
+  EXPECT_TRUE(ui::Screen().FocusRects().empty());
+}
+
+TEST_F(FrameViewerTest, KeysAndMouseOfChildViewersReachTheFrameViewersHandlers) {
+  std::vector<std::uint16_t> keys;
+  int downs = 0;
+  fv->OnKeyDown = [&](TObject*, std::uint16_t& key, ui::TShiftState) { keys.push_back(key); };
+  fv->OnMouseDown = [&](TObject*, TMouseButton, ui::TShiftState, int, int) { ++downs; };
+  fv->LoadDocument("\\sized.htm");
+  Pump();
+  THTMLViewer* v = ViewerOf(0);
+  v->SetFocus();
+  Pump();
+  QTest::keyClick(v->Widget()->focusWidget() ? v->Widget()->focusWidget() : v->Widget(), Qt::Key_Down);
+  Pump();
+  EXPECT_FALSE(keys.empty());
+  // The frame without a source hands its mouse to the frame viewer's handlers.
+  QTest::mouseClick(Frame(2)->Widget(), Qt::LeftButton, {}, QPoint(20, 10));
+  Pump();
+  EXPECT_EQ(downs, 1);
+}
+
+TEST_F(FrameViewerTest, MouseClicksOnLinksLoadTheirTargets) {
+  fv->SetHistoryMaxCount(10);
+  std::vector<std::string> seen;
+  fv->OnHotSpotTargetClick = [&](TObject*, const std::string& target, const std::string& url, bool&) {
+    seen.push_back(target + "|" + url);
+  };
+  Write("sl.htm", "<p><a href=self_set.htm>set here</a></p>");
+  Write("sltop.htm", "<frameset cols=*,*><frame src=sl.htm name=L><frame src=b1.htm name=B></frameset>");
+  fv->LoadDocument("\\sltop.htm");
+  Pump();
+  ClickLink(ViewerOf(1), "b2.htm");
+  EXPECT_EQ(FileOf(1), fv->ExpandFrameName("b2.htm"));
+  ClickLink(ViewerOf(1), "a2.htm");
+  EXPECT_EQ(FileOf(1), fv->ExpandFrameName("a2.htm"));
+  // The viewer that was clicked goes away: the frame now holds a frame set.
+  ClickLink(ViewerOf(0), "self_set.htm");
+  TfvFrame* l = Set()->FindFrameName("L");
+  ASSERT_NE(l->FFrameSet, nullptr);
+  EXPECT_EQ(l->FChildViewer, nullptr);
+  EXPECT_EQ(fv->ChildViewerCount(), 3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"B|b2.htm", "|a2.htm", "|self_set.htm"}));
+  fv->HistoryBack();
+  Pump();
+  ASSERT_NE(l->FChildViewer, nullptr);
+  EXPECT_EQ(l->FChildViewer->PageFile(), fv->ExpandFrameName("sl.htm"));
+}
+
+TEST_F(FrameViewerTest, HostHandsInDocumentsThroughRequestEvents) {
+  std::vector<std::string> asked;
+  const std::vector<std::string> set = {"<frameset cols=*,*><frame src=virt.htm name=V><frame src=virt.htm>",
+                                        "</frameset>"};
+  const std::vector<std::string> page = {"<p>Virtual page</p>"};
+  fv->OnStringsRequest = [&](TObject*, const std::string& name, const std::vector<std::string>*& strings) {
+    asked.push_back(name);
+    if (name == "vset.htm") strings = &set;
+    else if (name == "virt.htm") strings = &page;
+  };
+  fv->LoadTopDocument("vset.htm");
+  ASSERT_EQ(fv->ChildViewerCount(), 2);
+  EXPECT_EQ(asked, (std::vector<std::string>{"vset.htm", "virt.htm", "virt.htm"}));
+  for (int i = 0; i < 2; ++i) EXPECT_NE(ViewerOf(i)->DocSource.find("Virtual page"), std::string::npos);
+  EXPECT_EQ(Frame(0)->FSource, "virt.htm") << "names stay as the host knows them";
+  std::string bytes;
+  EXPECT_TRUE(fv->ChildStreamRequest("virt.htm", bytes));
+  EXPECT_EQ(bytes, "<p>Virtual page</p>\r\n");
+  EXPECT_FALSE(fv->ChildStreamRequest("unknown.css", bytes));
 }
 
 TEST_F(FrameViewerTest, DuplicateNamesGoToTheFirstFrame) {

@@ -346,6 +346,7 @@ TEST_F(ViewerMouseTest, DoubleClickSelectsAWord) {
   const Case cases[] = {
       {u"abc_def", 1, u"abc"},  // the underscore ends a word
       {u"abc_def", 5, u"def"},
+      {u" end", 1, u"end"},  // the next paragraph is another section
       {u"\u0441\u043b\u043e\u0432\u043e", 2, u"\u0441\u043b\u043e\u0432\u043e"},  // letters above 191 count
   };
   for (const Case& c : cases) {
