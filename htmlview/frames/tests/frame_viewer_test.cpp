@@ -161,6 +161,8 @@ TEST_F(FrameViewerTest, ReloadSearchAndFocusUseTheCurrentViewer) {
   fv->ReloadDocuments();
   EXPECT_EQ(fv->CurrentViewer()->GetViewPosition(), pos);
   EXPECT_EQ(processing, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(fv->SearchText(u"plain page", false, false));
+  EXPECT_FALSE(fv->SearchText(u"no such words", false, false));
   fv->SetFocus();
   Pump();
   EXPECT_TRUE(fv->CurrentViewer()->ContainsControl(ui::Screen().ActiveControl()));
@@ -675,6 +677,27 @@ TEST_F(FrameViewerTest, MetaRefreshInAFrameRunsOnItsTimer) {
     ui::Application().FlushDeferredDeletes();
   }
   EXPECT_EQ(r->FChildViewer->PageFile(), fv->ExpandFrameName("b2.htm"));
+}
+
+TEST_F(FrameViewerTest, RefreshDelaysAreReadIn64BitsAndClamped) {
+  fv->LoadDocument("\\two.htm");
+  struct Case {
+    const char* content;
+    int delay;
+    const char* url;
+  } cases[] = {
+      {"5; URL=b2.htm", 5, "b2.htm"},
+      {"0", 1, ""},
+      {"99999999999999999999999;url=x.htm", 24 * 60 * 60, "x.htm"},
+      {"soon;url=x.htm", 0, ""},
+  };
+  for (const Case& c : cases) {
+    Set()->FRefreshDelay = 0;
+    Set()->FRefreshURLText.clear();
+    fv->FrameSetMetaHandler(Set(), "Refresh", "", c.content);
+    EXPECT_EQ(Set()->FRefreshDelay, c.delay) << c.content;
+    EXPECT_EQ(Set()->FRefreshURLText, c.url) << c.content;
+  }
 }
 
 TEST_F(FrameViewerTest, FrameSetDocumentLoadedIntoItsOwnFrame) {
