@@ -128,10 +128,10 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     PaddingBottom = BoxValues[StyleProp::PaddingBottom];
     PaddingLeft = BoxValues[StyleProp::PaddingLeft];
     if (HasCssBorder) {
-      BorderTopWidth = std::max(0, BoxValues[BorderTopWidth]);
-      BorderRightWidth = std::max(0, BoxValues[BorderRightWidth]);
-      BorderBottomWidth = std::max(0, BoxValues[BorderBottomWidth]);
-      BorderLeftWidth = std::max(0, BoxValues[BorderLeftWidth]);
+      BorderTopWidth = std::max(0, BoxValues[StyleProp::BorderTopWidth]);
+      BorderRightWidth = std::max(0, BoxValues[StyleProp::BorderRightWidth]);
+      BorderBottomWidth = std::max(0, BoxValues[StyleProp::BorderBottomWidth]);
+      BorderLeftWidth = std::max(0, BoxValues[StyleProp::BorderLeftWidth]);
     }
     props->PageBreaksOf(PageBreakBefore, PageBreakAfter, AvoidBreakInside);
   }

@@ -525,6 +525,21 @@ TEST(TablePages, RaisedBorderOnWhiteAndGreyPages) {
             kRed);
 }
 
+TEST(TablePages, CellBordersFromStyles) {
+  auto doc = LaidOut("<table><tr><td style=\"border:3px solid red;border-left-width:5px\">x<td>y</table>", 300);
+  auto cells = RealCells(*Tables(*doc)[0]);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_TRUE(cells[0]->HasCssBorder);
+  EXPECT_EQ(cells[0]->BorderTopWidth, 3);
+  EXPECT_EQ(cells[0]->BorderRightWidth, 3);
+  EXPECT_EQ(cells[0]->BorderBottomWidth, 3);
+  EXPECT_EQ(cells[0]->BorderLeftWidth, 5);
+  EXPECT_EQ(cells[1]->BorderLeftWidth, 0);
+  ThtmlTable& t = *Tables(*doc)[0];
+  const Bitmap bitmap = tree_test::PaintDocument(*doc, 300, 100);
+  EXPECT_EQ(bitmap.Pixel(t.PaintLeft + t.CellGap, cells[0]->PaintedY + t.CellGap + 8), kRed);
+}
+
 TEST(TablePages, BackgroundColoursOfTablesRowsAndCells) {
   auto doc = LaidOut("<table bgcolor=#00ff00 cellspacing=4><tr><td>a<td bgcolor=red>b</tr>"
                      "<tr bgcolor=blue><td>c<td>d</table>",
