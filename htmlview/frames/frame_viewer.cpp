@@ -488,6 +488,14 @@ FV_EVENT_SETTER(SetOnImageRequest, TGetImageEvent, FOnImageRequest, c->SetOnImag
 FV_EVENT_SETTER(SetOnProgress, ThtProgressEvent, FOnProgress, c->OnProgress = handler)
 FV_EVENT_SETTER(SetOnParseBegin, TParseEvent, FOnParseBegin, c->OnParseBegin = handler)
 FV_EVENT_SETTER(SetOnParseEnd, ui::TNotifyEvent, FOnParseEnd, c->OnParseEnd = handler)
+FV_EVENT_SETTER(SetOnObjectClick, TObjectClickEvent, FOnObjectClick, c->SetOnObjectClick(handler))
+FV_EVENT_SETTER(SetOnObjectFocus, TObjectClickEvent, FOnObjectFocus, c->SetOnObjectFocus(handler))
+FV_EVENT_SETTER(SetOnObjectBlur, TObjectClickEvent, FOnObjectBlur, c->SetOnObjectBlur(handler))
+FV_EVENT_SETTER(SetOnObjectChange, TObjectClickEvent, FOnObjectChange, c->SetOnObjectChange(handler))
+FV_EVENT_SETTER(SetOnFileBrowse, TFileBrowseEvent, FOnFileBrowse, c->SetOnFileBrowse(handler))
+FV_EVENT_SETTER(SetOnMouseDouble, ui::TMouseEvent, FOnMouseDouble, c->OnMouseDouble = handler)
+FV_EVENT_SETTER(SetOnPanelCreate, TPanelCreateEvent, FOnPanelCreate, c->SetOnPanelCreate(handler))
+FV_EVENT_SETTER(SetOnPanelDestroy, TPanelDestroyEvent, FOnPanelDestroy, c->SetOnPanelDestroy(handler))
 
 #undef FV_EVENT_SETTER
 
@@ -547,7 +555,15 @@ void TFrameViewer::ConfigureViewer(THTMLViewer* v, TfvFrame* frame) {
   v->OnSoundRequest = OnSoundRequest;
   v->OnImageOver = FOnImageOver;
   v->OnImageClick = FOnImageClick;
+  v->SetOnFileBrowse(FOnFileBrowse);
+  v->SetOnObjectClick(FOnObjectClick);
+  v->SetOnObjectFocus(FOnObjectFocus);
+  v->SetOnObjectBlur(FOnObjectBlur);
+  v->SetOnObjectChange(FOnObjectChange);
   v->SetServerRoot(FServerRoot);
+  v->OnMouseDouble = FOnMouseDouble;
+  v->SetOnPanelCreate(FOnPanelCreate);
+  v->SetOnPanelDestroy(FOnPanelDestroy);
   v->OnProgress = FOnProgress;
   v->OnParseBegin = FOnParseBegin;
   v->OnParseEnd = FOnParseEnd;

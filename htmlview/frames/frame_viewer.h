@@ -394,6 +394,14 @@ class TFrameViewer : public TFVBase {
   void SetOnProgress(ThtProgressEvent handler);
   void SetOnParseBegin(TParseEvent handler);
   void SetOnParseEnd(platform::ui::TNotifyEvent handler);
+  void SetOnObjectClick(TObjectClickEvent handler);
+  void SetOnObjectFocus(TObjectClickEvent handler);
+  void SetOnObjectBlur(TObjectClickEvent handler);
+  void SetOnObjectChange(TObjectClickEvent handler);
+  void SetOnFileBrowse(TFileBrowseEvent handler);
+  void SetOnMouseDouble(platform::ui::TMouseEvent handler);
+  void SetOnPanelCreate(TPanelCreateEvent handler);
+  void SetOnPanelDestroy(TPanelDestroyEvent handler);
   const TFormSubmitEvent& OnFormSubmit() const { return FOnFormSubmit; }
   const TMetaType& OnMeta() const { return FOnMeta; }
   const TLinkType& OnLink() const { return FOnLink; }
@@ -499,6 +507,11 @@ class TFrameViewer : public TFVBase {
   ThtProgressEvent FOnProgress;
   TParseEvent FOnParseBegin;
   platform::ui::TNotifyEvent FOnParseEnd;
+  TObjectClickEvent FOnObjectClick, FOnObjectFocus, FOnObjectBlur, FOnObjectChange;
+  TFileBrowseEvent FOnFileBrowse;
+  platform::ui::TMouseEvent FOnMouseDouble;
+  TPanelCreateEvent FOnPanelCreate;
+  TPanelDestroyEvent FOnPanelDestroy;
 };
 
 // The text of the error page of a file that cannot be shown: the broken

@@ -258,6 +258,15 @@ TEST_F(FrameViewerTest, SettersGuardTheirValues) {
   EXPECT_EQ(fv->VisitedMaxCount(), 0);
   fv->SetDefFontSize(14);
   EXPECT_EQ(ViewerOf(1)->DefFontSize, 14);
+  // Event setters reach the current viewers, and later ones copy the handler.
+  int clicks = 0;
+  fv->SetOnObjectClick([&](TObject*, TFormControlObj*, const std::string&) { ++clicks; });
+  ASSERT_TRUE(ViewerOf(0)->OnObjectClick());
+  ViewerOf(0)->OnObjectClick()(ViewerOf(0), nullptr, "");
+  fv->LoadDocument("\\plain.htm");
+  ASSERT_TRUE(ViewerOf(0)->OnObjectClick());
+  ViewerOf(0)->OnObjectClick()(ViewerOf(0), nullptr, "");
+  EXPECT_EQ(clicks, 2);
 }
 
 // --- frame sets --------------------------------------------------------------------------------
