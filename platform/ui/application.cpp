@@ -101,8 +101,9 @@ TApplication& TApplication::Instance() {
 TApplication::TApplication() : title_(ProgramTitle()) { detail::EnsureApplication(); }
 
 void TApplication::SetTitle(std::u16string_view title) {
+  // Kept here only: Qt would append a display name to the caption of every
+  // other window (dialogs and message boxes read "Найти — title").
   title_ = std::u16string(title);
-  QApplication::setApplicationDisplayName(detail::ToQ(title_));
 }
 
 int TApplication::Run() {

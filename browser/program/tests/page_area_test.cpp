@@ -43,7 +43,7 @@ class ProgramPageTest : public ::testing::Test {
   // it with a "#part" destination.
   void Open(const std::string& body) {
     sys_test::WriteFile(scratch.path / "start.htm",
-                        Utf8ToAnsi("<HTML><HEAD><TITLE>Каталог</TITLE></HEAD><BODY>") + body + "</BODY></HTML>");
+                        Utf8ToAnsi("<HTML><HEAD><TITLE>Каталог</TITLE></HEAD><BODY>" + body + "</BODY></HTML>"));
     sys_test::WriteFile(scratch.path / "Browser.ini",
                         "[Common]\nFixed=0\nWidth=640\nHeight=400\nURL=" + (scratch.path / "start.htm").string() +
                             "#part\n");
@@ -87,6 +87,21 @@ TEST_F(ProgramPageTest, StartPageOpensAtItsAnchorWithItsTitleAndTodaysDate) {
   EXPECT_EQ(answers, (std::vector<std::string>{"Date=" + IncludeCommandText("Date"), "Weather="}));
   EXPECT_EQ(window->Caption(), u"Каталог");
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ProgramPageTest, FindSelectsTheTextOrReportsThatItIsNotThere) {
+  Open("<P>Молоток</P>");
+  window->dlgFind->SetOptions(ui::frDown);
+  window->dlgFind->SetFindText(u"молоток");
+  window->dlgFind->FindNext();
+  EXPECT_TRUE(boxes.empty());
+  const TSectionList* document = ShownViewer(*page)->Document();
+  EXPECT_EQ(document->SelEnd - document->SelStart, 7);
+  window->dlgFind->SetFindText(u"zzz");
+  window->dlgFind->FindNext();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], u"Текст \"zzz\" не найден.");
+  EXPECT_EQ(document->SelEnd - document->SelStart, 7);
 }
 
 }  // namespace

@@ -23,18 +23,28 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const g_display =
     ::testing::AddGlobalTestEnvironment(new VirtualDisplayEnvironment);
 
-// The pages' background (the window colour).
-constexpr std::uint32_t kWhite = 0xFFFFFF;
+// Colours of the sample catalog (style.css and the pages).
+constexpr std::uint32_t kInk = 0x1F4E8C;          // links, headings, the price table's head
+constexpr std::uint32_t kContents = 0xEEF2F7;     // the contents frame's background
+constexpr std::uint32_t kNote = 0xFDF6E3;         // the note on the main page
 constexpr char kTitle[] = "Каталог продукции «Север-инструмент»";
 
-// The window as Browser.ini makes it, and the page area below the tool bar
-// in client coordinates.
+// The window as Browser.ini makes it, and its parts in client coordinates:
+// the tool bar (buttons 32 wide: Home, Refresh, a gap of 8, Back, Forward),
+// the contents frame (210 wide) and the main frame beside it.
 constexpr int kWidth = 800, kHeight = 600;
 constexpr int kToolBar = 34;
 struct Area {
   int left, top, right, bottom;
 };
-constexpr Area kPage{0, kToolBar, kWidth, kHeight};
+constexpr Area kContentsFrame{0, kToolBar + 4, 205, kHeight - 4};
+constexpr Area kMainFrame{222, kToolBar + 4, kWidth - 20, kHeight - 4};
+constexpr int kHomeX = 16, kBackX = 88, kForwardX = 120, kButtonY = 17;
+
+// A line of text in one colour: its rows and where it starts.
+struct Band {
+  int top = 0, bottom = 0, left = 0;
+};
 
 class BrowserProgram : public ::testing::Test {
  protected:
@@ -74,6 +84,66 @@ class BrowserProgram : public ::testing::Test {
   long CountIn(const ScreenShot& s, std::uint32_t rgb, const Area& a) const {
     return s.CountIn(rgb, origin.x + a.left, origin.y + a.top, origin.x + a.right, origin.y + a.bottom);
   }
+  void Click(int x, int y) { ClickAt(origin.x + x, origin.y + y); }
+
+  // The lines of that colour in an area, below the row `from`: runs of rows
+  // that hold it; runs taller than 24 rows (pictures) are left out.
+  std::vector<Band> Bands(const ScreenShot& s, std::uint32_t rgb, const Area& a, int from = 0) const {
+    std::vector<Band> bands;
+    Band open;
+    bool inBand = false;
+    auto close = [&] {
+      if (inBand && open.bottom - open.top <= 24) bands.push_back(open);
+      inBand = false;
+    };
+    for (int y = std::max(a.top, from); y < a.bottom; ++y) {
+      int first = -1;
+      for (int x = a.left; x < a.right && first < 0; ++x)
+        if (s.At(origin.x + x, origin.y + y) == rgb) first = x;
+      if (first < 0) {
+        close();
+        continue;
+      }
+      if (!inBand) {
+        open = Band{y, y + 1, first};
+        inBand = true;
+      }
+      open.bottom = y + 1;
+      open.left = std::min(open.left, first);
+    }
+    close();
+    return bands;
+  }
+
+  // Clicks the n-th entry of the contents frame's list (0 Главная, 1
+  // Продукция, 2 Прайс-лист, 3 План склада, 4 Заявка, 5 Документы, 6 О
+  // компании): the lines of ink that start furthest left (the two parts of
+  // Продукция stand further in).
+  void ClickContentsLink(size_t n) {
+    std::vector<Band> lines = Bands(Shot(), kInk, kContentsFrame);
+    int left = kContentsFrame.right;
+    for (const Band& b : lines) left = std::min(left, b.left);
+    std::vector<Band> entries;
+    for (const Band& b : lines)
+      if (b.left <= left + 2) entries.push_back(b);
+    ASSERT_GT(entries.size(), n) << "entries found in the contents frame: " << entries.size();
+    Click(entries[n].left + 4, (entries[n].top + entries[n].bottom) / 2);
+  }
+
+  // The main frame shows the price list: its table's head is a wide band of ink.
+  bool PriceListShown() { return CountIn(Shot(), kInk, kMainFrame) > 10000; }
+  // The main frame shows the main page: the note, and little ink.
+  bool MainPageShown() {
+    ScreenShot s = Shot();
+    return CountIn(s, kNote, kMainFrame) > 2000 && CountIn(s, kInk, kMainFrame) < 8000;
+  }
+
+  // A shown window of the browser with that name (UTF-8), or an empty text.
+  std::string ShownWindow(const std::string& name) {
+    for (const std::string& id : WindowsOf(pid))
+      if (id != window && WindowName(id) == name && Inspect(id).viewable) return id;
+    return "";
+  }
 
   // Ends the browser with Esc; gives its exit code.
   int Exit() {
@@ -92,13 +162,73 @@ class BrowserProgram : public ::testing::Test {
 
 }  // namespace
 
-// The program starts on the sample catalog: its window as Browser.ini makes
-// it, captioned with the start page's title, the page painted below the
-// tool bar; Esc ends it with 0 and no error log.
-TEST_F(BrowserProgram, StartsOnTheSampleCatalogAndEndsWithEsc) {
+// The start page is the frame set: contents on the left, the main page
+// beside it, the frame set's title in the caption. A contents link opens the
+// price list in the main frame; Back, Forward, Find and Home work; Esc ends
+// the program with 0 and no error log.
+TEST_F(BrowserProgram, WalksTheSampleCatalog) {
   Start();
   EXPECT_TRUE(PollUntil([&] { return WindowName(window) == kTitle; })) << WindowName(window);
-  EXPECT_TRUE(PollUntil([&] { return CountIn(Shot(), kWhite, kPage) > 100000; })) << "no page shows";
+  ASSERT_TRUE(PollUntil([&] { return MainPageShown(); })) << "the main page never showed";
+  ScreenShot first = Shot();
+  EXPECT_GT(CountIn(first, kContents, kContentsFrame), 150L * 300L);
+  EXPECT_EQ(CountIn(first, kContents, kMainFrame), 0);
+
+  ClickContentsLink(2);
+  ASSERT_TRUE(PollUntil([&] { return PriceListShown(); })) << "the price list never showed";
+  EXPECT_GT(CountIn(Shot(), kContents, kContentsFrame), 150L * 300L);
+
+  Click(kBackX, kButtonY);
+  EXPECT_TRUE(PollUntil([&] { return MainPageShown(); })) << "Back did not bring the main page";
+  Click(kForwardX, kButtonY);
+  EXPECT_TRUE(PollUntil([&] { return PriceListShown(); })) << "Forward did not bring the price list";
+
+  // Find: a text that is not there gives the box.
+  PressKeys(window, "ctrl+f");
+  std::string find;
+  ASSERT_TRUE(PollUntil([&] { return !(find = ShownWindow("Найти")).empty(); })) << "no find dialog";
+  std::system(("timeout 10 xdotool windowfocus --sync " + find + " type --delay 50 zzz >/dev/null 2>&1").c_str());
+  PressKeys(find, "Return");
+  std::string box;
+  ASSERT_TRUE(PollUntil([&] { return !(box = ShownWindow("Обзор")).empty(); })) << "no not-found box";
+  PressKeys(box, "Return");
+  EXPECT_TRUE(PollUntil([&] { return !Inspect(box).viewable; })) << "the box did not close";
+  PressKeys(find, "Escape");
+  EXPECT_TRUE(PollUntil([&] { return !Inspect(find).viewable; })) << "the find dialog did not close";
+
+  Click(kHomeX, kButtonY);
+  EXPECT_TRUE(PollUntil([&] { return MainPageShown(); })) << "Home did not bring the start page";
+  EXPECT_EQ(WindowName(window), kTitle);
+
   EXPECT_EQ(Exit(), 0);
   EXPECT_FALSE(fs::exists(temp / (fs::path(BROWSER_PROGRAM).filename().string() + ".errlog")));
+}
+
+// The first link of the documents page, exec://xmessage%20-center%20-file%20docs\readme.txt,
+// starts the program of that name from the catalog's folder (here one that
+// writes down where it ran and its arguments).
+TEST_F(BrowserProgram, ExecLinkStartsAProgramOfTheCatalog) {
+  fs::path out = scratch.path / "started.txt";
+  WriteRecorder(catalog / "xmessage", out);
+  Start();
+  ASSERT_TRUE(PollUntil([&] { return MainPageShown(); })) << "the main page never showed";
+  ClickContentsLink(5);
+  // The documents page: a heading with its rule, then the list of links.
+  int rule = -1;
+  ASSERT_TRUE(PollUntil([&] {
+    ScreenShot s = Shot();
+    if (CountIn(s, kNote, kMainFrame) > 0 || CountIn(s, kInk, kMainFrame) > 8000) return false;
+    for (int y = kMainFrame.top; y < kMainFrame.bottom; ++y)
+      if (s.CountIn(kInk, origin.x + kMainFrame.left, origin.y + y, origin.x + kMainFrame.right, origin.y + y + 1) >
+          300) {
+        rule = y;
+        return true;
+      }
+    return false;
+  })) << "the documents page never showed";
+  std::vector<Band> links = Bands(Shot(), kInk, kMainFrame, rule + 2);
+  ASSERT_FALSE(links.empty());
+  Click(links[0].left + 4, (links[0].top + links[0].bottom) / 2);
+  EXPECT_EQ(WaitForFile(out), catalog.string() + "\n[-center]\n[-file]\n[docs/readme.txt]\n");
+  EXPECT_EQ(Exit(), 0);
 }
