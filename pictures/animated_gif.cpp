@@ -35,14 +35,25 @@ std::unique_ptr<gfx::Bitmap> CutColumns(const gfx::Bitmap& source, int left, int
       std::copy_n(src + static_cast<std::size_t>(left) * bytes, static_cast<std::size_t>(width) * bytes, dst);
     } else {
       // 1 or 4 bits: the colour indexes move as they are, leftmost pixel in
-      // the high bits of a byte.
-      const unsigned mask = (1u << bits) - 1;
-      for (int x = 0; x < width; ++x) {
-        const std::size_t from = (static_cast<std::size_t>(left) + x) * bits, to = static_cast<std::size_t>(x) * bits;
-        const unsigned value = (src[from / 8] >> (8 - bits - from % 8)) & mask;
-        const unsigned shift = 8 - bits - to % 8;
-        dst[to / 8] = static_cast<std::uint8_t>((dst[to / 8] & ~(mask << shift)) | (value << shift));
+      // the high bits of a byte; a byte at a time, each made of the two
+      // source bytes it straddles.
+      const std::size_t from = static_cast<std::size_t>(left) * static_cast<std::size_t>(bits);
+      const std::size_t bytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 7) / 8;
+      const std::uint8_t* s = src + from / 8;
+      const unsigned shift = static_cast<unsigned>(from % 8);
+      if (shift == 0) {
+        std::copy_n(s, bytes, dst);
+      } else {
+        // The last byte's second half may lie past the source row.
+        const std::size_t sourceBytes = (static_cast<std::size_t>(source.Width()) * bits + 7) / 8 - from / 8;
+        for (std::size_t i = 0; i < bytes; ++i) {
+          const unsigned next = i + 1 < sourceBytes ? s[i + 1] : 0u;
+          dst[i] = static_cast<std::uint8_t>((s[i] << shift) | (next >> (8 - shift)));
+        }
       }
+      // Bits past the width stay clear.
+      const unsigned used = static_cast<unsigned>(static_cast<std::size_t>(width) * bits % 8);
+      if (used != 0) dst[bytes - 1] = static_cast<std::uint8_t>(dst[bytes - 1] & (0xFF00u >> used));
     }
   }
   return out;

@@ -79,6 +79,22 @@ void ReadSubBlocks(TGif::Input& in, std::vector<TGifSubBlock>& blocks);
 
 }  // namespace
 
+// Each code's string: its prefix code and last colour, and also its first
+// colour and length, so that a string falling off the screen is passed over
+// without being spelled out. A frame defines every entry past its clear code
+// before reading it, so the tables go from frame to frame as they are.
+struct TGif::LzwTables {
+  std::uint16_t prefix[4096];
+  std::uint16_t length[4096];
+  std::uint8_t suffix[4096];
+  std::uint8_t first[4096];
+  std::uint8_t stack[4097];
+  std::uint32_t at[4096];  // where the string was last placed (whole rows)
+};
+
+TGif::TGif() = default;
+TGif::~TGif() = default;
+
 void TGif::ResetGif() {
   signature_.clear();
   screen_ = TGifScreen{};
@@ -266,18 +282,8 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
   const int minSize = image.lzwMinCodeSize;
   if (minSize < 1 || minSize > 11) RaiseGifError(kInvalidLzwCodeSize);
 
-  // Each code's string: its prefix code and last colour, and also its first
-  // colour and length, so that a string falling off the screen is passed
-  // over without being spelled out.
-  struct Tables {
-    std::uint16_t prefix[4096];
-    std::uint16_t length[4096];
-    std::uint8_t suffix[4096];
-    std::uint8_t first[4096];
-    std::uint8_t stack[4097];
-    std::uint32_t at[4096];  // where the string was last placed (whole rows)
-  };
-  auto tables = std::make_unique<Tables>();
+  if (!lzw_) lzw_ = std::make_unique<LzwTables>();
+  LzwTables* const tables = lzw_.get();
   std::uint16_t* const prefix = tables->prefix;
   std::uint16_t* const length = tables->length;
   std::uint8_t* const suffix = tables->suffix;
@@ -506,6 +512,31 @@ bool TGif::AnyTransparency() const {
   return false;
 }
 
+namespace {
+
+// One byte per pixel (0 or 0xFF) packed into bits, leftmost pixel in the high
+// bit, eight pixels at a time: the top bit of each byte is gathered into the
+// top byte of the product.
+void PackMaskLine(const std::vector<std::uint8_t>& line, std::uint8_t* packed) {
+  const std::size_t whole = line.size() / 8;
+  for (std::size_t i = 0; i < whole; ++i) {
+    std::uint64_t v;
+    std::memcpy(&v, line.data() + i * 8, 8);
+    v &= 0x8080808080808080ull;
+    // Little-endian: the first pixel is the lowest byte and goes to the high bit.
+    std::uint8_t bits = 0;
+    if (v != 0) {
+      const std::uint64_t gathered = (v >> 7) * 0x8040201008040201ull;
+      bits = static_cast<std::uint8_t>(gathered >> 56);
+    }
+    packed[i] = bits;
+  }
+  for (std::size_t x = whole * 8; x < line.size(); ++x)
+    if (line[x]) packed[x >> 3] = static_cast<std::uint8_t>(packed[x >> 3] | (0x80 >> (x & 7)));
+}
+
+}  // namespace
+
 void TGif::BuildFrameStrip(pictures::PixelImage& strip, pictures::PixelImage& mask) const {
   const int W = screen_.width, H = screen_.height, n = FrameCount();
   const bool withMask = AnyTransparency();
@@ -592,11 +623,7 @@ void TGif::BuildFrameStrip(pictures::PixelImage& strip, pictures::PixelImage& ma
         if (mm) mm[x] = 0;
       }
     }
-    if (withMask) {
-      std::uint8_t* packed = mask.RowToWrite(line);
-      for (std::size_t x = 0; x < lineWidth; ++x)
-        if (maskLine[x]) packed[x >> 3] = static_cast<std::uint8_t>(packed[x >> 3] | (0x80 >> (x & 7)));
-    }
+    if (withMask) PackMaskLine(maskLine, mask.RowToWrite(line));
   }
   strip.FinishRows();
   mask.FinishRows();

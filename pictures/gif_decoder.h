@@ -98,8 +98,8 @@ struct TGifScreen {
 
 class TGif {
  public:
-  TGif() = default;
-  ~TGif() { ResetGif(); }
+  TGif();
+  ~TGif();
   TGif(const TGif&) = delete;
   TGif& operator=(const TGif&) = delete;
 
@@ -147,4 +147,7 @@ class TGif {
   int loopCount_ = -1;
   // Pixels the frames read so far take in the strip.
   std::int64_t stripPixels_ = 0;
+  // The LZW string tables, made once and used by every frame in turn.
+  struct LzwTables;
+  std::unique_ptr<LzwTables> lzw_;
 };

@@ -7,7 +7,6 @@
 // inline element's border.
 
 #include <memory>
-#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -41,10 +40,7 @@ class TCellBasic : public TFreeList<TSectionBase> {
   // none.
   void AddSection(std::unique_ptr<TSectionBase> section);
   // The sections as plain pointers, first to last.
-  auto Sections() const {
-    return std::views::transform(static_cast<const TFreeList<TSectionBase>&>(*this),
-                                 [](const std::unique_ptr<TSectionBase>& s) { return s.get(); });
-  }
+  auto Sections() const { return TFreeList<TSectionBase>::Pointers(); }
   // Clears a trailing paragraph space of the last block in the flow.
   bool DropLastParaSpace();
 

@@ -1,7 +1,6 @@
 #include "htmlview/tree/document.h"
 
 #include <algorithm>
-#include <ranges>
 #include <span>
 
 #include "htmlview/images/builtin_pictures.h"
@@ -112,7 +111,7 @@ void TInlineList::Clear() {
 }
 
 void TInlineList::AdjustPositions() {
-  for (InlineRec* rec : *this | std::views::transform([](const std::unique_ptr<InlineRec>& p) { return p.get(); })) {
+  for (InlineRec* rec : Pointers()) {
     rec->StartPos = Document->DocPosOfSource(rec->StartPos, false);
     rec->EndPos = Document->DocPosOfSource(rec->EndPos, false);
     if (rec->StartPos == rec->EndPos) --rec->StartPos;

@@ -5,7 +5,6 @@
 #include <array>
 #include <new>
 #include <optional>
-#include <ranges>
 
 #include "htmlview/images/border_drawing.h"
 #include "htmlview/parse/symbols.h"
@@ -342,7 +341,7 @@ TCellList::TCellList(TSectionList* target, const TCellList& source)
     : PageBreakBefore(source.PageBreakBefore),
       PageBreakAfter(source.PageBreakAfter),
       AvoidBreakInside(source.AvoidBreakInside) {
-  for (TCellObj* cell : source | std::views::transform([](const auto& p) { return p.get(); }))
+  for (TCellObj* cell : source.Pointers())
     AppendCell(cell ? std::make_unique<TCellObj>(target, *cell) : nullptr);
 }
 

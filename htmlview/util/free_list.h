@@ -49,6 +49,32 @@ class TFreeList {
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
+  // The items as plain pointers, first to last, for range-for loops.
+  class PointerRange {
+   public:
+    using Base = typename std::vector<std::unique_ptr<T>>::const_iterator;
+    class iterator {
+     public:
+      explicit iterator(Base at) : at_(at) {}
+      T* operator*() const { return at_->get(); }
+      iterator& operator++() {
+        ++at_;
+        return *this;
+      }
+      bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+     private:
+      Base at_;
+    };
+    PointerRange(Base first, Base last) : first_(first), last_(last) {}
+    iterator begin() const { return iterator(first_); }
+    iterator end() const { return iterator(last_); }
+
+   private:
+    Base first_, last_;
+  };
+  PointerRange Pointers() const { return PointerRange(items_.begin(), items_.end()); }
+
  private:
   std::vector<std::unique_ptr<T>> items_;
 };

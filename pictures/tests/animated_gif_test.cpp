@@ -250,3 +250,44 @@ TEST_F(AnimatedGif, FrameBitmapsAndMasks) {
 }
 
 }  // namespace
+
+TEST_F(AnimatedGif, FramesCutAtAnyBitOfTheMask) {
+  // A 3 x 2 screen and five 1 x 1 frames, each put back to the background
+  // before the next: frame k shows one opaque pixel at its own place. The
+  // 1-bit mask strip is 15 pixels wide, so most frames start inside a byte
+  // and frame 3 crosses into the second one.
+  GifParts p;
+  p.width = 3;
+  p.height = 2;
+  p.globalTable = {0, kRed, kGreen, kBlue};
+  const int places[5][2] = {{0, 0}, {1, 1}, {2, 0}, {0, 1}, {2, 1}};
+  for (const auto& place : places) {
+    GifFrame f;
+    f.left = place[0];
+    f.top = place[1];
+    f.minCodeSize = 2;
+    f.pixels = {2};
+    f.graphicControl = true;
+    f.transparent = 0;
+    f.disposal = 2;
+    p.frames.push_back(f);
+  }
+  auto gif = Load(MakeGif(p));
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->FrameCount, 5);
+  for (int k = 0; k < 5; ++k) {
+    gif->SelectFrame(k + 1);
+    const gfx::Bitmap& frame = gif->CurrentFrameBitmap();
+    const gfx::Bitmap* mask = gif->CurrentFrameMask();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(mask->Width(), 3);
+    ASSERT_EQ(mask->Height(), 2);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) {
+        const bool own = x == places[k][0] && y == places[k][1];
+        EXPECT_EQ(mask->Pixel(x, y), own ? gfx::kBlack : kWhite) << "frame " << k << " at " << x << "," << y;
+        if (own) EXPECT_EQ(frame.Pixel(x, y), kGreen) << "frame " << k;
+      }
+    }
+  }
+}

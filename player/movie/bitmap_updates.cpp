@@ -125,20 +125,27 @@ enum : std::uint16_t {
 
 }  // namespace
 
-std::vector<std::uint8_t> DecodeBitmapPixels(CUpdateDecoder& decoder, const std::uint8_t* data, std::uint32_t size,
-                                             std::uint32_t width, std::uint32_t height, bool compressed) {
+void DecodeBitmapPixels(CUpdateDecoder& decoder, const std::uint8_t* data, std::uint32_t size, std::uint32_t width,
+                        std::uint32_t height, bool compressed, std::vector<std::uint8_t>& pixels) {
   const std::uint64_t total = static_cast<std::uint64_t>(width) * height;
   if (total == 0 || total > kMaxBitmapPixels) ThrowHResult(E_BAD_UPDATE_DATA);
+  if (!compressed && size < total) ThrowHResult(E_BAD_UPDATE_DATA);
   decoder.budget.Charge(total);
-  std::vector<std::uint8_t> pixels(total);
+  // Every byte is written below: the buffer is only grown, never cleared.
+  if (pixels.size() < total) pixels.resize(total);
   if (compressed) {
     if (!InterleavedRleDecompress(data, size, pixels.data(), width, height)) ThrowHResult(E_BAD_UPDATE_DATA);
-    return pixels;
+    return;
   }
-  if (size < total) ThrowHResult(E_BAD_UPDATE_DATA);
   for (std::uint32_t y = 0; y < height; ++y)
     std::memcpy(&pixels[static_cast<std::size_t>(height - 1 - y) * width], data + static_cast<std::size_t>(y) * width,
                 width);
+}
+
+std::vector<std::uint8_t> DecodeBitmapPixels(CUpdateDecoder& decoder, const std::uint8_t* data, std::uint32_t size,
+                                             std::uint32_t width, std::uint32_t height, bool compressed) {
+  std::vector<std::uint8_t> pixels;
+  DecodeBitmapPixels(decoder, data, size, width, height, compressed, pixels);
   return pixels;
 }
 
@@ -165,7 +172,8 @@ void DecodeBitmapUpdate(CUpdateDecoder& decoder, CByteReader& reader) {
     CByteReader data = reader.SubReader(size);
     reader.Skip(size);
     if (!decoder.surface) continue;
-    std::vector<std::uint8_t> pixels = DecodeBitmapPixels(decoder, data.Current(), size, width, height, compressed);
+    std::vector<std::uint8_t>& pixels = decoder.bitmapPixels;
+    DecodeBitmapPixels(decoder, data.Current(), size, width, height, compressed, pixels);
     // The destination is inclusive; only as much of it as the bitmap covers is drawn.
     const std::int32_t drawWidth = std::min<std::int32_t>(right - left + 1, width);
     const std::int32_t drawHeight = std::min<std::int32_t>(bottom - top + 1, height);

@@ -17,3 +17,7 @@ constexpr std::uint64_t kMaxBitmapPixels = 16u * 1024u * 1024u;
 // The pixels count against the decoder's budget for the current record.
 std::vector<std::uint8_t> DecodeBitmapPixels(CUpdateDecoder& decoder, const std::uint8_t* data, std::uint32_t size,
                                              std::uint32_t width, std::uint32_t height, bool compressed);
+// The same into `pixels`, which is grown to the bitmap's size when smaller and
+// otherwise reused as it is (its first width x height bytes are the bitmap).
+void DecodeBitmapPixels(CUpdateDecoder& decoder, const std::uint8_t* data, std::uint32_t size, std::uint32_t width,
+                        std::uint32_t height, bool compressed, std::vector<std::uint8_t>& pixels);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "player/movie/byte_reader.h"
 #include "player/movie/caches.h"
@@ -57,6 +58,9 @@ class CUpdateDecoder {
   // with E_BAD_UPDATE_DATA; the surface charges its drawing here while a
   // record is decoded.
   CRecordBudget budget;
+  // The pixels of the bitmap update being drawn, kept from one to the next
+  // so that each bitmap is neither allocated nor cleared afresh.
+  std::vector<std::uint8_t> bitmapPixels;
   std::array<CCache<GlyphCacheEntry>, kGlyphCaches> glyphCaches;
   CCache<PointerCacheEntry> pointerCache;
   std::array<CCache<BrushCacheEntry>, kBrushCaches> brushCaches;

@@ -3,16 +3,33 @@
 // first, second and last frames cut out of the strip as the animation shows
 // them (one at a time, a frame's delay apart: all of them at once would
 // charge a whole animation loop to one input).
+//
+// A strip costs its declared size (screen times frames) whatever the data,
+// up to the pixel limit of a picture, and under the sanitizers the largest
+// take seconds to fill; the benchmark measures those. Here a strip of more
+// than 4 million pixels is only read, not composed, so the fuzzer's time
+// limit catches costs beyond the size instead.
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <span>
 
 #include "pictures/animated_gif.h"
+#include "pictures/gif_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  try {
+    TGif gif;
+    gif.ReadGif(bytes);
+    constexpr std::int64_t kComposedPixels = std::int64_t{4} << 20;
+    if (static_cast<std::int64_t>(gif.ScreenWidth()) * gif.ScreenHeight() * gif.FrameCount() > kComposedPixels)
+      return 0;
+  } catch (const std::exception&) {
+  }
   bool still = true;
-  auto image = GifImageFromStream(std::span<const std::uint8_t>(data, size), still);
+  auto image = GifImageFromStream(bytes, still);
   if (!image) return 0;
   image->FirstFrameBitmap();
   image->FirstFrameMask();

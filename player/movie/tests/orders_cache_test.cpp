@@ -221,6 +221,31 @@ TEST_F(Updates, MalformedBitmapUpdatesFail) {
   EXPECT_EQ(bitmap(8, 8, 0x0401, {0x64, 0x01}), S_OK_CODE);          // ends early
 }
 
+TEST_F(Updates, ABitmapShowsNothingOfTheBitmapBeforeIt) {
+  // The bitmaps of updates are decoded one after the other into the same
+  // memory: a run-length bitmap that ends early after a full one shows 0 in
+  // the rows it does not reach, at the same or a smaller size.
+  for (std::uint16_t size : {8, 4}) {
+    BitmapRect full;
+    full.right = full.bottom = 7;
+    full.width = full.height = 8;
+    full.pixelsTopFirst = Bytes(64, 0x55);
+    full.compressed = false;
+    Share(MakeSharePdu(2, MakeUpdateBody(1, BitmapUpdateData({full}))));
+    ASSERT_EQ(At(2, 2), 0x55);
+    Bytes body;
+    AppendU16(body, 1);
+    for (std::uint16_t v : {0, 0, 7, 7}) AppendU16(body, v);
+    for (std::uint16_t v : {size, size, std::uint16_t{8}, std::uint16_t{0x0401}, std::uint16_t{2}}) AppendU16(body, v);
+    Append(body, {0x64, 0x01});  // four pixels of colour 1 in the bottom row, then the end
+    Share(MakeSharePdu(2, MakeUpdateBody(1, body)));
+    EXPECT_EQ(At(0, size - 1), 1) << size;
+    EXPECT_EQ(At(3, size - 1), 1) << size;
+    for (int y = 0; y + 1 < size; ++y)
+      for (int x = 0; x < size; ++x) EXPECT_EQ(At(x, y), 0) << size << ": " << x << "," << y;
+  }
+}
+
 TEST_F(Updates, EachRecordKeepsToItsPixelBudget) {
   // A bitmap costs its pixels twice: decoded and drawn.
   decoder.budget.limit = 200;
