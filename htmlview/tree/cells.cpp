@@ -1,6 +1,7 @@
 #include "htmlview/tree/cells.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "htmlview/images/border_drawing.h"
 #include "htmlview/tree/blocks.h"
@@ -8,6 +9,7 @@
 #include "htmlview/tree/image_object.h"
 #include "htmlview/util/url_target.h"
 #include "platform/gfx/canvas.h"
+#include "platform/text/rounding.h"
 
 using platform::gfx::Canvas;
 using platform::gfx::Rect;
@@ -264,16 +266,20 @@ void TDrawList::DrawAll() {
 void PaintInlineBorder(const BorderRec& border, Canvas& canvas, int yOffset) {
   using namespace StyleProp;
   TBoxArray box = border.Box;
+  // Positions of far-off content are saturated: the frame is too.
+  auto sat = [](std::int64_t v) { return platform::text::SaturateToInt(v); };
   Rect inner = border.Rect;
-  inner.Top -= yOffset;
-  inner.Bottom -= yOffset;
+  inner.Top = sat(std::int64_t{inner.Top} - yOffset);
+  inner.Bottom = sat(std::int64_t{inner.Bottom} - yOffset);
   if (border.OpenStart) box[BorderLeftWidth] = 0;
   if (border.OpenEnd) box[BorderRightWidth] = 0;
   const std::int32_t background = box[BackgroundColor];
   if (background != NoColor)
     canvas.FillRect(inner, static_cast<platform::gfx::Color>(background) | platform::gfx::kPaletteRelative);
-  const Rect outer{inner.Left - box[BorderLeftWidth], inner.Top - box[BorderTopWidth],
-                   inner.Right + box[BorderRightWidth], inner.Bottom + box[BorderBottomWidth]};
+  const Rect outer{sat(std::int64_t{inner.Left} - box[BorderLeftWidth]),
+                   sat(std::int64_t{inner.Top} - box[BorderTopWidth]),
+                   sat(std::int64_t{inner.Right} + box[BorderRightWidth]),
+                   sat(std::int64_t{inner.Bottom} + box[BorderBottomWidth])};
   PaintCssBorders(canvas, outer, inner, static_cast<platform::gfx::Color>(background),
                   PackStyles(box[BorderLeftStyle], box[BorderTopStyle], box[BorderRightStyle], box[BorderBottomStyle]),
                   {static_cast<platform::gfx::Color>(box[BorderLeftColor]),

@@ -190,7 +190,8 @@ TEST(TablePages, ColumnSpecifications) {
   // Specifications after the first cell are read and ignored.
   EXPECT_EQ(Tables(*BuildPage("<table><tr><td>x<col span=4></table>"))[0]->ColumnSpecCount(), 0);
   // COLGROUP gives its values to its COLs.
-  auto group = BuildPage("<table><colgroup align=right width=40><col><col align=left></colgroup><tr><td>r<td>l</table>");
+  auto group =
+      BuildPage("<table><colgroup align=right width=40><col><col align=left></colgroup><tr><td>r<td>l</table>");
   EXPECT_EQ(RunWith(*group, "r")->AlignMode, 3);
   EXPECT_EQ(RunWith(*group, "l")->AlignMode, 1);
 }
