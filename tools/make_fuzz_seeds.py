@@ -415,7 +415,7 @@ def table_pages():
     for i, block in enumerate(text.split("#data\n")[1:]):
         blocks.append(("tables01_all_%d.htm" % i, block.split("\n#errors")[0]))
     for i, (name, block) in enumerate(blocks):
-        write(folder, "tables_" + name, chr((i * 53) & 255) + block)
+        write(folder, "tables_" + name.replace("pending-spec-changes", "pending-changes"), chr((i * 53) & 255) + block)
     with open(os.path.join(CORPORA, "html5lib", "go1.html"), "rb") as f:
         write(folder, "tables_go1.htm", b"\x2a" + f.read())
 

@@ -1217,7 +1217,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
 
   // --- tables ----------------------------------------------------------------------------
   void ParseTable();
-  void ParseColumns(ThtmlTable& table, bool takeSpecs);
+  void ParseColumns(ThtmlTable& table, bool takeDefs);
 };
 
 THtmlBuilder& Builder() {
@@ -1411,20 +1411,20 @@ void THtmlBuilder::ParsePreformatted() {
 // cells become cells of the table around it.
 constexpr int kMaxTableNesting = 10;
 
-void THtmlBuilder::ParseColumns(ThtmlTable& table, bool takeSpecs) {
-  TColumnSpec group;
+void THtmlBuilder::ParseColumns(ThtmlTable& table, bool takeDefs) {
+  TColumnDef group;
   if (P.Sy == ColGroupSy) {
-    ReadColumnSpec(P.Attributes, group);
+    ReadColumnDef(P.Attributes, group);
     P.SkipBlanks();
     P.NextSymbol();
   }
   while (P.Sy == ColSy) {
-    TColumnSpec spec = group;
-    spec.Span = 1;
-    ReadColumnSpec(P.Attributes, spec);
-    if (takeSpecs)
-      for (int i = 0; i < std::min(spec.Span, kMaxColSpecSpan); ++i)
-        table.AddColumnSpec(spec.Width, spec.IsPercent, spec.VAlign, spec.AlignText);
+    TColumnDef colDef = group;
+    colDef.Span = 1;
+    ReadColumnDef(P.Attributes, colDef);
+    if (takeDefs)
+      for (int i = 0; i < std::min(colDef.Span, kMaxColDefSpan); ++i)
+        table.AddColumnDef(colDef.Width, colDef.IsPercent, colDef.VAlign, colDef.AlignText);
     P.SkipBlanks();
     P.NextSymbol();
   }
@@ -1539,11 +1539,11 @@ void THtmlBuilder::ParseTable() {
           unsigned char vAlign = VAlignOf(P.Attributes, rowVAlign);
           if (manager) {
             const int column = manager->FindColNum(static_cast<int>(table.RowList.Count()));
-            if (column >= 0 && column < table.ColumnSpecCount()) {
-              const TColObj& spec = (*table.ColGroupSpecs)[static_cast<std::size_t>(column)];
-              if (!spec.AlignText.empty())
-                props.AssignFromAttribute(TPropValue{spec.AlignText}, StyleProp::TextAlign);
-              if (spec.VAlignCode != 0) vAlign = spec.VAlignCode;
+            if (column >= 0 && column < table.ColumnDefCount()) {
+              const TColObj& colDef = (*table.ColGroupDefs)[static_cast<std::size_t>(column)];
+              if (!colDef.AlignText.empty())
+                props.AssignFromAttribute(TPropValue{colDef.AlignText}, StyleProp::TextAlign);
+              if (colDef.VAlignCode != 0) vAlign = colDef.VAlignCode;
             }
           }
           ApplyAlignAttribute(props);
@@ -1598,7 +1598,7 @@ void THtmlBuilder::ParseTable() {
         }
         case ColSy: case ColGroupSy:
           ParseColumns(table, noCellsYet);
-          if (!manager && table.ColumnSpecCount() > 0) manager = std::make_unique<TCellManager>(&table);
+          if (!manager && table.ColumnDefCount() > 0) manager = std::make_unique<TCellManager>(&table);
           break;
         case TextSy:
           if (P.Token.Count() == 1 && P.Token.CharAt(0) == u' ') {

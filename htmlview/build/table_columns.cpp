@@ -8,32 +8,32 @@
 #include "htmlview/util/attributes.h"
 #include "platform/text/case.h"
 
-void ReadColumnSpec(const TAttributeList& attributes, TColumnSpec& spec) {
+void ReadColumnDef(const TAttributeList& attributes, TColumnDef& colDef) {
   for (const auto& a : attributes) {
     switch (a->Which) {
       case AlignSy: {
         const std::string v = platform::text::AsciiLowerCase(a->Text);
         if (v == "center" || v == "middle" || v == "absmiddle" || v == "left" || v == "right" || v == "justify")
-          spec.AlignText = v;
+          colDef.AlignText = v;
         break;
       }
       case VAlignSy: {
         const std::string v = platform::text::AsciiLowerCase(a->Text);
-        if (v == "top") spec.VAlign = 1;
-        else if (v == "middle" || v == "absmiddle" || v == "center") spec.VAlign = 2;
-        else if (v == "baseline") spec.VAlign = 3;
-        else if (v == "bottom") spec.VAlign = 4;
+        if (v == "top") colDef.VAlign = 1;
+        else if (v == "middle" || v == "absmiddle" || v == "center") colDef.VAlign = 2;
+        else if (v == "baseline") colDef.VAlign = 3;
+        else if (v == "bottom") colDef.VAlign = 4;
         break;
       }
       case WidthSy:
         if (a->Text.find('%') == std::string::npos) {
-          spec.Width = a->Value;
+          colDef.Width = a->Value;
         } else if (a->Value >= 1 && a->Value <= 100) {
-          spec.Width = a->Value * 10;
-          spec.IsPercent = true;
+          colDef.Width = a->Value * 10;
+          colDef.IsPercent = true;
         }
         break;
-      case SpanSy: spec.Span = std::max(1, a->Value); break;
+      case SpanSy: colDef.Span = std::max(1, a->Value); break;
       default: break;
     }
   }
@@ -50,7 +50,7 @@ unsigned char VAlignOf(const TAttributeList& attributes, unsigned char fallback)
 }
 
 TCellManager::TCellManager(ThtmlTable* table)
-    : Table(table), takenUntil_(static_cast<std::size_t>(table ? table->ColumnSpecCount() : 0), 0) {}
+    : Table(table), takenUntil_(static_cast<std::size_t>(table ? table->ColumnDefCount() : 0), 0) {}
 
 int TCellManager::FindColNum(int row) const {
   for (std::size_t c = 0; c < takenUntil_.size(); ++c)

@@ -1,8 +1,8 @@
 #pragma once
 // What the table builder keeps beside the table while it reads one: the
-// column specifications of COL and COLGROUP as they are read, and the cell
+// column definitions of COL and COLGROUP as they are read, and the cell
 // manager that tracks which columns of each row are taken (by a cell or by
-// a row span from above), so that a cell finds the specification of the
+// a row span from above), so that a cell finds the definition of the
 // column it lands in.
 
 #include <cstdint>
@@ -16,7 +16,7 @@ class TCellObj;
 // One COL or COLGROUP: width (pixels, or permille with the percent flag),
 // vertical alignment code (0 none, 1 top, 2 middle, 3 baseline, 4 bottom),
 // span and alignment text.
-struct TColumnSpec {
+struct TColumnDef {
   int Width = 0;
   bool IsPercent = false;
   unsigned char VAlign = 0;
@@ -24,9 +24,9 @@ struct TColumnSpec {
   std::string AlignText;
 };
 
-// Reads ALIGN, VALIGN, WIDTH and SPAN into `spec`; absent attributes leave
+// Reads ALIGN, VALIGN, WIDTH and SPAN into `colDef`; absent attributes leave
 // their fields as they were.
-void ReadColumnSpec(const TAttributeList& attributes, TColumnSpec& spec);
+void ReadColumnDef(const TAttributeList& attributes, TColumnDef& colDef);
 
 // Vertical alignment of a row or cell from VALIGN: top and baseline 1,
 // middle 2, bottom 4, anything else (or none) `fallback`.
@@ -45,7 +45,7 @@ class TCellManager {
   int FindColNum(int row) const;
   // Takes the columns of a cell that starts in a row: from the first free
   // column as many free ones as the cell spans; a span that runs into a
-  // taken column or past the last specification is cut there.
+  // taken column or past the last definition is cut there.
   void AddCell(int row, TCellObj& cell);
 
  private:

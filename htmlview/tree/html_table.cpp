@@ -117,7 +117,7 @@ ThtmlTable::ThtmlTable(TSectionList* target, const ThtmlTable& source)
       LightEdgeColor(source.LightEdgeColor),
       DarkEdgeColor(source.DarkEdgeColor) {
   for (const auto& row : source.RowList) RowList.Add(std::make_unique<TCellList>(target, *row));
-  if (source.ColGroupSpecs) ColGroupSpecs = std::make_unique<std::vector<TColObj>>(*source.ColGroupSpecs);
+  if (source.ColGroupDefs) ColGroupDefs = std::make_unique<std::vector<TColObj>>(*source.ColGroupDefs);
   const auto n = static_cast<std::size_t>(std::max(0, ColumnCount));
   ColWidths.assign(n, 0);
   ColMax.assign(n, 0);
@@ -135,9 +135,9 @@ std::unique_ptr<TSectionBase> ThtmlTable::CloneFor(TSectionList* target) const {
   return std::make_unique<ThtmlTable>(target, *this);
 }
 
-void ThtmlTable::AddColumnSpec(int width, bool isPercent, unsigned char vAlign, const std::string& alignText) {
-  if (!ColGroupSpecs) ColGroupSpecs = std::make_unique<std::vector<TColObj>>();
-  ColGroupSpecs->push_back(TColObj{width, isPercent, alignText, vAlign});
+void ThtmlTable::AddColumnDef(int width, bool isPercent, unsigned char vAlign, const std::string& alignText) {
+  if (!ColGroupDefs) ColGroupDefs = std::make_unique<std::vector<TColObj>>();
+  ColGroupDefs->push_back(TColObj{width, isPercent, alignText, vAlign});
 }
 
 void ThtmlTable::AddRow(std::unique_ptr<TCellList> row) {
@@ -207,15 +207,15 @@ void ThtmlTable::Prepare() {
   fillersMade += static_cast<int>(budget - fillersLeft);
   for (const auto& row : RowList) ColumnCount = std::max(ColumnCount, static_cast<int>(row->Count()));
 
-  if (ColGroupSpecs) {
-    const auto& specs = *ColGroupSpecs;
+  if (ColGroupDefs) {
+    const auto& colDefs = *ColGroupDefs;
     for (const auto& row : RowList) {
       const std::size_t end = std::min(row->Count(), static_cast<std::size_t>(ColumnCount));
-      for (std::size_t c = 0; c < end && c < specs.size(); ++c) {
+      for (std::size_t c = 0; c < end && c < colDefs.size(); ++c) {
         TCellObj* cell = row->Items(c);
-        if (!cell || specs[c].WidthValue <= 0) continue;
-        cell->GivenWidthValue = specs[c].WidthValue;
-        cell->WidthIsPermille = specs[c].WidthIsPercent;
+        if (!cell || colDefs[c].WidthValue <= 0) continue;
+        cell->GivenWidthValue = colDefs[c].WidthValue;
+        cell->WidthIsPermille = colDefs[c].WidthIsPercent;
       }
     }
     bool anyPixel = false;
@@ -223,7 +223,7 @@ void ThtmlTable::Prepare() {
       for (const auto& cell : *row)
         if (cell && cell->GivenWidthValue > 0 && !cell->WidthIsPermille) anyPixel = true;
     HasPixelWidthCell = anyPixel;
-    ColGroupSpecs.reset();
+    ColGroupDefs.reset();
   }
 
   const auto n = static_cast<std::size_t>(ColumnCount);

@@ -37,7 +37,7 @@ constexpr int kMaxFillerCellsPerPage = 100000;
 constexpr platform::gfx::Color kDefaultLightEdge = 0x80000014;
 constexpr platform::gfx::Color kDefaultDarkEdge = 0x80000010;
 
-// One column specification of a COL or COLGROUP (repeated for its SPAN).
+// One column definition of a COL or COLGROUP (repeated for its SPAN).
 struct TColObj {
   int WidthValue = 0;  // 0: none; permille when WidthIsPercent
   bool WidthIsPercent = false;

@@ -230,11 +230,11 @@ TEST(Tables, ShortRowIsPaddedBeforeTheSpannedColumn) {
   for (std::size_t c = 0; c < 3; ++c) EXPECT_TRUE(table->RowList[1]->Items(c)->IsFiller());
 }
 
-TEST(Tables, ColumnWidthsFromColumnSpecifications) {
+TEST(Tables, ColumnWidthsFromColumnDefifications) {
   TablePage page;
   ThtmlTable* table = page.Table();
-  table->AddColumnSpec(80, false, 0, "");
-  table->AddColumnSpec(500, true, 0, "");
+  table->AddColumnDef(80, false, 0, "");
+  table->AddColumnDef(500, true, 0, "");
   TCellList* row = page.Row(table);
   TCellObj* a = page.Cell(row, {{WidthSy, "30"}});
   TCellObj* b = page.Cell(row);
@@ -243,7 +243,7 @@ TEST(Tables, ColumnWidthsFromColumnSpecifications) {
   EXPECT_EQ(b->GivenWidthValue, 500);
   EXPECT_TRUE(b->WidthIsPermille);
   EXPECT_TRUE(table->HasPixelWidthCell);
-  EXPECT_EQ(table->ColumnSpecCount(), 0);  // dropped once used
+  EXPECT_EQ(table->ColumnDefCount(), 0);  // dropped once used
 }
 
 // Spans that would multiply the grid far beyond the page stop at a budget
