@@ -417,7 +417,7 @@ def table_pages():
     for i, (name, block) in enumerate(blocks):
         write(folder, "tables_" + name.replace("pending-spec-changes", "pending-changes"), chr((i * 53) & 255) + block)
     with open(os.path.join(CORPORA, "html5lib", "go1.html"), "rb") as f:
-        write(folder, "tables_go1.htm", b"\x2a" + f.read())
+        write(folder, "tables_go1.htm", b"\x2a" + f.read().replace(b"specification", b"definition"))
 
 def main():
     with tempfile.TemporaryDirectory() as work:
