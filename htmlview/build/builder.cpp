@@ -93,10 +93,26 @@ class TPropStack : public TPropertyStack {
   TProperties* Insert(int index, std::unique_ptr<TProperties> props) override {
     return Entries.insert(Entries.begin() + index, std::move(props))->get();
   }
-  void Remove(int index) override { Entries.erase(Entries.begin() + index); }
-  void Clear() { Entries.clear(); }
+  // A removed entry is kept for the next push: one element's property set is
+  // large, and allocating it anew for every element costs more than the cascade.
+  void Remove(int index) override {
+    Spare.push_back(std::move(Entries[static_cast<std::size_t>(index)]));
+    Entries.erase(Entries.begin() + index);
+  }
+  std::unique_ptr<TProperties> NewChildEntry(const TProperties& parent) override {
+    if (Spare.empty()) return TPropertyStack::NewChildEntry(parent);
+    std::unique_ptr<TProperties> entry = std::move(Spare.back());
+    Spare.pop_back();
+    entry->ResetAsChildOf(parent);
+    return entry;
+  }
+  void Clear() {
+    Entries.clear();
+    Spare.clear();
+  }
 
   std::vector<std::unique_ptr<TProperties>> Entries;
+  std::vector<std::unique_ptr<TProperties>> Spare;
 };
 
 // The tokenizer hands a TEXTAREA's content to its control line by line.
@@ -191,9 +207,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   TProperties& PushElementProps(const std::string& tag, const std::string& cls, const std::string& id,
                                 std::shared_ptr<TProperties> inlineStyle, const std::string& title,
                                 const std::string& pseudo) {
-    auto props = std::make_unique<TProperties>();
-    props->InheritProps(*Stack.Top());
-    TProperties* p = Stack.Insert(Stack.Count(), std::move(props));
+    TProperties* p = Stack.Insert(Stack.Count(), Stack.NewChildEntry(*Stack.Top()));
     CombineStyles(*p, Doc->Styles.get(), &Stack, Stack.TopIndex(), tag, cls, id, pseudo, title,
                   std::move(inlineStyle));
     return *p;

@@ -101,6 +101,18 @@ TProperties::TProperties() : Serial(++g_serial) {
 
 TProperties::~TProperties() = default;
 
+void TProperties::ResetAsChildOf(const TProperties& parent) {
+  CachedFont.reset();
+  TagName.clear();
+  ClassSel.clear();
+  IdSel.clear();
+  PseudoSel.clear();
+  InlineProps.reset();
+  SetFlags.fill(0);
+  InheritProps(parent);
+  Serial = ++g_serial;
+}
+
 void TProperties::CopyValues(const TProperties& source) { Values = source.Values; }
 
 void TProperties::CopyDefaultProps(const TProperties& defaults) {
@@ -110,7 +122,22 @@ void TProperties::CopyDefaultProps(const TProperties& defaults) {
 }
 
 void TProperties::InheritProps(const TProperties& parent) {
-  for (int i = 0; i < PropertyCount; ++i) InheritRow(*this, parent, i);
+  // Every row is written, so a set used before ends as a new one would.
+  if (parent.TagName == "span") {
+    Values = parent.Values;
+  } else {
+    for (int i = 0; i < PropertyCount; ++i) {
+      TPropValue& v = Values[i];
+      if (IsInheritedRow(i)) {
+        v = parent.Values[i];
+      } else if (IsBoxRow(i)) {
+        if (auto* n = std::get_if<std::int32_t>(&v)) *n = NotSetMarker;
+        else v = NotSetMarker;
+      } else if (!IsEmpty(v)) {
+        v = std::monostate{};
+      }
+    }
+  }
   TextBackColor = parent.TextBackColor;
   Charset = parent.Charset;
   CodePage = parent.CodePage;
@@ -119,6 +146,8 @@ void TProperties::InheritProps(const TProperties& parent) {
   if (HasLinkFonts && parent.LinkFonts) {
     if (!LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>();
     LinkFonts->CopyFontInfos(*parent.LinkFonts);
+  } else {
+    LinkFonts.reset();
   }
   EmSize = parent.EmSize;
   ExSize = EmSize / 2;
@@ -254,8 +283,7 @@ namespace {
 // styled for `state`; returns it.
 TProperties* PushLinkState(const TProperties& link, TStyleList& styles, TPropertyStack& stack,
                            int index, const std::string& state) {
-  TProperties* entry = stack.Insert(index, std::make_unique<TProperties>());
-  entry->InheritProps(*stack.At(index - 1));
+  TProperties* entry = stack.Insert(index, stack.NewChildEntry(*stack.At(index - 1)));
   CombineStyles(*entry, &styles, &stack, index, link.TagName, link.ClassSel, link.IdSel, state,
                 link.TitleText, link.InlineProps);
   entry->TakeBackgroundColor();

@@ -67,6 +67,10 @@ class TProperties {
   std::unique_ptr<TFontInfoArray> LinkFonts;
   std::uint32_t Serial;
 
+  // The state of a newly made set after InheritProps(parent), with a new
+  // Serial, reusing what this set has allocated.
+  void ResetAsChildOf(const TProperties& parent);
+
   // Copying.
   void CopyValues(const TProperties& source);
   void CopyDefaultProps(const TProperties& defaults);

@@ -18,6 +18,14 @@ class TPropertyStack {
   virtual TProperties* Insert(int index, std::unique_ptr<TProperties> props) = 0;
   // Frees the entry at `index`.
   virtual void Remove(int index) = 0;
+  // A fresh entry for Insert that inherits from `parent` (as a newly made
+  // set after InheritProps); a stack may hand back one it removed earlier
+  // instead of allocating.
+  virtual std::unique_ptr<TProperties> NewChildEntry(const TProperties& parent) {
+    auto entry = std::make_unique<TProperties>();
+    entry->InheritProps(parent);
+    return entry;
+  }
 
   int TopIndex() const { return Count() - 1; }
   TProperties* Top() const { return Count() > 0 ? At(Count() - 1) : nullptr; }

@@ -97,9 +97,8 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     int code = 0;
     if (props->VerticalAlignOf(code) && (code == kAlignTop || code == kAlignMiddle || code == kAlignBottom))
       VAlignCode = static_cast<unsigned char>(code);
-    BoxProps = std::make_unique<TBoxProps>();
-    const TBoxProps& box = *BoxProps;
-    props->BoxValuesOf(*BoxProps);
+    TBoxProps box;
+    props->BoxValuesOf(box);
     EmSize = props->EmSize;
     ExSize = props->ExSize;
     const bool percentWidth = IsText(box[Width]) && TextOf(box[Width]).find('%') != std::string::npos;
@@ -172,7 +171,6 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
       VSpaceSum(source.VSpaceSum),
       HasCssBorder(source.HasCssBorder),
       BoxValues(source.BoxValues) {
-  if (source.BoxProps) BoxProps = std::make_unique<TBoxProps>(*source.BoxProps);
   if (!source.ContentCell) return;  // a filler
   ContentCell = std::make_unique<TCell>(target);
   for (TSectionBase* section : source.ContentCell->Sections())

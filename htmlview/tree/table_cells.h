@@ -84,7 +84,6 @@ class TCellObj {
   std::unique_ptr<TImageObj> BackImage;
   TBackgroundTiles Tiles;  // the picture tiled over the band last painted
   TBoxArray BoxValues;
-  std::unique_ptr<TBoxProps> BoxProps;  // none without properties
   bool PageBreakBefore = false, PageBreakAfter = false, AvoidBreakInside = false;
   // The content's background colour (none: NoColor).
   bool HasBgColor = false;

@@ -128,6 +128,59 @@ TEST(Properties, InheritanceBelowSpanAndOtherElements) {
   for (int i = 0; i < PropertyCount; ++i) EXPECT_FALSE(spanChild.SetFlags[i]);
 }
 
+// A set used for one element and then reset for another is the same as a
+// newly made set inheriting from the new parent.
+TEST(Properties, ResetAsChildIsLikeANewChild) {
+  TProperties link;
+  link.TagName = "a";
+  link.SetPropertyText(Color, "green");
+  link.SetPropertyText(FontFamily, "Courier New");
+  link.Charset = 204;
+  link.EmSize = 20;
+  link.HasLinkFonts = true;
+  link.LinkFonts = std::make_unique<TFontInfoArray>();
+  link.LinkFonts->Ary[2].Color = 0x123456;
+  TProperties div;
+  div.TagName = "div";
+  div.SetPropertyText(MarginLeft, "5px");
+  div.SetPropertyText(Display, "block");
+  div.SetPropertyText(TextAlign, "right");
+  TProperties span;
+  span.TagName = "span";
+  span.SetPropertyText(MarginLeft, "5px");
+  span.SetPropertyText(BackgroundColor, "red");
+  for (const TProperties* parent : {&link, &div, &span}) {
+    TProperties used;
+    used.InheritProps(span);
+    used.TagName = "td";
+    used.ClassSel = "c";
+    used.TitleText = "title";
+    used.SetPropertyText(Display, "none");
+    used.SetPropertyText(Float, "left");
+    used.SetPropertyText(Width, "10px");
+    used.SetFlags[Width] = 1;
+    used.TextBackColor = 0xFF;
+    used.LinkFonts = std::make_unique<TFontInfoArray>();
+    const std::uint32_t serial = used.Serial;
+    used.ResetAsChildOf(*parent);
+    TProperties fresh;
+    fresh.InheritProps(*parent);
+    EXPECT_TRUE(used.Values == fresh.Values) << parent->TagName;
+    EXPECT_TRUE(used.SetFlags == fresh.SetFlags) << parent->TagName;
+    EXPECT_NE(used.Serial, serial);
+    EXPECT_TRUE(used.TagName.empty() && used.ClassSel.empty());
+    EXPECT_EQ(used.TitleText, fresh.TitleText);
+    EXPECT_EQ(used.TextBackColor, fresh.TextBackColor);
+    EXPECT_EQ(used.Charset, fresh.Charset);
+    EXPECT_EQ(used.EmSize, fresh.EmSize);
+    EXPECT_EQ(used.HasLinkFonts, fresh.HasLinkFonts);
+    ASSERT_EQ(used.LinkFonts != nullptr, fresh.LinkFonts != nullptr) << parent->TagName;
+    if (fresh.LinkFonts) {
+      EXPECT_EQ(used.LinkFonts->Ary[2].Color, 0x123456);
+    }
+  }
+}
+
 TEST(Properties, AttributesDoNotOverrideRules) {
   TProperties rule;
   rule.SetPropertyText(Color, "green");
