@@ -5,7 +5,8 @@
 // - a generated catalog page of about 680 KB (2000 rows of 5 cells with
 //   FONT, B, A, IMG and BGCOLOR, windows-1251 text) at width 1024, with the
 //   peak memory of the process;
-// - one painted 1024 x 768 screen of that page (beside litehtml's);
+// - one painted 1024 x 768 screen of that page (beside litehtml's), with
+//   the heap each engine's laid-out document holds;
 // - one table nested 1 to 8 deep, per depth.
 // Ours and litehtml decode the windows-1251 page inside their timed work
 // (litehtml reads UTF-8 only, so it is converted there); Qt is given the
@@ -14,6 +15,7 @@
 // error (it would be timing an empty page).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QString>
@@ -88,6 +90,12 @@ long PeakMemoryKb() {
   return usage.ru_maxrss;
 }
 
+// Bytes the heap has handed out and not taken back, in MB.
+double HeapInUseMb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024 * 1024);
+}
+
 enum class Charset { Utf8, Windows1251 };
 
 // Our reading and layout of a page at width 1024 beside the peers', in one run.
@@ -145,13 +153,19 @@ void BM_CatalogScreen(benchmark::State& state) {
   platform::gfx::EnsureGraphicsReady();
   const std::string page = CatalogPage(2000);
   const int scroll = static_cast<int>(state.range(0));
+  // The heap a laid-out document holds (the first one made also fills the
+  // font caches).
+  double heap = HeapInUseMb();
   auto doc = build_test::BuildPage(page);
   tree_test::LayOutDocument(*doc, 1024, 768);
+  state.counters["ours_doc_mb"] = HeapInUseMb() - heap;
   doc->ScrollTo(scroll);
   auto ours = [&] { benchmark::DoNotOptimize(tree_test::PaintDocument(*doc, 1024, 768).Width()); };
 #ifdef HAVE_LITEHTML_PEER
   bench_support::LitehtmlPeer litehtml(1024, 768);
+  heap = HeapInUseMb();
   litehtml.LayOut(platform::text::AnsiToUtf8(page));
+  state.counters["litehtml_doc_mb"] = HeapInUseMb() - heap;
   QImage screen(1024, 768, QImage::Format_RGB32);
   bench_support::VersusPeer(
       state, ours,

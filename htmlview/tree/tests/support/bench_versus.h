@@ -19,9 +19,13 @@ struct Peer {
 };
 
 // Counters: ours_ms, <name>_ms for every peer, and the ratio ours / peer,
-// named "ratio" with one peer and "ratio_<name>" with more.
+// named "ratio" with one peer and "ratio_<name>" with more. Every side runs
+// once before the clock starts, so that fonts, caches and the heap are warm
+// for all of them.
 template <class Ours>
 void VersusPeers(benchmark::State& state, Ours&& ours, const std::vector<Peer>& peers) {
+  ours();
+  for (const Peer& peer : peers) peer.run();
   double oursSeconds = 0;
   std::vector<double> peerSeconds(peers.size(), 0);
   for (auto _ : state) {
