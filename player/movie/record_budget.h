@@ -26,16 +26,19 @@ class CRecordBudget {
   // limit to start with, and kUnitsPerMovieByte for each byte of the movie
   // file read so far. Unused credit carries over to later records.
   //
-  // The recorded session shipped with the player (400 x 300, a 27,788-byte
-  // file of 566 records unpacking to 459,066 bytes) does 8.3 M units in all,
-  // 300 per byte of its file. Its largest record does 240,000 units (the
-  // picture filled twice by 205 bytes, 1,171 units per unpacked byte), and
-  // the work done by the end of any record never passes 468 units per file
-  // byte read by then. An order that fills the picture costs 17 times as much
-  // on 1920 x 1080 for the same bytes; 468 x 17 with a margin of 8 gives
-  // 64 K units per byte. A movie of N bytes so does at most 64 M + 64 K x N
-  // units of work, however its records are cut (in a release build 64 M
-  // units of picture fills or of line steps take under 20 ms).
+  // The figures come from real sessions recorded from an RDP server at 8
+  // bits: the one shipped with the player (400 x 300, a 27,788-byte file of
+  // 566 records) and two of 40 seconds on 1920 x 1080 with a terminal
+  // scrolling text over half and over the whole picture (files of 1.2 MB and
+  // 2.0 MB, 14,116 and 17,301 records). Their largest records fill the
+  // picture twice (240,000 units from 205 bytes, 4,147,200 from 3,253: up
+  // to 1,275 units per unpacked byte); in all they do 300, 434 and 768 units
+  // per byte of their files, but up to 14,000 per byte read in their first
+  // records. With the limits below each of them could do more than 20 times
+  // its work at every record without being cut (226, 23 and 21 times).
+  // A movie of N bytes does at most 64 M + 64 K x N units of work, however
+  // its records are cut (in a release build 64 M units of picture fills or
+  // of line steps take under 20 ms).
   static constexpr std::uint64_t kStartAllowance = kDefaultLimit;
   static constexpr std::uint64_t kUnitsPerMovieByte = std::uint64_t{64} << 10;
 

@@ -25,9 +25,9 @@ struct PlayedMovie {
   std::uint64_t work = 0;  // budget units: pixels drawn and decoded, orders
   std::uint32_t records = 0;
   HRESULT failure = 0;
-  // The most work done by the end of a record per byte of the movie file
-  // read by then.
-  double peakPerMovieByte = 0;
+  // The smallest ratio, at the end of a record, of the work the movie may
+  // have done by then to the work it did.
+  double lowestMargin = std::numeric_limits<double>::infinity();
 };
 
 // Steps the movie through the record reader, as the playback thread does,
@@ -53,8 +53,10 @@ PlayedMovie Play(int fd, std::uint64_t stopAbove) {
     }
     played.work += decoder.budget.Used();
     ++played.records;
-    if (movieBytes > 0)
-      played.peakPerMovieByte = std::max(played.peakPerMovieByte, static_cast<double>(played.work) / movieBytes);
+    const double allowed = static_cast<double>(CRecordBudget::kStartAllowance) +
+                           static_cast<double>(CRecordBudget::kUnitsPerMovieByte) * static_cast<double>(movieBytes);
+    if (played.work > 0)
+      played.lowestMargin = std::min(played.lowestMargin, allowed / static_cast<double>(played.work));
   }
   return played;
 }
@@ -82,9 +84,8 @@ TEST(MovieBudget, ManyRecordsOfFullWorkStopWithinTheMoviesBytes) {
   EXPECT_LT(played.records, 10u);
 }
 
-// The recorded session plays to its end without a record cut short, and never
-// comes within a factor of 8 of the work its bytes pay for (leaving aside the
-// allowance every movie starts with).
+// The recorded session plays to its end without a record cut short, and could
+// do 16 times its work at every record and still not be cut.
 TEST(MovieBudget, ARecordedSessionKeepsFarBelowItsAllowance) {
   const int fd = ::open(TEST_DATA_DIR "/xrdp_session.qmv", O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -93,7 +94,7 @@ TEST(MovieBudget, ARecordedSessionKeepsFarBelowItsAllowance) {
   EXPECT_EQ(played.failure, 0);
   EXPECT_GT(played.records, 500u);
   EXPECT_GT(played.work, 1000000u);
-  EXPECT_LT(played.peakPerMovieByte * 8, static_cast<double>(CRecordBudget::kUnitsPerMovieByte));
+  EXPECT_GT(played.lowestMargin, 16.0);
 }
 
 }  // namespace
