@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libgl-dev
   libjpeg-dev zlib1g-dev libbz2-dev bzip2
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev liblitehtml-dev
   clang-14 libclang-rt-14-dev
   fonts-liberation locales
   fonts-dejavu-core fonts-droid-fallback

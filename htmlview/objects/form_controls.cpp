@@ -20,7 +20,6 @@ namespace {
 constexpr int kOffscreenLeft = -4000;
 constexpr int kMinControlNumber = 1;
 constexpr int kMaxControlNumber = 1000;
-constexpr std::uint16_t kEnterKey = 13;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -37,7 +37,9 @@ THtmlSymbol TParserContext::ReadScriptPiece(std::string& text) {
     NextChar();
   }
   THtmlSymbol symbol = platform::text::AsciiSameText(text, "</script") ? ScriptEndSy : OtherSy;
-  for (int n = 0; n < kEndTagTail && Ch != '>' && Ch != 0; ++n) {
+  // The tail stops at a "<" too: it starts the next piece, which may be the
+  // end tag itself ("x<y</script>").
+  for (int n = 0; n < kEndTagTail && Ch != '>' && Ch != '<' && Ch != 0; ++n) {
     text.push_back(Ch == '\r' ? ' ' : static_cast<char>(Ch));
     NextChar();
   }

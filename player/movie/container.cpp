@@ -284,11 +284,17 @@ void CMovieSource::OpenRegion(std::uint32_t length, std::uint32_t offset, int fd
   m_tempFile = temp;
   m_records = records;
   m_recordsSize = static_cast<std::size_t>(tempStat.st_size);
+  m_movieLength = length;
   m_readOffset = 0;
   m_totalTicks = header.totalTicks;
   m_tickMilliseconds = header.tickMilliseconds == 0 ? 1 : header.tickMilliseconds;
   m_width = header.width;
   m_height = header.height;
+}
+
+std::uint64_t CMovieSource::MovieBytesRead() const {
+  if (m_recordsSize == 0) return 0;
+  return std::uint64_t{m_movieLength} * m_readOffset / m_recordsSize;
 }
 
 const MovieRecord* CMovieSource::NextRecord() {

@@ -122,6 +122,10 @@ class CMovieSource {
   std::uint32_t ReadOffset() const { return m_readOffset; }
   void SetReadOffset(std::uint32_t offset) { m_readOffset = offset; }
   std::size_t RecordsSize() const { return m_recordsSize; }
+  // The bytes of the movie (header and packed records) that the records read
+  // so far stand for: the share of them that the read offset is of the
+  // unpacked records.
+  std::uint64_t MovieBytesRead() const;
 
  private:
   std::uint16_t m_width = 0;
@@ -131,6 +135,7 @@ class CMovieSource {
   int m_tempFile = -1;
   const std::uint8_t* m_records = nullptr;
   std::size_t m_recordsSize = 0;
+  std::uint32_t m_movieLength = 0;
   std::uint32_t m_readOffset = 0;
   std::unique_ptr<CRecordParser> m_parser;
 };

@@ -37,6 +37,8 @@ bool CRecordReader::StepRecord(std::uint32_t& delay) {
       if (moreMoves) delay = nextDelay;
       m_offset += reader.Offset();
     } else {
+      // The movie's work so far is paid for by its bytes up to this record's end.
+      m_decoder->budget.AllowMovieWork(m_source->MovieBytesRead());
       if (record.flags & kRecordResetOrders) m_decoder->ResetOrderState();
       if (record.flags & kRecordFastPath)
         DecodeFastPath(*m_decoder, reader);

@@ -182,6 +182,9 @@ TEST(Script, ContentGoesToTheHandler) {
       {"<script>x = '</scripts>';\r\n</script>after", "x = '</scripts>';\r\n", "after"},
       {"<script>if (a < b) c();</script>after", "if (a < b) c();", "after"},
       {"<script>open", "open", ""},
+      // A tag-like piece right before the end tag must not swallow it.
+      {"<script>x<y</script>after", "x<y", "after"},
+      {"<script>if (a<b</script>after", "if (a<b", "after"},
   };
   for (const Case& c : cases) {
     int sender = 0;

@@ -1,7 +1,8 @@
 // Replays long movies made by the test writer as fast as the records can be
 // executed: a movie of more than 100 MB of records, a one-hour movie whose
-// end is sought, and a movie of under 100 bytes that asks for 65501 lines
-// 255 pixels wide (beside FreeRDP's GDI drawing the same lines).
+// end is sought, a movie of under 100 bytes that asks for 65501 lines 255
+// pixels wide (beside FreeRDP's GDI drawing the same lines), and a movie of
+// a few hundred bytes whose many records each ask for a record's full work.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -134,6 +135,36 @@ BENCHMARK(BM_SeekToTheEndOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// A movie opened, unpacked and played on this thread.
+struct PlayedHere {
+  explicit PlayedHere(const Bytes& file) {
+    int fd = MemoryFile(file);
+    movie.Source().OpenFile(fd);
+    ::close(fd);
+    movie.SetSink(&sink);
+    sink.SetMovie(&movie);
+    movie.Create();
+  }
+  ~PlayedHere() {
+    movie.Close();
+    sink.DetachMovie();
+  }
+  // Plays to the end; false when a record was refused on the way.
+  bool PlayToTheEnd() {
+    std::uint32_t delay = 0;
+    try {
+      while (movie.StepRecord(delay)) {
+      }
+    } catch (const CWin32Exception& e) {
+      if (e.Code() != E_BAD_UPDATE_DATA) throw;
+      return false;
+    }
+    return true;
+  }
+  CQuietSink sink;
+  CMovie movie;
+};
+
 void BM_WideLineMovie(benchmark::State& state) {
   static const Bytes file = WideLineMovie();
   constexpr int kLines = 65501;
@@ -141,21 +172,12 @@ void BM_WideLineMovie(benchmark::State& state) {
   for (auto _ : state) {
     // Opened, unpacked and played to its end on this thread.
     auto start = std::chrono::steady_clock::now();
-    int fd = MemoryFile(file);
-    CQuietSink sink;
-    CMovie movie;
-    movie.Source().OpenFile(fd);
-    ::close(fd);
-    movie.SetSink(&sink);
-    sink.SetMovie(&movie);
-    movie.Create();
-    std::uint32_t delay = 0;
-    while (movie.StepRecord(delay)) {
+    {
+      PlayedHere played(file);
+      if (!played.PlayToTheEnd()) state.SkipWithError("a record was refused");
+      ours += Seconds(std::chrono::steady_clock::now() - start);
+      if (played.sink.GetSurface()->PixelAt(400, 256) != 0x2A) state.SkipWithError("the line was not drawn");
     }
-    ours += Seconds(std::chrono::steady_clock::now() - start);
-    if (sink.GetSurface()->PixelAt(400, 256) != 0x2A) state.SkipWithError("the line was not drawn");
-    movie.Close();
-    sink.DetachMovie();
 
     state.PauseTiming();
     CFreeRdpGdi gdi(800, 600);
@@ -180,6 +202,51 @@ void BM_WideLineMovie(benchmark::State& state) {
   state.counters["freerdp/ours"] = peer / ours;
 }
 BENCHMARK(BM_WideLineMovie)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FullPictureFillsMovie(benchmark::State& state) {
+  // 2000 records that each fill a 2048 x 2048 picture 15 times: the movie
+  // stops once its bytes no longer pay for the work. FreeRDP's GDI draws the
+  // same number of fills as we got through, for the rate of each.
+  constexpr std::uint32_t kRecords = 2000;
+  constexpr int kFillsPerRecord = 15;
+  constexpr std::int32_t kSide = 2048;
+  static const Bytes file = FullPictureFillsMovie(kRecords);
+  double ours = 0, peer = 0;
+  std::uint64_t work = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    {
+      PlayedHere played(file);
+      if (played.PlayToTheEnd()) state.SkipWithError("the movie was not stopped");
+      ours += Seconds(std::chrono::steady_clock::now() - start);
+      work = played.movie.Decoder()->budget.MovieUsed();
+      if (played.sink.GetSurface()->PixelAt(kSide - 1, kSide - 1) != 0x2A) state.SkipWithError("nothing was drawn");
+    }
+
+    state.PauseTiming();
+    CFreeRdpGdi gdi(kSide, kSide);
+    OPAQUE_RECT_ORDER fill{};
+    fill.nWidth = kSide;
+    fill.nHeight = kSide;
+    fill.color = 0x2A;
+    const std::uint64_t fills = work / (std::uint64_t{kSide} * kSide);
+    start = std::chrono::steady_clock::now();
+    for (std::uint64_t i = 0; i < fills; ++i) gdi.Context()->update->primary->OpaqueRect(gdi.Context(), &fill);
+    peer += Seconds(std::chrono::steady_clock::now() - start);
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double fills = static_cast<double>(work) / (kSide * kSide);
+  state.counters["bytes"] = static_cast<double>(file.size());
+  state.counters["units_done"] = static_cast<double>(work);
+  state.counters["units_asked"] = static_cast<double>(kRecords) * kFillsPerRecord * kSide * kSide;
+  state.counters["ours_s"] = ours / n;
+  state.counters["freerdp_same_fills_s"] = peer / n;
+  state.counters["freerdp/ours"] = peer / ours;
+  // What drawing everything the movie asks for would take at FreeRDP's rate.
+  state.counters["freerdp_whole_movie_s"] = peer / n / fills * kRecords * kFillsPerRecord;
+}
+BENCHMARK(BM_FullPictureFillsMovie)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OpenAndUnpack(benchmark::State& state) {
   static const CRecordWriter writer = Session(20000, 1, 64);

@@ -334,7 +334,8 @@ TEST(Playback, PlayAfterAnEndAwayFromTheHeaderTotalStartsAnew) {
 
 // Stop, Seek and Close cut off a record that is still drawing instead of
 // waiting for it: here 1.3 million lines of 65535 steps each, with the
-// record's budget lifted so that only the interruption can end it.
+// record's and the movie's budgets lifted so that only the interruption can
+// end it.
 TEST(Playback, StopSeekAndCloseInterruptARunningRecord) {
   for (const char* action : {"Stop", "Seek", "Close"}) {
     SCOPED_TRACE(action);
@@ -344,6 +345,7 @@ TEST(Playback, StopSeekAndCloseInterruptARunningRecord) {
     Fixture f(w);
     f.movie.Create();
     f.movie.Decoder()->budget.limit = std::numeric_limits<std::uint64_t>::max();
+    f.movie.Decoder()->budget.unitsPerMovieByte = std::numeric_limits<std::uint64_t>::max();
     f.movie.Play();
     CRenderSurface* surface = f.sink.GetSurface();
     ASSERT_TRUE(WaitUntil([&] { return surface->PixelAt(5, 5) == 0x2A; }));

@@ -1,30 +1,57 @@
 #pragma once
-// Benchmarks that time our code and its peer on the same input, one after
-// the other in every iteration, and report both times and their ratio
-// (ours over the peer's) as counters.
+// Benchmarks that time our code and its peers (Qt, litehtml) on the same
+// input, one after the other in every iteration, and report every time and
+// the ratios (ours over the peer's) as counters.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace bench_support {
 
-template <class Ours, class Peer>
-void VersusPeer(benchmark::State& state, Ours&& ours, Peer&& peer, const char* peerName = "qt_ms") {
-  double oursSeconds = 0, peerSeconds = 0;
+// A peer: its name in the counters ("qt" gives qt_ms) and the work it times.
+struct Peer {
+  std::string name;
+  std::function<void()> run;
+};
+
+// Counters: ours_ms, <name>_ms for every peer, and the ratio ours / peer,
+// named "ratio" with one peer and "ratio_<name>" with more. Every side runs
+// once before the clock starts, so that fonts, caches and the heap are warm
+// for all of them.
+template <class Ours>
+void VersusPeers(benchmark::State& state, Ours&& ours, const std::vector<Peer>& peers) {
+  ours();
+  for (const Peer& peer : peers) peer.run();
+  double oursSeconds = 0;
+  std::vector<double> peerSeconds(peers.size(), 0);
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    auto t0 = std::chrono::steady_clock::now();
     ours();
-    const auto t1 = std::chrono::steady_clock::now();
-    peer();
-    const auto t2 = std::chrono::steady_clock::now();
+    auto t1 = std::chrono::steady_clock::now();
     oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-    peerSeconds += std::chrono::duration<double>(t2 - t1).count();
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+      t0 = std::chrono::steady_clock::now();
+      peers[i].run();
+      t1 = std::chrono::steady_clock::now();
+      peerSeconds[i] += std::chrono::duration<double>(t1 - t0).count();
+    }
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ours_ms"] = oursSeconds / n * 1000;
-  state.counters[peerName] = peerSeconds / n * 1000;
-  state.counters["ratio"] = peerSeconds > 0 ? oursSeconds / peerSeconds : 0;
+  for (std::size_t i = 0; i < peers.size(); ++i) {
+    state.counters[peers[i].name + "_ms"] = peerSeconds[i] / n * 1000;
+    state.counters[peers.size() == 1 ? "ratio" : "ratio_" + peers[i].name] =
+        peerSeconds[i] > 0 ? oursSeconds / peerSeconds[i] : 0;
+  }
+}
+
+template <class Ours, class PeerWork>
+void VersusPeer(benchmark::State& state, Ours&& ours, PeerWork&& peer, const std::string& peerName = "qt") {
+  VersusPeers(state, ours, {{peerName, [&] { peer(); }}});
 }
 
 }  // namespace bench_support

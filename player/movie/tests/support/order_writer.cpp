@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/movie/primary_orders.h"
 #include "player/movie/tests/support/rle_encoder.h"
 
 namespace movie_test {
@@ -465,6 +466,14 @@ Bytes WideLineMovie() {
   CRecordWriter w;
   w.FastPath(RepeatedOrderPayload(LineToOrder(0, 256, 768, 256, 13, 255, 0x2A), 9, 65500));
   return MakeMovie(w.Data(), {800, 600, 0, 10});
+}
+
+Bytes FullPictureFillsMovie(std::uint32_t records) {
+  constexpr std::int16_t kSide = 2048;
+  CRecordWriter w;
+  const Bytes fills = RepeatedOrderPayload(OpaqueRectOrder(0, 0, kSide, kSide, 0x2A), ORDER_OPAQUERECT, 14);
+  for (std::uint32_t i = 0; i < records; ++i) w.FastPath(fills, 1);
+  return MakeMovie(w.Data(), {kSide, kSide, w.TotalTicks(), 10});
 }
 
 Bytes BitmapUpdateData(const std::vector<BitmapRect>& rects) {

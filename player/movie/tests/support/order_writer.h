@@ -129,6 +129,11 @@ Bytes RepeatedOrderPayload(const Bytes& order, std::uint8_t type, std::uint32_t 
 // across the picture, repeated 65500 times in one record.
 Bytes WideLineMovie();
 
+// A movie of `records` identical records of about 50 bytes, each filling a
+// 2048 x 2048 picture 15 times: every record asks for almost all the work one
+// record may do, and the file stays a few hundred bytes long.
+Bytes FullPictureFillsMovie(std::uint32_t records);
+
 // --- updates ---------------------------------------------------------------
 struct BitmapRect {
   std::uint16_t left = 0, top = 0, right = 0, bottom = 0;  // inclusive
