@@ -565,6 +565,11 @@ void TSectionList::SetFormData(const std::vector<std::vector<std::string>>& data
 void TSectionList::ForgetLink(TLinkRunBase* run) {
   if (destroying_ || !run) return;
   EraseValue(Links, run);
+  ForgetTabOrder(run);
+}
+
+void TSectionList::ForgetTabOrder(TLinkRunBase* run) {
+  if (destroying_ || !run) return;
   std::erase_if(TabOrder, [run](const TabEntry& e) { return e.Entry == run; });
   if (HoverLink == run) HoverLink = nullptr;
 }

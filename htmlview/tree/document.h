@@ -206,6 +206,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
 
   // --- registries: every object leaves them before it is freed --------------
   void ForgetLink(TLinkRunBase* run);
+  // The entry's place in the tab order and the hover state, for a link run
+  // that already left Links.
+  void ForgetTabOrder(TLinkRunBase* run);
   void ForgetFormControl(TFormControlObj* control);
   void ForgetPanel(TPanelObj* panel);
   void ForgetImage(TImageObj* image);

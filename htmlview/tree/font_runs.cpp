@@ -51,7 +51,10 @@ void TFontObj::JoinLinks() {
   TSectionList* doc = Document();
   if (!doc) return;
   auto& links = doc->Links;
-  if (links.empty() || links.back() != this) links.push_back(this);
+  if (links.empty() || links.back() != this) {
+    links.push_back(this);
+    ++LinkEntries;
+  }
   Registered = true;
 }
 
@@ -189,16 +192,28 @@ void TFontObj::TabStopKeyDown(int key) {
 void ForgetFontRuns(const std::vector<TFontObj*>& runs, TSectionList* document) {
   if (!document) return;
   std::unordered_set<const TLinkRunBase*> going;
+  std::size_t entries = 0;
   for (TFontObj* run : runs)
-    if (run->Registered) going.insert(run);
+    if (run->Registered && going.insert(run).second) entries += static_cast<std::size_t>(run->LinkEntries);
   if (going.empty()) return;
   if (going.count(document->HoverLink)) document->HoverLink = nullptr;
-  // One pass over Links: the tab stop of a run that goes is carried to the
-  // next run of the same link that stays, with its place in the tab order.
+  // The runs that go are mostly the last ones that joined: only the part of
+  // Links from the first entry of a going run on is looked at (all of it
+  // when fewer entries turn up than were made).
   auto& links = document->Links;
+  std::size_t first = links.size();
+  for (std::size_t i = links.size(), found = 0; i-- > 0 && found < entries;) {
+    if (going.count(links[i])) {
+      first = i;
+      ++found;
+    }
+  }
+  if (entries == 0) first = 0;
+  // One pass: the tab stop of a run that goes is carried to the next run of
+  // the same link that stays, with its place in the tab order.
   TFontObj* carrier = nullptr;
-  for (TLinkRunBase* link : links) {
-    TFontObj* run = AsRun(link);
+  for (std::size_t i = first; i < links.size(); ++i) {
+    TFontObj* run = AsRun(links[i]);
     if (carrier && run->UrlTarget.LinkId != carrier->UrlTarget.LinkId) carrier = nullptr;
     if (going.count(run)) {
       if (run->TabControl) carrier = run;
@@ -214,12 +229,14 @@ void ForgetFontRuns(const std::vector<TFontObj*>& runs, TSectionList* document) 
       carrier = nullptr;
     }
   }
-  links.erase(std::remove_if(links.begin(), links.end(), [&](TLinkRunBase* r) { return going.count(r) != 0; }),
+  links.erase(std::remove_if(links.begin() + static_cast<std::ptrdiff_t>(first), links.end(),
+                             [&](TLinkRunBase* r) { return going.count(r) != 0; }),
               links.end());
   for (TFontObj* run : runs) {
     if (!run->Registered) continue;
-    document->ForgetLink(run);  // its tab-order entry, when it still has one
+    document->ForgetTabOrder(run);  // its tab-order entry, when it still has one
     run->Registered = false;
+    run->LinkEntries = 0;
   }
 }
 

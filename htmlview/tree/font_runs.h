@@ -77,6 +77,9 @@ class TFontObj : public TLinkRunBase {
 
   // Set while the run is in Links or owns a tab-order entry.
   bool Registered = false;
+  // How many times JoinLinks put the run into Links since it last left them
+  // (ForgetFontRuns looks for that many entries only).
+  int LinkEntries = 0;
 
  private:
   void ApplyLinkState();

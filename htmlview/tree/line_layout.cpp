@@ -55,6 +55,7 @@ class TLineBuilder {
   int bottomReached_ = 0;
   int maxWidth_ = 0;
   std::vector<TFloatingObj*> pending_;
+  std::vector<int> extents_;  // FitChars's measures, kept for the next line
 };
 
 int TSection::ClearDistance(IndentManager& floats, int y, int side) const {
@@ -155,7 +156,7 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
   int count = 0;
   bool nothingPlaced = true;
   int i = start;
-  std::vector<int> extents;
+  std::vector<int>& extents = extents_;
   while (count < c) {
     const char16_t ch = At(i);
     if (ch == kObject) {

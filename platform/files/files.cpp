@@ -1,9 +1,11 @@
 #include "platform/files/files.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/case.h"
@@ -17,25 +19,79 @@ namespace {
 std::mutex rootLock;
 std::optional<fs::path> catalogRoot;
 
+// Names of a folder by their lower-case form (the first entry in listing
+// order for each), kept while the folder stays unchanged: pages name the
+// same pictures and files over and over.
+struct FolderListing {
+  fs::file_time_type Stamp;
+  std::unordered_map<std::u16string, std::string> Names;
+};
+
+std::mutex listingLock;
+std::unordered_map<std::string, FolderListing> listings;
+constexpr std::size_t kMaxListings = 64;
+// A listing is kept only for a folder last changed at least this long before
+// it was read, so that a change within the same tick of the file system's
+// clock (and so with the same time stamp) cannot be missed.
+constexpr auto kSettledAge = std::chrono::seconds(2);
+
 // The entry of dir whose name equals component without regard to case.
 std::optional<std::string> FindCaseBlind(const fs::path& dir, const std::string& component) {
   std::error_code ec;
+  const fs::file_time_type stamp = fs::last_write_time(dir, ec);
+  const bool stamped = !ec;
+  const std::u16string wanted = text::WideLowerCase(text::Utf8ToWide(component));
+  const std::string key = dir.string();
+  if (stamped) {
+    std::lock_guard<std::mutex> guard(listingLock);
+    auto cached = listings.find(key);
+    if (cached != listings.end()) {
+      if (cached->second.Stamp == stamp) {
+        auto match = cached->second.Names.find(wanted);
+        if (match == cached->second.Names.end()) return std::nullopt;
+        return match->second;
+      }
+      listings.erase(cached);
+    }
+  }
+  const fs::file_time_type listedAt = fs::file_time_type::clock::now();
   fs::directory_iterator it(dir, ec);
   if (ec) return std::nullopt;
-  std::u16string wanted = text::WideLowerCase(text::Utf8ToWide(component));
+  FolderListing listing;
+  listing.Stamp = stamp;
+  bool complete = true;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
+    if (ec) {
+      complete = false;
+      break;
+    }
     std::string name = it->path().filename().string();
-    if (text::WideLowerCase(text::Utf8ToWide(name)) == wanted) return name;
+    listing.Names.emplace(text::WideLowerCase(text::Utf8ToWide(name)), std::move(name));
   }
-  return std::nullopt;
+  std::optional<std::string> result;
+  if (auto match = listing.Names.find(wanted); match != listing.Names.end()) result = match->second;
+  if (complete && stamped && stamp + kSettledAge < listedAt) {
+    std::lock_guard<std::mutex> guard(listingLock);
+    if (listings.size() >= kMaxListings) listings.clear();
+    listings.emplace(key, std::move(listing));
+  }
+  return result;
 }
 
-// The components of `path` below `root` when it lies inside it (the root
-// itself: none); nothing when it lies outside.
-std::optional<std::vector<std::string>> ComponentsBelow(const fs::path& path, const fs::path& root) {
+// The canonical form of a folder; the current folder as the system gives it
+// is one already (no links, no "." or "..").
+fs::path CanonicalFolder(const fs::path& folder, bool isCurrentFolder, std::error_code& ec) {
+  if (isCurrentFolder && folder.is_absolute()) return folder;
+  return fs::weakly_canonical(folder, ec);
+}
+
+// The components of the current folder `cwd` below `root` (the catalog root,
+// or the current folder itself when `rootIsCurrent`) when it lies inside it
+// (the root itself: none); nothing when it lies outside.
+std::optional<std::vector<std::string>> ComponentsBelow(const fs::path& cwd, const fs::path& root, bool rootIsCurrent) {
   std::error_code pathError, rootError;
-  fs::path relative = fs::weakly_canonical(path, pathError).lexically_relative(fs::weakly_canonical(root, rootError));
+  fs::path relative =
+      CanonicalFolder(cwd, true, pathError).lexically_relative(CanonicalFolder(root, rootIsCurrent, rootError));
   if (pathError || rootError || relative.empty()) return std::nullopt;
   std::vector<std::string> components;
   for (const fs::path& part : relative) {
@@ -43,6 +99,18 @@ std::optional<std::vector<std::string>> ComponentsBelow(const fs::path& path, co
     if (part != ".") components.push_back(part.string());
   }
   return components;
+}
+
+// The catalog root; `isCurrent` tells whether it is the current folder
+// because none was set.
+fs::path CatalogRootOf(bool& isCurrent) {
+  {
+    std::lock_guard<std::mutex> guard(rootLock);
+    isCurrent = !catalogRoot;
+    if (catalogRoot) return *catalogRoot;
+  }
+  std::error_code ec;
+  return fs::current_path(ec);
 }
 
 }  // namespace
@@ -53,10 +121,8 @@ void SetCatalogRoot(const fs::path& root) {
 }
 
 fs::path CatalogRoot() {
-  std::lock_guard<std::mutex> guard(rootLock);
-  if (catalogRoot) return *catalogRoot;
-  std::error_code ec;
-  return fs::current_path(ec);
+  bool isCurrent = false;
+  return CatalogRootOf(isCurrent);
 }
 
 std::optional<fs::path> ResolvePath(std::string_view name, TNameKind kind) {
@@ -79,9 +145,14 @@ std::optional<fs::path> ResolvePath(std::string_view name, TNameKind kind) {
   fs::path base;
   std::vector<std::string> below;  // page names: the folders below the catalog root
   if (kind == TNameKind::Page) {
-    base = CatalogRoot();
+    bool rootIsCurrent = false;
+    base = CatalogRootOf(rootIsCurrent);
     if (!fromRoot) {
-      if (auto inside = ComponentsBelow(fs::current_path(ec), base)) below = std::move(*inside);
+      // Without a catalog root set, the root is the current folder just read.
+      const fs::path cwd = rootIsCurrent ? base : fs::current_path(ec);
+      if (!ec && !cwd.empty()) {
+        if (auto inside = ComponentsBelow(cwd, base, rootIsCurrent)) below = std::move(*inside);
+      }
     }
   } else if (fromRoot) {
     base = CatalogRoot();

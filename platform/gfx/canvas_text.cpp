@@ -83,20 +83,29 @@ Size Canvas::TextExtent(std::u16string_view text) const {
 
 Size Canvas::GetTextExtentExPoint(std::u16string_view text, int maxExtent, int* fit,
                                   std::vector<int>* extents) const {
+  // Measured as LayOutText lays the text out, without keeping the glyphs:
+  // line layout measures every piece of text this way.
   auto font = ResolvedFont();
-  const TextLayout layout = LayOutText(*font, text, justifyExtra_, justifyCount_, justifyOdd_);
-  if (extents) extents->clear();
+  const int n = static_cast<int>(text.size());
+  const char16_t breakChar = font->Metrics().BreakChar;
+  if (extents) {
+    extents->clear();
+    extents->reserve(text.size());
+  }
   long long sum = 0;
   int fitted = 0;
   bool stillFits = true;
-  for (std::size_t i = 0; i < layout.advances.size(); ++i) {
-    sum += layout.advances[i];
+  for (int i = 0; i < n; ++i) {
+    int advance = font->ItemAt(text.data(), n, i).width;
+    if (justifyCount_ > 0 && text[static_cast<std::size_t>(i)] == breakChar)
+      advance += BreakExtra(justifyExtra_, justifyCount_, justifyOdd_);
+    sum += advance;
     if (extents) extents->push_back(static_cast<int>(std::min<long long>(sum, 1000000000LL)));
-    if (stillFits && sum <= maxExtent) fitted = static_cast<int>(i) + 1;
+    if (stillFits && sum <= maxExtent) fitted = i + 1;
     else stillFits = false;
   }
   if (fit) *fit = fitted;
-  return Size{layout.width, font->Metrics().Height};
+  return Size{static_cast<int>(std::clamp<long long>(sum, -1000000000LL, 1000000000LL)), font->Metrics().Height};
 }
 
 void Canvas::TextOut(int x, int y, std::u16string_view text) { ExtTextOut(x, y, 0, nullptr, text); }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -186,17 +187,64 @@ ResolvedFont::Item ResolvedFont::Lookup(char32_t cp) const {
   return item;
 }
 
-ResolvedFont::Item ResolvedFont::ItemAt(const char16_t* text, int count, int i) const {
+ResolvedFont::Item ResolvedFont::ItemAtSlow(const char16_t* text, int count, int i) const {
   const char16_t c = text[i];
   if (QChar::isHighSurrogate(c) && i + 1 < count && QChar::isLowSurrogate(text[i + 1])) {
     return Lookup(QChar::surrogateToUcs4(c, text[i + 1]));
   }
   if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text[i - 1])) return Item{};
   if (c < latin_.size()) return latin_[c];
-  return Lookup(c);
+  const Item item = Lookup(c);
+  if (c >= kCyrillicFirst && c < kCyrillicFirst + kCyrillicCount) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t k = c - kCyrillicFirst;
+    if (!cyrillicKnown_[k].load(std::memory_order_relaxed)) {
+      cyrillic_[k] = item;
+      cyrillicKnown_[k].store(true, std::memory_order_release);
+    }
+  }
+  return item;
 }
 
+namespace {
+
+std::shared_ptr<const ResolvedFont> ResolveShared(const Font& font);
+
+// The fonts a thread resolved last, by the name as written: layout asks for
+// the same few fonts again and again. Resolved fonts are never dropped, so
+// these stay right.
+struct RecentFont {
+  std::string Name;
+  int Height = 0;
+  unsigned Style = 0;
+  std::uint8_t Charset = 0;
+  std::shared_ptr<const ResolvedFont> Resolved;
+};
+
+}  // namespace
+
 std::shared_ptr<const ResolvedFont> Resolve(const Font& font) {
+  constexpr std::size_t kRecent = 8;
+  thread_local std::array<RecentFont, kRecent> recent;
+  thread_local std::size_t next = 0;
+  const unsigned style = font.Style & 15u;
+  for (const RecentFont& r : recent) {
+    if (r.Resolved && r.Height == font.Height && r.Style == style && r.Charset == font.Charset && r.Name == font.Name)
+      return r.Resolved;
+  }
+  RecentFont& slot = recent[next];
+  next = (next + 1) % kRecent;
+  slot.Resolved = ResolveShared(font);
+  slot.Name = font.Name;
+  slot.Height = font.Height;
+  slot.Style = style;
+  slot.Charset = font.Charset;
+  return slot.Resolved;
+}
+
+namespace {
+
+std::shared_ptr<const ResolvedFont> ResolveShared(const Font& font) {
   EnsureGraphicsReady();
   static std::mutex mutex;
   static std::map<std::tuple<std::string, int, unsigned, std::uint8_t>, std::shared_ptr<const ResolvedFont>> cache;
@@ -229,6 +277,8 @@ std::shared_ptr<const ResolvedFont> Resolve(const Font& font) {
   cache[key] = resolved;
   return resolved;
 }
+
+}  // namespace
 
 }  // namespace detail
 

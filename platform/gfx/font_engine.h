@@ -3,6 +3,8 @@
 // size, with the integer character widths that measuring and drawing share.
 
 #include <QRawFont>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -31,9 +33,23 @@ class ResolvedFont {
     bool hasGlyph = false;
     std::uint8_t face = 0;
   };
-  Item ItemAt(const char16_t* text, int count, int i) const;
+  Item ItemAt(const char16_t* text, int count, int i) const {
+    const char16_t c = text[i];
+    if (c < latin_.size()) return latin_[c];
+    if (c >= kCyrillicFirst && c < kCyrillicFirst + kCyrillicCount) {
+      const std::size_t k = c - kCyrillicFirst;
+      if (cyrillicKnown_[k].load(std::memory_order_acquire)) return cyrillic_[k];
+    }
+    return ItemAtSlow(text, count, i);
+  }
 
  private:
+  // The Cyrillic block is kept in a table of its own, filled as its letters
+  // are first met: the pages are mostly Russian text.
+  static constexpr char16_t kCyrillicFirst = 0x0400;
+  static constexpr std::size_t kCyrillicCount = 256;
+
+  Item ItemAtSlow(const char16_t* text, int count, int i) const;
   Item Lookup(char32_t cp) const;
   static bool GlyphOf(const QRawFont& raw, char32_t cp, Item& item);
 
@@ -45,6 +61,8 @@ class ResolvedFont {
   mutable std::mutex mutex_;
   mutable std::unordered_map<char32_t, Item> items_;
   std::vector<Item> latin_;  // code units below 256, filled at creation
+  mutable std::array<Item, kCyrillicCount> cyrillic_{};
+  mutable std::array<std::atomic<bool>, kCyrillicCount> cyrillicKnown_{};
 };
 
 std::shared_ptr<const ResolvedFont> Resolve(const Font& font);

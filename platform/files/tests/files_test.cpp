@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -61,6 +62,24 @@ TEST_F(Resolver, MatchesWindowsNames) {
   EXPECT_FALSE(FileExists("pages", TNameKind::Page));
   EXPECT_EQ(ReadWholeFile("PAGES\\Index.HTM", TNameKind::Page).value_or(""), "<p>hello");
   EXPECT_FALSE(ReadWholeFile("pages\\none.htm", TNameKind::Page));
+}
+
+// Names are matched against a kept listing of a folder that has not changed
+// for a while; a change to the folder is seen at the next look-up.
+TEST_F(Resolver, CaseBlindMatchFollowsFolderChanges) {
+  const fs::path sub = root / "pages" / "sub";
+  const auto settle = [&] { fs::last_write_time(sub, fs::file_time_type::clock::now() - std::chrono::hours(1)); };
+  settle();
+  ExpectPageNames({{"pages\\sub\\a.gif", "pages/sub/A.gif"}, {"pages\\sub\\b.gif", "pages/sub/b.gif"}}, root);
+  std::ofstream(sub / "B.GIF") << "GIF";
+  fs::rename(sub / "A.gif", sub / "C.gif");
+  ExpectPageNames({{"pages\\sub\\a.gif", "pages/sub/a.gif"},
+                   {"pages\\sub\\b.gif", "pages/sub/B.GIF"},
+                   {"pages\\sub\\c.gif", "pages/sub/C.gif"}}, root);
+  settle();
+  fs::remove(sub / "B.GIF");
+  EXPECT_FALSE(FileExists("pages\\sub\\b.gif", TNameKind::Page));
+  EXPECT_TRUE(FileExists("pages\\sub\\c.gif", TNameKind::Page));
 }
 
 TEST_F(Resolver, RefusesServerNamesAndNul) {
