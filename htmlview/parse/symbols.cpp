@@ -1,8 +1,7 @@
 #include "htmlview/parse/symbols.h"
 
-#include <algorithm>
 #include <array>
-#include <vector>
+#include <unordered_map>
 
 #include "platform/text/case.h"
 
@@ -90,20 +89,20 @@ constexpr std::array<TAttributeEntry, kAttributeCount> kAttributes = {{
 
 // Sorted views of the tables for look-up; equal names keep table order, so
 // the first entry of a name is found first.
+// The entries of a table by name; of entries with equal names the first
+// in the table.
 template <class Entry, std::size_t N>
-std::vector<const Entry*> SortedByName(const std::array<Entry, N>& table) {
-  std::vector<const Entry*> sorted;
-  for (const Entry& entry : table) sorted.push_back(&entry);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Entry* a, const Entry* b) { return a->Name < b->Name; });
-  return sorted;
+std::unordered_map<std::string_view, const Entry*> IndexByName(const std::array<Entry, N>& table) {
+  std::unordered_map<std::string_view, const Entry*> index;
+  index.reserve(N);
+  for (const Entry& entry : table) index.emplace(entry.Name, &entry);
+  return index;
 }
 
 template <class Entry>
-const Entry* FindByName(const std::vector<const Entry*>& sorted, std::string_view name) {
-  auto it = std::lower_bound(sorted.begin(), sorted.end(), name,
-                             [](const Entry* entry, std::string_view n) { return entry->Name < n; });
-  return it != sorted.end() && (*it)->Name == name ? *it : nullptr;
+const Entry* FindByName(const std::unordered_map<std::string_view, const Entry*>& index, std::string_view name) {
+  auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
 }
 
 struct TSymbolNames {
@@ -132,16 +131,16 @@ const TSymbolNames& SymbolNames() {
 }  // namespace
 
 THtmlSymbol LookupTag(std::string_view upperName, bool endTag) {
-  static const std::vector<const TTagEntry*> sorted = SortedByName(kTags);
-  const TTagEntry* entry = FindByName(sorted, upperName);
+  static const auto byName = IndexByName(kTags);
+  const TTagEntry* entry = FindByName(byName, upperName);
   if (!entry) return OtherSy;
   if (!endTag) return entry->Start;
   return entry - kTags.data() < kTagsWithEnd ? entry->End : OtherSy;
 }
 
 THtmlSymbol LookupAttribute(std::string_view upperName) {
-  static const std::vector<const TAttributeEntry*> sorted = SortedByName(kAttributes);
-  const TAttributeEntry* entry = FindByName(sorted, upperName);
+  static const auto byName = IndexByName(kAttributes);
+  const TAttributeEntry* entry = FindByName(byName, upperName);
   return entry ? entry->Symbol : OtherAttribute;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "htmlview/style/colors.h"
 #include "htmlview/style/fonts.h"
@@ -296,6 +297,23 @@ void TProperties::BuildLinkFonts(TStyleList& styles, TPropertyStack& stack, int 
   if (!LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>();
   TakeBackgroundColor();
   GetFontInfo(LinkFonts->Ary[0]);
+  // The three states come from the link's values and the rules alone, so
+  // a link in the same setting as one before takes that one's fonts (not
+  // with a style of its own, which no other link shares).
+  std::optional<TStyleList::TLinkStateKey> key;
+  if (!InlineProps) {
+    const TProperties& base = *stack.At(stackIndex);  // what the states inherit
+    key.emplace(TStyleList::TLinkStateKey{base.Values, base.TextBackColor, base.Charset, base.CodePage, base.EmSize,
+                                          DefaultFontSize(), TagName, ClassSel, IdSel, {}});
+    for (int i = 1; i <= stackIndex; ++i) {
+      const TProperties* entry = stack.At(i);
+      key->Ancestors.push_back({entry->TagName, entry->ClassSel, entry->IdSel, entry->PseudoSel});
+    }
+    if (const TStyleList::TLinkStateFonts* kept = styles.FindLinkStateFonts(*key)) {
+      std::copy(kept->begin(), kept->end(), LinkFonts->Ary.begin() + 1);
+      return;
+    }
+  }
   // Visited, then visited and hovered on top of it.
   PushLinkState(*this, styles, stack, stackIndex + 1, "visited")->GetFontInfo(LinkFonts->Ary[1]);
   PushLinkState(*this, styles, stack, stackIndex + 2, "hover")->GetFontInfo(LinkFonts->Ary[3]);
@@ -304,6 +322,7 @@ void TProperties::BuildLinkFonts(TStyleList& styles, TPropertyStack& stack, int 
   // Hovered on top of the plain link.
   PushLinkState(*this, styles, stack, stackIndex + 1, "hover")->GetFontInfo(LinkFonts->Ary[2]);
   stack.Remove(stackIndex + 1);
+  if (key) styles.KeepLinkStateFonts(std::move(*key), {LinkFonts->Ary[1], LinkFonts->Ary[2], LinkFonts->Ary[3]});
 }
 
 // ---- readers ----

@@ -111,6 +111,7 @@ TStyleList::TStyleList(TStyleDocument* document) : Document(document) {}
 TStyleList::~TStyleList() { Clear(); }
 
 void TStyleList::Clear() {
+  LinkStateFonts.clear();
   Rules.clear();
   FirstByKey.clear();
   Sorted = true;
@@ -135,6 +136,7 @@ std::string TStyleList::NextSequence() {
 }
 
 TRuleValues* TStyleList::AddObject(std::string_view key, std::unique_ptr<TRuleValues> rule) {
+  LinkStateFonts.clear();
   std::string folded = platform::text::AsciiLowerCase(key);
   TRuleValues* result = rule.get();
   FirstByKey.try_emplace(folded, result);
@@ -192,7 +194,19 @@ TRuleValues* TStyleList::Find(std::string_view key) const {
 void TStyleList::SetLinkColor(std::string_view state, std::int32_t color) {
   std::string key = "::";
   key += state;
+  LinkStateFonts.clear();
   if (TRuleValues* rule = Find(key)) rule->Set(Color, color);
+}
+
+const TStyleList::TLinkStateFonts* TStyleList::FindLinkStateFonts(const TLinkStateKey& key) const {
+  for (const auto& [kept, fonts] : LinkStateFonts)
+    if (kept == key) return &fonts;
+  return nullptr;
+}
+
+void TStyleList::KeepLinkStateFonts(TLinkStateKey key, const TLinkStateFonts& fonts) const {
+  if (LinkStateFonts.size() >= 16) LinkStateFonts.erase(LinkStateFonts.begin());
+  LinkStateFonts.emplace_back(std::move(key), fonts);
 }
 
 void TStyleList::AddRule(std::string_view selector, std::string_view propertyName,
@@ -202,6 +216,7 @@ void TStyleList::AddRule(std::string_view selector, std::string_view propertyNam
 }
 
 void TStyleList::AddDeclarations(std::string_view selector, const TRuleValues& declarations) {
+  LinkStateFonts.clear();
   TRuleValues* rule = Find(selector);
   std::unique_ptr<TRuleValues> fresh;
   if (!rule) {

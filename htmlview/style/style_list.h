@@ -1,6 +1,7 @@
 #pragma once
 // The style rules of one document, the default style sheet and the cascade.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -107,6 +108,26 @@ class TStyleList {
   // (Count() when none).
   std::size_t NextDescendant(std::size_t index) const;
 
+  // What the link-state fonts of a link (visited, hover, visited and
+  // hovered) follow from: the link's own values and selectors, the
+  // selectors of its ancestors (for descendant rules) and the default size.
+  struct TLinkStateKey {
+    std::array<TPropValue, PropertyCount> Values;
+    std::int32_t TextBackColor;
+    std::uint8_t Charset;
+    std::int32_t CodePage;
+    std::int32_t EmSize;
+    double DefaultSize;
+    std::string Tag, Class, Id;
+    std::vector<std::array<std::string, 4>> Ancestors;
+    bool operator==(const TLinkStateKey&) const = default;
+  };
+  using TLinkStateFonts = std::array<ThtFontInfo, 3>;
+  // The link-state fonts worked out before under `key` while the rules
+  // stayed the same, or nullptr.
+  const TLinkStateFonts* FindLinkStateFonts(const TLinkStateKey& key) const;
+  void KeepLinkStateFonts(TLinkStateKey key, const TLinkStateFonts& fonts) const;
+
   TStyleDocument* Document;
   std::int64_t Sequence = 10;
   // The document's root values ("default"), with the charset.
@@ -121,6 +142,9 @@ class TStyleList {
   // The first rule added under each key.
   std::unordered_map<std::string, TRuleValues*> FirstByKey;
   std::unique_ptr<TProperties> defaultProps_;
+  // Links of a page mostly stand in the same setting: their state fonts
+  // are worked out once per setting. Emptied whenever a rule changes.
+  mutable std::vector<std::pair<TLinkStateKey, TLinkStateFonts>> LinkStateFonts;
   mutable std::vector<std::size_t> DescendantIndex;
   mutable bool DescendantIndexValid = false;
 };

@@ -57,6 +57,32 @@ TEST(Cascade, TagARuleColoursLinks) {
   EXPECT_EQ(f.Stack.Count(), 2);  // the link-state entries are gone again
 }
 
+// Links share state fonts worked out before only in the same setting: a
+// descendant rule, another parent value or a rule added in between each
+// give a link its own.
+TEST(Cascade, LinkStateFontsFollowTheSetting) {
+  TStyleFixture f;
+  f.AddSheet("div a:hover {color:red} a:visited {color:blue}");
+  const auto hoverColor = [&](std::initializer_list<const char*> parents) {
+    for (const char* tag : parents) f.Push(tag);
+    const std::int32_t color = f.Push("a", "", "", "link").LinkFonts->Ary[2].Color;
+    for (std::size_t i = 0; i <= parents.size(); ++i) f.Pop();
+    return color;
+  };
+  const std::int32_t plain = hoverColor({"p"});
+  EXPECT_NE(plain, 0xFF);
+  EXPECT_EQ(hoverColor({"div"}), 0xFF);
+  EXPECT_EQ(hoverColor({"div", "p"}), 0xFF);
+  EXPECT_EQ(hoverColor({"p"}), plain);
+  f.AddSheet("a:hover {color:lime}");
+  EXPECT_EQ(hoverColor({"p"}), 0x00FF00);
+  TProperties& big = f.Push("font");
+  big.Values[FontSize] = 30.0;
+  const TFontInfoArray& fonts = *f.Push("a", "", "", "link").LinkFonts;
+  EXPECT_EQ(fonts.Ary[1].Size, 30.0);
+  EXPECT_EQ(fonts.Ary[1].Color, 0xFF0000);
+}
+
 TEST(Cascade, LinkStatesUseTheirOwnRules) {
   TStyleFixture f;
   f.AddSheet("a:hover {color:red; text-decoration:none} .nav {color:green} :visited {font-weight:bold}");

@@ -10,6 +10,7 @@
 // than 4 million pixels is only read, not composed, so the fuzzer's time
 // limit catches costs beyond the size instead.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -20,13 +21,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  try {
+  {
+    // The frames read before a broken part are composed too, so the strip
+    // is measured whether or not the reading ends in an error.
     TGif gif;
-    gif.ReadGif(bytes);
+    try {
+      gif.ReadGif(bytes);
+    } catch (const std::exception&) {
+    }
     constexpr std::int64_t kComposedPixels = std::int64_t{4} << 20;
-    if (static_cast<std::int64_t>(gif.ScreenWidth()) * gif.ScreenHeight() * gif.FrameCount() > kComposedPixels)
-      return 0;
-  } catch (const std::exception&) {
+    const std::int64_t frames = std::max(1, gif.FrameCount());
+    if (static_cast<std::int64_t>(gif.ScreenWidth()) * gif.ScreenHeight() * frames > kComposedPixels) return 0;
   }
   bool still = true;
   auto image = GifImageFromStream(bytes, still);
