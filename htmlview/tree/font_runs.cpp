@@ -14,7 +14,11 @@
 
 namespace {
 
+// The first entry of `run` in `links`. A run that joined once since it last
+// left is still where it joined, unless entries before it went.
 std::vector<TLinkRunBase*>::iterator FindLink(std::vector<TLinkRunBase*>& links, const TFontObj* run) {
+  if (run->LinkEntries == 1 && run->LinkIndex < links.size() && links[run->LinkIndex] == run)
+    return links.begin() + static_cast<std::ptrdiff_t>(run->LinkIndex);
   return std::find(links.begin(), links.end(), static_cast<const TLinkRunBase*>(run));
 }
 
@@ -52,6 +56,7 @@ void TFontObj::JoinLinks() {
   if (!doc) return;
   auto& links = doc->Links;
   if (links.empty() || links.back() != this) {
+    LinkIndex = links.size();
     links.push_back(this);
     ++LinkEntries;
   }

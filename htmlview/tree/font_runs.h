@@ -80,6 +80,8 @@ class TFontObj : public TLinkRunBase {
   // How many times JoinLinks put the run into Links since it last left them
   // (ForgetFontRuns looks for that many entries only).
   int LinkEntries = 0;
+  // Where it last joined Links.
+  std::size_t LinkIndex = 0;
 
  private:
   void ApplyLinkState();

@@ -78,20 +78,14 @@ std::optional<std::string> FindCaseBlind(const fs::path& dir, const std::string&
   return result;
 }
 
-// The canonical form of a folder; the current folder as the system gives it
-// is one already (no links, no "." or "..").
-fs::path CanonicalFolder(const fs::path& folder, bool isCurrentFolder, std::error_code& ec) {
-  if (isCurrentFolder && folder.is_absolute()) return folder;
-  return fs::weakly_canonical(folder, ec);
-}
-
-// The components of the current folder `cwd` below `root` (the catalog root,
-// or the current folder itself when `rootIsCurrent`) when it lies inside it
-// (the root itself: none); nothing when it lies outside.
-std::optional<std::vector<std::string>> ComponentsBelow(const fs::path& cwd, const fs::path& root, bool rootIsCurrent) {
+// The components of the current folder `cwd` below the catalog root when it
+// lies inside it (the root itself: none); nothing when it lies outside. The
+// current folder as the system gives it is canonical already (no links, no
+// "." or "..").
+std::optional<std::vector<std::string>> ComponentsBelow(const fs::path& cwd, const fs::path& root) {
   std::error_code pathError, rootError;
-  fs::path relative =
-      CanonicalFolder(cwd, true, pathError).lexically_relative(CanonicalFolder(root, rootIsCurrent, rootError));
+  const fs::path canonicalCwd = cwd.is_absolute() ? cwd : fs::weakly_canonical(cwd, pathError);
+  fs::path relative = canonicalCwd.lexically_relative(fs::weakly_canonical(root, rootError));
   if (pathError || rootError || relative.empty()) return std::nullopt;
   std::vector<std::string> components;
   for (const fs::path& part : relative) {
@@ -147,11 +141,12 @@ std::optional<fs::path> ResolvePath(std::string_view name, TNameKind kind) {
   if (kind == TNameKind::Page) {
     bool rootIsCurrent = false;
     base = CatalogRootOf(rootIsCurrent);
-    if (!fromRoot) {
-      // Without a catalog root set, the root is the current folder just read.
-      const fs::path cwd = rootIsCurrent ? base : fs::current_path(ec);
+    // Without a catalog root set, the root is the current folder itself and
+    // there is nothing below it to go through.
+    if (!fromRoot && !rootIsCurrent) {
+      const fs::path cwd = fs::current_path(ec);
       if (!ec && !cwd.empty()) {
-        if (auto inside = ComponentsBelow(cwd, base, rootIsCurrent)) below = std::move(*inside);
+        if (auto inside = ComponentsBelow(cwd, base)) below = std::move(*inside);
       }
     }
   } else if (fromRoot) {
