@@ -116,6 +116,8 @@ void TStyleList::Clear() {
   FirstByKey.clear();
   Sorted = true;
   DescendantIndexValid = false;
+  KeyRangesValid = false;
+  ElementRules.clear();
   DefaultProps = nullptr;
   defaultProps_.reset();
   Sequence = 10;
@@ -149,6 +151,8 @@ TRuleValues* TStyleList::AddObject(std::string_view key, std::unique_ptr<TRuleVa
   if (!Rules.empty() && TStyleKeyLess()(folded, Rules.back().Key)) Sorted = false;
   Rules.push_back(TStyleRule{std::move(folded), std::move(rule), std::move(parts)});
   DescendantIndexValid = false;
+  KeyRangesValid = false;
+  ElementRules.clear();
   return result;
 }
 
@@ -180,6 +184,101 @@ std::size_t TStyleList::NextDescendant(std::size_t index) const {
     DescendantIndexValid = true;
   }
   return index < DescendantIndex.size() ? DescendantIndex[index] : Rules.size();
+}
+
+std::pair<std::size_t, std::size_t> TStyleList::KeyRange(std::string_view key) const {
+  Sort();
+  if (!KeyRangesValid) {
+    // Stored keys are in lower case, so rules under one key lie side by side.
+    KeyRanges.clear();
+    for (std::size_t first = 0; first < Rules.size();) {
+      std::size_t last = first + 1;
+      while (last < Rules.size() && Rules[last].Key == Rules[first].Key) ++last;
+      KeyRanges.emplace(Rules[first].Key, std::make_pair(first, last));
+      first = last;
+    }
+    KeyRangesValid = true;
+  }
+  FoldedKey.assign(key);
+  for (char& c : FoldedKey) c = static_cast<char>(FoldCase(c));
+  auto it = KeyRanges.find(FoldedKey);
+  return it == KeyRanges.end() ? std::make_pair(Rules.size(), Rules.size()) : it->second;
+}
+
+std::vector<std::size_t> TStyleList::DescendantsWithPrefix(const std::string& prefix) const {
+  std::vector<std::size_t> found;
+  for (std::size_t at = NextDescendant(LowerBound(prefix)); at < Rules.size() && StartsWith(Rules[at].Key, prefix);
+       at = NextDescendant(at + 1))
+    found.push_back(at);
+  return found;
+}
+
+const TStyleList::TElementRules& TStyleList::RulesFor(const std::string& tag, const std::string& cls,
+                                                      const std::string& id, const std::string& pseudo) const {
+  Sort();
+  ElementKey.clear();
+  for (const std::string* piece : {&tag, &cls, &id, &pseudo}) {
+    const std::size_t size = piece->size();
+    ElementKey.append(reinterpret_cast<const char*>(&size), sizeof size);
+    ElementKey += *piece;
+  }
+  auto found = ElementRules.find(ElementKey);
+  if (found != ElementRules.end()) return found->second;
+  // A page that gives very many ids starts the table afresh now and then.
+  if (ElementRules.size() >= 4096) ElementRules.clear();
+  TElementRules r;
+  std::string key;
+  auto apply = [&](std::initializer_list<std::string_view> pieces) {
+    key.clear();
+    for (std::string_view piece : pieces) key += piece;
+    auto [at, last] = KeyRange(key);
+    if (at == last) return;
+    r.Simple.push_back(at);
+    for (++at; at < last && Rules[at].Key == key; ++at) r.Simple.push_back(at);
+  };
+  const bool notLinkState = pseudo != "hover" && pseudo != "visited";
+  const bool t = !tag.empty(), c = !cls.empty(), p = !pseudo.empty();
+  if (tag == "a" && p) apply({"::", pseudo});
+  if (notLinkState && t) apply({tag});
+  if (p) apply({":", pseudo});
+  if (notLinkState && c) apply({".", cls});
+  if (notLinkState && t && c) apply({tag, ".", cls});
+  if (t && p) apply({tag, ":", pseudo});
+  if (c && p) apply({".", cls, ":", pseudo});
+  if (t && c && p) apply({tag, ".", cls, ":", pseudo});
+  if (!id.empty()) {
+    apply({"#", id});
+    if (t) apply({tag, "#", id});
+    if (c) apply({".", cls, "#", id});
+    if (p) apply({"#", id, ":", pseudo});
+    if (t && p) apply({tag, "#", id, ":", pseudo});
+    if (t && c) apply({tag, ".", cls, "#", id});
+    if (c && p) apply({".", cls, "#", id, ":", pseudo});
+    if (t && c && p) apply({tag, ".", cls, "#", id, ":", pseudo});
+  }
+  if (NextDescendant(0) < Rules.size()) {
+    // Descendant rules, by the element's tag, class and pseudo-class: every
+    // key of two or more parts that begins with the prefix, in list order.
+    // Keys of one part never merge there, so the pass steps over them. A key
+    // whose first part does not fit does not end the pass: in byte order
+    // ".nav-item" and ".nav2" lie between ".nav" and ".nav:link".
+    auto pass = [&](const std::string& prefix) {
+      std::vector<std::size_t> more = DescendantsWithPrefix(prefix);
+      r.Descendant.insert(r.Descendant.end(), more.begin(), more.end());
+    };
+    pass(tag);
+    // An element without a class fits only the class-led rules whose own
+    // part has an empty class ("." alone before "#", ":" or the blank), and
+    // one without a pseudo-class only those whose part is ":" alone. These
+    // are walked in list order, so the result is that of the whole pass.
+    if (!cls.empty()) {
+      pass("." + cls);
+    } else {
+      for (const char* prefix : {". ", ".#", ".:"}) pass(prefix);
+    }
+    pass(pseudo.empty() ? std::string(": ") : ":" + pseudo);
+  }
+  return ElementRules.emplace(ElementKey, std::move(r)).first->second;
 }
 
 TRuleValues* TStyleList::AddCopy(std::string_view key, const TRuleValues& source) {
@@ -489,59 +588,11 @@ void CombineStyles(TProperties& props, TStyleList* styles, TPropertyStack* stack
                                                                     : DefaultFontSize();
   if (styles) {
     const TStyleList::TRules& rules = styles->Items();
-    std::string key;
-    auto apply = [&](std::initializer_list<std::string_view> pieces) {
-      key.clear();
-      for (std::string_view piece : pieces) key += piece;
-      std::size_t at = styles->LowerBound(key);
-      if (at == rules.size() || TStyleKeyLess()(key, rules[at].Key)) return;
-      MergeRuleProps(*rules[at].Props, props);
-      for (++at; at < rules.size() && rules[at].Key == key; ++at) MergeRuleProps(*rules[at].Props, props);
-    };
-    const bool notLinkState = pseudo != "hover" && pseudo != "visited";
-    const bool t = !tag.empty(), c = !cls.empty(), p = !pseudo.empty();
-    if (tag == "a" && p) apply({"::", pseudo});
-    if (notLinkState && t) apply({tag});
-    if (p) apply({":", pseudo});
-    if (notLinkState && c) apply({".", cls});
-    if (notLinkState && t && c) apply({tag, ".", cls});
-    if (t && p) apply({tag, ":", pseudo});
-    if (c && p) apply({".", cls, ":", pseudo});
-    if (t && c && p) apply({tag, ".", cls, ":", pseudo});
-    if (!id.empty()) {
-      apply({"#", id});
-      if (t) apply({tag, "#", id});
-      if (c) apply({".", cls, "#", id});
-      if (p) apply({"#", id, ":", pseudo});
-      if (t && p) apply({tag, "#", id, ":", pseudo});
-      if (t && c) apply({tag, ".", cls, "#", id});
-      if (c && p) apply({".", cls, "#", id, ":", pseudo});
-      if (t && c && p) apply({tag, ".", cls, "#", id, ":", pseudo});
-    }
+    const TStyleList::TElementRules& found = styles->RulesFor(tag, cls, id, pseudo);
+    for (std::size_t at : found.Simple) MergeRuleProps(*rules[at].Props, props);
     if (stack) {
-      // Descendant rules, by the element's tag, class and pseudo-class: every
-      // key of two or more parts that begins with the prefix, in list order.
-      // Keys of one part never merge here, so the pass steps over them. A key
-      // whose first part does not fit does not end the pass: in byte order
-      // ".nav-item" and ".nav2" lie between ".nav" and ".nav:link".
       const Element e{tag, cls, id, pseudo};
-      auto pass = [&](const std::string& prefix) {
-        for (std::size_t at = styles->NextDescendant(styles->LowerBound(prefix));
-             at < rules.size() && StartsWith(rules[at].Key, prefix);
-             at = styles->NextDescendant(at + 1))
-          ApplyDescendantRule(rules[at], props, e, *stack, stackIndex);
-      };
-      pass(tag);
-      // An element without a class fits only the class-led rules whose own
-      // part has an empty class ("." alone before "#", ":" or the blank), and
-      // one without a pseudo-class only those whose part is ":" alone. These
-      // are walked in list order, so the result is that of the whole pass.
-      if (!cls.empty()) {
-        pass("." + cls);
-      } else {
-        for (const char* prefix : {". ", ".#", ".:"}) pass(prefix);
-      }
-      pass(pseudo.empty() ? std::string(": ") : ":" + pseudo);
+      for (std::size_t at : found.Descendant) ApplyDescendantRule(rules[at], props, e, *stack, stackIndex);
     }
   }
   if (inlineProps) MergeRuleProps(*inlineProps, props);

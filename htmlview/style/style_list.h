@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "htmlview/style/properties.h"
@@ -107,6 +108,22 @@ class TStyleList {
   // The first position at or after `index` whose rule has ancestor parts
   // (Count() when none).
   std::size_t NextDescendant(std::size_t index) const;
+  // The positions [first, last) of the rules stored under `key`, compared
+  // without case (first == last when there are none).
+  std::pair<std::size_t, std::size_t> KeyRange(std::string_view key) const;
+  // The positions of the rules with ancestor parts whose key begins with
+  // `prefix` byte for byte, in list order.
+  std::vector<std::size_t> DescendantsWithPrefix(const std::string& prefix) const;
+
+  // The rules the cascade looks at for an element, as positions of Items()
+  // in the order they merge: those whose key the element's tag, class, id and
+  // pseudo-class make, then the descendant rules whose own part may fit it.
+  struct TElementRules {
+    std::vector<std::size_t> Simple;
+    std::vector<std::size_t> Descendant;
+  };
+  const TElementRules& RulesFor(const std::string& tag, const std::string& cls, const std::string& id,
+                                const std::string& pseudo) const;
 
   // What the link-state fonts of a link (visited, hover, visited and
   // hovered) follow from: the link's own values and selectors, the
@@ -147,6 +164,12 @@ class TStyleList {
   mutable std::vector<std::pair<TLinkStateKey, TLinkStateFonts>> LinkStateFonts;
   mutable std::vector<std::size_t> DescendantIndex;
   mutable bool DescendantIndexValid = false;
+  // Every element looks its rules up; these answer from tables made once per
+  // set of rules (and per kind of element).
+  mutable std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> KeyRanges;
+  mutable bool KeyRangesValid = false;
+  mutable std::unordered_map<std::string, TElementRules> ElementRules;
+  mutable std::string FoldedKey, ElementKey;
 };
 
 // Merges one rule into an element's properties, setting the set flags and

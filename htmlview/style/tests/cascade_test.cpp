@@ -35,6 +35,22 @@ TEST(Cascade, SelectorLadder) {
   EXPECT_EQ(p.IdSel, "i");
 }
 
+// An element kind met before a sheet was read meets the sheet's rules after it.
+TEST(Cascade, RulesReadLaterReachElementsMetBefore) {
+  TStyleFixture f;
+  f.Push("div");
+  const std::int32_t before = ColorValue(f.Push("p", "c"));
+  f.Pop();
+  f.AddSheet("div p {color:red}");
+  EXPECT_EQ(ColorValue(f.Push("p", "c")), 0x0000FF);
+  f.Pop();
+  f.AddSheet("div p.c {color:blue}");
+  EXPECT_EQ(ColorValue(f.Push("p", "c")), 0xFF0000);
+  f.Pop();
+  f.Pop();
+  EXPECT_EQ(ColorValue(f.Push("p", "c")), before);
+}
+
 TEST(Cascade, RulesWithOneSelectorAreMerged) {
   TStyleFixture f;
   f.AddSheet("h2 {color:red; margin-left:3px} h2 {color:blue; font-style:italic}");
