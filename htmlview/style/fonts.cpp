@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "htmlview/style/box_values.h"
@@ -24,13 +26,31 @@ std::string NextFontName(std::string_view& list) {
   return std::string(name);
 }
 
-std::string FirstInstalledFont(std::string_view list) {
+namespace {
+
+std::string FindFirstInstalledFont(std::string_view list) {
   while (!list.empty()) {
     std::string name = NextFontName(list);
     if (name.empty()) break;
     if (platform::gfx::IsFontInstalled(name)) return name;
   }
   return {};
+}
+
+}  // namespace
+
+std::string FirstInstalledFont(std::string_view list) {
+  // Every element asks again for the few lists a page names; the installed
+  // fonts do not change while the program runs.
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::string> found;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = found.find(std::string(list));
+  if (it == found.end()) {
+    if (found.size() >= 1024) found.clear();
+    it = found.emplace(std::string(list), FindFirstInstalledFont(list)).first;
+  }
+  return it->second;
 }
 
 // ---- fonts and charsets of property sets ----
@@ -72,6 +92,59 @@ void TProperties::SetCharset(std::uint8_t charset) {
     for (ThtFontInfo& info : LinkFonts->Ary) info.Charset = Charset;
 }
 
+namespace {
+
+// What a font's name, height, style and charset give: the charset it takes
+// and its metrics.
+struct TFontFace {
+  std::uint8_t Charset = 0;
+  platform::gfx::TextMetrics Metrics;
+};
+
+struct TFontKey {
+  std::string Name;
+  int Height;
+  unsigned Style;
+  std::uint8_t Charset;
+  bool operator==(const TFontKey&) const = default;
+};
+
+struct TFontKeyHash {
+  std::size_t operator()(const TFontKey& k) const {
+    std::size_t h = std::hash<std::string>()(k.Name);
+    h = h * 31 + static_cast<std::size_t>(k.Height);
+    h = h * 31 + k.Style;
+    return h * 31 + k.Charset;
+  }
+};
+
+TFontFace FaceOf(platform::gfx::Font& font, std::uint8_t charset) {
+  // Elements share a handful of fonts; their faces are looked up once.
+  static std::mutex mutex;
+  static std::unordered_map<TFontKey, TFontFace, TFontKeyHash> faces;
+  TFontKey key{font.Name, font.Height, font.Style, charset};
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = faces.find(key);
+    if (it != faces.end()) return it->second;
+  }
+  // A symbol font keeps its own charset; any other takes the one asked for.
+  TFontFace face;
+  font.Charset = platform::gfx::charset::kDefault;
+  face.Metrics = platform::gfx::GetFontMetrics(font);
+  face.Charset = face.Metrics.Charset == platform::gfx::charset::kSymbol ? face.Metrics.Charset : charset;
+  if (face.Charset != platform::gfx::charset::kDefault) {
+    font.Charset = face.Charset;
+    face.Metrics = platform::gfx::GetFontMetrics(font);
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  if (faces.size() >= 4096) faces.clear();
+  faces.emplace(std::move(key), face);
+  return face;
+}
+
+}  // namespace
+
 std::unique_ptr<TMyFont> TProperties::NewFont() {
   if (!CachedFont) {
     ThtFontInfo info;
@@ -84,11 +157,9 @@ std::unique_ptr<TMyFont> TProperties::NewFont() {
     font->Style = info.Style;
     font->bgColor = info.BackColor;
     font->Color = static_cast<platform::gfx::Color>(info.Color);
-    // A symbol font keeps its own charset; any other takes the one asked for.
-    font->Charset = platform::gfx::charset::kDefault;
-    platform::gfx::TextMetrics m = platform::gfx::GetFontMetrics(*font);
-    font->Charset = m.Charset == platform::gfx::charset::kSymbol ? m.Charset : info.Charset;
-    if (font->Charset != platform::gfx::charset::kDefault) m = platform::gfx::GetFontMetrics(*font);
+    const TFontFace face = FaceOf(*font, info.Charset);
+    font->Charset = face.Charset;
+    const platform::gfx::TextMetrics& m = face.Metrics;
     EmSize = m.Height - m.InternalLeading;
     ExSize = EmSize / 2;
     font->tmHeight = m.Height;
