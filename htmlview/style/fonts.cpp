@@ -149,7 +149,8 @@ std::unique_ptr<TMyFont> TProperties::NewFont() {
   if (!CachedFont) {
     ThtFontInfo info;
     GetFontInfo(info);
-    auto font = std::make_unique<TMyFont>();
+    TMyFont made;
+    TMyFont* font = &made;
     if (!info.Name.empty()) font->Name = info.Name;
     const double pixels = ScreenPixelsPerInch() * info.Size / 72;
     const double limit = platform::gfx::kMaxFontPixelHeight;
@@ -167,7 +168,7 @@ std::unique_ptr<TMyFont> TProperties::NewFont() {
     font->tmExternalLeading = m.ExternalLeading;
     font->tmMaxCharWidth = m.MaxCharWidth;
     font->tmCharset = m.Charset;
-    CachedFont = std::move(font);
+    CachedFont = std::move(made);
   }
   return std::make_unique<TMyFont>(*CachedFont);
 }

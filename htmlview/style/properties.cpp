@@ -70,19 +70,48 @@ namespace {
 
 std::uint32_t g_serial = 0;
 
+// The rows a child takes from its parent.
+constexpr int kInheritedRows[] = {FontFamily,    FontSize,      FontStyle,      FontWeight,  TextAlign, TextDecoration,
+                                  Color,         Visibility,    LineHeight,     VerticalAlign, ZIndex,  ListStyleType,
+                                  ListStyleImage, TextIndent,   TextTransform,  FontVariant};
+// The rows that are neither inherited nor box rows.
+constexpr int kOwnRows[] = {BorderStyle,     BackgroundColor,      BorderColor,     BackgroundImage,
+                            BackgroundPosition, BackgroundRepeat, BackgroundAttachment, Position,
+                            Float,           Clear,                PageBreakBefore, PageBreakAfter,
+                            PageBreakInside, Display};
+
+static_assert(std::size(kInheritedRows) + std::size(kOwnRows) + (Left - MarginTop + 1) == PropertyCount,
+              "every row is inherited, a box row or the element's own");
+
 bool IsInheritedRow(int i) {
-  switch (i) {
-    case FontFamily: case FontSize: case FontStyle: case FontWeight: case TextAlign:
-    case TextDecoration: case Color: case Visibility: case LineHeight: case VerticalAlign:
-    case ZIndex: case ListStyleType: case ListStyleImage: case TextIndent: case TextTransform:
-    case FontVariant:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(kInheritedRows), std::end(kInheritedRows), i) != std::end(kInheritedRows);
 }
 
 bool IsBoxRow(int i) { return i >= MarginTop && i <= Left; }
+
+// Copies one value; one of the same kind is overwritten in place.
+void CopyValue(TPropValue& to, const TPropValue& from) {
+  if (to.index() == from.index()) {
+    if (const auto* s = std::get_if<std::string>(&from)) {
+      std::get<std::string>(to) = *s;
+      return;
+    }
+    if (const auto* n = std::get_if<std::int32_t>(&from)) {
+      std::get<std::int32_t>(to) = *n;
+      return;
+    }
+    if (const auto* b = std::get_if<std::uint8_t>(&from)) {
+      std::get<std::uint8_t>(to) = *b;
+      return;
+    }
+    if (const auto* d = std::get_if<double>(&from)) {
+      std::get<double>(to) = *d;
+      return;
+    }
+    return;  // both empty
+  }
+  to = from;
+}
 
 // A parent's value taken by a child: everything below a SPAN, otherwise the
 // inherited rows; box rows go back to "not set", the rest stays as it is.
@@ -127,17 +156,13 @@ void TProperties::InheritProps(const TProperties& parent) {
   if (parent.TagName == "span") {
     Values = parent.Values;
   } else {
-    for (int i = 0; i < PropertyCount; ++i) {
-      TPropValue& v = Values[i];
-      if (IsInheritedRow(i)) {
-        v = parent.Values[i];
-      } else if (IsBoxRow(i)) {
-        if (auto* n = std::get_if<std::int32_t>(&v)) *n = NotSetMarker;
-        else v = NotSetMarker;
-      } else if (!IsEmpty(v)) {
-        v = std::monostate{};
-      }
+    for (int i : kInheritedRows) CopyValue(Values[i], parent.Values[i]);
+    for (int i = MarginTop; i <= Left; ++i) {
+      if (auto* n = std::get_if<std::int32_t>(&Values[i])) *n = NotSetMarker;
+      else Values[i] = NotSetMarker;
     }
+    for (int i : kOwnRows)
+      if (!IsEmpty(Values[i])) Values[i] = std::monostate{};
   }
   TextBackColor = parent.TextBackColor;
   Charset = parent.Charset;

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "htmlview/style/box_values.h"
+#include "htmlview/style/fonts.h"
 #include "htmlview/style/property_value.h"
 
-class TMyFont;
 class TStyleList;
 class TPropertyStack;
 
@@ -47,7 +48,7 @@ class TProperties {
   TProperties(const TProperties&) = delete;
   TProperties& operator=(const TProperties&) = delete;
 
-  std::unique_ptr<TMyFont> CachedFont;
+  std::optional<TMyFont> CachedFont;
   bool HasLinkFonts = false;
   std::string TagName;
   std::string ClassSel;
