@@ -10,6 +10,7 @@ seed folders are replaced; saved crashers are left alone.
 import bz2
 import glob
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -416,8 +417,12 @@ def table_pages():
         blocks.append(("tables01_all_%d.htm" % i, block.split("\n#errors")[0]))
     for i, (name, block) in enumerate(blocks):
         write(folder, "tables_" + name.replace("pending-spec-changes", "pending-changes"), chr((i * 53) & 255) + block)
+    # The real page's head and its tables, without the long text between them.
     with open(os.path.join(CORPORA, "html5lib", "go1.html"), "rb") as f:
-        write(folder, "tables_go1.htm", b"\x2a" + f.read().replace(b"specification", b"definition"))
+        page = f.read()
+    head = page[:page.lower().find(b"<body")]
+    tables = re.findall(rb"<table.*?</table>", page, re.S | re.I)
+    write(folder, "tables_go1.htm", b"\x2a" + head + b"<body>\n" + b"\n".join(tables) + b"\n</body></html>\n")
 
 def main():
     with tempfile.TemporaryDirectory() as work:
