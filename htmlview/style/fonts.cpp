@@ -37,20 +37,36 @@ std::string FindFirstInstalledFont(std::string_view list) {
   return {};
 }
 
+// Answers kept by key for the whole process, shared by all threads: elements
+// ask again and again about the few fonts a page names, and the installed
+// fonts do not change while the program runs. At most `Limit` answers are
+// kept; then they are dropped and gathered afresh.
+template <class Key, class Value, std::size_t Limit, class Hash = std::hash<Key>>
+class TFontMemo {
+ public:
+  template <class Make>
+  Value Get(const Key& key, Make make) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (auto it = kept_.find(key); it != kept_.end()) return it->second;
+    }
+    Value value = make();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= Limit) kept_.clear();
+    kept_.emplace(key, value);
+    return value;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<Key, Value, Hash> kept_;
+};
+
 }  // namespace
 
 std::string FirstInstalledFont(std::string_view list) {
-  // Every element asks again for the few lists a page names; the installed
-  // fonts do not change while the program runs.
-  static std::mutex mutex;
-  static std::unordered_map<std::string, std::string> found;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto it = found.find(std::string(list));
-  if (it == found.end()) {
-    if (found.size() >= 1024) found.clear();
-    it = found.emplace(std::string(list), FindFirstInstalledFont(list)).first;
-  }
-  return it->second;
+  static TFontMemo<std::string, std::string, 1024> found;
+  return found.Get(std::string(list), [list] { return FindFirstInstalledFont(list); });
 }
 
 // ---- fonts and charsets of property sets ----
@@ -119,28 +135,19 @@ struct TFontKeyHash {
 };
 
 TFontFace FaceOf(platform::gfx::Font& font, std::uint8_t charset) {
-  // Elements share a handful of fonts; their faces are looked up once.
-  static std::mutex mutex;
-  static std::unordered_map<TFontKey, TFontFace, TFontKeyHash> faces;
-  TFontKey key{font.Name, font.Height, font.Style, charset};
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = faces.find(key);
-    if (it != faces.end()) return it->second;
-  }
-  // A symbol font keeps its own charset; any other takes the one asked for.
-  TFontFace face;
-  font.Charset = platform::gfx::charset::kDefault;
-  face.Metrics = platform::gfx::GetFontMetrics(font);
-  face.Charset = face.Metrics.Charset == platform::gfx::charset::kSymbol ? face.Metrics.Charset : charset;
-  if (face.Charset != platform::gfx::charset::kDefault) {
-    font.Charset = face.Charset;
+  static TFontMemo<TFontKey, TFontFace, 4096, TFontKeyHash> faces;
+  return faces.Get(TFontKey{font.Name, font.Height, font.Style, charset}, [&] {
+    // A symbol font keeps its own charset; any other takes the one asked for.
+    TFontFace face;
+    font.Charset = platform::gfx::charset::kDefault;
     face.Metrics = platform::gfx::GetFontMetrics(font);
-  }
-  std::lock_guard<std::mutex> lock(mutex);
-  if (faces.size() >= 4096) faces.clear();
-  faces.emplace(std::move(key), face);
-  return face;
+    face.Charset = face.Metrics.Charset == platform::gfx::charset::kSymbol ? face.Metrics.Charset : charset;
+    if (face.Charset != platform::gfx::charset::kDefault) {
+      font.Charset = face.Charset;
+      face.Metrics = platform::gfx::GetFontMetrics(font);
+    }
+    return face;
+  });
 }
 
 }  // namespace
@@ -149,26 +156,25 @@ std::unique_ptr<TMyFont> TProperties::NewFont() {
   if (!CachedFont) {
     ThtFontInfo info;
     GetFontInfo(info);
-    TMyFont made;
-    TMyFont* font = &made;
-    if (!info.Name.empty()) font->Name = info.Name;
+    TMyFont font;
+    if (!info.Name.empty()) font.Name = info.Name;
     const double pixels = ScreenPixelsPerInch() * info.Size / 72;
     const double limit = platform::gfx::kMaxFontPixelHeight;
-    font->Height = std::isnan(pixels) ? 0 : -platform::text::RoundHalfEven(std::clamp(pixels, -limit, limit));
-    font->Style = info.Style;
-    font->bgColor = info.BackColor;
-    font->Color = static_cast<platform::gfx::Color>(info.Color);
-    const TFontFace face = FaceOf(*font, info.Charset);
-    font->Charset = face.Charset;
+    font.Height = std::isnan(pixels) ? 0 : -platform::text::RoundHalfEven(std::clamp(pixels, -limit, limit));
+    font.Style = info.Style;
+    font.bgColor = info.BackColor;
+    font.Color = static_cast<platform::gfx::Color>(info.Color);
+    const TFontFace face = FaceOf(font, info.Charset);
+    font.Charset = face.Charset;
     const platform::gfx::TextMetrics& m = face.Metrics;
     EmSize = m.Height - m.InternalLeading;
     ExSize = EmSize / 2;
-    font->tmHeight = m.Height;
-    font->tmDescent = m.Descent;
-    font->tmExternalLeading = m.ExternalLeading;
-    font->tmMaxCharWidth = m.MaxCharWidth;
-    font->tmCharset = m.Charset;
-    CachedFont = std::move(made);
+    font.tmHeight = m.Height;
+    font.tmDescent = m.Descent;
+    font.tmExternalLeading = m.ExternalLeading;
+    font.tmMaxCharWidth = m.MaxCharWidth;
+    font.tmCharset = m.Charset;
+    CachedFont = std::move(font);
   }
   return std::make_unique<TMyFont>(*CachedFont);
 }
