@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "htmlview/images/builtin_pictures.h"
 #include "htmlview/images/image_cache.h"
@@ -708,7 +709,12 @@ void THTMLViewer::SetServerRoot(const std::string& root) {
   FServerRoot = s;
 }
 
-void THTMLViewer::SetPrintScale(double value) { FPrintScale = std::clamp(value, 0.25, 4.0); }
+double ClampPrintScale(double scale) {
+  // A value that is not a number keeps the default scale.
+  return std::isnan(scale) ? 1.0 : std::clamp(scale, 0.25, 4.0);
+}
+
+void THTMLViewer::SetPrintScale(double value) { FPrintScale = ClampPrintScale(value); }
 
 void THTMLViewer::SethtOptions(ThtmlViewerOptions options) {
   if (options == FOptions && !InCreation) return;
@@ -741,7 +747,10 @@ void THTMLViewer::SetOnPanelDestroy(TPanelDestroyEvent handler) {
   FOnPanelDestroy = handler;
   SectionList->OnPanelDestroy = std::move(handler);
 }
-void THTMLViewer::SetOnPanelPrint(std::function<void(void*, ThvPanel*)> handler) { FOnPanelPrint = std::move(handler); }
+void THTMLViewer::SetOnPanelPrint(TPanelPrintEvent handler) {
+  FOnPanelPrint = handler;
+  SectionList->OnPanelPrint = std::move(handler);
+}
 void THTMLViewer::SetOnFormSubmit(TFormSubmitEvent handler) { FOnFormSubmit = std::move(handler); }
 
 // --- the document's host ------------------------------------------------------------------------

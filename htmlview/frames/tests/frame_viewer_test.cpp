@@ -18,6 +18,7 @@
 #include "htmlview/frames/frame_viewer.h"
 #include "htmlview/viewer/paint_panel.h"
 #include "platform/files/files.h"
+#include "platform/gfx/canvas.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 
@@ -267,6 +268,49 @@ TEST_F(FrameViewerTest, SettersGuardTheirValues) {
   ASSERT_TRUE(ViewerOf(0)->OnObjectClick());
   ViewerOf(0)->OnObjectClick()(ViewerOf(0), nullptr, "");
   EXPECT_EQ(clicks, 2);
+}
+
+// Print settings and events reach the viewers of the page shown and every
+// viewer made later; the scale is kept within 0.25..4.0.
+TEST_F(FrameViewerTest, PrintSettingsAndEventsReachLiveAndLaterChildViewers) {
+  fv->LoadDocument("\\two.htm");
+  ASSERT_GE(fv->ChildViewerCount(), 2);
+  fv->SetPrintMarginLeft(1.5);
+  fv->SetPrintMarginRight(2.5);
+  fv->SetPrintMarginTop(0.5);
+  fv->SetPrintMarginBottom(3.0);
+  fv->SetPrintScale(9);
+  EXPECT_EQ(fv->PrintScale(), 4.0);
+  int headers = 0, footers = 0, panels = 0;
+  fv->SetOnPrintHeader([&](TObject*, platform::gfx::Canvas&, int, int, int, bool&) { ++headers; });
+  fv->SetOnPrintFooter([&](TObject*, platform::gfx::Canvas&, int, int, int, bool&) { ++footers; });
+  fv->SetOnPanelPrint([&](void*, ThvPanel*) { ++panels; });
+  auto check = [&](const char* when) {
+    for (int i = 0; i < fv->ChildViewerCount(); ++i) {
+      THTMLViewer* v = fv->ChildViewerAt(i);
+      EXPECT_EQ(v->PrintMarginLeft, 1.5) << when;
+      EXPECT_EQ(v->PrintMarginRight, 2.5) << when;
+      EXPECT_EQ(v->PrintMarginTop, 0.5) << when;
+      EXPECT_EQ(v->PrintMarginBottom, 3.0) << when;
+      EXPECT_EQ(v->PrintScale(), 4.0) << when;
+      ASSERT_TRUE(v->OnPrintHeader && v->OnPrintFooter && v->Document()->OnPanelPrint) << when;
+      platform::gfx::Canvas canvas;
+      bool stop = false;
+      v->OnPrintHeader(v, canvas, 1, 100, 100, stop);
+      v->OnPrintFooter(v, canvas, 1, 100, 100, stop);
+      v->Document()->OnPanelPrint(v, nullptr);
+    }
+  };
+  check("live");
+  const int live = fv->ChildViewerCount();
+  EXPECT_EQ(headers, live);
+  EXPECT_EQ(footers, live);
+  EXPECT_EQ(panels, live);
+  fv->LoadDocument("\\plain.htm");
+  check("later");
+  fv->SetPrintScale(0.01);
+  EXPECT_EQ(fv->PrintScale(), 0.25);
+  EXPECT_EQ(ViewerOf(0)->PrintScale(), 0.25);
 }
 
 // --- frame sets --------------------------------------------------------------------------------
