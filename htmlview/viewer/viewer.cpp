@@ -268,7 +268,9 @@ void THTMLViewer::LoadDocumentFile(const std::string& name, std::uint8_t kind) {
         if (!text) throw EInOutError("Cannot open file \"" + DocFileName + "\"");
         DocSource = std::move(*text);
       }
-      Parse(kind, file, true);
+      // A picture is named by its full name: a name relative to a folder
+      // would be taken from the picture's own folder once more.
+      Parse(kind, DocFileName, true);
       parsed = true;
       FinishParse();
     } catch (...) {

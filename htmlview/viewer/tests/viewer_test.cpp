@@ -313,6 +313,23 @@ TEST_F(ViewerTest, PictureFileNamesAreEscapedInTheirPage) {
   EXPECT_EQ(red, 35);
 }
 
+// A picture named relative to the current folder is found once: its page
+// names it by its full name, not again from the picture's own folder.
+TEST_F(ViewerTest, PictureInASubfolderIsNamedOnce) {
+  std::filesystem::create_directories(folder.Path() / "img");
+  folder.Write("img/a.bmp", viewer_test::BmpFile(7, 5, {0x0000FF}));
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  viewer->OpenPictureFile("img\\a.bmp");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(viewer->PageFile(), "\\img\\a.bmp");
+  const platform::gfx::Bitmap shot = Render();
+  int red = 0;
+  for (int y = 0; y < shot.Height(); ++y)
+    for (int x = 0; x < shot.Width(); ++x) red += (shot.Pixel(x, y) & 0xFFFFFF) == 0x0000FF;
+  EXPECT_EQ(red, 35);
+}
+
 TEST_F(ViewerTest, TextFilesAreShownAsPlainText) {
   const std::string name = folder.Write("a.txt", "<b>not bold</b>\r\nline two\r\n");
   viewer->OpenTextFile(name);
@@ -379,6 +396,12 @@ TEST(ViewerFileNames, FullNames) {
   EXPECT_EQ(ExtractFilePath("\\a\\b.htm"), "\\a\\");
   EXPECT_EQ(ExtractFileExt("\\a.dir\\b.JPEG"), ".JPEG");
   EXPECT_EQ(ExtractFileExt("\\a.dir\\b"), "");
+  // Names in messages: from the catalog root, with the link's separators.
+  EXPECT_EQ(ShownFileName("\\a\\b.htm", "a/b.htm"), "a/b.htm");
+  EXPECT_EQ(ShownFileName("\\a\\b.htm", "..\\a\\b.htm"), "a\\b.htm");
+  EXPECT_EQ(ShownFileName("\\b.htm", "b.htm"), "b.htm");
+  EXPECT_EQ(ShownFileName("/tmp/a/b.htm", "b.htm"), "/tmp/a/b.htm");
+  EXPECT_EQ(ShownFileName("c:\\a\\b.htm", "c:/a/b.htm"), "c:\\a\\b.htm");
 }
 
 TEST_F(ViewerTest, ParseEventsAroundTheParse) {
