@@ -1020,9 +1020,8 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     }
     TProperties& props = PushTag("img");
     StartInlineBox(props);
-    auto image = std::make_unique<TImageObj>(Doc, P.Attributes, Section->Length());
-    image->ApplyStyle(props);
-    Section->PlaceObject(std::move(image), P.TagIndex, NoBreakOn);
+    if (TImageObj* image = Section->PlaceImage(P.Attributes, CurrentCell, P.TagIndex, NoBreakOn))
+      image->ApplyStyle(props);
     PopElementPropsTo("img");
   }
 

@@ -9,6 +9,7 @@
 #include "htmlview/parse/symbols.h"
 #include "htmlview/style/properties.h"
 #include "htmlview/tree/document.h"
+#include "htmlview/tree/image_object.h"
 #include "htmlview/tree/panel_object.h"
 #include "htmlview/util/attributes.h"
 #include "htmlview/util/char_buffers.h"
@@ -225,6 +226,12 @@ TFloatingObj* TSection::PlaceObject(std::unique_ptr<TFloatingObj> object, int so
   AppendText(std::u16string_view(&c, 1), &sourceIndex, noBreak || Preformatted);
   Objects.push_back(std::move(object));
   return Objects.back().get();
+}
+
+TImageObj* TSection::PlaceImage(const TAttributeList& attributes, TCellBasic*, int sourceIndex, bool noBreak) {
+  if (!Building) return nullptr;
+  return static_cast<TImageObj*>(
+      PlaceObject(std::make_unique<TImageObj>(Document, attributes, Length()), sourceIndex, noBreak));
 }
 
 TPanelObj* TSection::PlacePanel(TSectionList* document, const TAttributeList& attributes, int sourceIndex,

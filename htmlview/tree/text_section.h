@@ -25,6 +25,7 @@ class TokenObj;
 class TAttributeList;
 class TCellBasic;
 class TPanelObj;
+class TImageObj;
 
 namespace text_chars {
 constexpr char16_t kFormControl = 2;
@@ -108,6 +109,9 @@ class TSection : public TSectionBase {
   // Adds an object (picture or panel) made for this run at the current
   // length: its PlaceholderIndex is set and a character 4 appended.
   TFloatingObj* PlaceObject(std::unique_ptr<TFloatingObj> object, int sourceIndex, bool noBreak = false);
+  // An IMG at the current length: its picture object stands for a
+  // character 4; given back so that it can take its style.
+  TImageObj* PlaceImage(const TAttributeList& attributes, TCellBasic* cell, int sourceIndex, bool noBreak = false);
   // A PANEL at the current length: the panel is made from the element's
   // attributes (the document's OnPanelCreate fires) and stands for a
   // character 4.
