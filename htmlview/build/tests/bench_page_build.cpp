@@ -32,6 +32,7 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/font.h"
 #include "platform/text/codepage.h"
+#include "tools/test_corpora.h"
 
 #ifdef HAVE_LITEHTML_PEER
 #include "htmlview/tree/tests/support/litehtml/litehtml_peer.h"
@@ -45,7 +46,7 @@ using bench_pages::PeakMemoryKb;
 using page_shapes::CatalogPage;
 
 std::string ReadPage() {
-  std::ifstream in(std::string(CORPORA_DIR) + "/html5lib/go1.html", std::ios::binary);
+  std::ifstream in(corpora::File(corpora::kHtmlPage, "go1.html"), std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
