@@ -20,8 +20,10 @@
 #include "platform/files/files.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/tests/ui_test_support.h"
 
 namespace ui = platform::ui;
+using platform::ui::testing::MovePointer;
 
 namespace {
 
@@ -91,7 +93,7 @@ class FrameViewerTest : public ::testing::Test {
     QPoint at;
     ASSERT_TRUE(FindLink(v, url, at)) << url;
     QWidget* panel = v->PaintPanel()->Widget();
-    QTest::mouseMove(panel, at);
+    ASSERT_TRUE(MovePointer(panel, at));
     Pump();
     QTest::mouseClick(panel, Qt::LeftButton, {}, at);
     for (int i = 0; i < 5; ++i) Pump();
@@ -348,7 +350,7 @@ TEST_F(FrameViewerTest, BorderIsDraggedWithTheMouse) {
   TFrameSet* set = Set();
   QWidget* left = Frame(0)->Widget();
   const int edge = Frame(0)->Width() - 1;  // the frame's own bevel, at the border
-  QTest::mouseMove(left, QPoint(edge, 60));
+  ASSERT_TRUE(MovePointer(left, QPoint(edge, 60)));
   Pump();
   EXPECT_EQ(Frame(0)->Cursor(), ui::crHSplit);
   QTest::mousePress(left, Qt::LeftButton, {}, QPoint(edge, 60));
@@ -362,7 +364,7 @@ TEST_F(FrameViewerTest, BorderIsDraggedWithTheMouse) {
   EXPECT_EQ(Frame(0)->Width(), 120);
 
   // A move without the button, or the focus going elsewhere, ends a drag.
-  QTest::mouseMove(left, QPoint(Frame(0)->Width() - 1, 60));
+  ASSERT_TRUE(MovePointer(left, QPoint(Frame(0)->Width() - 1, 60)));
   set->FrameMouseDown(Frame(0), TMouseButton::mbLeft, ui::ssLeft, Frame(0)->Width() + Frame(0)->Left() - 1, 60);
   ASSERT_EQ(set->FDragSet, set);
   set->FrameMouseMove(Frame(0), 0, 150, 60);

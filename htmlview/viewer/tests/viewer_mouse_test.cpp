@@ -20,6 +20,7 @@
 #include "platform/ui/tests/ui_test_support.h"
 
 using namespace platform;
+using platform::ui::testing::MovePointer;
 using platform::ui::testing::UiTest;
 
 namespace {
@@ -79,11 +80,10 @@ class ViewerMouseTest : public UiTest {
   void PanelMouseAt(QPoint p) {
     ui::Screen().SetCursorPos(viewer->PaintPanel()->ClientToScreen(gfx::Point{p.x(), p.y()}));
   }
-  // Moves the mouse over the paint panel: the cursor goes there and the
-  // panel gets the move.
+  // Moves the mouse over the paint panel: the pointer goes there and the
+  // test goes on once the panel has had the move.
   void MoveMouse(QPoint p) {
-    PanelMouseAt(p);
-    QTest::mouseMove(Panel(), p);
+    ASSERT_TRUE(MovePointer(Panel(), p)) << "no move to " << p.x() << "," << p.y();
     Pump();
   }
 
@@ -247,7 +247,7 @@ TEST_F(ViewerMouseTest, PictureUnderTheMouseIsReported) {
     seen.push_back("click " + std::to_string(ix) + (button == TMouseButton::mbLeft ? " left" : " other"));
   };
   const QPoint p(x + 10, y - doc->YOffset + 15);
-  QTest::mouseMove(Panel(), p);
+  MoveMouse(p);
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), ui::crArrow);  // a picture outside links
   QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, p);
   EXPECT_EQ(seen, (std::vector<std::string>{"over 10 40", "click 10 left"}));
@@ -273,7 +273,7 @@ TEST_F(ViewerMouseTest, ClickOnAPictureButtonSubmitsWithThePoint) {
       if (doc->FindObjectAt(x, y + doc->YOffset, object, ix, iy)) corner = QPoint(x, y);
     }
   ASSERT_GE(corner.x(), 0);
-  QTest::mouseMove(Panel(), corner + QPoint(3, 2));
+  MoveMouse(corner + QPoint(3, 2));
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), kLinkCursor);
   QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, corner + QPoint(3, 2));
   EXPECT_TRUE(got.empty());  // delivered after the click
@@ -309,13 +309,13 @@ TEST_F(ViewerMouseTest, HoverEntersOnceAndTheTimerNoticesTheLeave) {
 }
 
 TEST_F(ViewerMouseTest, CursorFollowsWhatIsUnderTheMouse) {
-  QTest::mouseMove(Panel(), PointOf(u"abc_def", 1));
+  MoveMouse(PointOf(u"abc_def", 1));
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), viewer->Cursor());
   EXPECT_FALSE(viewer->HoverTimer->Enabled());
-  QTest::mouseMove(Panel(), PointOf(u"plain text", 1));
+  MoveMouse(PointOf(u"plain text", 1));
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), kLinkCursor);
   EXPECT_EQ(viewer->OverUrl, "a.txt");
-  QTest::mouseMove(Panel(), QPoint(3, 2));  // the empty margin
+  MoveMouse(QPoint(3, 2));  // the empty margin
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), ui::crArrow);
   EXPECT_EQ(viewer->OverUrl, "");
 }
@@ -388,6 +388,10 @@ TEST_F(ViewerMouseTest, NoSelectKeepsTheSelectionEmpty) {
 // --- automatic scrolling and panning --------------------------------------------------------
 
 TEST_F(ViewerMouseTest, SelectionDragStepsByDistanceFromTheWindow) {
+  // Room on the screen above and below the window: a real pointer stays on
+  // the screen.
+  form->SetBounds(100, 100, 400, 300);
+  Pump();
   const int h = viewer->Height();
   struct Case {
     int y;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -15,6 +17,31 @@
 #include "platform/ui/form.h"
 
 namespace platform::ui::testing {
+
+// Puts the mouse pointer on a point of a widget (widget coordinates) and
+// waits until the widget has had the move there. On a real X server the
+// pointer moves by a request and its move events come later, so nothing
+// that follows may assume the move has arrived; off screen it comes at once.
+// False when no move arrived within two seconds.
+inline bool MovePointer(QWidget* widget, QPoint point) {
+  struct Watch : QObject {
+    QPoint want;
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(e)->position().toPoint() == want) seen = true;
+      return false;
+    }
+  } watch;
+  watch.want = point;
+  const QPoint global = widget->mapToGlobal(point);
+  // A pointer already there makes no move: it steps aside first.
+  if (QCursor::pos() == global) QCursor::setPos(global + QPoint(1, 0));
+  widget->installEventFilter(&watch);
+  QCursor::setPos(global);
+  const bool arrived = QTest::qWaitFor([&] { return watch.seen; }, 2000);
+  widget->removeEventFilter(&watch);
+  return arrived;
+}
 
 struct Box {
   std::u16string text;
