@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "htmlview/viewer/paint_panel.h"
 #include "htmlview/viewer/viewer.h"
 #include "platform/files/files.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/tests/ui_test_support.h"
 
 using namespace platform;
@@ -279,6 +282,71 @@ TEST_F(ViewerMouseTest, ClickOnAPictureButtonSubmitsWithThePoint) {
   EXPECT_TRUE(got.empty());  // delivered after the click
   Pump();
   EXPECT_EQ(got, (std::vector<std::string>{"go.htm", "b.x=3", "b.y=2"}));
+}
+
+// --- drag and drop ------------------------------------------------------------------------
+
+TEST_F(ViewerMouseTest, DragsOverThePaintPanelReachTheViewersEvents) {
+  using platform::ui::testing::SendDrag;
+  auto* source = new ui::TCustomPanel(form);
+  source->SetParent(form);
+  // Without the viewer's events the panel takes no drop.
+  EXPECT_FALSE(SendDrag(Panel(), QEvent::DragEnter, QPoint(10, 12), source));
+  EXPECT_FALSE(SendDrag(Panel(), QEvent::Drop, QPoint(10, 12), source));
+  std::vector<std::string> seen;
+  viewer->OnDragOver = [&](TObject* sender, TObject* from, int x, int y, ui::TDragState state, bool& accept) {
+    EXPECT_EQ(sender, viewer);
+    EXPECT_EQ(from, source);
+    seen.push_back((state == ui::TDragState::dsDragEnter ? "enter " : "move ") + std::to_string(x) + "," +
+                   std::to_string(y));
+    accept = x < 100;
+  };
+  viewer->OnDragDrop = [&](TObject* sender, TObject* from, int x, int y) {
+    EXPECT_EQ(sender, viewer);
+    EXPECT_EQ(from, source);
+    seen.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+  };
+  EXPECT_TRUE(SendDrag(Panel(), QEvent::DragEnter, QPoint(10, 12), source));
+  EXPECT_FALSE(SendDrag(Panel(), QEvent::DragMove, QPoint(150, 20), source));
+  EXPECT_TRUE(SendDrag(Panel(), QEvent::DragMove, QPoint(30, 40), source));
+  EXPECT_TRUE(SendDrag(Panel(), QEvent::Drop, QPoint(30, 40), source));
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter 10,12", "move 150,20", "move 30,40", "drop 30,40"}));
+}
+
+// --- the control's pop-up menu and anchors ---------------------------------------------------
+
+TEST_F(ViewerMouseTest, RightClickOnThePageShowsTheViewersPopupMenu) {
+  auto* menu = new ui::TPopupMenu(form);
+  auto* item = new ui::TMenuItem(menu);
+  item->Caption = u"Copy";
+  int chosen = 0;
+  item->OnClick = [&](TObject*) { ++chosen; };
+  menu->Add(item);
+  viewer->SetPopupMenu(menu);
+  QTimer::singleShot(0, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      QTest::keyClick(popup, Qt::Key_Down);
+      QTest::keyClick(popup, Qt::Key_Return);
+    }
+  });
+  const QPoint at = PointOf(u"abc_def", 1);
+  QContextMenuEvent e(QContextMenuEvent::Mouse, at, Panel()->mapToGlobal(at));
+  QApplication::sendEvent(Panel(), &e);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(menu->PopupComponent(), viewer);
+}
+
+TEST_F(ViewerMouseTest, AnchoredViewerGrowsWithItsParentAndLaysOutAgain) {
+  viewer->SetAnchors(ui::akLeft | ui::akTop | ui::akRight | ui::akBottom);
+  const int panelWidth = viewer->PaintPanel()->Width();
+  const int barLeft = viewer->VScrollBar()->Left();
+  form->SetBounds(form->Left(), form->Top(), 600, 360);
+  Pump();
+  EXPECT_EQ(viewer->Width(), 600);
+  EXPECT_EQ(viewer->Height(), 360);
+  EXPECT_EQ(viewer->PaintPanel()->Width(), panelWidth + 200);
+  EXPECT_EQ(viewer->VScrollBar()->Left(), barLeft + 200);
+  EXPECT_EQ(viewer->VScrollBar()->Height(), viewer->PaintPanel()->Height());
 }
 
 // --- hover ------------------------------------------------------------------------------

@@ -6,15 +6,18 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/internal.h"
 
 namespace platform::ui::testing {
 
@@ -41,6 +44,37 @@ inline bool MovePointer(QWidget* widget, QPoint point) {
   const bool arrived = QTest::qWaitFor([&] { return watch.seen; }, 2000);
   widget->removeEventFilter(&watch);
   return arrived;
+}
+
+// Delivers one event of a drag that `source` began (null: a drag from
+// another program) to a widget, as the window system does (DragLeave and
+// Drop end the drag); true when the widget takes it (for an enter or move:
+// would take a drop there).
+inline bool SendDrag(QWidget* widget, QEvent::Type type, QPoint at, TWinControl* source) {
+  QMimeData foreign;
+  foreign.setText("dragged words");
+  std::unique_ptr<QMimeData> ours(detail::MakeDragData());
+  const QMimeData* data = source ? ours.get() : &foreign;
+  detail::SetDragSource(source);
+  bool taken = false;
+  if (type == QEvent::DragLeave) {
+    QDragLeaveEvent e;
+    QApplication::sendEvent(widget, &e);
+  } else if (type == QEvent::Drop) {
+    QDropEvent e(at, Qt::MoveAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    taken = e.isAccepted();
+  } else if (type == QEvent::DragEnter) {
+    QDragEnterEvent e(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    taken = e.isAccepted() && e.dropAction() != Qt::IgnoreAction;
+  } else {
+    QDragMoveEvent e(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    taken = e.isAccepted();
+  }
+  if (type == QEvent::DragLeave || type == QEvent::Drop) detail::SetDragSource(nullptr);
+  return taken;
 }
 
 struct Box {
