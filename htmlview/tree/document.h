@@ -145,6 +145,8 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // Panel events (sender is Viewer).
   std::function<void(void*, const std::string&, const std::string&, const std::string&, ThvPanel*)> OnPanelCreate;
   std::function<void(void*, ThvPanel*)> OnPanelDestroy;
+  // Held for a printed copy of the page; nothing here prints.
+  std::function<void(void*, ThvPanel*)> OnPanelPrint;
 
   // --- creation and reset ----------------------------------------------
   void ResetContent();
