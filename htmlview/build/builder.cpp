@@ -757,8 +757,10 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
         P.NextSymbol();
         break;
       case TableSy: ParseTable(); break;
-      // Panels are placed by their own builder; until it takes the tag the
-      // tag is passed over.
+      case PanelSy:
+        ParsePanel(false);
+        P.NextSymbol();
+        break;
       default: P.NextSymbol(); break;
     }
   }
@@ -1018,10 +1020,21 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     }
     TProperties& props = PushTag("img");
     StartInlineBox(props);
-    auto image = std::make_unique<TImageObj>(Doc, P.Attributes, Section->Length());
-    image->ApplyStyle(props);
-    Section->PlaceObject(std::move(image), P.TagIndex, NoBreakOn);
+    if (TImageObj* image = Section->PlaceImage(P.Attributes, CurrentCell, P.TagIndex, NoBreakOn))
+      image->ApplyStyle(props);
     PopElementPropsTo("img");
+  }
+
+  // A PANEL: a blank panel control that stands in the text run like an
+  // inline picture; the host fills it through the panel events.
+  void ParsePanel(bool insidePre) {
+    if (!Section) {
+      if (insidePre) OpenPreSection(false);
+      else OpenSection(false);
+    }
+    StartInlineBox(PushTag("panel"));
+    Section->PlacePanel(Doc, P.Attributes, P.TagIndex, CurrentCell, NoBreakOn);
+    PopElementPropsTo("panel");
   }
 
   // INPUT, SELECT and TEXTAREA: the control joins the current form (one is
@@ -1411,6 +1424,7 @@ void THtmlBuilder::ParsePreformatted() {
         if (!Section) OpenPreSection(true);
         break;
       case ImageSy: ParseImage(true); break;
+      case PanelSy: ParsePanel(true); break;
       case InputSy: case TextAreaSy: ParseFormControl(sy, true); break;
       case SelectSy:
         ParseFormControl(sy, true);
@@ -1443,7 +1457,7 @@ void THtmlBuilder::ParsePreformatted() {
           PopElementPropsTo(EndTagNameOfSymbol(sy));
           SwitchFont();
         }
-        // Panels come with their builder; anything else is dropped.
+        // Anything else is dropped.
         break;
     }
     if (done) break;

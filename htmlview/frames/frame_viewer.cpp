@@ -7,6 +7,7 @@
 
 #include "htmlview/images/image_cache.h"
 #include "htmlview/viewer/file_names.h"
+#include "pictures/display_palette.h"
 #include "platform/files/files.h"
 #include "platform/text/case.h"
 #include "platform/ui/application.h"
@@ -434,6 +435,12 @@ void TFrameViewer::SetHistoryMaxCount(int v) {
   });
 }
 
+void TFrameViewer::SetPaletteDither(bool v) {
+  if (v == FPaletteDither || DisplayColorDepth() != 8) return;
+  FPaletteDither = v;
+  PaletteDitherHook();
+}
+
 void TFrameViewer::SetServerRoot(const std::string& v) {
   std::size_t b = 0, e = v.size();
   while (b < e && static_cast<unsigned char>(v[b]) <= ' ') ++b;
@@ -470,6 +477,29 @@ void TFrameViewer::SetfvOptions(TFrameViewerOptions v) {
   FOptions = v;
 }
 
+// One print margin: stored and handed to every current child viewer.
+void TFrameViewer::SetPrintMargin(double& stored, double THTMLViewer::*childMargin, double v) {
+  if (v == stored) return;
+  stored = v;
+  ForEachChildViewer([childMargin, v](THTMLViewer* c) { c->*childMargin = v; });
+}
+
+void TFrameViewer::SetPrintMarginLeft(double v) { SetPrintMargin(FPrintMarginLeft, &THTMLViewer::PrintMarginLeft, v); }
+void TFrameViewer::SetPrintMarginRight(double v) {
+  SetPrintMargin(FPrintMarginRight, &THTMLViewer::PrintMarginRight, v);
+}
+void TFrameViewer::SetPrintMarginTop(double v) { SetPrintMargin(FPrintMarginTop, &THTMLViewer::PrintMarginTop, v); }
+void TFrameViewer::SetPrintMarginBottom(double v) {
+  SetPrintMargin(FPrintMarginBottom, &THTMLViewer::PrintMarginBottom, v);
+}
+
+void TFrameViewer::SetPrintScale(double v) {
+  v = ClampPrintScale(v);
+  if (v == FPrintScale) return;
+  FPrintScale = v;
+  ForEachChildViewer([v](THTMLViewer* c) { c->SetPrintScale(v); });
+}
+
 #define FV_EVENT_SETTER(Name, Type, Field, Apply)              \
   void TFrameViewer::Name(Type handler) {                      \
     Field = handler;                                           \
@@ -496,12 +526,26 @@ FV_EVENT_SETTER(SetOnFileBrowse, TFileBrowseEvent, FOnFileBrowse, c->SetOnFileBr
 FV_EVENT_SETTER(SetOnMouseDouble, ui::TMouseEvent, FOnMouseDouble, c->OnMouseDouble = handler)
 FV_EVENT_SETTER(SetOnPanelCreate, TPanelCreateEvent, FOnPanelCreate, c->SetOnPanelCreate(handler))
 FV_EVENT_SETTER(SetOnPanelDestroy, TPanelDestroyEvent, FOnPanelDestroy, c->SetOnPanelDestroy(handler))
+FV_EVENT_SETTER(SetOnPanelPrint, TPanelPrintEvent, FOnPanelPrint, c->SetOnPanelPrint(handler))
+FV_EVENT_SETTER(SetOnPrintHeader, TPagePrinted, FOnPrintHeader, c->OnPrintHeader = handler)
+FV_EVENT_SETTER(SetOnPrintFooter, TPagePrinted, FOnPrintFooter, c->OnPrintFooter = handler)
 
 #undef FV_EVENT_SETTER
 
 // The settings and events a new child viewer takes from the frame viewer.
+void TFrameViewer::ForwardDragEvents(ui::TWinControl* control) {
+  control->OnDragOver = [this](TObject*, TObject* source, int x, int y, ui::TDragState state, bool& accept) {
+    accept = static_cast<bool>(OnDragOver);
+    if (OnDragOver) OnDragOver(this, source, x, y, state, accept);
+  };
+  control->OnDragDrop = [this](TObject*, TObject* source, int x, int y) {
+    if (OnDragDrop) OnDragDrop(this, source, x, y);
+  };
+}
+
 void TFrameViewer::ConfigureViewer(THTMLViewer* v, TfvFrame* frame) {
   TFrameSet* master = frame->MasterSet;
+  ForwardDragEvents(v);
   if (master->FBorderSize == 0 || (FOptions & fvNoFocusRect)) v->SetBorderStyle(THTMLBorderStyle::htNone);
   v->OnHotSpotCovered = [this, v](TObject*, const std::string& src) { ChildHotSpotCovered(v, src); };
   v->OnHotSpotClick = [this, v](TObject*, const std::string& src, bool& handled) {
@@ -546,11 +590,13 @@ void TFrameViewer::ConfigureViewer(THTMLViewer* v, TfvFrame* frame) {
   v->SetCursor(FCursor);
   v->SetHistoryMaxCount(FHistoryMaxCount);
   v->SetOnScript(FOnScript);
-  v->PrintMarginLeft = PrintMarginLeft;
-  v->PrintMarginRight = PrintMarginRight;
-  v->PrintMarginTop = PrintMarginTop;
-  v->PrintMarginBottom = PrintMarginBottom;
-  v->SetPrintScale(PrintScale);
+  v->PrintMarginLeft = FPrintMarginLeft;
+  v->PrintMarginRight = FPrintMarginRight;
+  v->PrintMarginTop = FPrintMarginTop;
+  v->PrintMarginBottom = FPrintMarginBottom;
+  v->SetPrintScale(FPrintScale);
+  v->OnPrintHeader = FOnPrintHeader;
+  v->OnPrintFooter = FOnPrintFooter;
   v->OnInclude = OnInclude;
   v->OnSoundRequest = OnSoundRequest;
   v->OnImageOver = FOnImageOver;
@@ -564,6 +610,7 @@ void TFrameViewer::ConfigureViewer(THTMLViewer* v, TfvFrame* frame) {
   v->OnMouseDouble = FOnMouseDouble;
   v->SetOnPanelCreate(FOnPanelCreate);
   v->SetOnPanelDestroy(FOnPanelDestroy);
+  v->SetOnPanelPrint(FOnPanelPrint);
   v->OnProgress = FOnProgress;
   v->OnParseBegin = FOnParseBegin;
   v->OnParseEnd = FOnParseEnd;

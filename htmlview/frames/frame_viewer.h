@@ -377,8 +377,23 @@ class TFrameViewer : public TFVBase {
   void SetServerRoot(const std::string& v);
   TFrameViewerOptions fvOptions() const { return FOptions; }
   void SetfvOptions(TFrameViewerOptions v);
-  double PrintMarginLeft = 2.0, PrintMarginRight = 2.0, PrintMarginTop = 2.0, PrintMarginBottom = 2.0;
-  double PrintScale = 1.0;
+  // Dithering to the shared palette (true as made): changed only on an
+  // 8-bit display, where the change goes to PaletteDitherHook; nothing else
+  // reads it.
+  bool PaletteDither() const { return FPaletteDither; }
+  void SetPaletteDither(bool v);
+  // Print settings: stored and handed to the child viewers (nothing prints).
+  double PrintMarginLeft() const { return FPrintMarginLeft; }
+  void SetPrintMarginLeft(double v);
+  double PrintMarginRight() const { return FPrintMarginRight; }
+  void SetPrintMarginRight(double v);
+  double PrintMarginTop() const { return FPrintMarginTop; }
+  void SetPrintMarginTop(double v);
+  double PrintMarginBottom() const { return FPrintMarginBottom; }
+  void SetPrintMarginBottom(double v);
+  // Kept within 0.25..4.0, as the child viewers keep it.
+  double PrintScale() const { return FPrintScale; }
+  void SetPrintScale(double v);
   std::string FDefaultBase;
 
   // Events with setters (passed to every current child viewer).
@@ -402,6 +417,9 @@ class TFrameViewer : public TFVBase {
   void SetOnMouseDouble(platform::ui::TMouseEvent handler);
   void SetOnPanelCreate(TPanelCreateEvent handler);
   void SetOnPanelDestroy(TPanelDestroyEvent handler);
+  void SetOnPanelPrint(TPanelPrintEvent handler);
+  void SetOnPrintHeader(TPagePrinted handler);
+  void SetOnPrintFooter(TPagePrinted handler);
   const TFormSubmitEvent& OnFormSubmit() const { return FOnFormSubmit; }
   const TMetaType& OnMeta() const { return FOnMeta; }
   const TLinkType& OnLink() const { return FOnLink; }
@@ -440,6 +458,11 @@ class TFrameViewer : public TFVBase {
   void ConfigureViewer(THTMLViewer* viewer, TfvFrame* frame);
   void FrameSetMetaHandler(TSubFrameSet* set, const std::string& httpEq, const std::string& name,
                            const std::string& content);
+  // Gives a top frame set or a child viewer the frame viewer's drag
+  // handlers: a drag over it reaches OnDragOver and OnDragDrop with the
+  // frame viewer as sender, and is refused while the frame viewer has no
+  // OnDragOver.
+  void ForwardDragEvents(platform::ui::TWinControl* control);
   // Frees a viewer, frame or set once the running handler has returned.
   void DeleteDeferred(platform::ui::TWinControl* control);
   // A load of this control runs until the matching EndProcessing (they
@@ -471,6 +494,7 @@ class TFrameViewer : public TFVBase {
   void TopHistoryCommonSteps();
   void RemoveTopEntry(int index);
   void ForEachChildViewer(const std::function<void(THTMLViewer*)>& f);
+  void SetPrintMargin(double& stored, double THTMLViewer::*childMargin, double v);
 
   bool FViewImages = true;
   int FImageCacheCount = 5;
@@ -492,6 +516,7 @@ class TFrameViewer : public TFVBase {
   std::string FServerRoot;
   TFrameViewerOptions FOptions = fvPrintMonochromeBlack | fvPrintTableBackground;
   bool FReportedBusy = false;
+  bool FPaletteDither = true;
   std::vector<std::pair<std::string, THTMLViewer*>> FEdgeList;
   std::string FRequestStream;
 
@@ -512,6 +537,11 @@ class TFrameViewer : public TFVBase {
   platform::ui::TMouseEvent FOnMouseDouble;
   TPanelCreateEvent FOnPanelCreate;
   TPanelDestroyEvent FOnPanelDestroy;
+  TPanelPrintEvent FOnPanelPrint;
+  TPagePrinted FOnPrintHeader;
+  TPagePrinted FOnPrintFooter;
+  double FPrintMarginLeft = 2.0, FPrintMarginRight = 2.0, FPrintMarginTop = 2.0, FPrintMarginBottom = 2.0;
+  double FPrintScale = 1.0;
 };
 
 // The text of the error page of a file that cannot be shown: the broken

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "htmlview/images/builtin_pictures.h"
 #include "htmlview/images/image_cache.h"
@@ -83,9 +84,15 @@ bool ViewerParseRunning() { return gParsesRunning > 0 || SharedParserContext().P
 // --- construction ------------------------------------------------------------
 
 THTMLViewer::THTMLViewer(ui::TComponent* AOwner) : ui::TWinControl(AOwner) {
-  InstallViewerCursors();
+  // Once per process, before the first viewer: the picture state for this
+  // screen and the viewer's cursors.
+  static const bool started = [] {
+    InitPictureState(ui::Screen().ColorDepth());
+    InstallViewerCursors();
+    return true;
+  }();
+  (void)started;
   InCreation = true;
-  InstallViewerCursors();
   WantArrows = true;
   SetBounds(0, 0, 150, 150);
   BorderPanel_ = new ui::TPanel(this);
@@ -710,7 +717,12 @@ void THTMLViewer::SetServerRoot(const std::string& root) {
   FServerRoot = s;
 }
 
-void THTMLViewer::SetPrintScale(double value) { FPrintScale = std::clamp(value, 0.25, 4.0); }
+double ClampPrintScale(double scale) {
+  // A value that is not a number keeps the default scale.
+  return std::isnan(scale) ? 1.0 : std::clamp(scale, 0.25, 4.0);
+}
+
+void THTMLViewer::SetPrintScale(double value) { FPrintScale = ClampPrintScale(value); }
 
 void THTMLViewer::SethtOptions(ThtmlViewerOptions options) {
   if (options == FOptions && !InCreation) return;
@@ -743,7 +755,10 @@ void THTMLViewer::SetOnPanelDestroy(TPanelDestroyEvent handler) {
   FOnPanelDestroy = handler;
   SectionList->OnPanelDestroy = std::move(handler);
 }
-void THTMLViewer::SetOnPanelPrint(std::function<void(void*, ThvPanel*)> handler) { FOnPanelPrint = std::move(handler); }
+void THTMLViewer::SetOnPanelPrint(TPanelPrintEvent handler) {
+  FOnPanelPrint = handler;
+  SectionList->OnPanelPrint = std::move(handler);
+}
 void THTMLViewer::SetOnFormSubmit(TFormSubmitEvent handler) { FOnFormSubmit = std::move(handler); }
 
 // --- the document's host ------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "htmlview/tree/font_runs.h"
 #include "htmlview/viewer/file_names.h"
 #include "htmlview/viewer/tests/support/viewer_test_support.h"
@@ -224,6 +226,8 @@ TEST_F(ViewerTest, SetterClamps) {
   EXPECT_EQ(viewer->PrintScale(), 4.0);
   viewer->SetPrintScale(0.1);
   EXPECT_EQ(viewer->PrintScale(), 0.25);
+  viewer->SetPrintScale(std::nan(""));
+  EXPECT_EQ(viewer->PrintScale(), 1.0);
   viewer->SetVisitedMaxCount(-3);
   EXPECT_EQ(viewer->VisitedMaxCount(), 0);
   viewer->SetDefPreFontName(std::string(40, 'F'));
@@ -430,4 +434,36 @@ TEST_F(ViewerTest, ViewImagesKeepsThePosition) {
   EXPECT_EQ(processing, (std::vector<bool>{true, false}));
   viewer->SetViewImages(false);  // no change: nothing
   EXPECT_EQ(processing.size(), 2u);
+}
+
+// The panels of a page are made for the viewer's panel events, with the
+// viewer as Sender, and stand on its paint panel.
+TEST_F(ViewerTest, PanelEventsNameTheViewerAndThePanelsStandOnThePaintPanel) {
+  std::vector<std::string> events;
+  ThvPanel* made = nullptr;
+  viewer->SetOnPanelCreate([&](void* sender, const std::string& name, const std::string& type,
+                               const std::string& src, ThvPanel* panel) {
+    EXPECT_EQ(sender, static_cast<void*>(static_cast<TObject*>(viewer)));
+    events.push_back("create " + name + " " + type + " " + src);
+    made = panel;
+    panel->SetColor(0x0000FF);
+  });
+  viewer->SetOnPanelDestroy([&](void* sender, ThvPanel* panel) {
+    EXPECT_EQ(sender, static_cast<void*>(static_cast<TObject*>(viewer)));
+    events.push_back(panel == made ? "destroy made" : "destroy other");
+  });
+  const TPanelPrintEvent print = [](void*, ThvPanel*) {};
+  viewer->SetOnPanelPrint(print);
+  EXPECT_TRUE(viewer->Document()->OnPanelPrint);
+  viewer->ShowHtmlText("<p>before <panel name=movie type=avi src=demo.avi width=60 height=40> after", "p.htm");
+  EXPECT_EQ(events, (std::vector<std::string>{"create movie avi demo.avi"}));
+  Render();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Parent(), viewer->PaintPanel());
+  EXPECT_EQ(made->Width(), 60);
+  EXPECT_EQ(made->Height(), 40);
+  EXPECT_TRUE(made->Visible());
+  EXPECT_GT(made->Left(), 0);
+  viewer->ShowHtmlText("<p>no panels", "q.htm");
+  EXPECT_EQ(events, (std::vector<std::string>{"create movie avi demo.avi", "destroy made"}));
 }
