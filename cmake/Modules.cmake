@@ -3,6 +3,18 @@
 
 set(PROJECT_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
+# The sanitizer builds exist to run the tests, and are built for that: line
+# tables only (enough for the sanitizers' reports and a debugger's stack),
+# the code under test at -O1 (what the sanitizers are meant for: their
+# checks stay, and the build takes a third less than at -O2), and the test
+# programs' own code unoptimised: a test body is long straight-line code of
+# assertions that an optimiser works hard on for nothing.
+set(TEST_CODE_OPTIONS ${PROJECT_WARNINGS})
+if(ENABLE_SANITIZERS OR ENABLE_TSAN)
+  add_compile_options(-g1 -O1)
+  list(APPEND TEST_CODE_OPTIONS -O0)
+endif()
+
 if(ENABLE_FUZZING)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "ENABLE_FUZZING needs clang (libFuzzer): configure with CC=clang-14 CXX=clang++-14")
@@ -75,13 +87,8 @@ function(add_module name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${support_lib} ${M_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE ${defs})
-    target_compile_options(${name}_tests PRIVATE ${PROJECT_WARNINGS})
-    gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${name}."
-      DISCOVERY_TIMEOUT 60
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C" TIMEOUT 300)
+    target_compile_options(${name}_tests PRIVATE ${TEST_CODE_OPTIONS})
+    add_gtests(${name}_tests ${name} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C")
   endif()
 
   if(benches AND BUILD_BENCHMARKS)
@@ -93,6 +100,28 @@ function(add_module name)
 
   # The module's name for add_fuzzer() calls that follow in the same folder.
   set(MODULE_NAME ${name} PARENT_SCOPE)
+endfunction()
+
+# add_gtests(<program> <prefix> [ENVIRONMENT "A=1;B=2"])
+#   Registers every test of a GoogleTest program in CTest as <prefix>.<suite>.<test>,
+#   listed from the program itself before the tests run, so a new or renamed
+#   test runs by its own name; a program that runs no test for the name it was
+#   given fails. (A test that skips itself shows as not run, which
+#   scripts/test.sh counts as a failure.)
+function(add_gtests program prefix)
+  cmake_parse_arguments(G "" "" "ENVIRONMENT" ${ARGN})
+  set(properties TIMEOUT 300 FAIL_REGULAR_EXPRESSION "Running 0 tests")
+  if(G_ENVIRONMENT)
+    # One value: its entries' separators go through the discovery script escaped.
+    string(REPLACE ";" "\\\\\\\\\\\\\\\\;" environment "${G_ENVIRONMENT}")
+    list(APPEND properties ENVIRONMENT "${environment}")
+  endif()
+  gtest_discover_tests(${program}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${prefix}."
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ${properties})
 endfunction()
 
 # add_fuzzer(<name> [DEPS libs...])  -- after add_module() in the same folder.
