@@ -45,7 +45,10 @@ TFormRadioButton::TFormRadioButton(ui::TComponent* owner) : ui::TRadioButton(own
 
 TFormCheckBox::TFormCheckBox(ui::TComponent* owner) : ui::TCheckBox(owner) { WantArrows = true; }
 
-ThtTabcontrol::ThtTabcontrol(ui::TComponent* owner) : ui::TWinControl(owner) {
+ThtTabcontrol::ThtTabcontrol(ui::TComponent* owner) : ui::TWinControl(owner, nullptr, true) {
+  // Never seen: it has a widget only while it holds the focus.
+  SetWidgetWhileInView(true);
+  SetBounds(-4000, 0, 1, 1);
   WantArrows = true;
   SetTabStop(true);
 }
@@ -64,8 +67,11 @@ template <class TControl>
 void TWindowedFormControl<TControl>::Install(TControl* control, TProperties* props, bool clickHandler) {
   ui::TWinControl* panel = Document ? Document->PaintPanel : nullptr;
   Control.reset(control);
-  if (panel) control->SetParent(panel);
+  // Out of sight until the painter places it, and without a widget of the
+  // toolkit until then: a page may hold thousands of controls.
+  control->SetWidgetWhileInView(true);
   control->SetLeft(kOffscreenLeft);
+  if (panel) control->SetParent(panel);
   if (props) {
     if (std::unique_ptr<TMyFont> font = props->NewFont()) control->SetFont(*font);
   }
