@@ -19,7 +19,18 @@ if(ENABLE_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-set(CORPORA_DIR "${PROJECT_SOURCE_DIR}/../shared/corpora")
+# Real test inputs come from Debian's Go source packages, installed by
+# scripts/setup.sh; tools/test_corpora.h names the folders inside them.
+set(GO_SRC_DIR "/usr/share/go-1.19/src" CACHE PATH "Root of the golang-1.19-src package's sources")
+set(GO_X_NET_DIR "/usr/share/gocode/src/golang.org/x/net" CACHE PATH "Root of the golang-golang-x-net-dev package's sources")
+function(check_corpus folder package)
+  if((BUILD_TESTING OR BUILD_BENCHMARKS) AND NOT IS_DIRECTORY "${folder}")
+    message(WARNING "${folder} is missing: the tests that read it fail until the Debian package "
+                    "${package} is installed (scripts/setup.sh installs it)")
+  endif()
+endfunction()
+check_corpus("${GO_SRC_DIR}/image/testdata" golang-1.19-src)
+check_corpus("${GO_X_NET_DIR}/html/testdata" golang-golang-x-net-dev)
 
 # add_module(<name> [DEPS libs...] [TEST_DEPS libs...] [QT])
 #   Sources: every *.cpp directly in the calling folder.
@@ -56,7 +67,8 @@ function(add_module name)
     list(REMOVE_ITEM tests ${benches})
   endif()
   set(defs TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-           CORPORA_DIR="${CORPORA_DIR}"
+           GO_SRC_DIR="${GO_SRC_DIR}"
+           GO_X_NET_DIR="${GO_X_NET_DIR}"
            PROJECT_ROOT_DIR="${PROJECT_SOURCE_DIR}")
 
   if(tests AND BUILD_TESTING)

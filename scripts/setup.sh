@@ -14,6 +14,9 @@ packages=(
   xvfb xauth x11-utils imagemagick openbox xdotool
   freerdp2-dev
   libx11-dev xdg-utils alsa-utils
+  # Real test inputs written elsewhere (tools/test_corpora.h): the PNG suite,
+  # GIF/JPEG pictures, bzip2 streams, HTML tree-construction inputs, go1.html.
+  golang-1.19-src golang-golang-x-net-dev
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz harnesses, <module>/tests/fuzz/<name>/seeds/,
-from the project's test data, ../shared/corpora and small generated files.
+from the project's test data, the test inputs of Debian's Go source packages
+(golang-1.19-src, golang-golang-x-net-dev; see tools/test_corpora.h) and small
+generated files.
 
 Run from the project's root: python3 tools/make_fuzz_seeds.py
 ImageMagick's convert makes the small BMP, GIF and JPEG pictures. Existing
@@ -17,7 +19,22 @@ import subprocess
 import tempfile
 
 ROOT = os.getcwd()
-CORPORA = os.path.normpath(os.path.join(ROOT, "..", "shared", "corpora"))
+GO_SRC = "/usr/share/go-1.19/src"
+GO_X_NET = "/usr/share/gocode/src/golang.org/x/net"
+
+
+def corpus(folder, package):
+    if not os.path.isdir(folder):
+        raise SystemExit(f"test corpus missing: {folder} (install the Debian package {package}, as scripts/setup.sh does)")
+    return folder
+
+
+PNG = corpus(os.path.join(GO_SRC, "image/png/testdata"), "golang-1.19-src")
+PNG_SUITE = os.path.join(PNG, "pngsuite")
+IMAGES = corpus(os.path.join(GO_SRC, "image/testdata"), "golang-1.19-src")
+BZIP2 = corpus(os.path.join(GO_SRC, "compress/bzip2/testdata"), "golang-1.19-src")
+HTML_PAGE = corpus(os.path.join(GO_X_NET, "html/testdata"), "golang-golang-x-net-dev")
+HTML_TREES = os.path.join(HTML_PAGE, "webkit")
 SESSION = os.path.join(ROOT, "player/movie/tests/data/xrdp_session.qmv")
 
 
@@ -90,7 +107,7 @@ PAGES = {
 
 def html5lib_blocks():
     blocks = []
-    for path in sorted(glob.glob(os.path.join(CORPORA, "html5lib", "*.dat"))):
+    for path in sorted(glob.glob(os.path.join(HTML_TREES, "*.dat"))):
         with open(path, "rb") as f:
             text = f.read().decode("latin-1")
         data, current, inside = [], [], False
@@ -115,7 +132,7 @@ def html_tokenizer():
         write(folder, name, bytes([CODE_PAGES.index(code_page)]) + page.encode("latin-1"))
     for i, (name, block) in enumerate(html5lib_blocks()):
         write(folder, "html5lib_" + name.replace("pending-spec-changes", "pending-changes"), bytes([i % len(CODE_PAGES)]) + block.encode("latin-1")[:4096])
-    with open(os.path.join(CORPORA, "html5lib", "go1.html"), "rb") as f:
+    with open(os.path.join(HTML_PAGE, "go1.html"), "rb") as f:
         page = f.read()
     write(folder, "go1_part.htm", b"\x00" + page[:4096])
 
@@ -181,13 +198,13 @@ def url_paths():
 
 def png():
     folder = seeds_folder("htmlview/images", "png")
-    copy_small(folder, os.path.join(CORPORA, "png", "pngsuite", "*.png"), 4096)
-    copy_small(folder, os.path.join(CORPORA, "png", "*.png"), 4096)
+    copy_small(folder, os.path.join(PNG_SUITE, "*.png"), 4096)
+    copy_small(folder, os.path.join(PNG, "*.png"), 4096)
 
 
 def bmp(work):
     folder = seeds_folder("htmlview/images", "bmp")
-    source = os.path.join(CORPORA, "png", "pngsuite", "basn2c08.png")
+    source = os.path.join(PNG_SUITE, "basn2c08.png")
     small = os.path.join(work, "small.png")
     convert(source, "-resize", "13x11!", small)
     convert(small, "-type", "TrueColor", "BMP3:" + os.path.join(folder, "rgb24.bmp"))
@@ -213,8 +230,8 @@ def bmp(work):
 
 def gif(work):
     folder = seeds_folder("pictures", "gif")
-    copy_small(folder, os.path.join(CORPORA, "gif-jpeg", "*.gif"), 16384)
-    source = os.path.join(CORPORA, "png", "pngsuite", "basn2c08.png")
+    copy_small(folder, os.path.join(IMAGES, "*.gif"), 16384)
+    source = os.path.join(PNG_SUITE, "basn2c08.png")
     convert(source, "-resize", "9x7!", "-colors", "4", os.path.join(folder, "tiny.gif"))
     # Animations: frames at offsets with each disposal, transparency, a loop count.
     convert("-size", "12x10", "-delay", "5", "-loop", "3", "-dispose", "Background",
@@ -229,8 +246,8 @@ def gif(work):
 
 def jpeg(work):
     folder = seeds_folder("htmlview/images", "jpeg")
-    copy_small(folder, os.path.join(CORPORA, "gif-jpeg", "*.jpeg"), 8192)
-    source = os.path.join(CORPORA, "png", "pngsuite", "basn2c08.png")
+    copy_small(folder, os.path.join(IMAGES, "*.jpeg"), 8192)
+    source = os.path.join(PNG_SUITE, "basn2c08.png")
     convert(source, "-resize", "17x13!", "-quality", "60", os.path.join(folder, "odd_size.jpeg"))
     convert(source, "-resize", "17x13!", "-interlace", "JPEG", os.path.join(folder, "odd_progressive.jpeg"))
     convert(source, "-resize", "9x9!", "-colorspace", "Gray", os.path.join(folder, "gray.jpeg"))
@@ -324,7 +341,7 @@ def movie():
         write(folder, "records_%02d.bin" % i, header + encode_records(palette + chunk))
     write(folder, "pointer_fast_path.bin", small + encode_records(palette + [pointer_record()] + fast_path_records()))
     for name in ("pass-random2.bz2", "pass-sawtooth.bz2", "fail-issue5747.bz2"):
-        with open(os.path.join(CORPORA, "bzip2", name), "rb") as f:
+        with open(os.path.join(BZIP2, name), "rb") as f:
             write(folder, "bzip2_" + name.replace(".", "_") + ".bin", small + f.read())
 
 
@@ -411,14 +428,14 @@ def table_pages():
     for i, (name, page) in enumerate(sorted(TABLE_PAGES.items())):
         write(folder, "tables_" + name, chr((i * 37) & 255) + page)
     blocks = [b for b in html5lib_blocks() if "<table" in b[1].lower()]
-    with open(os.path.join(CORPORA, "html5lib", "tables01.dat"), "rb") as f:
+    with open(os.path.join(HTML_TREES, "tables01.dat"), "rb") as f:
         text = f.read().decode("latin-1")
     for i, block in enumerate(text.split("#data\n")[1:]):
         blocks.append(("tables01_all_%d.htm" % i, block.split("\n#errors")[0]))
     for i, (name, block) in enumerate(blocks):
         write(folder, "tables_" + name.replace("pending-spec-changes", "pending-changes"), chr((i * 53) & 255) + block)
     # The real page's head and its tables, without the long text between them.
-    with open(os.path.join(CORPORA, "html5lib", "go1.html"), "rb") as f:
+    with open(os.path.join(HTML_PAGE, "go1.html"), "rb") as f:
         page = f.read()
     head = page[:page.lower().find(b"<body")]
     tables = re.findall(rb"<table.*?</table>", page, re.S | re.I)

@@ -33,6 +33,18 @@ fs::path UserPath(const std::string& name) {
   return path ? *path : fs::path(platform::text::AnsiToUtf8(name));
 }
 
+// The folder of the start page (a folder named as the start page is its own
+// folder); nothing for an empty name or one that is refused.
+std::optional<fs::path> StartPageFolder(const std::string& homeURL) {
+  const std::string file = homeURL.substr(0, homeURL.find('#'));
+  if (file.empty()) return std::nullopt;
+  std::optional<fs::path> path = platform::files::ResolvePath(file, platform::files::TNameKind::User);
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  if (fs::is_directory(*path, ec)) return path;
+  return path->parent_path();
+}
+
 }  // namespace
 
 TDialogMain::TDialogMain(ui::TComponent* AOwner, TBrowserServices& services, const TPageViewMaker& makePage)
@@ -172,6 +184,12 @@ void TDialogMain::OnDialogCreate(ui::TObject*) {
 
     FHomeURL = ini.ReadString(kSection, "URL", FProgramFolder);
     FHomeURL = MakeSettingsPathAbsolute(FHomeURL, FProgramFolder);
+    // The start page is opened wherever it lies. One outside the settings
+    // file's folder makes its own folder the catalog root for this run, so
+    // that a catalog opened from anywhere finds its pages, pictures and
+    // links as it does beside its settings.
+    if (std::optional<fs::path> home = StartPageFolder(FHomeURL); home && !platform::files::CatalogNameOf(*home))
+      platform::files::SetCatalogRoot(*home);
     FSoundFile = ini.ReadString(kSection, "Sound", "");
     if (!FSoundFile.empty()) {
       FSoundFile = MakeSettingsPathAbsolute(FSoundFile, FProgramFolder);

@@ -58,6 +58,10 @@ class TPreFormated : public TSection {
  public:
   TPreFormated(TSectionList* document, bool firstLine, TCellBasic* cell, const TUrlTarget* urlTarget,
                TProperties& props, const TAttributeList* attributes);
+  TPreFormated(TSectionList* target, const TPreFormated& source) : TSection(target, source) {}
+  std::unique_ptr<TSectionBase> CloneFor(TSectionList* target) const override {
+    return std::make_unique<TPreFormated>(target, *this);
+  }
   int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
              IndentManager& floats, int& maxWidth, int& curPos) override;
   void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "htmlview/build/build_sections.h"
@@ -32,6 +33,7 @@
 #include "htmlview/tree/table_blocks.h"
 #include "htmlview/tree/table_cells.h"
 #include "htmlview/tree/text_section.h"
+#include "htmlview/util/char_buffers.h"
 #include "platform/files/files.h"
 #include "platform/text/case.h"
 #include "platform/text/codepage.h"
@@ -285,7 +287,38 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   }
 
   // --- set-up and entry points ------------------------------------------------
-  void InitParser(TSectionList& document, const TIncludeType& include, std::string text) {
+  // The character set of a charset name chooses the fonts; the text is read
+  // in the encoding the name gives (the character set's code page, unless
+  // the name is of another encoding).
+  static void SetNamedCharset(TProperties& props, int charset, std::string_view name) {
+    props.SetCharset(static_cast<std::uint8_t>(charset));
+    unsigned codePage = 0;
+    if (EncodingCodePageFromName(name, codePage)) props.CodePage = static_cast<std::int32_t>(codePage);
+  }
+
+  // A charset name from a META element (or the head's, read ahead); UTF-8
+  // when no charset is found but the name holds "utf-8".
+  bool ApplyCharsetName(TProperties& props, const std::string& name) {
+    int charset = 0;
+    if (P.ApplyCharsetName(name, charset)) {
+      SetNamedCharset(props, charset, name);
+      return true;
+    }
+    if (platform::text::AsciiLowerCase(name).find("utf-8") == std::string::npos) return false;
+    props.AssignUTF8();
+    return true;
+  }
+
+  // The charset the page's head names, read before anything else: a TITLE
+  // ahead of the META is then read in it too. A page with a UTF-8 signature
+  // or in ISO-2022-JP has its encoding already.
+  void ApplyHeadCharset() {
+    if (P.DocStart != 0 || P.ConvertedToShiftJis || Stack.Count() == 0) return;
+    if (std::optional<std::string> name = FindHeadCharset(P.DocText)) ApplyCharsetName(*Stack.At(0), *name);
+  }
+
+  // `html`: the page is HTML, whose head may name its charset.
+  void InitParser(TSectionList& document, const TIncludeType& include, std::string text, bool html) {
     P.ResetForParse();
     P.SourceKind = TSourceKind::Document;
     Doc = &document;
@@ -302,6 +335,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     // The page's signature or escapes may switch the root entry's charset
     // before the body is made from it.
     P.LoadDocument(std::move(text));
+    if (html) ApplyHeadCharset();
     Section.reset();
     P.Attributes.Clear();
     auto body = std::make_unique<TBodyBlock>(Doc, nullptr, Doc, *Stack.Top());
@@ -354,7 +388,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     OnLink = nullptr;
     OnMeta = nullptr;
     OnSound = nullptr;
-    InitParser(document, nullptr, std::move(text));
+    InitParser(document, nullptr, std::move(text), true);
     // Pre-scan: count the links with HREF.
     P.PreScan = true;
     try {
@@ -394,18 +428,23 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
       THtmlBuilder& B;
       ~TCleanUp() { B.CleanUp(); }
     } cleanUp{*this};
-    InitParser(document, nullptr, std::move(text));
+    InitParser(document, nullptr, std::move(text), false);
     P.InScript = true;
     P.NextChar();
     AppendSection();
     PushElementProps("pre", "", "", nullptr, "", "");
     OpenPreSection(false);
-    std::u16string line;
-    std::vector<int> indexes;
+    // Plain text is read in the code page an HTML page without a charset
+    // gets (a UTF-8 signature makes it UTF-8), so that a text file of the
+    // catalog reads as its pages do.
+    const unsigned codePage = CurrentCodePage();
+    TCharCollection line;
+    TokenObj chars;
     auto flush = [&] {
-      for (std::size_t i = 0; i < line.size(); ++i) Section->AppendChar(line[i], indexes[i], *this);
-      line.clear();
-      indexes.clear();
+      chars.Clear();
+      chars.AddCollection(line, codePage);
+      for (int i = 0; i < chars.Count(); ++i) Section->AppendChar(chars.CharAt(i), chars.IndexAt(i), *this);
+      line.Clear();
     };
     while (true) {
       const unsigned char c = P.Ch;
@@ -415,9 +454,10 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
         AppendSection();
         OpenPreSection(false);
       } else {
-        line.push_back(static_cast<char16_t>(c));
-        indexes.push_back(P.SourceIndex);
-        if (line.size() >= 200) flush();
+        line.AddChar(static_cast<char>(c), P.SourceIndex);
+        // Handed on in pieces, after a byte that ends its character (no
+        // code page continues a character after an ASCII byte).
+        if (line.Count() >= 200 && c < 0x80) flush();
       }
       P.NextSourceChar();
     }
@@ -495,11 +535,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     const std::string name = AttributeText(NameSy);
     const std::string content = AttributeText(ContentSy);
     if (Host && platform::text::AsciiLowerCase(httpEq) == "content-type") {
-      int charset = 0;
-      if (P.ApplyCharsetName(content, charset))
-        Stack.Top()->SetCharset(static_cast<std::uint8_t>(charset));
-      else if (platform::text::AsciiLowerCase(content).find("utf-8") != std::string::npos)
-        Stack.Top()->AssignUTF8();
+      ApplyCharsetName(*Stack.Top(), content);
     }
     if (OnMeta) OnMeta(Sender, httpEq, name, content);
     P.NextSymbol();
@@ -721,8 +757,10 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
         P.NextSymbol();
         break;
       case TableSy: ParseTable(); break;
-      // Panels are placed by their own builder; until it takes the tag the
-      // tag is passed over.
+      case PanelSy:
+        ParsePanel(false);
+        P.NextSymbol();
+        break;
       default: P.NextSymbol(); break;
     }
   }
@@ -746,6 +784,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     bool hasColor = false;
     std::string face;
     int charset = -1;
+    std::string charsetName;
     for (const auto& a : P.Attributes) {
       switch (a->Which) {
         case SizeSy: {
@@ -761,7 +800,10 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
           break;
         case CharSetSy: {
           int cs = 0;
-          if (CharsetFromName(a->Text, cs)) charset = cs;
+          if (CharsetFromName(a->Text, cs)) {
+            charset = cs;
+            charsetName = a->Text;
+          }
           break;
         }
         default: break;
@@ -772,7 +814,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     if (hasColor) props.AssignFromAttribute(TPropValue{color | PaletteRelative}, StyleProp::Color);
     if (size > 0) props.AssignFromAttribute(TPropValue{FontSizeOf(size, insidePre)}, StyleProp::FontSize);
     if (!face.empty()) props.AssignFromAttribute(TPropValue{face}, StyleProp::FontFamily);
-    if (charset >= 0) props.SetCharset(static_cast<std::uint8_t>(charset));
+    if (charset >= 0) SetNamedCharset(props, charset, charsetName);
   }
 
   void ApplyAlignAttribute(TProperties& props) {
@@ -978,10 +1020,21 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
     }
     TProperties& props = PushTag("img");
     StartInlineBox(props);
-    auto image = std::make_unique<TImageObj>(Doc, P.Attributes, Section->Length());
-    image->ApplyStyle(props);
-    Section->PlaceObject(std::move(image), P.TagIndex, NoBreakOn);
+    if (TImageObj* image = Section->PlaceImage(P.Attributes, CurrentCell, P.TagIndex, NoBreakOn))
+      image->ApplyStyle(props);
     PopElementPropsTo("img");
+  }
+
+  // A PANEL: a blank panel control that stands in the text run like an
+  // inline picture; the host fills it through the panel events.
+  void ParsePanel(bool insidePre) {
+    if (!Section) {
+      if (insidePre) OpenPreSection(false);
+      else OpenSection(false);
+    }
+    StartInlineBox(PushTag("panel"));
+    Section->PlacePanel(Doc, P.Attributes, P.TagIndex, CurrentCell, NoBreakOn);
+    PopElementPropsTo("panel");
   }
 
   // INPUT, SELECT and TEXTAREA: the control joins the current form (one is
@@ -1371,6 +1424,7 @@ void THtmlBuilder::ParsePreformatted() {
         if (!Section) OpenPreSection(true);
         break;
       case ImageSy: ParseImage(true); break;
+      case PanelSy: ParsePanel(true); break;
       case InputSy: case TextAreaSy: ParseFormControl(sy, true); break;
       case SelectSy:
         ParseFormControl(sy, true);
@@ -1403,7 +1457,7 @@ void THtmlBuilder::ParsePreformatted() {
           PopElementPropsTo(EndTagNameOfSymbol(sy));
           SwitchFont();
         }
-        // Panels come with their builder; anything else is dropped.
+        // Anything else is dropped.
         break;
     }
     if (done) break;

@@ -55,7 +55,8 @@ double FontSizeOf(int size, bool insidePre);
 void ParseHtmlDocument(std::string text, TSectionList& document, const TLinkType& onLink,
                        const TMetaType& onMeta, const TSoundType& onSound, const TIncludeType& onInclude,
                        TBuildHost* host = nullptr, void* sender = nullptr);
-// Builds the tree of a plain-text page: one preformatted run per line.
+// Builds the tree of a plain-text page: one preformatted run per line, the
+// bytes read in the code page of the document's default charset.
 void ParseTextDocument(std::string text, TSectionList& document, TBuildHost* host = nullptr);
 
 // Title, base and base target of the last parse.

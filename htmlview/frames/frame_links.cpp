@@ -5,6 +5,7 @@
 #include "htmlview/frames/frame_viewer.h"
 #include "htmlview/util/paths.h"
 #include "htmlview/viewer/file_names.h"
+#include "platform/files/files.h"
 #include "platform/text/case.h"
 
 namespace text = platform::text;
@@ -72,6 +73,10 @@ void TFrameViewer::ChildHotSpotClick(THTMLViewer* viewer, const std::string& SRC
     return;
   }
   if (!receiver) return;
+  // A link to a file that is not there changes nothing; the message names
+  // the file as the page's reader knows it.
+  if (!S.empty() && !HasRequestEvents() && !platform::files::FileExists(S, platform::files::TNameKind::Page))
+    throw EfvLoadError("Can't locate file: " + ShownFileName(S, SRC.substr(0, SRC.find_first_of("#?"))));
   if (dynamic_cast<TfvFrame*>(receiver) && FCurFrameSet->FViewers.size() == 1 && !S.empty() &&
       !text::AnsiSameText(S, FCurFrameSet->FCurrentFile))
     receiver = FCurFrameSet;
@@ -101,6 +106,10 @@ std::string TFrameViewer::ActiveBase() {
 std::string TFrameViewer::ExpandFrameName(const std::string& name) {
   std::string n = ExpandDosPath(name, FServerRoot);
   if ((n.size() >= 2 && n[1] == ':') || n.rfind("\\\\", 0) == 0) return n;
+  // A name from the catalog root ("\" at its start, the root of the drive
+  // the catalog stands for) is full already: no base or folder goes before
+  // it.
+  if (!n.empty() && n[0] == '\\') return FullFileName(n);
   const std::string base = ActiveBase();
   if (text::AsciiSameText(base, "DosPath")) return n;
   if (!base.empty()) return UrlToFilePath(base) + n;

@@ -470,6 +470,29 @@ void TFrameViewer::SetfvOptions(TFrameViewerOptions v) {
   FOptions = v;
 }
 
+// One print margin: stored and handed to every current child viewer.
+void TFrameViewer::SetPrintMargin(double& stored, double THTMLViewer::*childMargin, double v) {
+  if (v == stored) return;
+  stored = v;
+  ForEachChildViewer([childMargin, v](THTMLViewer* c) { c->*childMargin = v; });
+}
+
+void TFrameViewer::SetPrintMarginLeft(double v) { SetPrintMargin(FPrintMarginLeft, &THTMLViewer::PrintMarginLeft, v); }
+void TFrameViewer::SetPrintMarginRight(double v) {
+  SetPrintMargin(FPrintMarginRight, &THTMLViewer::PrintMarginRight, v);
+}
+void TFrameViewer::SetPrintMarginTop(double v) { SetPrintMargin(FPrintMarginTop, &THTMLViewer::PrintMarginTop, v); }
+void TFrameViewer::SetPrintMarginBottom(double v) {
+  SetPrintMargin(FPrintMarginBottom, &THTMLViewer::PrintMarginBottom, v);
+}
+
+void TFrameViewer::SetPrintScale(double v) {
+  v = ClampPrintScale(v);
+  if (v == FPrintScale) return;
+  FPrintScale = v;
+  ForEachChildViewer([v](THTMLViewer* c) { c->SetPrintScale(v); });
+}
+
 #define FV_EVENT_SETTER(Name, Type, Field, Apply)              \
   void TFrameViewer::Name(Type handler) {                      \
     Field = handler;                                           \
@@ -496,6 +519,9 @@ FV_EVENT_SETTER(SetOnFileBrowse, TFileBrowseEvent, FOnFileBrowse, c->SetOnFileBr
 FV_EVENT_SETTER(SetOnMouseDouble, ui::TMouseEvent, FOnMouseDouble, c->OnMouseDouble = handler)
 FV_EVENT_SETTER(SetOnPanelCreate, TPanelCreateEvent, FOnPanelCreate, c->SetOnPanelCreate(handler))
 FV_EVENT_SETTER(SetOnPanelDestroy, TPanelDestroyEvent, FOnPanelDestroy, c->SetOnPanelDestroy(handler))
+FV_EVENT_SETTER(SetOnPanelPrint, TPanelPrintEvent, FOnPanelPrint, c->SetOnPanelPrint(handler))
+FV_EVENT_SETTER(SetOnPrintHeader, TPagePrinted, FOnPrintHeader, c->OnPrintHeader = handler)
+FV_EVENT_SETTER(SetOnPrintFooter, TPagePrinted, FOnPrintFooter, c->OnPrintFooter = handler)
 
 #undef FV_EVENT_SETTER
 
@@ -546,11 +572,13 @@ void TFrameViewer::ConfigureViewer(THTMLViewer* v, TfvFrame* frame) {
   v->SetCursor(FCursor);
   v->SetHistoryMaxCount(FHistoryMaxCount);
   v->SetOnScript(FOnScript);
-  v->PrintMarginLeft = PrintMarginLeft;
-  v->PrintMarginRight = PrintMarginRight;
-  v->PrintMarginTop = PrintMarginTop;
-  v->PrintMarginBottom = PrintMarginBottom;
-  v->SetPrintScale(PrintScale);
+  v->PrintMarginLeft = FPrintMarginLeft;
+  v->PrintMarginRight = FPrintMarginRight;
+  v->PrintMarginTop = FPrintMarginTop;
+  v->PrintMarginBottom = FPrintMarginBottom;
+  v->SetPrintScale(FPrintScale);
+  v->OnPrintHeader = FOnPrintHeader;
+  v->OnPrintFooter = FOnPrintFooter;
   v->OnInclude = OnInclude;
   v->OnSoundRequest = OnSoundRequest;
   v->OnImageOver = FOnImageOver;
@@ -564,6 +592,7 @@ void TFrameViewer::ConfigureViewer(THTMLViewer* v, TfvFrame* frame) {
   v->OnMouseDouble = FOnMouseDouble;
   v->SetOnPanelCreate(FOnPanelCreate);
   v->SetOnPanelDestroy(FOnPanelDestroy);
+  v->SetOnPanelPrint(FOnPanelPrint);
   v->OnProgress = FOnProgress;
   v->OnParseBegin = FOnParseBegin;
   v->OnParseEnd = FOnParseEnd;

@@ -377,8 +377,18 @@ class TFrameViewer : public TFVBase {
   void SetServerRoot(const std::string& v);
   TFrameViewerOptions fvOptions() const { return FOptions; }
   void SetfvOptions(TFrameViewerOptions v);
-  double PrintMarginLeft = 2.0, PrintMarginRight = 2.0, PrintMarginTop = 2.0, PrintMarginBottom = 2.0;
-  double PrintScale = 1.0;
+  // Print settings: stored and handed to the child viewers (nothing prints).
+  double PrintMarginLeft() const { return FPrintMarginLeft; }
+  void SetPrintMarginLeft(double v);
+  double PrintMarginRight() const { return FPrintMarginRight; }
+  void SetPrintMarginRight(double v);
+  double PrintMarginTop() const { return FPrintMarginTop; }
+  void SetPrintMarginTop(double v);
+  double PrintMarginBottom() const { return FPrintMarginBottom; }
+  void SetPrintMarginBottom(double v);
+  // Kept within 0.25..4.0, as the child viewers keep it.
+  double PrintScale() const { return FPrintScale; }
+  void SetPrintScale(double v);
   std::string FDefaultBase;
 
   // Events with setters (passed to every current child viewer).
@@ -402,6 +412,9 @@ class TFrameViewer : public TFVBase {
   void SetOnMouseDouble(platform::ui::TMouseEvent handler);
   void SetOnPanelCreate(TPanelCreateEvent handler);
   void SetOnPanelDestroy(TPanelDestroyEvent handler);
+  void SetOnPanelPrint(TPanelPrintEvent handler);
+  void SetOnPrintHeader(TPagePrinted handler);
+  void SetOnPrintFooter(TPagePrinted handler);
   const TFormSubmitEvent& OnFormSubmit() const { return FOnFormSubmit; }
   const TMetaType& OnMeta() const { return FOnMeta; }
   const TLinkType& OnLink() const { return FOnLink; }
@@ -471,6 +484,7 @@ class TFrameViewer : public TFVBase {
   void TopHistoryCommonSteps();
   void RemoveTopEntry(int index);
   void ForEachChildViewer(const std::function<void(THTMLViewer*)>& f);
+  void SetPrintMargin(double& stored, double THTMLViewer::*childMargin, double v);
 
   bool FViewImages = true;
   int FImageCacheCount = 5;
@@ -512,6 +526,11 @@ class TFrameViewer : public TFVBase {
   platform::ui::TMouseEvent FOnMouseDouble;
   TPanelCreateEvent FOnPanelCreate;
   TPanelDestroyEvent FOnPanelDestroy;
+  TPanelPrintEvent FOnPanelPrint;
+  TPagePrinted FOnPrintHeader;
+  TPagePrinted FOnPrintFooter;
+  double FPrintMarginLeft = 2.0, FPrintMarginRight = 2.0, FPrintMarginTop = 2.0, FPrintMarginBottom = 2.0;
+  double FPrintScale = 1.0;
 };
 
 // The text of the error page of a file that cannot be shown: the broken

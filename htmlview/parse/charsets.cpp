@@ -1,6 +1,8 @@
 #include "htmlview/parse/charsets.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "platform/text/case.h"
 
@@ -32,7 +34,93 @@ constexpr std::array<TCharsetFragment, 46> kCharsetFragments = {{
 
 constexpr unsigned char kEsc = 0x1B;
 
+struct TEncodingFragment {
+  std::string_view Fragment;
+  unsigned CodePage;
+};
+
+// Names whose encoding the charset table folds into a neighbour's code
+// page, in search order: the KOI8 names before "866", which "20866" holds.
+constexpr std::array<TEncodingFragment, 11> kEncodingFragments = {{
+    {"koi8-u", 21866}, {"koi8u", 21866}, {"21866", 21866}, {"koi", 20866},   {"20866", 20866}, {"866", 866},
+    {"8859-15", 28605}, {"8859-5", 28595}, {"8859-7", 28597}, {"8859-3", 28593}, {"8859-4", 28594},
+}};
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsTagBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '/'; }
+
+// The attributes of the tag whose name ends at `pos`, read up to its ">"
+// (left at `pos`); values may be quoted.
+std::vector<std::pair<std::string, std::string>> ReadTagAttributes(std::string_view text, std::size_t& pos) {
+  std::vector<std::pair<std::string, std::string>> attributes;
+  while (pos < text.size() && text[pos] != '>') {
+    if (IsTagBlank(text[pos])) {
+      ++pos;
+      continue;
+    }
+    const std::size_t nameStart = pos;
+    while (pos < text.size() && text[pos] != '=' && text[pos] != '>' && !IsTagBlank(text[pos])) ++pos;
+    std::string name = platform::text::AsciiLowerCase(text.substr(nameStart, pos - nameStart));
+    while (pos < text.size() && IsTagBlank(text[pos]) && text[pos] != '/') ++pos;
+    std::string value;
+    if (pos < text.size() && text[pos] == '=') {
+      ++pos;
+      while (pos < text.size() && IsTagBlank(text[pos]) && text[pos] != '/') ++pos;
+      if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
+        const char quote = text[pos++];
+        const std::size_t end = text.find(quote, pos);
+        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+        value = std::string(text.substr(pos, stop - pos));
+        pos = end == std::string_view::npos ? text.size() : end + 1;
+      } else {
+        const std::size_t valueStart = pos;
+        while (pos < text.size() && text[pos] != '>' && !IsTagBlank(text[pos])) ++pos;
+        value = std::string(text.substr(valueStart, pos - valueStart));
+      }
+    }
+    if (!name.empty()) attributes.emplace_back(std::move(name), std::move(value));
+  }
+  return attributes;
+}
+
 }  // namespace
+
+bool EncodingCodePageFromName(std::string_view name, unsigned& codePage) {
+  const std::string lower = platform::text::AsciiLowerCase(name);
+  for (const TEncodingFragment& entry : kEncodingFragments) {
+    if (lower.find(entry.Fragment) == std::string::npos) continue;
+    codePage = entry.CodePage;
+    return true;
+  }
+  return false;
+}
+
+std::optional<std::string> FindHeadCharset(std::string_view page) {
+  const std::string_view text = page.substr(0, kHeadCharsetScanBytes);
+  std::size_t pos = 0;
+  while ((pos = text.find('<', pos)) != std::string_view::npos) {
+    if (text.substr(pos, 4) == "<!--") {
+      const std::size_t end = text.find("-->", pos + 4);
+      if (end == std::string_view::npos) break;
+      pos = end + 3;
+      continue;
+    }
+    ++pos;
+    const std::size_t nameStart = pos;
+    while (pos < text.size() && IsAsciiLetter(text[pos])) ++pos;
+    const std::string tag = platform::text::AsciiLowerCase(text.substr(nameStart, pos - nameStart));
+    if (tag == "body") break;
+    if (tag != "meta" || (pos < text.size() && !IsTagBlank(text[pos]) && text[pos] != '>')) continue;
+    std::string httpEquiv, content;
+    for (const auto& [attribute, value] : ReadTagAttributes(text, pos)) {
+      if (attribute == "charset" && !value.empty()) return value;
+      if (attribute == "http-equiv" && httpEquiv.empty()) httpEquiv = value;
+      if (attribute == "content" && content.empty()) content = value;
+    }
+    if (platform::text::AsciiLowerCase(httpEquiv) == "content-type" && !content.empty()) return content;
+  }
+  return std::nullopt;
+}
 
 bool CharsetFromName(std::string_view name, int& charset, bool& isEucJp) {
   std::string lower = platform::text::AsciiLowerCase(name);

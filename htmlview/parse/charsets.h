@@ -2,6 +2,8 @@
 // Charset names of META and FONT elements, and the conversions of Japanese
 // pages from ISO-2022-JP and EUC-JP to Shift-JIS.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,23 @@ constexpr int kCharsetShiftJis = 128;
 // and sets isEucJp; converting the page is the caller's step.
 bool CharsetFromName(std::string_view name, int& charset, bool& isEucJp);
 bool CharsetFromName(std::string_view name, int& charset);
+
+// The code page of a charset name whose encoding is another than the code
+// page of the character set CharsetFromName gives it: KOI8-R, KOI8-U,
+// ISO 8859-5 and CP866 are Cyrillic but not code page 1251, ISO 8859-15 is
+// found as "8859-1". A page with such a name is read in the encoding it
+// names, while the character set still chooses its fonts. False for names
+// that their character set's own code page reads.
+bool EncodingCodePageFromName(std::string_view name, unsigned& codePage);
+
+// The charset a page names in its head, looked for before the page is read
+// so that text ahead of the META element (its TITLE) is read in it too: the
+// CONTENT of the first META whose HTTP-EQUIV is "content-type", or the value
+// of a META CHARSET attribute, searched up to the BODY tag and at most
+// kHeadCharsetScanBytes into the page; comments are passed over. Nothing
+// when there is none.
+constexpr std::size_t kHeadCharsetScanBytes = 8192;
+std::optional<std::string> FindHeadCharset(std::string_view page);
 
 // Shift-JIS lead byte of a 7-bit JIS row byte.
 unsigned char JisLeadByte(unsigned char row);

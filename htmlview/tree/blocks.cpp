@@ -144,9 +144,24 @@ int TBlock::PaddingAndBorder() const {
   return Box[PaddingLeft] + Box[PaddingRight] + Box[BorderLeftWidth] + Box[BorderRightWidth];
 }
 
+void TBlock::ContentWidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
+  // Taken before the content is asked: a table laid out meanwhile starts a
+  // new epoch, and what was found then is not kept past it.
+  const int epoch = Document ? Document->WidthRangeEpoch : 0;
+  if (epoch != 0 && epoch == rangeEpoch_) {
+    minWidth = rangeMin_;
+    maxWidth = rangeMax_;
+    return;
+  }
+  Content->WidthRange(canvas, minWidth, maxWidth);
+  rangeEpoch_ = epoch;
+  rangeMin_ = minWidth;
+  rangeMax_ = maxWidth;
+}
+
 int TBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int autoCount) {
   int minW = 0, maxW = 0;
-  Content->WidthRange(canvas, minW, maxW);
+  ContentWidthRange(canvas, minW, maxW);
   const int pb = PaddingAndBorder();
   int width = Box[Width];
   auto fill = [&] {
@@ -195,7 +210,7 @@ void TBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
   minWidth = maxWidth = 0;
   if (DisplayNone) return;
   int minW = 0, maxW = 0;
-  Content->WidthRange(canvas, minW, maxW);
+  ContentWidthRange(canvas, minW, maxW);
   TBoxArray b = Box;
   int autoCount = 0;
   BorderBoxOf(BoxProps, 0, 400, EmSize, ExSize, autoCount, b);

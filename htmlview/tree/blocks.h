@@ -113,12 +113,19 @@ class TBlock : public TSectionBase {
                    int refX, int refY);
   // Prepares the background picture for tiling; false when it cannot be used.
   bool PrepareTiles();
+  // The content's width range, kept for the rest of the document's width
+  // range epoch: a block's range is asked for by every block around it and
+  // by its own layout, and nesting must not cost more than the content.
+  void ContentWidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth);
   // Horizontal frame: margins, paddings and borders of both sides.
   int HorizontalFrame() const;
   int PaddingAndBorder() const;
 
  private:
   bool tilesReady_ = false;
+  int rangeEpoch_ = 0;
+  int rangeMin_ = 0;
+  int rangeMax_ = 0;
 };
 
 class TBodyBlock : public TBlock {

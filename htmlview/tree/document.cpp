@@ -260,6 +260,11 @@ int TSectionList::LayOut(Canvas& canvas, int y, int width, int height, int& maxW
   for (TFormControlObj* control : std::vector<TFormControlObj*>(FormControls)) control->SizeFromFont(canvas);
   canvas.SetTextJustification(0, 0);
   AssignTabOrders();
+  struct TEpochScope {
+    TSectionList& Doc;
+    explicit TEpochScope(TSectionList& doc) : Doc(doc) { Doc.WidthRangeEpoch = Doc.NextWidthRangeEpoch(); }
+    ~TEpochScope() { Doc.WidthRangeEpoch = 0; }
+  } epoch(*this);
   const int result = TCell::LayOut(canvas, y, width, height, maxWidth, curPos);
   for (TGIFImage* gif : AnimatedImages) {
     gif->SetPlaying(false);

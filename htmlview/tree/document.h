@@ -140,11 +140,25 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   TInlineList Inlines;
   int TableNestLevel = 0;
   bool TablePlacementPass = false;
+  // Names the stretch of a layout pass in which width ranges stay as they
+  // are: a new one begins with every pass and with every start and end of
+  // a table's layout (which changes what its width range gives); 0 outside
+  // a layout pass. Blocks keep their content's width range for one stretch.
+  int WidthRangeEpoch = 0;
+  void NewWidthRangeEpoch() {
+    if (WidthRangeEpoch != 0) WidthRangeEpoch = NextWidthRangeEpoch();
+  }
+  int NextWidthRangeEpoch() {
+    widthRangeEpochs_ = widthRangeEpochs_ == INT32_MAX ? 1 : widthRangeEpochs_ + 1;
+    return widthRangeEpochs_;
+  }
   // Filler cells the page's tables made for their spans (bounded per page).
   int TableFillerCells = 0;
   // Panel events (sender is Viewer).
   std::function<void(void*, const std::string&, const std::string&, const std::string&, ThvPanel*)> OnPanelCreate;
   std::function<void(void*, ThvPanel*)> OnPanelDestroy;
+  // Held for a printed copy of the page; nothing here prints.
+  std::function<void(void*, ThvPanel*)> OnPanelPrint;
 
   // --- creation and reset ----------------------------------------------
   void ResetContent();
@@ -230,6 +244,7 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   std::vector<TabEntry> TabOrder;
   std::uint64_t tabSequence_ = 0;
   bool destroying_ = false;
+  int widthRangeEpochs_ = 0;
   std::unique_ptr<TOwnedPicture> backgroundOwned_;
   bool backgroundInCache_ = false;
 };

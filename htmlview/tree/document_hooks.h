@@ -200,6 +200,9 @@ std::unique_ptr<TDocumentTimer> MakeControlTimer(platform::ui::TComponent* owner
 class TDocumentHost {
  public:
   virtual ~TDocumentHost() = default;
+  // The Sender of the document's events (panel events): the viewer control
+  // that shows the document.
+  virtual void* EventSender() { return this; }
   // Repaint the whole paint panel, or a rectangle of it (panel coordinates).
   virtual void InvalidatePanel() {}
   virtual void InvalidatePanelRect(const platform::gfx::Rect& rect) { InvalidatePanel(); }

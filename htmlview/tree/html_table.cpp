@@ -49,18 +49,23 @@ struct GridCell {
 };
 
 // Keeps the document's table nesting level and placement flag for the
-// duration of one table layout and gives them back on every exit.
+// duration of one table layout and gives them back on every exit. The
+// layout changes what the table's width range gives (the shared-out
+// columns stay in ColMin and ColMax), so width ranges kept before it, and
+// during it, are not used after it.
 class NestingScope {
  public:
   explicit NestingScope(TSectionList* document) : document_(document) {
     if (!document_) return;
     savedFlag_ = document_->TablePlacementPass;
     ++document_->TableNestLevel;
+    document_->NewWidthRangeEpoch();
   }
   ~NestingScope() {
     if (!document_) return;
     --document_->TableNestLevel;
     document_->TablePlacementPass = savedFlag_;
+    document_->NewWidthRangeEpoch();
   }
   NestingScope(const NestingScope&) = delete;
   NestingScope& operator=(const NestingScope&) = delete;
@@ -797,7 +802,10 @@ void ThtmlTable::CopySelectionText() {
 std::string ThtmlTable::DumpDetails() const {
   auto list = [](const std::vector<int>& v) {
     std::string s;
-    for (std::size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(v[i]);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i) s += ',';
+      s += std::to_string(v[i]);
+    }
     return s;
   };
   std::string s = "width=" + std::to_string(TotalWidth) + " cols=" + list(ColWidths) + " rows=" + list(RowHeights);

@@ -119,7 +119,8 @@ TImageObj::TImageObj(TSectionList* document, const TAttributeList& attributes, i
         break;
       }
       case HeightSy:
-        if (a->Text.find('%') == std::string::npos && a->Value > 0) SpecHeight = ClampSize(a->Value);
+        // At least 1; a percentage is taken as its number of pixels.
+        SpecHeight = ClampSize(std::max(1, a->Value));
         break;
       case HSpaceSy:
         hspace = SpacingOf(a->Value);
@@ -189,6 +190,29 @@ std::unique_ptr<TImageObj> TImageObj::CreateSimple(TSectionList* document, const
 TImageObj::TImageObj(TSectionList* document) : Document(document) {
   IdDocument = document;
   Align = kAlignBottom;
+}
+
+TImageObj::TImageObj(TSectionList* target, const TImageObj& source)
+    : TFloatingObj(source),
+      Active(source.Active),
+      SpecHeight(source.SpecHeight),
+      Source(source.Source),
+      NoBorder(source.NoBorder),
+      Document(target),
+      Transparent(source.Transparent),
+      IsMap(source.IsMap),
+      UseMap(source.UseMap),
+      MapName(source.MapName),
+      FormControl(source.FormControl) {
+  IdDocument = target;
+  GivenWidth = source.GivenWidth;
+  WidthIsPercent = source.WidthIsPercent;
+  Title = source.Title;
+  AltText = source.AltText;
+}
+
+std::unique_ptr<TFloatingObj> TImageObj::CloneFor(TSectionList* target) const {
+  return std::make_unique<TImageObj>(target, *this);
 }
 
 TImageObj::~TImageObj() {

@@ -29,6 +29,9 @@ class TImageObj : public TFloatingObj {
   // An IMG or INPUT TYPE=image: reads the attributes; `position` is the
   // placeholder index in the text run.
   TImageObj(TSectionList* document, const TAttributeList& attributes, int position);
+  // A copy for another document: the settings from the page, no picture
+  // yet (the copy asks its own document for it when it is laid out).
+  TImageObj(TSectionList* target, const TImageObj& source);
   // Gives the cache entry back, frees an owned picture, leaves the
   // document's registries.
   ~TImageObj() override;
@@ -42,6 +45,7 @@ class TImageObj : public TFloatingObj {
 
   void LayOutObject(TSectionList* document, platform::gfx::Canvas& canvas, TFontObj* fontRun,
                     int availWidth) override;
+  std::unique_ptr<TFloatingObj> CloneFor(TSectionList* target) const override;
   // The bitmap to draw: none for the broken placeholder; the current frame
   // of an animated picture; a bitmap picture as it is.
   const platform::gfx::Bitmap* DisplayImage();

@@ -44,6 +44,17 @@ class TLineBuilder {
   void FinishLine(int count, int y, int floatHeight, bool lastLine);
   void AddBlankLine(int height);
   int LineLength(int start, int n, int fit, int k, int y, bool& lastLine, bool& retry);
+  // The first forced break (character 8) at or after `from`; Length()
+  // when there is none.
+  int NextLineBreak(int from);
+  // The characters of [start, start + count) in the canvas's font whose
+  // widths add up to at most `room`, and that width. Finding a line's end
+  // looks at about twice what the line holds, however long the text after
+  // it: the text is measured in chunks that double in length.
+  int FitText(int start, int count, long long room, long long& width);
+  // The widest character (with the italic allowance) of the font runs over
+  // the first `count` characters.
+  int WidestCharFrom0(int count);
 
   TSection& s_;
   platform::gfx::Canvas& canvas_;
@@ -56,8 +67,23 @@ class TLineBuilder {
   int bottomReached_ = 0;
   int maxWidth_ = 0;
   std::vector<TFloatingObj*> pending_;
-  std::vector<int> extents_;  // FitChars's measures, kept for the next line
+  std::vector<int> extents_;  // FitText's measures, kept for the next line
+  // The first forced break at or after breakSearchedFrom_ (Length() when
+  // none): lines only move forward, so the text is searched once.
+  int breakSearchedFrom_ = -1;
+  int nextBreak_ = -1;
+  // The widest character of the fonts over the first `widestCount_`
+  // characters, for the first line's shortcut (-1 before it is known).
+  int widestCount_ = -1;
+  int widest_ = 0;
 };
+
+namespace {
+// FitText measures a piece of text in chunks of this many characters, then
+// twice as many each time, so that it never measures much more than a line
+// holds.
+constexpr int kFirstFitChunk = 64;
+}  // namespace
 
 int TSection::ClearDistance(IndentManager& floats, int y, int side) const {
   if (side == 0) return 0;
@@ -125,39 +151,82 @@ int TSection::IndentedWidth(platform::gfx::Canvas& canvas, int start, int count,
 
 // --- fitting ----------------------------------------------------------------
 
+int TLineBuilder::NextLineBreak(int from) {
+  if (from < breakSearchedFrom_ || from > nextBreak_) {
+    nextBreak_ = from;
+    while (nextBreak_ < Length() && At(nextBreak_) != kLineBreak) ++nextBreak_;
+  }
+  breakSearchedFrom_ = from;
+  return nextBreak_;
+}
+
+int TLineBuilder::WidestCharFrom0(int count) {
+  if (count != widestCount_) {
+    widest_ = 0;
+    int index = 0;
+    s_.FontRuns.GetFontObjAt(0, index);
+    for (std::size_t r = static_cast<std::size_t>(index); r < s_.FontRuns.Count(); ++r) {
+      const TFontObj* run = s_.FontRuns[r];
+      if (run->Pos >= count) break;
+      widest_ = std::max(widest_, run->MaxCharWidth + run->Overhang);
+    }
+    widestCount_ = count;
+  }
+  return widest_;
+}
+
+int TLineBuilder::FitText(int start, int count, long long room, long long& width) {
+  const int limit = static_cast<int>(std::clamp<long long>(room, -1, 100000000));
+  width = 0;
+  int fit = 0;
+  int chunk = kFirstFitChunk;
+  while (fit < count) {
+    const int from = start + fit;
+    int len = std::min(chunk, count - fit);
+    if (fit + len < count && InsidePair(from + len)) ++len;  // never part a pair
+    int got = 0;
+    const std::u16string_view piece =
+        std::u16string_view(text_).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(len));
+    canvas_.GetTextExtentExPoint(piece, static_cast<int>(limit - width), &got, &extents_);
+    if (got < len) {
+      if (got > 0 && InsidePair(from + got)) {
+        --got;  // never half a pair
+        if (got > 0) width += extents_[static_cast<std::size_t>(got - 1)];
+      } else if (got > 0) {
+        width += extents_[static_cast<std::size_t>(got - 1)];
+      }
+      return fit + got;
+    }
+    width += extents_[static_cast<std::size_t>(len - 1)];
+    fit += len;
+    chunk *= 2;
+  }
+  return fit;
+}
+
 int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
   floatHeight = 0;
   int c = left;
   bool breakAtEnd = false;
-  for (int i = start; i < start + left; ++i) {
-    if (At(i) == kLineBreak) {
-      c = i - start;
-      if (c == 0) return 1;
-      breakAtEnd = true;
-      break;
-    }
+  const int lineBreak = NextLineBreak(start);
+  if (lineBreak < start + left) {
+    c = lineBreak - start;
+    if (c == 0) return 1;
+    breakAtEnd = true;
   }
   const int leftEdge = floats_.LeftEdgeAt(y) + (start == 0 ? s_.FirstIndent : 0);
   const int width = floats_.RightEdgeAt(y) - leftEdge;
 
   // Shortcut: the text surely fits by the widest character of every font
   // that covers it.
-  if (start == 0 && s_.Objects.empty() && s_.Controls.empty()) {
-    int widest = 0, index = 0;
-    s_.FontRuns.GetFontObjAt(start, index);
-    for (std::size_t r = static_cast<std::size_t>(index); r < s_.FontRuns.Count(); ++r) {
-      const TFontObj* run = s_.FontRuns[r];
-      if (run->Pos >= start + c) break;
-      widest = std::max(widest, run->MaxCharWidth + run->Overhang);
-    }
-    if (static_cast<long long>(width) >= static_cast<long long>(c) * widest) return c + (breakAtEnd ? 1 : 0);
-  }
+  if (start == 0 && s_.Objects.empty() && s_.Controls.empty() &&
+      static_cast<long long>(width) >= static_cast<long long>(c) * WidestCharFrom0(c))
+    return c + (breakAtEnd ? 1 : 0);
 
   long long used = 0;
   int count = 0;
   bool nothingPlaced = true;
   int i = start;
-  std::vector<int>& extents = extents_;
   while (count < c) {
     const char16_t ch = At(i);
     if (ch == kObject) {
@@ -203,14 +272,11 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
         1, std::min({s_.FontRuns.GetFontCountAt(i, Length()), s_.Objects.NextObjectPos(i),
                      s_.Controls.NextControlDistance(i), c - count}));
     canvas_.SetFont(*run->Font);
-    int fit = 0;
-    const auto room = static_cast<int>(std::clamp<long long>(width - used, -1, 100000000));
-    canvas_.GetTextExtentExPoint(std::u16string_view(text_).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(piece)),
-                                 room, &fit, &extents);
-    if (fit < piece && fit > 0 && InsidePair(i + fit)) --fit;  // never half a pair
+    long long fitWidth = 0;
+    const int fit = FitText(i, piece, width - used, fitWidth);
     count += fit;
     if (fit > 0) {
-      used += extents[static_cast<std::size_t>(fit - 1)];
+      used += fitWidth;
       nothingPlaced = false;
     }
     if (fit < piece) break;
@@ -330,8 +396,13 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
     line->LeadBelow = std::max(line->LeadBelow, below);
     line->LeadAbove = std::max(line->LeadAbove, g - b - below);
   };
-  for (const auto& obj : s_.Objects) {
-    if (obj->PlaceholderIndex < start) continue;
+  // Only the objects and controls of the line: both lists are in
+  // placeholder order.
+  const auto firstObject =
+      std::lower_bound(s_.Objects.begin(), s_.Objects.end(), start,
+                       [](const std::unique_ptr<TFloatingObj>& o, int i) { return o->PlaceholderIndex < i; });
+  for (auto it = firstObject; it != s_.Objects.end(); ++it) {
+    const auto& obj = *it;
     if (obj->PlaceholderIndex >= end) break;
     obj->PaintedY = y;
     // An image button scrolls into view at its line, like other controls.
@@ -350,8 +421,10 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
         break;
     }
   }
-  for (const auto& place : s_.Controls) {
-    if (place.Index < start) continue;
+  const auto firstControl = std::lower_bound(s_.Controls.begin(), s_.Controls.end(), start,
+                                             [](const TControlPlace& c, int i) { return c.Index < i; });
+  for (auto it = firstControl; it != s_.Controls.end(); ++it) {
+    const TControlPlace& place = *it;
     if (place.Index >= end) break;
     TFormControlObj* control = place.Control;
     const int g = control->ControlHeight();

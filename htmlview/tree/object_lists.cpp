@@ -30,20 +30,67 @@ int TImageObjList::NextObjectPos(int position) const {
   return it == end() ? kNoneAhead : (*it)->PlaceholderIndex - position;
 }
 
-bool TImageObjList::ObjectAtPoint(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) const {
-  for (const auto& obj : *this) {
+int TImageObjList::GetHeightAt(int position, unsigned char& align, TFloatingObj*& object) const {
+  object = FindObject(position);
+  if (!object) return -1;
+  align = object->Align;
+  return object->ObjHeight + object->VSpaceTop + object->VSpaceBottom;
+}
+
+int TImageObjList::GetWidthAt(int position, unsigned char& align, int& leftSpace, int& rightSpace,
+                              TFloatingObj*& object) const {
+  object = FindObject(position);
+  if (!object) return -1;
+  align = object->Align;
+  leftSpace = object->HSpaceLeft;
+  rightSpace = object->HSpaceRight;
+  return object->ObjWidth;
+}
+
+void TImageObjList::DecrementPositions(int position) {
+  for (auto& obj : *this)
+    if (obj->PlaceholderIndex > position) --obj->PlaceholderIndex;
+}
+
+namespace {
+
+// The first picture whose drawn area (inside its link border) holds the
+// point, with the point in the picture's own coordinates.
+TImageObj* PictureUnder(const TImageObjList& list, int x, int y, int& xInPicture, int& yInPicture) {
+  for (const auto& obj : list) {
     auto* image = dynamic_cast<TImageObj*>(obj.get());
     if (!image) continue;
     const int border = image->HasLinkBorder ? 2 : 0;
     const int dx = x - obj->PaintedX, dy = y - obj->PaintedY;
     if (dx >= 0 && dx < obj->ObjWidth - border && dy >= 0 && dy < obj->ObjHeight - border) {
-      object = obj.get();
-      xInObject = dx;
-      yInObject = dy;
-      return true;
+      xInPicture = dx;
+      yInPicture = dy;
+      return image;
     }
   }
-  return false;
+  return nullptr;
+}
+
+}  // namespace
+
+bool TImageObjList::PictureAt(int x, int y, TPictureHit& hit) const {
+  hit = TPictureHit{};
+  TImageObj* image = PictureUnder(*this, x, y, hit.X, hit.Y);
+  if (!image) return false;
+  hit.Picture = image;
+  hit.IsMap = image->IsMap;
+  hit.Position = image->PlaceholderIndex;
+  if (image->UseMap) {
+    hit.Map = image->FindMap();
+    hit.MapFound = hit.Map != nullptr;
+  }
+  return true;
+}
+
+bool TImageObjList::ObjectAtPoint(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) const {
+  TImageObj* image = PictureUnder(*this, x, y, xInObject, yInObject);
+  if (image) object = image;
+  return image != nullptr;
 }
 
 TFormControlObj* TFormControlList::FindControl(int index) const {

@@ -9,6 +9,8 @@
 
 class TFloatingObj;
 class TFormControlObj;
+class TImageObj;
+class TMapItem;
 
 class TImageObjList : public std::vector<std::unique_ptr<TFloatingObj>> {
  public:
@@ -17,6 +19,29 @@ class TImageObjList : public std::vector<std::unique_ptr<TFloatingObj>> {
   // Distance from `position` to the first object at or after it; 9999 when
   // there is none.
   int NextObjectPos(int position) const;
+  // Height of the object at `position` with its vertical spaces, and its
+  // alignment; -1 when none stands there.
+  int GetHeightAt(int position, unsigned char& align, TFloatingObj*& object) const;
+  // Width of the object at `position` (without its spaces), its alignment
+  // and its two horizontal spaces; -1 when none stands there.
+  int GetWidthAt(int position, unsigned char& align, int& leftSpace, int& rightSpace, TFloatingObj*& object) const;
+  // One character at `position` was removed from the run: every object
+  // after it moves one to the left.
+  void DecrementPositions(int position);
+  // What the link hit test needs of the picture under a point (panels are
+  // skipped): the picture, its client-side map (USEMAP names one of the
+  // document's maps, found by exact name), ISMAP, its placeholder and the
+  // point in the picture's own coordinates.
+  struct TPictureHit {
+    TImageObj* Picture = nullptr;
+    TMapItem* Map = nullptr;
+    bool MapFound = false;
+    bool IsMap = false;
+    int Position = 0;
+    int X = 0;
+    int Y = 0;
+  };
+  bool PictureAt(int x, int y, TPictureHit& hit) const;
   // The first picture (panels answer for themselves) whose drawn area holds
   // the point: inside the link border when it has one. Gives the point in
   // the picture's own coordinates.

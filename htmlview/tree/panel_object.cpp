@@ -18,13 +18,12 @@ constexpr int kOffScreen = -4000;
 
 int Spacing(int value) { return std::abs(std::clamp(value, -40, 40)); }
 
+void* EventSenderOf(TSectionList* document) { return document->Viewer ? document->Viewer->EventSender() : nullptr; }
+
 }  // namespace
 
-TPanelObj::TPanelObj(TSectionList* document, TCellBasic*, const TAttributeList& attributes, int position)
-    : Document(document) {
-  IdDocument = document;
-  PlaceholderIndex = position;
-  platform::ui::TWinControl* paintPanel = document ? document->PaintPanel : nullptr;
+void TPanelObj::MakePanel() {
+  platform::ui::TWinControl* paintPanel = Document ? Document->PaintPanel : nullptr;
   Panel.reset(new ThvPanel(paintPanel));
   Panel->SetParent(paintPanel);
   Panel->SetBounds(kOffScreen, kOffScreen, 30, 20);
@@ -34,6 +33,13 @@ TPanelObj::TPanelObj(TSectionList* document, TCellBasic*, const TAttributeList& 
   Panel->Ctl3D = false;
   Panel->SetParentFont(false);
   if (!paintPanel) Panel->Hide();  // without a paint panel it would stand alone on the screen
+}
+
+TPanelObj::TPanelObj(TSectionList* document, TCellBasic*, const TAttributeList& attributes, int position)
+    : Document(document) {
+  IdDocument = document;
+  PlaceholderIndex = position;
+  MakePanel();
   Align = kAlignBottom;
   HSpaceLeft = 3;
   std::string name, type, source;
@@ -95,16 +101,34 @@ TPanelObj::TPanelObj(TSectionList* document, TCellBasic*, const TAttributeList& 
   HSpaceRight = HSpaceLeft;
   VSpaceBottom = VSpaceTop;
   Panel->SetCaption(u"");
-  if (document && document->OnPanelCreate) document->OnPanelCreate(document->Viewer, name, type, source, Panel.get());
+  if (document && document->OnPanelCreate) document->OnPanelCreate(EventSenderOf(document), name, type, source, Panel.get());
   ObjWidth = Panel->Width();
   ObjHeight = Panel->Height();
   if (document) document->Panels.push_back(this);
 }
 
+TPanelObj::TPanelObj(TSectionList* target, const TPanelObj& source)
+    : TFloatingObj(source), Document(target), Ratio(source.Ratio) {
+  IdDocument = target;
+  GivenWidth = source.GivenWidth;
+  WidthIsPercent = source.WidthIsPercent;
+  Title = source.Title;
+  AltText = source.AltText;
+  MakePanel();
+  Panel->SetBounds(kOffScreen, kOffScreen, ObjWidth, ObjHeight);
+  Panel->SetCaption(u"");
+  Panel->PanelShown = !source.Panel || source.Panel->PanelShown;
+  if (Document) Document->Panels.push_back(this);
+}
+
+std::unique_ptr<TFloatingObj> TPanelObj::CloneFor(TSectionList* target) const {
+  return std::make_unique<TPanelObj>(target, *this);
+}
+
 TPanelObj::~TPanelObj() {
   if (Document) {
     Document->ForgetPanel(this);
-    if (Document->OnPanelDestroy && Panel) Document->OnPanelDestroy(Document->Viewer, Panel.get());
+    if (Document->OnPanelDestroy && Panel) Document->OnPanelDestroy(EventSenderOf(Document), Panel.get());
   }
   Panel.reset();
 }

@@ -156,6 +156,8 @@ class TFloatingObj : public TIDObject {
   // Fixes ObjWidth and ObjHeight for the available width.
   virtual void LayOutObject(TSectionList* document, platform::gfx::Canvas& canvas, TFontObj* fontRun,
                             int availWidth) = 0;
+  // A copy of the object for a copy of its text run in `target`.
+  virtual std::unique_ptr<TFloatingObj> CloneFor(TSectionList* target) const = 0;
 };
 
 // Alignment codes.

@@ -307,9 +307,18 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
       const int bottom = baseline + run->Descent - yOff;
       canvas.FillRect(gfx::Rect{x, bottom - run->FontHeight, x + 1, bottom}, canvas.GetTextColor());
     }
-    canvas.TextOut(0, 0, piece);
+    if (Preformatted) {
+      // Preformatted text does not wrap: it is cut at the cell's clip width
+      // (a wide PRE in a narrow table cell stays inside its cell).
+      const gfx::Rect band{floats.BaseX, INT_MIN / 4, floats.BaseX + floats.ClipWidth, INT_MAX / 4};
+      canvas.ExtTextOut(0, 0, gfx::text_out::kClipped, &band, piece);
+    } else {
+      canvas.TextOut(0, 0, piece);
+    }
     const int newX = canvas.GetCurrentPosition().X;
-    if (run->Focused && run->TabControl) {
+    // Every run of a focused link gets the frame (a link split by a font
+    // change has one tab stop, on its first run).
+    if (run->Focused) {
       const int bottom = baseline + run->Descent - yOff;
       const gfx::Color savedText = canvas.SetTextColor(gfx::kBlack);
       const gfx::Brush savedBrush = canvas.GetBrush();
@@ -378,11 +387,10 @@ bool TSection::ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int
 int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
                      TFormControlObj*& formControl, std::string& title) {
   int flags = 0;
-  TFloatingObj* object = nullptr;
-  int ix = 0, iy = 0;
-  if (!Objects.empty() && ObjectAt(x, y, object, ix, iy)) {
-    auto* image = dynamic_cast<TImageObj*>(object);
-    if (!image) return flags;  // a panel answers for itself
+  TImageObjList::TPictureHit hit;
+  if (!Objects.empty() && Objects.PictureAt(x, y, hit)) {
+    TImageObj* image = hit.Picture;
+    const int ix = hit.X, iy = hit.Y;
     if (!image->Title.empty()) title = image->Title;
     else title = image->AltText;
     if (!title.empty()) flags |= kTitleFound;
@@ -393,10 +401,10 @@ int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarg
       formControl = image->FormControl;
       return flags | kFormControlFound;
     }
-    if (TMapItem* map = image->FindMap()) {
+    if (hit.MapFound) {
       // A client-side map: the area under the point gives link and title.
       std::string areaTitle;
-      if (map->AreaAt(ix, iy, areaTitle, urlTarget)) {
+      if (hit.Map->AreaAt(ix, iy, areaTitle, urlTarget)) {
         flags |= kLinkFound;
         if (!areaTitle.empty()) {
           title = areaTitle;
@@ -405,11 +413,11 @@ int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarg
       }
       return flags;
     }
-    TFontObj* run = FontRuns.GetFontObjAt(image->PlaceholderIndex);
+    TFontObj* run = FontRuns.GetFontObjAt(hit.Position);
     if (run && !run->UrlTarget.Url.empty()) {
       urlTarget = std::make_unique<TUrlTarget>();
       urlTarget->CopyLink(run->UrlTarget);
-      if (image->IsMap) {
+      if (hit.IsMap) {
         // A server-side map gets the point inside the picture.
         char point[40];
         std::snprintf(point, sizeof point, "?%d,%d", ix, iy);

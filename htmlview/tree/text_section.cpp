@@ -9,6 +9,8 @@
 #include "htmlview/parse/symbols.h"
 #include "htmlview/style/properties.h"
 #include "htmlview/tree/document.h"
+#include "htmlview/tree/image_object.h"
+#include "htmlview/tree/panel_object.h"
 #include "htmlview/util/attributes.h"
 #include "htmlview/util/char_buffers.h"
 #include "platform/text/case.h"
@@ -59,6 +61,31 @@ TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, con
   const std::string& align = TextOf(props.Values[StyleProp::TextAlign]);
   AlignMode = align == "right" ? 3 : align == "center" ? 2 : align == "justify" ? 4 : 1;
   (void)cell;
+}
+
+TSection::TSection(TSectionList* target, const TSection& source)
+    : TSectionBase(target, source),
+      TextBuffer(source.TextBuffer),
+      BreakFlags(source.BreakFlags),
+      Building(false),
+      Controls(source.Controls),
+      AlignMode(source.AlignMode),
+      ClearSide(source.ClearSide),
+      CssLineHeight(source.CssLineHeight),
+      FirstIndent(source.FirstIndent),
+      FirstIndentPercent(source.FirstIndentPercent),
+      Preformatted(source.Preformatted) {
+  // A run copied while it was still taking text gets its closing flag.
+  if (BreakFlags.size() < TextBuffer.size() + 1) BreakFlags.resize(TextBuffer.size() + 1, 'y');
+  for (const auto& run : source.FontRuns) {
+    TFontObj* copy = FontRuns.Add(std::make_unique<TFontObj>(this, *run));
+    if (copy->LinkFonts) copy->JoinLinks();
+  }
+  for (const auto& object : source.Objects) Objects.push_back(object->CloneFor(target));
+}
+
+std::unique_ptr<TSectionBase> TSection::CloneFor(TSectionList* target) const {
+  return std::make_unique<TSection>(target, *this);
 }
 
 TSection::~TSection() {
@@ -199,6 +226,19 @@ TFloatingObj* TSection::PlaceObject(std::unique_ptr<TFloatingObj> object, int so
   AppendText(std::u16string_view(&c, 1), &sourceIndex, noBreak || Preformatted);
   Objects.push_back(std::move(object));
   return Objects.back().get();
+}
+
+TImageObj* TSection::PlaceImage(const TAttributeList& attributes, TCellBasic*, int sourceIndex, bool noBreak) {
+  if (!Building) return nullptr;
+  return static_cast<TImageObj*>(
+      PlaceObject(std::make_unique<TImageObj>(Document, attributes, Length()), sourceIndex, noBreak));
+}
+
+TPanelObj* TSection::PlacePanel(TSectionList* document, const TAttributeList& attributes, int sourceIndex,
+                                TCellBasic* cell, bool noBreak) {
+  if (!Building) return nullptr;
+  return static_cast<TPanelObj*>(
+      PlaceObject(std::make_unique<TPanelObj>(document, cell, attributes, Length()), sourceIndex, noBreak));
 }
 
 void TSection::PlaceControl(TFormControlObj* control, int sourceIndex, bool noBreak) {

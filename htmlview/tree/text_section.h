@@ -24,6 +24,8 @@ class TProperties;
 class TokenObj;
 class TAttributeList;
 class TCellBasic;
+class TPanelObj;
+class TImageObj;
 
 namespace text_chars {
 constexpr char16_t kFormControl = 2;
@@ -62,7 +64,14 @@ class TSection : public TSectionBase {
   // no link is open), properties of the element, attribute list or none.
   TSection(TSectionList* document, bool firstLine, TCellBasic* cell, const TUrlTarget* urlTarget,
            TProperties& props, const TAttributeList* attributes);
+  // A copy for another document: the finished text with its break flags,
+  // font runs (link runs join the target's Links, without tab stops),
+  // copies of its pictures and panels, the same form controls, alignment,
+  // clear side, line height and indents. It has no lines until it is laid
+  // out.
+  TSection(TSectionList* target, const TSection& source);
   ~TSection() override;
+  std::unique_ptr<TSectionBase> CloneFor(TSectionList* target) const override;
 
   int SectionNumber = 0;
   int LayoutStamp = 0;
@@ -100,6 +109,14 @@ class TSection : public TSectionBase {
   // Adds an object (picture or panel) made for this run at the current
   // length: its PlaceholderIndex is set and a character 4 appended.
   TFloatingObj* PlaceObject(std::unique_ptr<TFloatingObj> object, int sourceIndex, bool noBreak = false);
+  // An IMG at the current length: its picture object stands for a
+  // character 4; given back so that it can take its style.
+  TImageObj* PlaceImage(const TAttributeList& attributes, TCellBasic* cell, int sourceIndex, bool noBreak = false);
+  // A PANEL at the current length: the panel is made from the element's
+  // attributes (the document's OnPanelCreate fires) and stands for a
+  // character 4.
+  TPanelObj* PlacePanel(TSectionList* document, const TAttributeList& attributes, int sourceIndex,
+                        TCellBasic* cell, bool noBreak = false);
   // Adds a form control at the current length with a character 2; a
   // control that must not be parted from the one before it gets the break
   // flag "n".

@@ -87,3 +87,12 @@ std::string FullFileName(std::string_view name) {
   }
   return out;
 }
+
+std::string ShownFileName(std::string_view fullName, std::string_view written) {
+  if (fullName.empty() || fullName[0] != '\\' || fullName.rfind("\\\\", 0) == 0) return std::string(fullName);
+  std::string shown(fullName.substr(1));
+  if (written.find('/') != std::string_view::npos)
+    for (char& c : shown)
+      if (c == '\\') c = '/';
+  return shown;
+}

@@ -17,3 +17,7 @@ std::string ExtractFileExt(std::string_view name);
 // name from the catalog root), "." and ".." are resolved (".." stops at the
 // root) and separators become "\" ("/" for a POSIX name).
 std::string FullFileName(std::string_view name);
+// A full name as the user knows it, for messages: a name from the catalog
+// root loses its leading "\", and its folders are separated by "/" when the
+// name as written (a link, say) used "/". Other names stay as they are.
+std::string ShownFileName(std::string_view fullName, std::string_view written);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "htmlview/images/builtin_pictures.h"
 #include "htmlview/images/image_cache.h"
@@ -267,7 +268,9 @@ void THTMLViewer::LoadDocumentFile(const std::string& name, std::uint8_t kind) {
         if (!text) throw EInOutError("Cannot open file \"" + DocFileName + "\"");
         DocSource = std::move(*text);
       }
-      Parse(kind, file, true);
+      // A picture is named by its full name: a name relative to a folder
+      // would be taken from the picture's own folder once more.
+      Parse(kind, DocFileName, true);
       parsed = true;
       FinishParse();
     } catch (...) {
@@ -708,7 +711,12 @@ void THTMLViewer::SetServerRoot(const std::string& root) {
   FServerRoot = s;
 }
 
-void THTMLViewer::SetPrintScale(double value) { FPrintScale = std::clamp(value, 0.25, 4.0); }
+double ClampPrintScale(double scale) {
+  // A value that is not a number keeps the default scale.
+  return std::isnan(scale) ? 1.0 : std::clamp(scale, 0.25, 4.0);
+}
+
+void THTMLViewer::SetPrintScale(double value) { FPrintScale = ClampPrintScale(value); }
 
 void THTMLViewer::SethtOptions(ThtmlViewerOptions options) {
   if (options == FOptions && !InCreation) return;
@@ -741,7 +749,10 @@ void THTMLViewer::SetOnPanelDestroy(TPanelDestroyEvent handler) {
   FOnPanelDestroy = handler;
   SectionList->OnPanelDestroy = std::move(handler);
 }
-void THTMLViewer::SetOnPanelPrint(std::function<void(void*, ThvPanel*)> handler) { FOnPanelPrint = std::move(handler); }
+void THTMLViewer::SetOnPanelPrint(TPanelPrintEvent handler) {
+  FOnPanelPrint = handler;
+  SectionList->OnPanelPrint = std::move(handler);
+}
 void THTMLViewer::SetOnFormSubmit(TFormSubmitEvent handler) { FOnFormSubmit = std::move(handler); }
 
 // --- the document's host ------------------------------------------------------------------------

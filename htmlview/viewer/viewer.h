@@ -19,6 +19,7 @@
 #include "htmlview/build/builder.h"
 #include "htmlview/util/url_target.h"
 #include "htmlview/tree/document.h"
+#include "htmlview/tree/panel_object.h"
 #include "htmlview/util/free_list.h"
 #include "platform/ui/control.h"
 #include "platform/ui/scroll_bar.h"
@@ -97,9 +98,15 @@ using TFileBrowseEvent = std::function<void(TObject* Sender, TFormControlObj* Ob
 // A linked style sheet or other named file: the handler gives its bytes and
 // true, or false to have the file read.
 using TGetStreamEvent = std::function<bool(TObject* Sender, const std::string& Name, std::string& Bytes)>;
-using TPanelCreateEvent = std::function<void(void* Sender, const std::string& ID, const std::string& ClassName,
-                                             const std::string& Param, ThvPanel* Panel)>;
-using TPanelDestroyEvent = std::function<void(void* Sender, ThvPanel* Panel)>;
+// A printed page's header or footer: the handler draws onto the page's
+// canvas (page number, width and height in pixels) and may stop the
+// printing. Nothing in this system prints, so both events are only held.
+using TPagePrinted = std::function<void(TObject* Sender, platform::gfx::Canvas& Canvas, int NumPage, int W, int H,
+                                        bool& StopPrinting)>;
+// The print scale is kept within 0.25..4.0.
+double ClampPrintScale(double scale);
+// The panel events (TPanelCreateEvent, TPanelDestroyEvent, TPanelPrintEvent)
+// are those of the document's panels.
 
 // One history entry's extra data.
 class PositionObj {
@@ -251,6 +258,9 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   TGetStreamEvent OnhtStreamRequest;
   TParseEvent OnParseBegin;
   platform::ui::TNotifyEvent OnParseEnd;
+  // Held for printed pages (the frame viewer hands its own on).
+  TPagePrinted OnPrintHeader;
+  TPagePrinted OnPrintFooter;
   // Drag events forwarded from the paint panel with the viewer as sender.
   std::function<void(TObject* Sender, TObject* Source, int X, int Y)> OnDragDrop;
   std::function<void(TObject* Sender, TObject* Source, int X, int Y, bool& Accept)> OnDragOver;
@@ -265,7 +275,7 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   void SetOnObjectChange(TObjectClickEvent handler);
   void SetOnPanelCreate(TPanelCreateEvent handler);
   void SetOnPanelDestroy(TPanelDestroyEvent handler);
-  void SetOnPanelPrint(std::function<void(void* Sender, ThvPanel* Panel)> handler);
+  void SetOnPanelPrint(TPanelPrintEvent handler);
   void SetOnFormSubmit(TFormSubmitEvent handler);
   const TGetBitmapEvent& OnBitmapRequest() const { return FOnBitmapRequest; }
   const TGetImageEvent& OnImageRequest() const { return FOnImageRequest; }
@@ -277,6 +287,7 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   const TObjectClickEvent& OnObjectChange() const { return FOnObjectChange; }
   const TPanelCreateEvent& OnPanelCreate() const { return FOnPanelCreate; }
   const TPanelDestroyEvent& OnPanelDestroy() const { return FOnPanelDestroy; }
+  const TPanelPrintEvent& OnPanelPrint() const { return FOnPanelPrint; }
   const TFormSubmitEvent& OnFormSubmit() const { return FOnFormSubmit; }
 
   // --- painting and scrolling (viewer_paint.cpp) -------------------------------------------
@@ -325,6 +336,7 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   static bool IsWordChar(char16_t c);
 
   // --- the document's host ----------------------------------------------------------------
+  void* EventSender() override { return static_cast<TObject*>(this); }
   void InvalidatePanel() override;
   void InvalidatePanelRect(const platform::gfx::Rect& rect) override;
   void LayoutProgress(int percent) override { ProgressStep(percent); }
@@ -437,7 +449,7 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   TObjectClickEvent FOnObjectClick, FOnObjectFocus, FOnObjectBlur, FOnObjectChange;
   TPanelCreateEvent FOnPanelCreate;
   TPanelDestroyEvent FOnPanelDestroy;
-  std::function<void(void*, ThvPanel*)> FOnPanelPrint;
+  TPanelPrintEvent FOnPanelPrint;
   TFormSubmitEvent FOnFormSubmit;
 };
 

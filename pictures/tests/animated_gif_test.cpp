@@ -286,7 +286,9 @@ TEST_F(AnimatedGif, FramesCutAtAnyBitOfTheMask) {
       for (int x = 0; x < 3; ++x) {
         const bool own = x == places[k][0] && y == places[k][1];
         EXPECT_EQ(mask->Pixel(x, y), own ? gfx::kBlack : kWhite) << "frame " << k << " at " << x << "," << y;
-        if (own) EXPECT_EQ(frame.Pixel(x, y), kGreen) << "frame " << k;
+        if (own) {
+          EXPECT_EQ(frame.Pixel(x, y), kGreen) << "frame " << k;
+        }
       }
     }
   }

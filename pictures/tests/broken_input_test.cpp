@@ -8,6 +8,7 @@
 #include "pictures/picture_errors.h"
 #include "pictures/png_reader.h"
 #include "pictures/tests/support/test_files.h"
+#include "tools/test_corpora.h"
 
 using pictures::testing::ReadFileBytes;
 using Bytes = std::vector<std::uint8_t>;
@@ -24,7 +25,7 @@ std::vector<Bytes> Damaged(const Bytes& data) {
   };
   for (std::size_t cut = 1; cut < data.size(); cut += 1 + data.size() / 40)
     out.emplace_back(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 60 && !data.empty(); ++i) {
     Bytes d = data;
     const int changes = 1 + static_cast<int>(next() % 4);
     for (int k = 0; k < changes; ++k) d[next() % d.size()] = static_cast<std::uint8_t>(next());
@@ -37,7 +38,7 @@ TEST(BrokenInput, DamagedPngFiles) {
   // Damage within a chunk breaks its CRC, and a file cut short loses its
   // data or its CRC: each damaged file either fails with the reader's own
   // errors or decodes to a whole picture of the original's size.
-  const std::string dir = std::string(CORPORA_DIR) + "/png/pngsuite/";
+  const std::string dir = corpora::Folder(corpora::kPngSuite);
   for (const char* name : {"basn0g01.png", "basn2c16.png", "basn3p04-31i.png", "basn6a08.png", "ftbbn3p08.png"}) {
     SCOPED_TRACE(name);
     const Bytes original = ReadFileBytes(dir + name);
@@ -70,9 +71,12 @@ TEST(BrokenInput, DamagedPngFiles) {
 }
 
 TEST(BrokenInput, DamagedGifFiles) {
-  const std::string dir = std::string(CORPORA_DIR) + "/gif-jpeg/";
+  const std::string dir = corpora::Folder(corpora::kImages);
   for (const char* name : {"triangle-001.gif", "video-001.interlaced.gif", "video-001.5bpp.gif"}) {
-    for (const Bytes& data : Damaged(ReadFileBytes(dir + name))) {
+    SCOPED_TRACE(name);
+    const Bytes original = ReadFileBytes(dir + name);
+    ASSERT_FALSE(original.empty());
+    for (const Bytes& data : Damaged(original)) {
       bool still = false;
       auto image = GifImageFromStream(data, still);
       if (image) {

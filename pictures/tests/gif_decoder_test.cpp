@@ -11,6 +11,7 @@
 #include "pictures/tests/support/gif_writer.h"
 #include "pictures/tests/support/image_compare.h"
 #include "pictures/tests/support/test_files.h"
+#include "tools/test_corpora.h"
 
 using pictures::MakeRgb;
 using pictures::PixelImage;
@@ -18,7 +19,7 @@ using namespace pictures::testing;
 
 namespace {
 
-const std::string kGifJpeg = std::string(CORPORA_DIR) + "/gif-jpeg/";
+std::string Corpus(const std::string& name) { return corpora::File(corpora::kImages, name); }
 
 std::string ReadError(const Bytes& data) {
   TGif gif;
@@ -74,7 +75,7 @@ PixelImage Strip(const Bytes& data, PixelImage* maskOut = nullptr) {
 
 PixelImage Png(const std::string& name) {
   TPNGImage png;
-  png.LoadFromStream(ReadFileBytes(kGifJpeg + name));
+  png.LoadFromStream(ReadFileBytes(Corpus(name)));
   return png.Pixels();
 }
 
@@ -97,7 +98,7 @@ TEST(GifCorpus, EachGifIsCloseToItsRendering) {
   // reduced to a palette, so they match within the palette's error.
   for (const auto& [gif, png] : kGifRenderings) {
     SCOPED_TRACE(gif);
-    const PixelImage strip = Strip(ReadFileBytes(kGifJpeg + gif));
+    const PixelImage strip = Strip(ReadFileBytes(Corpus(gif)));
     const PixelImage want = Png(png);
     ASSERT_EQ(strip.Width(), want.Width());
     ASSERT_EQ(strip.Height(), want.Height());
@@ -106,8 +107,8 @@ TEST(GifCorpus, EachGifIsCloseToItsRendering) {
 }
 
 TEST(GifCorpus, InterlacedGifEqualsPlainOne) {
-  ExpectSame(Strip(ReadFileBytes(kGifJpeg + "video-001.interlaced.gif")),
-             Strip(ReadFileBytes(kGifJpeg + "video-001.gif")));
+  ExpectSame(Strip(ReadFileBytes(Corpus("video-001.interlaced.gif"))),
+             Strip(ReadFileBytes(Corpus("video-001.gif"))));
 }
 
 // ImageMagick, where installed, decodes the same files: pixels must match.
@@ -116,14 +117,14 @@ TEST(GifCorpus, EachGifEqualsImageMagicksDecoding) {
   for (const char* name : {"video-001.gif", "video-001.interlaced.gif", "video-001.5bpp.gif", "video-005.gray.gif",
                            "triangle-001.gif"}) {
     SCOPED_TRACE(name);
-    const std::string command = "convert '" + kGifJpeg + name + "' -background black -flatten rgb:-";
+    const std::string command = "convert '" + Corpus(name) + "' -background black -flatten rgb:-";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     Bytes rgb;
     std::uint8_t buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) rgb.insert(rgb.end(), buffer, buffer + n);
     pclose(pipe);
-    const PixelImage strip = Strip(ReadFileBytes(kGifJpeg + name));
+    const PixelImage strip = Strip(ReadFileBytes(Corpus(name)));
     ASSERT_EQ(rgb.size(), static_cast<std::size_t>(strip.Width() * strip.Height() * 3));
     for (int y = 0; y < strip.Height(); ++y)
       for (int x = 0; x < strip.Width(); ++x) {
@@ -135,7 +136,7 @@ TEST(GifCorpus, EachGifEqualsImageMagicksDecoding) {
 
 TEST(GifCorpus, TransparentTriangleHasMask) {
   PixelImage mask;
-  const PixelImage strip = Strip(ReadFileBytes(kGifJpeg + "triangle-001.gif"), &mask);
+  const PixelImage strip = Strip(ReadFileBytes(Corpus("triangle-001.gif")), &mask);
   ASSERT_EQ(strip.Width(), 256);
   ASSERT_EQ(mask.Width(), 256);
   ASSERT_EQ(mask.BitsPerPixel(), 1);

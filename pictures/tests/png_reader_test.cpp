@@ -15,6 +15,7 @@
 #include "pictures/picture_errors.h"
 #include "pictures/tests/support/png_writer.h"
 #include "pictures/tests/support/test_files.h"
+#include "tools/test_corpora.h"
 
 using pictures::MakeRgb;
 using pictures::PixelImage;
@@ -22,8 +23,7 @@ using namespace pictures::testing;
 
 namespace {
 
-const std::string kSuite = std::string(CORPORA_DIR) + "/png/pngsuite/";
-const std::string kPng = std::string(CORPORA_DIR) + "/png/";
+std::string Png(const std::string& name) { return corpora::File(corpora::kPng, name); }
 
 std::string LoadError(const Bytes& data) {
   TPNGImage png;
@@ -144,12 +144,13 @@ void ExpectSamePixels(const PixelImage& a, const PixelImage& b, const std::strin
 }
 
 TEST(PngSuite, EveryFileEqualsItsDump) {
-  const auto names = ListFiles(kSuite, ".png");
+  const std::string suite = corpora::Folder(corpora::kPngSuite);
+  const auto names = ListFiles(suite, ".png");
   ASSERT_GT(names.size(), 30u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const Bytes data = ReadFileBytes(kSuite + name);
-    const Sng sng = ReadSng(kSuite + name.substr(0, name.size() - 4) + ".sng");
+    const Bytes data = ReadFileBytes(suite + name);
+    const Sng sng = ReadSng(suite + name.substr(0, name.size() - 4) + ".sng");
     TPNGImage png;
     ASSERT_NO_THROW(png.LoadFromStream(data));
     const PixelImage& px = png.Pixels();
@@ -169,8 +170,8 @@ TEST(PngSuite, InterlacedFilesEqualTheirTwins) {
   for (const auto& [interlaced, plain] : {std::pair{"gray-gradient.interlaced.png", "gray-gradient.png"},
                                           std::pair{"benchRGB-interlace.png", "benchRGB.png"}}) {
     TPNGImage a, b;
-    a.LoadFromStream(ReadFileBytes(kPng + interlaced));
-    b.LoadFromStream(ReadFileBytes(kPng + plain));
+    a.LoadFromStream(ReadFileBytes(Png(interlaced)));
+    b.LoadFromStream(ReadFileBytes(Png(plain)));
     // The interlaced gradient carries a gAMA chunk its twin lacks.
     std::uint8_t gamma[256];
     FillGamma(gamma, FileGamma(a));
@@ -179,15 +180,15 @@ TEST(PngSuite, InterlacedFilesEqualTheirTwins) {
 }
 
 TEST(PngSuite, BrokenFilesFailCleanly) {
-  EXPECT_EQ(LoadError(ReadFileBytes(kPng + "invalid-crc32.png")), Message(png_messages::kCorrupted));
-  EXPECT_EQ(LoadError(ReadFileBytes(kPng + "invalid-trunc.png")), Message(png_messages::kCorrupted));
-  EXPECT_NE(LoadError(ReadFileBytes(kPng + "invalid-zlib.png")), "");
+  EXPECT_EQ(LoadError(ReadFileBytes(Png("invalid-crc32.png"))), Message(png_messages::kCorrupted));
+  EXPECT_EQ(LoadError(ReadFileBytes(Png("invalid-trunc.png"))), Message(png_messages::kCorrupted));
+  EXPECT_NE(LoadError(ReadFileBytes(Png("invalid-zlib.png"))), "");
   // Ends right after its image data: loads like a file with IEND.
-  EXPECT_EQ(LoadError(ReadFileBytes(kPng + "invalid-noend.png")), "");
+  EXPECT_EQ(LoadError(ReadFileBytes(Png("invalid-noend.png"))), "");
   // 255 palette entries and pixels that use index 255: loads, and the missing
   // entry reads as black.
   TPNGImage png;
-  png.LoadFromStream(ReadFileBytes(kPng + "invalid-palette.png"));
+  png.LoadFromStream(ReadFileBytes(Png("invalid-palette.png")));
   EXPECT_EQ(png.Pixels().palette.size(), 255u);
   for (int y = 0; y < png.Height(); ++y)
     for (int x = 0; x < png.Width(); ++x)

@@ -119,6 +119,22 @@ fs::path CatalogRoot() {
   return CatalogRootOf(isCurrent);
 }
 
+std::optional<std::string> CatalogNameOf(const fs::path& path) {
+  std::error_code pathError, rootError;
+  const fs::path canonicalPath = fs::weakly_canonical(path, pathError);
+  const fs::path canonicalRoot = fs::weakly_canonical(CatalogRoot(), rootError);
+  if (pathError || rootError) return std::nullopt;
+  const fs::path relative = canonicalPath.lexically_relative(canonicalRoot);
+  if (relative.empty()) return std::nullopt;
+  std::string name;
+  for (const fs::path& part : relative) {
+    if (part == "..") return std::nullopt;
+    if (part.empty() || part == ".") continue;
+    name += "\\" + PathToAnsi(part);
+  }
+  return name.empty() ? std::string("\\") : name;
+}
+
 std::optional<fs::path> ResolvePath(std::string_view name, TNameKind kind) {
   if (name.find('\0') != std::string_view::npos) return std::nullopt;
   std::string text(name);

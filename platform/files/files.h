@@ -36,6 +36,12 @@ enum class TNameKind {
 void SetCatalogRoot(const std::filesystem::path& root);
 std::filesystem::path CatalogRoot();
 
+// The name from the catalog root ("\folder\file.htm", "\" for the root
+// itself) of a real path that lies inside the catalog root, or nothing for
+// one that lies outside it. Links are followed on both sides; the name keeps
+// the real spelling of each folder and file.
+std::optional<std::string> CatalogNameOf(const std::filesystem::path& path);
+
 // The real path of a Windows-style name, or nothing when the name is refused.
 // Folders or files that do not exist keep the name's spelling.
 std::optional<std::filesystem::path> ResolvePath(std::string_view name, TNameKind kind);

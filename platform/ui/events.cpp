@@ -328,6 +328,7 @@ void BubbleWheel(TWinControl* c, QWheelEvent* e) {
 }
 
 void HandleResize(TWinControl* c) {
+  if (QWidget* w = c->Widget(); w && w->isWindow()) ControlImpl::TakeWindowSize(c, w->width(), w->height());
   c->AlignControls();
   Run(c, [c] { c->Resize(); });
 }

@@ -48,6 +48,12 @@ struct ControlImpl {
 
   // Client coordinates from widget coordinates and back.
   int Inset() const { return control->BorderWidthNC(); }
+  // A top-level window resized by the user or the window manager: the
+  // control takes the size the window has now.
+  static void TakeWindowSize(TWinControl* c, int width, int height) {
+    c->width_ = width;
+    c->height_ = height;
+  }
 };
 
 // The control a widget (or one of its inner widgets) belongs to, or null.

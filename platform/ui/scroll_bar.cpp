@@ -22,6 +22,14 @@ class ScrollBarWidget : public detail::Host<QScrollBar> {
         bar->trackPos_ = sliderPosition();
       }
     });
+    // The thumb is dragged: each move is a track code with the thumb's
+    // place (Qt reports no action for it while its own tracking is off).
+    connect(this, &QAbstractSlider::sliderMoved, this, [this](int at) {
+      TScrollBar* bar = Bar();
+      if (!bar || !bar->tracking_) return;
+      bar->trackPos_ = at;
+      detail::Run(bar, [bar] { bar->DoScroll(TScrollCode::scTrack); });
+    });
     connect(this, &QAbstractSlider::sliderReleased, this, [this] {
       TScrollBar* bar = Bar();
       if (!bar) return;

@@ -209,6 +209,8 @@ TEST_F(DialogMainTest, StartPageIsTakenFromTheProgramFolderAndGivesTheCaption) {
   EXPECT_EQ(page->calls, (std::vector<std::string>{"load " + start + "#part"}));
   EXPECT_EQ(window->Caption(), u"Каталог");
   EXPECT_EQ(ui::Application().Title(), u"Каталог");
+  // The catalog root is the settings file's folder, which holds the start page.
+  EXPECT_EQ(platform::files::CatalogRoot(), scratch.path);
   window.reset();
 
   // Relative names start at the program folder, not at the settings file;
@@ -216,8 +218,9 @@ TEST_F(DialogMainTest, StartPageIsTakenFromTheProgramFolderAndGivesTheCaption) {
   OpenWith("[Common]\nURL=index.htm\nSound=\\sounds\\start.wav\n");
   EXPECT_EQ(window->HomeURL(), ProgramFolder() + "index.htm");
   EXPECT_EQ(window->SoundFile(), ProgramFolder() + "\\sounds\\start.wav");
-  // The catalog root is the settings file's folder.
-  EXPECT_EQ(platform::files::CatalogRoot(), scratch.path);
+  // A start page outside the settings file's folder makes its own folder
+  // the catalog root.
+  EXPECT_EQ(platform::files::CatalogRoot(), platform::files::ProgramFile().parent_path());
 }
 
 TEST_F(DialogMainTest, RelativeSettingsNameIsLookedUpInTheProgramFolder) {

@@ -110,6 +110,50 @@ TEST(Builder, MetaCharsetChangesHowTextReads) {
   EXPECT_EQ(AllText(*BuildPage("\xEF\xBB\xBF<b>\xD0\x90</b>\xD0\x91")), "\xD0\x90\xD0\x91");
 }
 
+// Pages in an encoding the charset table folds into a neighbour's code page
+// are read in the encoding they name; the character set still picks the
+// fonts. The head is looked through first, so a TITLE ahead of the META
+// reads right too.
+TEST(Builder, PagesAreReadInTheEncodingTheirCharsetNames) {
+  const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // UTF-8
+  const std::string privetAnsi = "\xCF\xF0\xE8\xE2\xE5\xF2";                     // code page 1251
+  struct Case {
+    const char* charset;  // nullptr: no META
+    std::string bytes;    // the word as the page holds it
+    std::string text;     // UTF-8
+    std::string title;    // code page 1251
+    int fontCharset;      // 1: left as the default
+  };
+  const Case cases[] = {
+      {"koi8-r", "\xF0\xD2\xC9\xD7\xC5\xD4", privet, privetAnsi, 204},
+      {"KOI8-U", "\xF0\xD2\xC9\xD7\xC5\xA7", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x97",
+       "\xCF\xF0\xE8\xE2\xE5\xBF", 204},
+      {"iso-8859-5", "\xBF\xE0\xD8\xD2\xD5\xE2", privet, privetAnsi, 204},
+      {"ibm866", "\x8F\xE0\xA8\xA2\xA5\xE2", privet, privetAnsi, 204},
+      {"iso-8859-15", "\xA4", "\xE2\x82\xAC", "\x88", 0},
+      {"windows-1251", privetAnsi, privet, privetAnsi, 204},
+      {"utf-8", privet, privet, privetAnsi, 1},
+      {nullptr, privetAnsi, privet, privetAnsi, 1},
+  };
+  TBuildHost host;
+  for (const Case& c : cases) {
+    const std::string meta =
+        c.charset ? std::string("<meta http-equiv=Content-Type content=\"text/html; charset=") + c.charset + "\">" : "";
+    // The TITLE stands ahead of the META, as in many real pages.
+    auto doc = BuildPage("<html><head><title>" + c.bytes + "</title>" + meta + "</head><body>" + c.bytes, &host);
+    EXPECT_EQ(AllText(*doc), c.text) << (c.charset ? c.charset : "none");
+    EXPECT_EQ(LastParseResults().Title, c.title) << (c.charset ? c.charset : "none");
+    TFontObj* run = RunOf(*doc, c.text);
+    ASSERT_TRUE(run) << (c.charset ? c.charset : "none");
+    if (c.fontCharset != 1) {
+      EXPECT_EQ(run->Font->Charset, c.fontCharset) << c.charset;
+    }
+  }
+  // The short form of HTML 5, and a charset named in a FONT element.
+  EXPECT_EQ(AllText(*BuildPage("<meta charset=\"koi8-r\"><title>t</title>\xF0\xD2", &host)), "\xD0\x9F\xD1\x80");
+  EXPECT_EQ(AllText(*BuildPage("\xCF<font charset=koi8-r>\xF0</font>\xCF", &host)), "\xD0\x9F\xD0\x9F\xD0\x9F");
+}
+
 TEST(Builder, StyleSheetsInThePage) {
   auto doc = BuildPage("<style>b { color: #00ff00 }</style><b>g</b>");
   EXPECT_EQ(RunOf(*doc, "g")->Font->Color & 0xFFFFFF, 0x00FF00u);
@@ -423,4 +467,12 @@ TEST(Builder, PlainTextDocuments) {
   ParseTextDocument("line  one\r\n\r\n<b>three</b>", *doc);
   EXPECT_EQ(AllText(*doc), "line  one||<b>three</b>");
   tree_test::LayOutDocument(*doc, 300);
+  // Text files are read in the code page of the pages (1251 by default),
+  // and as UTF-8 behind a UTF-8 signature.
+  doc = NewDocument();
+  ParseTextDocument("\xCF\xC0\xCC\xDF\xD2\xCA\xC0 " + std::string(300, 'x'), *doc);
+  EXPECT_EQ(AllText(*doc), "\xD0\x9F\xD0\x90\xD0\x9C\xD0\xAF\xD0\xA2\xD0\x9A\xD0\x90 " + std::string(300, 'x'));
+  doc = NewDocument();
+  ParseTextDocument("\xEF\xBB\xBF" + std::string(199, 'x') + "\xD0\x9F\xD0\x90", *doc);
+  EXPECT_EQ(AllText(*doc), std::string(199, 'x') + "\xD0\x9F\xD0\x90");
 }

@@ -12,10 +12,10 @@
 
 #include "htmlview/build/tests/support/build_test_support.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
+#include "tools/test_corpora.h"
 
 namespace {
 
-const std::filesystem::path kCorpus = std::filesystem::path(CORPORA_DIR) / "html5lib";
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,10 +51,9 @@ std::vector<std::string> DataBlocks(const std::string& file) {
 }  // namespace
 
 TEST(Corpus, EveryHtml5libInputBuildsAndLaysOut) {
-  ASSERT_TRUE(std::filesystem::is_directory(kCorpus));
   int count = 0;
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(kCorpus))
+  for (const auto& entry : std::filesystem::directory_iterator(corpora::Folder(corpora::kHtmlTrees)))
     if (entry.path().extension() == ".dat") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const auto& path : files) {
@@ -68,7 +67,7 @@ TEST(Corpus, EveryHtml5libInputBuildsAndLaysOut) {
 }
 
 TEST(Corpus, RealPageBuildsAndLaysOut) {
-  const std::string page = ReadFile(kCorpus / "go1.html");
+  const std::string page = ReadFile(corpora::File(corpora::kHtmlPage, "go1.html"));
   ASSERT_FALSE(page.empty());
   auto doc = build_test::BuildPage(page);
   const int height = tree_test::LayOutDocument(*doc, 1024);
@@ -87,7 +86,7 @@ TEST(Corpus, Snapshots) {
       {"entities01.dat", 5, "html5lib_entities01_5.txt"},
   };
   for (const Case& c : cases) {
-    auto blocks = DataBlocks(ReadFile(kCorpus / c.file));
+    auto blocks = DataBlocks(ReadFile(corpora::File(corpora::kHtmlTrees, c.file)));
     ASSERT_GT(blocks.size(), static_cast<std::size_t>(c.block)) << c.file;
     auto doc = build_test::BuildPage(blocks[static_cast<std::size_t>(c.block)]);
     tree_test::LayOutDocument(*doc, 1024);

@@ -96,6 +96,11 @@ TEST(TablePages, LayoutDumps) {
        "table_float.txt", 600},
       {"<ol type=i><li>one<li>two</ol><ul><li>disc<ul><li>circle</ul></ul><hr width=50% align=right>",
        "list_markers.txt", 420},
+      // The cell is measured, then placed: the block's width range kept from
+      // before the inner table's layout must not be used after it.
+      {"<table border=1><td><div style=\"position:absolute;top:10px;left:30px\">"
+       "<table width=80%><td width=100>x</table></div></table>",
+       "table_in_positioned_block.txt", 150},
   };
   for (const Case& c : cases) {
     auto doc = LaidOut(c.page, c.width);

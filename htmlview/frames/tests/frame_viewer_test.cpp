@@ -18,6 +18,7 @@
 #include "htmlview/frames/frame_viewer.h"
 #include "htmlview/viewer/paint_panel.h"
 #include "platform/files/files.h"
+#include "platform/gfx/canvas.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 
@@ -267,6 +268,49 @@ TEST_F(FrameViewerTest, SettersGuardTheirValues) {
   ASSERT_TRUE(ViewerOf(0)->OnObjectClick());
   ViewerOf(0)->OnObjectClick()(ViewerOf(0), nullptr, "");
   EXPECT_EQ(clicks, 2);
+}
+
+// Print settings and events reach the viewers of the page shown and every
+// viewer made later; the scale is kept within 0.25..4.0.
+TEST_F(FrameViewerTest, PrintSettingsAndEventsReachLiveAndLaterChildViewers) {
+  fv->LoadDocument("\\two.htm");
+  ASSERT_GE(fv->ChildViewerCount(), 2);
+  fv->SetPrintMarginLeft(1.5);
+  fv->SetPrintMarginRight(2.5);
+  fv->SetPrintMarginTop(0.5);
+  fv->SetPrintMarginBottom(3.0);
+  fv->SetPrintScale(9);
+  EXPECT_EQ(fv->PrintScale(), 4.0);
+  int headers = 0, footers = 0, panels = 0;
+  fv->SetOnPrintHeader([&](TObject*, platform::gfx::Canvas&, int, int, int, bool&) { ++headers; });
+  fv->SetOnPrintFooter([&](TObject*, platform::gfx::Canvas&, int, int, int, bool&) { ++footers; });
+  fv->SetOnPanelPrint([&](void*, ThvPanel*) { ++panels; });
+  auto check = [&](const char* when) {
+    for (int i = 0; i < fv->ChildViewerCount(); ++i) {
+      THTMLViewer* v = fv->ChildViewerAt(i);
+      EXPECT_EQ(v->PrintMarginLeft, 1.5) << when;
+      EXPECT_EQ(v->PrintMarginRight, 2.5) << when;
+      EXPECT_EQ(v->PrintMarginTop, 0.5) << when;
+      EXPECT_EQ(v->PrintMarginBottom, 3.0) << when;
+      EXPECT_EQ(v->PrintScale(), 4.0) << when;
+      ASSERT_TRUE(v->OnPrintHeader && v->OnPrintFooter && v->Document()->OnPanelPrint) << when;
+      platform::gfx::Canvas canvas;
+      bool stop = false;
+      v->OnPrintHeader(v, canvas, 1, 100, 100, stop);
+      v->OnPrintFooter(v, canvas, 1, 100, 100, stop);
+      v->Document()->OnPanelPrint(v, nullptr);
+    }
+  };
+  check("live");
+  const int live = fv->ChildViewerCount();
+  EXPECT_EQ(headers, live);
+  EXPECT_EQ(footers, live);
+  EXPECT_EQ(panels, live);
+  fv->LoadDocument("\\plain.htm");
+  check("later");
+  fv->SetPrintScale(0.01);
+  EXPECT_EQ(fv->PrintScale(), 0.25);
+  EXPECT_EQ(ViewerOf(0)->PrintScale(), 0.25);
 }
 
 // --- frame sets --------------------------------------------------------------------------------
@@ -707,6 +751,120 @@ TEST_F(FrameViewerTest, RefreshDelaysAreReadIn64BitsAndClamped) {
     EXPECT_EQ(Set()->FRefreshDelay, c.delay) << c.content;
     EXPECT_EQ(Set()->FRefreshURLText, c.url) << c.content;
   }
+}
+
+// --- names in subfolders -------------------------------------------------------------------------
+
+// A catalog two folders deep: links down, up, from the root and into
+// pictures and text files each name their file once, whether they are
+// followed at the top level or in a frame, and whether the page came as a
+// start page or through a link.
+TEST_F(FrameViewerTest, SubfolderNamesResolveOnceAtTheTopAndInFrames) {
+  std::filesystem::create_directories(dir / "sub" / "deeper");
+  std::filesystem::create_directories(dir / "img");
+  Write("sub/page.htm", "<title>Sub</title><p>sub page");
+  Write("sub/deeper/deep.htm", "<title>Deep</title><p>deep page");
+  Write("sub/note.txt", "a note");
+  Write("sub/set.htm", "<frameset cols=*,*><frame src=page.htm name=L><frame src=deeper/deep.htm name=R></frameset>");
+  Write("img/pic.bmp", std::string(30, 'x'));  // named, not drawn
+  Write("top.htm", "<frameset cols=*,*><frame src=sub/page.htm name=nav><frame src=plain.htm name=main></frameset>");
+
+  fv->SetHistoryMaxCount(10);
+  struct Start {
+    const char* name;
+    const char* shown;
+  };
+  const Start starts[] = {
+      {"\\sub\\page.htm", "\\sub\\page.htm"},
+      {"\\sub\\deeper\\deep.htm", "\\sub\\deeper\\deep.htm"},
+      {"\\sub\\note.txt", "\\sub\\note.txt"},
+      {"\\img\\pic.bmp", "\\img\\pic.bmp"},
+  };
+  for (const Start& s : starts) {
+    fv->LoadDocument(s.name);
+    EXPECT_EQ(FileOf(0), s.shown) << s.name;
+  }
+  // A frame set in a subfolder names its frames from there.
+  fv->LoadDocument("\\sub\\set.htm");
+  EXPECT_EQ(FileOf(0), "\\sub\\page.htm");
+  EXPECT_EQ(FileOf(1), "\\sub\\deeper\\deep.htm");
+
+  struct Step {
+    const char* link;
+    const char* file;
+  };
+  const Step steps[] = {
+      {"sub/deeper/deep.htm", "\\sub\\deeper\\deep.htm"},
+      {"../page.htm", "\\sub\\page.htm"},
+      {"deeper/deep.htm", "\\sub\\deeper\\deep.htm"},
+      {"..\\..\\img\\pic.bmp", "\\img\\pic.bmp"},
+      {"\\sub\\note.txt", "\\sub\\note.txt"},
+      {"\\plain.htm", "\\plain.htm"},
+  };
+  // At the top level each link replaces the single page.
+  fv->LoadDocument("\\plain.htm");
+  for (const Step& s : steps) {
+    Click(ViewerOf(0), s.link);
+    EXPECT_EQ(FileOf(0), s.file) << s.link;
+  }
+  // Back steps over the same names.
+  fv->HistoryBack();
+  EXPECT_EQ(FileOf(0), "\\sub\\note.txt");
+  // In frames, the links of a navigation page in the subfolder go to the
+  // main frame.
+  fv->LoadDocument("\\top.htm");
+  EXPECT_EQ(FileOf(0), "\\sub\\page.htm");
+  EXPECT_EQ(FileOf(1), "\\plain.htm");
+  const Step frameSteps[] = {
+      {"deeper/deep.htm", "\\sub\\deeper\\deep.htm"}, {"../plain.htm", "\\plain.htm"},
+      {"page.htm", "\\sub\\page.htm"},                {"../img/pic.bmp", "\\img\\pic.bmp"},
+      {"note.txt", "\\sub\\note.txt"},                {"\\sub\\deeper\\deep.htm", "\\sub\\deeper\\deep.htm"},
+  };
+  for (const Step& s : frameSteps) {
+    Click(ViewerOf(0), s.link, "main");
+    EXPECT_EQ(FileOf(1), s.file) << s.link;
+  }
+  EXPECT_EQ(FileOf(0), "\\sub\\page.htm");
+}
+
+// A link to a page that is not there leaves the page and names the file
+// from the catalog root, with the separators the link used.
+TEST_F(FrameViewerTest, MissingLinkTargetIsNamedAsWritten) {
+  std::filesystem::create_directories(dir / "sub");
+  Write("sub/page.htm", "<p>sub page");
+  Write("top.htm", "<frameset cols=*,*><frame src=sub/page.htm name=nav><frame src=plain.htm name=main></frameset>");
+  std::vector<std::u16string> shown;
+  ui::SetMessageBoxHook([&](ui::TWinControl*, const std::u16string& text, const std::u16string&, unsigned) {
+    shown.push_back(text);
+    return ui::IDOK;
+  });
+  struct Case {
+    const char* page;
+    const char* link;
+    const char* target;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"\\plain.htm", "gone.htm", "", u"Can't locate file: gone.htm."},
+      {"\\plain.htm", "sub/gone.htm#a", "", u"Can't locate file: sub/gone.htm."},
+      {"\\sub\\page.htm", "../gone.htm", "", u"Can't locate file: gone.htm."},
+      {"\\sub\\page.htm", "gone.htm", "", u"Can't locate file: sub\\gone.htm."},
+      {"\\sub\\page.htm", "\\x\\gone.png", "", u"Can't locate file: x\\gone.png."},
+      {"\\top.htm", "more/gone.htm", "main", u"Can't locate file: sub/more/gone.htm."},
+      {"\\top.htm", "gone.txt", "", u"Can't locate file: sub\\gone.txt."},
+  };
+  for (const Case& c : cases) {
+    fv->LoadDocument(c.page);
+    const std::string before = FileOf(0);
+    THTMLViewer* v = ViewerOf(0);
+    shown.clear();
+    ui::Application().Guard(v, [&] { Click(v, c.link, c.target); });
+    ASSERT_EQ(shown.size(), 1u) << c.link;
+    EXPECT_EQ(shown[0], c.text) << c.link;
+    EXPECT_EQ(FileOf(0), before) << c.link;
+    EXPECT_FALSE(fv->IsBusy());
+  }
+  ui::SetMessageBoxHook(nullptr);
 }
 
 TEST_F(FrameViewerTest, FrameSetDocumentLoadedIntoItsOwnFrame) {

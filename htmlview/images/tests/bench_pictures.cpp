@@ -25,6 +25,7 @@
 #include "pictures/tests/support/gif_writer.h"
 #include "pictures/tests/support/test_files.h"
 #include "platform/gfx/pixel_buffer.h"
+#include "tools/test_corpora.h"
 
 namespace {
 
@@ -36,10 +37,10 @@ struct Corpus {
   std::int64_t pixels = 0;  // per pass over all files
 };
 
-Corpus Load(const std::string& folder, const std::vector<std::string>& names) {
+Corpus Load(const corpora::Corpus& folder, const std::vector<std::string>& names) {
   Corpus c;
   for (const std::string& name : names) {
-    Bytes data = pictures::testing::ReadFileBytes(std::string(CORPORA_DIR) + "/" + folder + "/" + name);
+    Bytes data = pictures::testing::ReadFileBytes(corpora::File(folder, name));
     QImage probe;
     probe.loadFromData(data.data(), static_cast<int>(data.size()));
     c.pixels += static_cast<std::int64_t>(probe.width()) * probe.height();
@@ -49,17 +50,17 @@ Corpus Load(const std::string& folder, const std::vector<std::string>& names) {
 }
 
 const Corpus& Png() {
-  static const Corpus c = Load("png", {"benchGray.png", "benchNRGBA-gradient.png", "benchNRGBA-opaque.png",
+  static const Corpus c = Load(corpora::kPng, {"benchGray.png", "benchNRGBA-gradient.png", "benchNRGBA-opaque.png",
                                        "benchPaletted.png", "benchRGB.png", "benchRGB-interlace.png"});
   return c;
 }
 const Corpus& Gif() {
-  static const Corpus c = Load("gif-jpeg", {"video-001.gif", "video-001.interlaced.gif", "video-001.5bpp.gif",
+  static const Corpus c = Load(corpora::kImages, {"video-001.gif", "video-001.interlaced.gif", "video-001.5bpp.gif",
                                             "video-005.gray.gif", "triangle-001.gif"});
   return c;
 }
 const Corpus& Jpeg() {
-  static const Corpus c = Load("gif-jpeg", {"video-001.jpeg", "video-001.progressive.jpeg", "video-001.q50.420.jpeg",
+  static const Corpus c = Load(corpora::kImages, {"video-001.jpeg", "video-001.progressive.jpeg", "video-001.q50.420.jpeg",
                                             "video-001.q50.444.jpeg", "video-001.cmyk.jpeg", "video-005.gray.jpeg"});
   return c;
 }

@@ -7,6 +7,7 @@
 #include "pictures/png_reader.h"
 #include "pictures/tests/support/image_compare.h"
 #include "pictures/tests/support/test_files.h"
+#include "tools/test_corpora.h"
 
 using pictures::PixelImage;
 using pictures::testing::MeanDifference;
@@ -14,16 +15,16 @@ using pictures::testing::ReadFileBytes;
 
 namespace {
 
-const std::string kDir = std::string(CORPORA_DIR) + "/gif-jpeg/";
+std::string Corpus(const std::string& name) { return corpora::File(corpora::kImages, name); }
 
 PixelImage Rendering(const std::string& name) {
   TPNGImage png;
-  png.LoadFromStream(ReadFileBytes(kDir + name));
+  png.LoadFromStream(ReadFileBytes(Corpus(name)));
   return png.Pixels();
 }
 
 TEST(JpegReader, CorpusPicturesAreCloseToTheirRenderings) {
-  const auto names = pictures::testing::ListFiles(kDir, ".jpeg");
+  const auto names = pictures::testing::ListFiles(corpora::Folder(corpora::kImages), ".jpeg");
   ASSERT_GT(names.size(), 15u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -33,7 +34,7 @@ TEST(JpegReader, CorpusPicturesAreCloseToTheirRenderings) {
       if (name.rfind(own, 0) == 0) reference = std::string(own) + ".png";
     PixelImage image;
     std::string error;
-    ASSERT_TRUE(DecodeJpeg(ReadFileBytes(kDir + name), image, {}, &error)) << error;
+    ASSERT_TRUE(DecodeJpeg(ReadFileBytes(Corpus(name)), image, {}, &error)) << error;
     EXPECT_EQ(image.BitsPerPixel(), 24);
     const PixelImage want = Rendering(reference);
     ASSERT_EQ(image.Width(), want.Width());
@@ -47,7 +48,7 @@ TEST(JpegReader, CorpusPicturesAreCloseToTheirRenderings) {
 TEST(JpegReader, BrokenDataGivesNoPicture) {
   PixelImage image;
   std::string error;
-  const auto whole = ReadFileBytes(kDir + "video-001.jpeg");
+  const auto whole = ReadFileBytes(Corpus("video-001.jpeg"));
   for (std::size_t cut : {std::size_t{2}, std::size_t{100}, whole.size() / 2, whole.size() - 3}) {
     std::vector<std::uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
     EXPECT_FALSE(DecodeJpeg(part, image, {}, &error)) << cut;
@@ -76,7 +77,7 @@ TEST(JpegReader, BrokenDataGivesNoPicture) {
 // A real file's headers claiming 8000 x 8000 pixels, cut `dataBytes` into
 // its first scan.
 std::vector<std::uint8_t> ClaimingAHugePicture(const std::string& name, std::size_t dataBytes) {
-  std::vector<std::uint8_t> data = ReadFileBytes(kDir + name);
+  std::vector<std::uint8_t> data = ReadFileBytes(Corpus(name));
   for (std::size_t i = 2; i + 8 < data.size(); ++i) {
     if (data[i] != 0xFF) continue;
     if (data[i + 1] == 0xC0 || data[i + 1] == 0xC2) {
@@ -128,7 +129,7 @@ TEST(JpegReader, DataEndingEarlyAllocatesOnlyTheRowsItHeld) {
 
 TEST(JpegReader, StrayBytesBetweenMarkersStillDecode) {
   // Junk between two header segments leaves the pixels intact.
-  const auto whole = ReadFileBytes(kDir + "video-001.jpeg");
+  const auto whole = ReadFileBytes(Corpus("video-001.jpeg"));
   ASSERT_EQ(whole[2], 0xFF);
   const std::size_t afterFirstSegment = 4 + ((std::size_t{whole[4]} << 8) | whole[5]);
   std::vector<std::uint8_t> sloppy = whole;
@@ -143,7 +144,7 @@ TEST(JpegReader, StrayBytesBetweenMarkersStillDecode) {
 TEST(JpegReader, EightBitDecoding) {
   // Grey pictures get a grey ramp.
   PixelImage grey;
-  ASSERT_TRUE(DecodeJpeg(ReadFileBytes(kDir + "video-005.gray.jpeg"), grey, {true, {}}));
+  ASSERT_TRUE(DecodeJpeg(ReadFileBytes(Corpus("video-005.gray.jpeg")), grey, {true, {}}));
   EXPECT_EQ(grey.BitsPerPixel(), 8);
   ASSERT_EQ(grey.palette.size(), 256u);
   EXPECT_EQ(grey.palette[77], (pictures::PaletteEntry{77, 77, 77, 0}));
@@ -157,13 +158,13 @@ TEST(JpegReader, EightBitDecoding) {
         cube.push_back({static_cast<std::uint8_t>(51 * r), static_cast<std::uint8_t>(51 * g),
                         static_cast<std::uint8_t>(51 * b), 0});
   PixelImage colour;
-  ASSERT_TRUE(DecodeJpeg(ReadFileBytes(kDir + "video-001.jpeg"), colour, {true, cube}));
+  ASSERT_TRUE(DecodeJpeg(ReadFileBytes(Corpus("video-001.jpeg")), colour, {true, cube}));
   EXPECT_EQ(colour.BitsPerPixel(), 8);
   EXPECT_EQ(colour.palette, cube);
   EXPECT_LT(MeanDifference(colour, Rendering("video-001.png")), 16.0);
 
   PixelImage chosen;
-  ASSERT_TRUE(DecodeJpeg(ReadFileBytes(kDir + "video-001.jpeg"), chosen, {true, {}}));
+  ASSERT_TRUE(DecodeJpeg(ReadFileBytes(Corpus("video-001.jpeg")), chosen, {true, {}}));
   EXPECT_GT(chosen.palette.size(), 16u);
   EXPECT_LE(chosen.palette.size(), 256u);
 }

@@ -6,6 +6,7 @@
 #include "pictures/tests/support/png_writer.h"
 #include "pictures/tests/support/test_files.h"
 #include "platform/gfx/colors.h"
+#include "tools/test_corpora.h"
 
 namespace gfx = platform::gfx;
 using namespace pictures::testing;
@@ -129,7 +130,7 @@ TEST(PictureLoading, ShortUnknownAndGifDataGiveNothing) {
   gif.resize(40, 0);
   EXPECT_FALSE(DecodeImageStream(gif, kind, mask));
   EXPECT_FALSE(DecodeImageStream(Bytes(40, 'x'), kind, mask));
-  EXPECT_FALSE(DecodeImageStream(ReadFileBytes(std::string(CORPORA_DIR) + "/png/invalid-crc32.png"), kind, mask));
+  EXPECT_FALSE(DecodeImageStream(ReadFileBytes(corpora::File(corpora::kPng, "invalid-crc32.png")), kind, mask));
   EXPECT_FALSE(LoadImageFile("no such folder\\no such picture.png", kind, mask));
 }
 
@@ -143,7 +144,7 @@ TEST(PictureLoading, BmpAndJpegData) {
   EXPECT_EQ(bmp->Width(), 6);
   EXPECT_EQ(bmp->Pixel(5, 3), gfx::MakeColor(12, 34, 56));
 
-  const Bytes jpeg = ReadFileBytes(std::string(CORPORA_DIR) + "/gif-jpeg/video-001.jpeg");
+  const Bytes jpeg = ReadFileBytes(corpora::File(corpora::kImages, "video-001.jpeg"));
   kind = 1;
   auto picture = DecodeImageStream(jpeg, kind, mask);
   ASSERT_TRUE(picture);
@@ -168,7 +169,7 @@ TEST(PictureLoading, DecodedRowsBecomeTheBitmapWithoutACopy) {
   p.colorType = 2;
   p.sample = [](int x, int y, int c) { return static_cast<unsigned>(x + y + c); };
   const Bytes png = MakePng(p);
-  const Bytes jpeg = ReadFileBytes(std::string(CORPORA_DIR) + "/gif-jpeg/video-001.jpeg");
+  const Bytes jpeg = ReadFileBytes(corpora::File(corpora::kImages, "video-001.jpeg"));
   for (const Bytes* data : {&png, &jpeg}) {
     using gfx::PixelBuffer;
     const std::size_t before = PixelBuffer::LiveBytes();

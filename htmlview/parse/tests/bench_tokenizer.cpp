@@ -7,6 +7,7 @@
 #include <string>
 
 #include "htmlview/parse/parser_context.h"
+#include "tools/test_corpora.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ struct TAnsiProperties : TParserProperties {
 };
 
 std::string RepeatedPage() {
-  std::ifstream in(CORPORA_DIR "/html5lib/go1.html", std::ios::binary);
+  std::ifstream in(corpora::File(corpora::kHtmlPage, "go1.html"), std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   std::string one = out.str();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tokenizer_harness.h"
+#include "tools/test_corpora.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ std::size_t ReadPage(const std::string& page, bool withHandlers) {
 
 TEST(Corpus, Html5libDataInputs) {
   std::size_t blocks = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(CORPORA_DIR "/html5lib")) {
+  for (const auto& entry : std::filesystem::directory_iterator(corpora::Folder(corpora::kHtmlTrees))) {
     if (entry.path().extension() != ".dat") continue;
     for (const std::string& block : DataBlocks(ReadFile(entry.path()))) {
       ReadPage(block, false);
@@ -88,7 +89,7 @@ TEST(Corpus, Html5libDataInputs) {
 }
 
 TEST(Corpus, RealPage) {
-  std::string page = ReadFile(CORPORA_DIR "/html5lib/go1.html");
+  std::string page = ReadFile(corpora::File(corpora::kHtmlPage, "go1.html"));
   ASSERT_GT(page.size(), 70000u);
   EXPECT_GT(ReadPage(page, false), 1000u);
 }

@@ -92,6 +92,52 @@ TEST(Charsets, FragmentsInTableOrder) {
   EXPECT_FALSE(euc);
 }
 
+TEST(Charsets, EncodingsOtherThanTheirCharsetsCodePage) {
+  struct Case {
+    const char* name;
+    unsigned codePage;  // 0: the charset's own code page reads it
+  };
+  const Case cases[] = {
+      {"koi8-r", 20866},     {"KOI8-U", 21866},     {"cp20866", 20866},  {"iso-8859-5", 28595},
+      {"ibm866", 866},       {"cp866", 866},        {"iso-8859-15", 28605}, {"ISO-8859-7", 28597},
+      {"iso-8859-1", 0},     {"windows-1251", 0},   {"iso-8859-2", 0},   {"utf-8", 0},
+      {"text/html; charset=koi8-r", 20866},
+  };
+  for (const Case& c : cases) {
+    unsigned codePage = 0;
+    EXPECT_EQ(EncodingCodePageFromName(c.name, codePage), c.codePage != 0) << c.name;
+    EXPECT_EQ(codePage, c.codePage) << c.name;
+  }
+}
+
+TEST(Charsets, HeadCharsetIsFoundBeforeThePageIsRead) {
+  struct Case {
+    std::string page;
+    const char* found;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"<html><head><title>x</title><META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=koi8-r'>",
+       "text/html; charset=koi8-r"},
+      {"<meta charset=\"utf-8\" /><title>x</title>", "utf-8"},
+      {"<meta content=\"text/html; charset=utf-8\" http-equiv=\"content-type\">", "text/html; charset=utf-8"},
+      {"<meta name=description content=\"a > b\"><meta charset=cp866>", "cp866"},
+      {"<!-- <meta charset=koi8-r> --><title>x</title>", nullptr},
+      {"<title>x</title><body><meta charset=koi8-r>", nullptr},
+      {"<metadata charset=koi8-r>", nullptr},
+      {std::string(kHeadCharsetScanBytes, ' ') + "<meta charset=koi8-r>", nullptr},
+      {"<meta charset=koi8-r", "koi8-r"},
+      {"<meta http-equiv=refresh content=5><!-- open", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> found = FindHeadCharset(c.page);
+    EXPECT_EQ(found.has_value(), c.found != nullptr) << c.page.substr(0, 80);
+    if (found && c.found) {
+      EXPECT_EQ(*found, c.found);
+    }
+  }
+}
+
 TEST(JapaneseConversions, JisArithmetic) {
   EXPECT_EQ(JisLeadByte(95), 224);
   EXPECT_EQ(JisLeadByte(94), 159);

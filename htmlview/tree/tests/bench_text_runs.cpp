@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "htmlview/tree/tests/support/sample_words.h"
 #include "htmlview/tree/tests/support/text_test_support.h"
 #include "platform/gfx/font.h"
 
@@ -20,18 +21,7 @@ namespace {
 constexpr int kSections = 800;
 constexpr int kWidth = 1024;
 
-const char* const kWords[] = {"catalog", "offline", "page",  "viewer", "section", "heading", "paragraph",
-                              "list",    "item",    "text",  "layout", "line",    "width",   "font",
-                              "run",     "link",    "table", "cell",   "float",   "picture"};
-
-std::string Words(int seed, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) {
-    if (i) s += ' ';
-    s += kWords[(seed * 7 + i * 13) % 20];
-  }
-  return s;
-}
+std::string Words(int seed, int count) { return bench_support::SampleWords(seed, count); }
 
 struct Element {
   std::string tag;  // h3, p or li

@@ -71,7 +71,10 @@ TEST(ImageObject, SizesFromAttributesAndThePicture) {
       {{{SrcSy, "p.bmp"}, {WidthSy, "7"}, {HeightSy, "9"}}, 7, 9},
       {{{SrcSy, "p.bmp"}, {WidthSy, "50%"}}, 151, 60},  // 150.5 rounds up; height follows
       {{{SrcSy, "p.bmp"}, {WidthSy, "150%"}}, 50, 20},
-      {{{SrcSy, "p.bmp"}, {WidthSy, "0"}, {HeightSy, "-4"}}, 50, 20},
+      // HEIGHT is at least 1 pixel; a percentage counts as its number.
+      {{{SrcSy, "p.bmp"}, {WidthSy, "0"}, {HeightSy, "-4"}}, 3, 1},  // 2.5 rounds up
+      {{{SrcSy, "p.bmp"}, {HeightSy, "0"}}, 3, 1},
+      {{{SrcSy, "p.bmp"}, {HeightSy, "50%"}}, 125, 50},
       {{{SrcSy, "p.bmp"}, {WidthSy, "3"}}, 3, 1},  // 1.2 rounds to 1
       {{{SrcSy, "p.bmp"}, {WidthSy, "2000000000"}}, 32767, 13107},  // clamped drawing size
   };

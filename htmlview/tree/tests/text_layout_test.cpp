@@ -189,6 +189,47 @@ TEST(TextLayout, NoLineBreaksInsideASurrogatePair) {
   }
 }
 
+// Lines of hundreds of characters, whose fit is found piece by piece: each
+// line still ends just where the next word (or wide character) no longer
+// fits, and never inside a surrogate pair.
+TEST(TextLayout, LongLinesTakeEveryWordThatFits) {
+  TextBuilder b;
+  std::u16string words;
+  for (int i = 0; i < 3000; ++i) {
+    if (i) words += u' ';
+    words += std::u16string(static_cast<std::size_t>(1 + i * 7 % 12), static_cast<char16_t>(u'a' + i % 26));
+  }
+  // A leading letter puts the ideographs' pairs across every even offset.
+  std::u16string ideographs = u"x";
+  for (int i = 0; i < 1500; ++i) ideographs += u"\U00020000";
+  struct Case {
+    std::u16string text;
+    bool wide;  // breaks between characters, not at blanks
+  } cases[] = {{words, false}, {ideographs, true}};
+  for (const Case& c : cases) {
+    for (const int width : {700, 1900, 4000}) {
+      auto run = Paragraph(b, c.text);
+      LayOutRun(*run, width);
+      const auto lines = Lines(*run);
+      ASSERT_GT(lines.size(), 2u) << width;
+      std::u16string joined;
+      for (const auto& l : lines) joined += l;
+      EXPECT_EQ(joined, run->TextBuffer);
+      for (std::size_t i = 0; i + 1 < run->LineList.size(); ++i) {
+        const LineRec& line = *run->LineList[i];
+        const int end = line.FirstChar + line.CharCount;
+        EXPECT_LE(Width(*run, line.FirstChar, line.CharCount), width) << "line " << i;
+        const char16_t first = run->TextBuffer[static_cast<std::size_t>(line.FirstChar)];
+        EXPECT_FALSE(first >= 0xDC00 && first <= 0xDFFF) << "line " << i;
+        std::size_t next = static_cast<std::size_t>(end) + (c.wide ? 2 : 0);
+        if (!c.wide) next = std::min(run->TextBuffer.find(u' ', static_cast<std::size_t>(end)), run->TextBuffer.size());
+        EXPECT_GT(Width(*run, line.FirstChar, static_cast<int>(next) - line.FirstChar), width)
+            << "line " << i << " of width " << width << " could take more";
+      }
+    }
+  }
+}
+
 TEST(TextLayout, TextFlowsBesideALeftFloatAndBelowItWhenNoWordFits) {
   TextBuilder b;
   b.Push("p");

@@ -301,3 +301,65 @@ TEST(TextPaint, TheMeasuringPassOfALineQueuesNothing) {
   PaintRun(*run, 300, 60, 0);
   EXPECT_EQ(b.Doc.DeferredImages.Count(), 1u);  // the floating picture, once
 }
+
+// A link whose text changes font in the middle has two runs and one tab
+// stop; with the focus every run of it is framed, not only the first.
+TEST(TextPaint, AFocusedLinkIsFramedOnEveryRun) {
+  TextBuilder b;
+  b.Push("p", "font-family: Arial; font-size: 16px; color: black");
+  auto run = b.NewRun();
+  TUrlTarget target;
+  target.SetLink("doc.htm", "");
+  run->StartLink(true, b.Push("a", "text-decoration: none"), target);
+  b.Text(*run, u"one ");
+  run->SwitchFont(b.Push("b"));
+  b.Text(*run, u"two");
+  run->FinishText();
+  LayOutRun(*run, 300);
+  ASSERT_EQ(run->FontRuns.Count(), 2u);
+  TFontObj* first = run->FontRuns[0];
+  TFontObj* second = run->FontRuns[1];
+  ASSERT_TRUE(first->TabControl);
+  ASSERT_FALSE(second->TabControl);
+  first->TabStopEnter();
+  ASSERT_TRUE(second->Focused);
+  const gfx::Bitmap bmp = PaintRun(*run, 300, 40);
+  const LineRec& line = *run->LineList[0];
+  const int baseline = line.PaintedY + line.TextHeight - line.MaxDescent;
+  gfx::Canvas canvas;
+  canvas.SetFont(*first->Font);
+  const int split = line.PaintedX + canvas.TextWidth(u"one ");
+  canvas.SetFont(*second->Font);
+  const int end = split + canvas.TextWidth(u"two");
+  // Below the baseline the letters leave the rows empty but for the frames.
+  const gfx::Rect underFirst{line.PaintedX + 2, baseline + 1, split - 2, baseline + first->Descent};
+  const gfx::Rect underSecond{split + 2, baseline + 1, end - 2, baseline + second->Descent};
+  EXPECT_GT(CountPixels(bmp, underFirst, gfx::kBlack), 2);
+  EXPECT_GT(CountPixels(bmp, underSecond, gfx::kBlack), 2);
+  first->TabStopExit();
+  const gfx::Bitmap unfocused = PaintRun(*run, 300, 40);
+  EXPECT_EQ(CountPixels(unfocused, underSecond, gfx::kBlack), 0);
+}
+
+// Preformatted text does not wrap; it is cut at the clip width of its cell.
+TEST(TextPaint, PreformattedTextIsClippedToTheClipWidth) {
+  for (const bool preformatted : {true, false}) {
+    TextBuilder b;
+    b.Push("p", "font-family: Arial; font-size: 16px; color: black");
+    auto run = b.NewRun();
+    run->Preformatted = preformatted;
+    b.Text(*run, u"MMMMMMMMMMMM");
+    run->FinishText();
+    LayOutRun(*run, 400);
+    gfx::Bitmap bmp(400, 40);
+    bmp.Fill(gfx::kWhite);
+    IndentManager floats;
+    floats.InitBounds(5, 405);
+    floats.ClipWidth = 60;
+    run->PaintContent(bmp.GetCanvas(), gfx::Rect{0, 0, 400, 40}, floats, 5, 1000, 1000);
+    EXPECT_GT(CountPixels(bmp, gfx::Rect{5, 0, 65, 40}, gfx::kBlack), 20) << preformatted;
+    const int beyond = CountPixels(bmp, gfx::Rect{65, 0, 400, 40}, gfx::kBlack);
+    if (preformatted) EXPECT_EQ(beyond, 0);
+    else EXPECT_GT(beyond, 20);
+  }
+}

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "htmlview/tree/image_object.h"
 #include "htmlview/tree/tests/support/text_test_support.h"
 
+using text_test::LayOutRun;
 using text_test::TestBox;
 using text_test::TextBuilder;
 
@@ -334,4 +336,64 @@ TEST(TextRuns, DecrementPositionsDropsTheRunLeftEmpty) {
   ASSERT_EQ(run->FontRuns.Count(), 2u);
   EXPECT_FALSE(run->FontRuns[1]->Font->Bold());
   EXPECT_EQ(run->FontRuns[1]->Pos, 1);
+}
+
+// A copy for another document keeps the words, the fonts and the objects;
+// its link runs belong to the other document alone.
+TEST(TextRuns, ACopyForAnotherDocumentKeepsTextFontsLinksAndObjects) {
+  TextBuilder b;
+  auto run = b.NewRun();
+  b.Text(*run, u"see  ");
+  const TUrlTarget target = Link("a.htm", 3);
+  run->StartLink(true, b.Push("a"), target);
+  b.Text(*run, u"here");
+  run->SwitchFont(b.Push("b"));
+  b.Text(*run, u" bold");
+  b.Pop();
+  b.Pop();
+  run->StartLink(false, b.CurrentProps(), TUrlTarget());
+  b.Text(*run, u" ");
+  run->PlaceObject(TImageObj::CreateSimple(&b.Doc, "p.gif"), b.Source++);
+  b.Text(*run, u" end");
+  run->FinishText();
+  const int sourceHeight = LayOutRun(*run, 120);
+  ASSERT_EQ(b.Doc.Links.size(), 2u);
+
+  text_test::TestHost otherHost;
+  TSectionList other(&otherHost);
+  {
+    std::unique_ptr<TSectionBase> clone = run->CloneFor(&other);
+    auto* copy = dynamic_cast<TSection*>(clone.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Document, &other);
+    EXPECT_EQ(copy->TextBuffer, run->TextBuffer);
+    EXPECT_EQ(copy->BreakFlags, run->BreakFlags);
+    EXPECT_EQ(copy->AlignMode, run->AlignMode);
+    EXPECT_TRUE(copy->LineList.empty());
+    ASSERT_EQ(copy->FontRuns.Count(), run->FontRuns.Count());
+    for (std::size_t i = 0; i < copy->FontRuns.Count(); ++i) {
+      EXPECT_EQ(copy->FontRuns[i]->Pos, run->FontRuns[i]->Pos);
+      EXPECT_EQ(copy->FontRuns[i]->Section, copy);
+      EXPECT_EQ(copy->FontRuns[i]->Font->Style, run->FontRuns[i]->Font->Style);
+      EXPECT_EQ(copy->FontRuns[i]->LinkUrl(), run->FontRuns[i]->LinkUrl());
+      EXPECT_FALSE(copy->FontRuns[i]->TabControl);
+    }
+    // The link runs join the other document only, without tab stops.
+    ASSERT_EQ(other.Links.size(), 2u);
+    EXPECT_EQ(static_cast<TFontObj*>(other.Links[0])->Section, copy);
+    EXPECT_EQ(b.Doc.Links.size(), 2u);
+    EXPECT_EQ(otherHost.TabStops, 0);
+    EXPECT_EQ(other.TabOrderCount(), 0u);
+    ASSERT_EQ(copy->Objects.size(), 1u);
+    auto* picture = dynamic_cast<TImageObj*>(copy->Objects[0].get());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Document, &other);
+    EXPECT_EQ(picture->Source, "p.gif");
+    EXPECT_EQ(picture->PlaceholderIndex, run->Objects[0]->PlaceholderIndex);
+    // Laid out at the same width it takes the same lines.
+    EXPECT_EQ(LayOutRun(*copy, 120), sourceHeight);
+    EXPECT_EQ(copy->LineList.size(), run->LineList.size());
+  }
+  EXPECT_TRUE(other.Links.empty());  // the copy's runs left with it
+  EXPECT_EQ(b.Doc.Links.size(), 2u);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "htmlview/tree/font_runs.h"
 #include "htmlview/viewer/file_names.h"
 #include "htmlview/viewer/tests/support/viewer_test_support.h"
@@ -224,6 +226,8 @@ TEST_F(ViewerTest, SetterClamps) {
   EXPECT_EQ(viewer->PrintScale(), 4.0);
   viewer->SetPrintScale(0.1);
   EXPECT_EQ(viewer->PrintScale(), 0.25);
+  viewer->SetPrintScale(std::nan(""));
+  EXPECT_EQ(viewer->PrintScale(), 1.0);
   viewer->SetVisitedMaxCount(-3);
   EXPECT_EQ(viewer->VisitedMaxCount(), 0);
   viewer->SetDefPreFontName(std::string(40, 'F'));
@@ -309,6 +313,23 @@ TEST_F(ViewerTest, PictureFileNamesAreEscapedInTheirPage) {
   EXPECT_EQ(red, 35);
 }
 
+// A picture named relative to the current folder is found once: its page
+// names it by its full name, not again from the picture's own folder.
+TEST_F(ViewerTest, PictureInASubfolderIsNamedOnce) {
+  std::filesystem::create_directories(folder.Path() / "img");
+  folder.Write("img/a.bmp", viewer_test::BmpFile(7, 5, {0x0000FF}));
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  viewer->OpenPictureFile("img\\a.bmp");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(viewer->PageFile(), "\\img\\a.bmp");
+  const platform::gfx::Bitmap shot = Render();
+  int red = 0;
+  for (int y = 0; y < shot.Height(); ++y)
+    for (int x = 0; x < shot.Width(); ++x) red += (shot.Pixel(x, y) & 0xFFFFFF) == 0x0000FF;
+  EXPECT_EQ(red, 35);
+}
+
 TEST_F(ViewerTest, TextFilesAreShownAsPlainText) {
   const std::string name = folder.Write("a.txt", "<b>not bold</b>\r\nline two\r\n");
   viewer->OpenTextFile(name);
@@ -375,6 +396,12 @@ TEST(ViewerFileNames, FullNames) {
   EXPECT_EQ(ExtractFilePath("\\a\\b.htm"), "\\a\\");
   EXPECT_EQ(ExtractFileExt("\\a.dir\\b.JPEG"), ".JPEG");
   EXPECT_EQ(ExtractFileExt("\\a.dir\\b"), "");
+  // Names in messages: from the catalog root, with the link's separators.
+  EXPECT_EQ(ShownFileName("\\a\\b.htm", "a/b.htm"), "a/b.htm");
+  EXPECT_EQ(ShownFileName("\\a\\b.htm", "..\\a\\b.htm"), "a\\b.htm");
+  EXPECT_EQ(ShownFileName("\\b.htm", "b.htm"), "b.htm");
+  EXPECT_EQ(ShownFileName("/tmp/a/b.htm", "b.htm"), "/tmp/a/b.htm");
+  EXPECT_EQ(ShownFileName("c:\\a\\b.htm", "c:/a/b.htm"), "c:\\a\\b.htm");
 }
 
 TEST_F(ViewerTest, ParseEventsAroundTheParse) {
@@ -407,4 +434,36 @@ TEST_F(ViewerTest, ViewImagesKeepsThePosition) {
   EXPECT_EQ(processing, (std::vector<bool>{true, false}));
   viewer->SetViewImages(false);  // no change: nothing
   EXPECT_EQ(processing.size(), 2u);
+}
+
+// The panels of a page are made for the viewer's panel events, with the
+// viewer as Sender, and stand on its paint panel.
+TEST_F(ViewerTest, PanelEventsNameTheViewerAndThePanelsStandOnThePaintPanel) {
+  std::vector<std::string> events;
+  ThvPanel* made = nullptr;
+  viewer->SetOnPanelCreate([&](void* sender, const std::string& name, const std::string& type,
+                               const std::string& src, ThvPanel* panel) {
+    EXPECT_EQ(sender, static_cast<void*>(static_cast<TObject*>(viewer)));
+    events.push_back("create " + name + " " + type + " " + src);
+    made = panel;
+    panel->SetColor(0x0000FF);
+  });
+  viewer->SetOnPanelDestroy([&](void* sender, ThvPanel* panel) {
+    EXPECT_EQ(sender, static_cast<void*>(static_cast<TObject*>(viewer)));
+    events.push_back(panel == made ? "destroy made" : "destroy other");
+  });
+  const TPanelPrintEvent print = [](void*, ThvPanel*) {};
+  viewer->SetOnPanelPrint(print);
+  EXPECT_TRUE(viewer->Document()->OnPanelPrint);
+  viewer->ShowHtmlText("<p>before <panel name=movie type=avi src=demo.avi width=60 height=40> after", "p.htm");
+  EXPECT_EQ(events, (std::vector<std::string>{"create movie avi demo.avi"}));
+  Render();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Parent(), viewer->PaintPanel());
+  EXPECT_EQ(made->Width(), 60);
+  EXPECT_EQ(made->Height(), 40);
+  EXPECT_TRUE(made->Visible());
+  EXPECT_GT(made->Left(), 0);
+  viewer->ShowHtmlText("<p>no panels", "q.htm");
+  EXPECT_EQ(events, (std::vector<std::string>{"create movie avi demo.avi", "destroy made"}));
 }

@@ -434,6 +434,29 @@ TEST_F(CoreTest, CursorTableAndTheScreenCursor) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(CoreTest, AFormSizedFromOutsideAlignsItsControlsToTheNewSize) {
+  auto* top = new TCustomPanel(form);
+  top->SetParent(form);
+  top->SetAlign(TAlign::alTop);
+  top->SetHeight(30);
+  auto* client = new TCustomPanel(form);
+  client->SetParent(form);
+  client->SetAlign(TAlign::alClient);
+  int resized = 0;
+  client->OnResize = [&](TObject*) { ++resized; };
+  // The window manager (or the user) sizes the window, not the program.
+  for (const auto& [w, h] : {std::pair{520, 380}, std::pair{250, 200}}) {
+    form->Widget()->resize(w, h);
+    Pump();
+    EXPECT_EQ(form->Width(), w);
+    EXPECT_EQ(form->Height(), h);
+    EXPECT_EQ(top->BoundsRect(), (Rect{0, 0, w, 30}));
+    EXPECT_EQ(client->BoundsRect(), (Rect{0, 30, w, h}));
+    EXPECT_EQ(client->Widget()->size(), QSize(w, h - 30));
+  }
+  EXPECT_EQ(resized, 2);
+}
+
 TEST_F(CoreTest, OwnerFreesItsComponentsAndControlPtrLetsGoWhenTheParentWentFirst) {
   auto* panel = new TCustomPanel(form);
   panel->SetParent(form);

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/std_controls.h"
@@ -354,6 +356,38 @@ TEST_F(ScrollBarTest, UserActionsArriveAsScrollCodesAndOnlyTheProgramMovesThePos
                                                   TScrollCode::scPosition}));
   EXPECT_EQ(own->tracks, (std::vector<int>{50, 400, 420}));
   EXPECT_EQ(own->GetScrollInfo().nTrackPos, 50);  // tracking is over
+}
+
+TEST_F(ScrollBarTest, DraggedThumbReportsTrackCodesWhileItMoves) {
+  auto* bar = Make<TScrollBar>(0, 0, 200, 16);
+  bar->SetParams(0, 0, 100000);  // a range far past 16 bits
+  std::vector<std::pair<TScrollCode, int>> seen;
+  bar->OnScroll = [&](TObject*, TScrollCode code, int& pos) { seen.emplace_back(code, pos); };
+  auto* q = static_cast<QScrollBar*>(bar->Widget());
+  QStyleOptionSlider option;
+  option.initFrom(q);
+  option.orientation = Qt::Horizontal;
+  option.minimum = q->minimum();
+  option.maximum = q->maximum();
+  option.sliderPosition = q->sliderPosition();
+  option.sliderValue = q->value();
+  option.pageStep = q->pageStep();
+  option.singleStep = q->singleStep();
+  const QPoint thumb = q->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, q).center();
+  QTest::mousePress(q, Qt::LeftButton, Qt::NoModifier, thumb);
+  for (int dx = 10; dx <= 60; dx += 10) QTest::mouseMove(q, thumb + QPoint(dx, 0));
+  // Each move while the button is down moves the position at once.
+  ASSERT_GE(seen.size(), 6u);
+  for (const auto& [code, pos] : seen) EXPECT_EQ(code, TScrollCode::scTrack);
+  EXPECT_GT(bar->Position(), 20000);
+  EXPECT_EQ(bar->Position(), seen.back().second);
+  const int dragged = bar->Position();
+  QTest::mouseRelease(q, Qt::LeftButton, Qt::NoModifier, thumb + QPoint(60, 0));
+  EXPECT_EQ(seen[seen.size() - 2], std::make_pair(TScrollCode::scPosition, dragged));
+  EXPECT_EQ(seen.back().first, TScrollCode::scEndScroll);
+  EXPECT_EQ(bar->Position(), dragged);
+  EXPECT_EQ(q->value(), dragged);
+  EXPECT_FALSE(bar->Tracking());
 }
 
 class WheelPanel : public TCustomPanel {

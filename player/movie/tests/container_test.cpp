@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "player/movie/tests/support/movie_writer.h"
+#include "tools/test_corpora.h"
 
 using namespace movie_test;
 
@@ -178,7 +179,7 @@ TEST(MovieContainer, EmptyStreamAndDataErrorsFail) {
 
 TEST(MovieContainer, BzipCorpusStreams) {
   auto read = [](const std::string& name) {
-    std::ifstream in(std::string(CORPORA_DIR) + "/bzip2/" + name, std::ios::binary);
+    std::ifstream in(corpora::File(corpora::kBzip2, name), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   };
   CMovieSource source;

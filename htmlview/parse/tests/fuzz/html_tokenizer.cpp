@@ -1,15 +1,18 @@
 // Fuzz harness: a page read to the end the way the document builder drives
 // the tokenizer (SCRIPT and TEXTAREA content included), with include
-// comments expanded, in one of several code pages.
+// comments expanded, in one of several code pages, after its head was looked
+// through for a charset.
 //
 // Input: one byte that picks the code page, then the page.
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "htmlview/parse/charsets.h"
 #include "htmlview/parse/tests/tokenizer_harness.h"
 
 namespace {
@@ -28,7 +31,13 @@ struct TNullTextArea : TTextAreaContent {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const unsigned codePage = kCodePages[data[0] % std::size(kCodePages)];
-  TTokenizerHarness harness(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), codePage);
+  const std::string page(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // The head is looked through for its charset before the page is read.
+  if (std::optional<std::string> charset = FindHeadCharset(page)) {
+    unsigned encoding = 0;
+    EncodingCodePageFromName(*charset, encoding);
+  }
+  TTokenizerHarness harness(page, codePage);
   TParserContext& p = harness.Context;
   // An include comment reads as its command and parameters, which may hold
   // markup and further include comments.

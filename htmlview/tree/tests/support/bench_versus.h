@@ -1,16 +1,26 @@
 #pragma once
 // Benchmarks that time our code and its peers (Qt, litehtml) on the same
 // input, one after the other in every iteration, and report every time and
-// the ratios (ours over the peer's) as counters.
+// the ratios (ours over the peer's) as counters. Times are the CPU time of
+// the calling thread (every side works on it alone), so that other work on
+// a shared machine does not count.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace bench_support {
+
+// CPU seconds the calling thread has used.
+inline double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // A peer: its name in the counters ("qt" gives qt_ms) and the work it times.
 struct Peer {
@@ -21,23 +31,23 @@ struct Peer {
 // Counters: ours_ms, <name>_ms for every peer, and the ratio ours / peer,
 // named "ratio" with one peer and "ratio_<name>" with more. Every side runs
 // once before the clock starts, so that fonts, caches and the heap are warm
-// for all of them.
+// for all of them (unless the caller has run them already).
 template <class Ours>
-void VersusPeers(benchmark::State& state, Ours&& ours, const std::vector<Peer>& peers) {
-  ours();
-  for (const Peer& peer : peers) peer.run();
+void VersusPeers(benchmark::State& state, Ours&& ours, const std::vector<Peer>& peers, bool warmUp = true) {
+  if (warmUp) {
+    ours();
+    for (const Peer& peer : peers) peer.run();
+  }
   double oursSeconds = 0;
   std::vector<double> peerSeconds(peers.size(), 0);
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = ThreadSeconds();
     ours();
-    auto t1 = std::chrono::steady_clock::now();
-    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+    oursSeconds += ThreadSeconds() - t0;
     for (std::size_t i = 0; i < peers.size(); ++i) {
-      t0 = std::chrono::steady_clock::now();
+      t0 = ThreadSeconds();
       peers[i].run();
-      t1 = std::chrono::steady_clock::now();
-      peerSeconds[i] += std::chrono::duration<double>(t1 - t0).count();
+      peerSeconds[i] += ThreadSeconds() - t0;
     }
   }
   const double n = static_cast<double>(state.iterations());

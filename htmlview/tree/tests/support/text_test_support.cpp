@@ -52,6 +52,7 @@ platform::gfx::Bitmap PaintRun(TSection& run, int width, int height, int x) {
   bitmap.Fill(platform::gfx::kWhite);
   IndentManager floats;
   floats.InitBounds(x, x + width);
+  floats.ClipWidth = width;
   run.PaintContent(bitmap.GetCanvas(), platform::gfx::Rect{0, 0, width, height}, floats, x, 1000, 1000);
   return bitmap;
 }

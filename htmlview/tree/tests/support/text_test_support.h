@@ -23,6 +23,7 @@ class TestBox : public TFloatingObj {
     Align = align;
   }
   void LayOutObject(TSectionList*, platform::gfx::Canvas&, TFontObj*, int) override {}
+  std::unique_ptr<TFloatingObj> CloneFor(TSectionList*) const override { return std::make_unique<TestBox>(*this); }
 };
 
 class TestTabStop : public TLinkTabStop {

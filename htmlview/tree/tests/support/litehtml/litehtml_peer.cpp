@@ -10,8 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace bench_support {
 
@@ -82,14 +84,28 @@ QRect ToQRect(const litehtml::position& p) { return QRect(p.x, p.y, p.width, p.h
 struct PeerFont {
   QFont font;
   QFontMetrics metrics;
-  explicit PeerFont(const QFont& f) : font(f), metrics(f) {}
+  // Widths of the characters measured so far, in blocks of 256 code units
+  // made on first use (-1: not measured yet).
+  std::vector<std::unique_ptr<std::array<int, 256>>> charWidths;
+  explicit PeerFont(const QFont& f) : font(f), metrics(f), charWidths(256) {}
+
+  int CharWidth(char16_t c) {
+    auto& block = charWidths[c >> 8];
+    if (!block) {
+      block = std::make_unique<std::array<int, 256>>();
+      block->fill(-1);
+    }
+    int& width = (*block)[c & 0xFF];
+    if (width < 0) width = metrics.horizontalAdvance(QChar(c));
+    return width;
+  }
 };
 
 }  // namespace
 
 class LitehtmlContainer final : public litehtml::document_container {
  public:
-  LitehtmlContainer(int width, int height) : width_(width), height_(height) {}
+  LitehtmlContainer(int width, int height, TextMeasure measure) : width_(width), height_(height), measure_(measure) {}
 
   int FontsMade() const { return static_cast<int>(fonts_.size()); }
   void SetPainter(QPainter* painter) { painter_ = painter; }
@@ -137,7 +153,12 @@ class LitehtmlContainer final : public litehtml::document_container {
   void delete_font(litehtml::uint_ptr) override {}
 
   int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override {
-    return Font(hFont).metrics.horizontalAdvance(QString::fromUtf8(text));
+    PeerFont& font = Font(hFont);
+    const QString s = QString::fromUtf8(text);
+    if (measure_ == TextMeasure::Strings) return font.metrics.horizontalAdvance(s);
+    int width = 0;
+    for (const QChar c : s) width += font.CharWidth(c.unicode());
+    return width;
   }
 
   void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
@@ -262,19 +283,23 @@ class LitehtmlContainer final : public litehtml::document_container {
   static QPainter* Painter(litehtml::uint_ptr hdc) { return reinterpret_cast<QPainter*>(hdc); }
 
   int width_, height_;
+  TextMeasure measure_;
   QPainter* painter_ = nullptr;
   std::map<std::tuple<std::string, int, int, bool, unsigned>, std::unique_ptr<PeerFont>> fonts_;
 };
 
 struct LitehtmlPeer::State {
-  State(int w, int h) : width(w), container(w, h) { context.load_master_stylesheet(kMasterCss); }
+  State(int w, int h, TextMeasure measure) : width(w), container(w, h, measure) {
+    context.load_master_stylesheet(kMasterCss);
+  }
   int width;
   litehtml::context context;
   LitehtmlContainer container;
   litehtml::document::ptr document;
 };
 
-LitehtmlPeer::LitehtmlPeer(int width, int height) : state_(std::make_unique<State>(width, height)) {}
+LitehtmlPeer::LitehtmlPeer(int width, int height, TextMeasure measure)
+    : state_(std::make_unique<State>(width, height, measure)) {}
 
 LitehtmlPeer::~LitehtmlPeer() = default;
 

@@ -3,7 +3,10 @@
 // measures text with Qt's fonts of the faces and sizes our engine uses
 // (Times New Roman 12 pt by default; Arial, Times New Roman and Courier New
 // are drawn with the Liberation faces in both), gives plain defaults for
-// everything else and paints into a QImage.
+// everything else and paints into a QImage. Text is measured either as
+// whole strings by Qt (kerning off), or the way our engine measures it: a
+// sum of per-character widths of the same faces, kept per font between
+// calls, so that a comparison can leave Qt's string shaping out.
 //
 // Built only with benchmarks when liblitehtml-dev is installed
 // (HAVE_LITEHTML_PEER is then defined for whatever links it).
@@ -16,11 +19,13 @@ namespace bench_support {
 
 class LitehtmlContainer;
 
+enum class TextMeasure { Strings, CharWidths };
+
 class LitehtmlPeer {
  public:
   // A viewer of `width` x `height` pixels; the master style sheet is read
   // once, fonts are made once per face, size and style.
-  LitehtmlPeer(int width, int height);
+  LitehtmlPeer(int width, int height, TextMeasure measure = TextMeasure::Strings);
   ~LitehtmlPeer();
   LitehtmlPeer(const LitehtmlPeer&) = delete;
   LitehtmlPeer& operator=(const LitehtmlPeer&) = delete;

@@ -1,0 +1,301 @@
+// The browser's window as the user handles it, in a real window on a virtual
+// display: resizing a resizable window and dragging the scroll bars' thumbs,
+// on a single page and in frames. Every test runs twice: with no window
+// manager and with openbox, which the test starts itself when it is
+// installed. The pages are coloured so that the screen tells where they are
+// scrolled to.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/sys/tests/support/scratch.h"
+#include "platform/sys/tests/support/x_session_environment.h"
+
+namespace fs = std::filesystem;
+using namespace sys_test;
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const g_display =
+    ::testing::AddGlobalTestEnvironment(new VirtualDisplayEnvironment);
+
+// The window as the settings make it: resizable, 600 x 400, in the centre
+// of a 1024 x 768 screen; made larger, it still fits on the screen.
+constexpr int kWidth = 600, kHeight = 400;
+constexpr int kLargeWidth = 780, kLargeHeight = 560;
+
+// A page of 400 blocks 100 pixels tall (40,000 pixels: past the 16-bit
+// range of a scroll bar), block i coloured (i % 256, 0x80, i / 256).
+std::string TallPage() {
+  std::string blocks;
+  char colour[8];
+  for (int i = 0; i < 400; ++i) {
+    std::snprintf(colour, sizeof colour, "%02X80%02X", i % 256, i / 256);
+    blocks += "<DIV style=\"height:100px;background-color:#" + std::string(colour) + "\"></DIV>\n";
+  }
+  return "<HTML><BODY style=\"margin:0\">" + blocks + "</BODY></HTML>";
+}
+bool InTallPage(std::uint32_t rgb) { return ((rgb >> 8) & 0xFF) == 0x80 && (rgb & 0xFF) <= 1; }
+int TallBlock(std::uint32_t rgb) { return static_cast<int>((rgb >> 16) + 256 * (rgb & 0xFF)); }
+
+// A page some 3,600 pixels wide: a row of 30 cells that do not wrap their
+// 40 blanks, cell i coloured (i, 0x40, 0xC0), on a background of its own.
+constexpr std::uint32_t kWideBackground = 0xC0FFEE;
+std::string WidePage() {
+  std::string cells;
+  char colour[8];
+  for (int i = 0; i < 30; ++i) {
+    std::snprintf(colour, sizeof colour, "%02X40C0", i);
+    std::string blanks;
+    for (int n = 0; n < 40; ++n) blanks += "&nbsp;";
+    cells += "<TD nowrap bgcolor=\"#" + std::string(colour) + "\">" + blanks + "</TD>";
+  }
+  return "<HTML><BODY style=\"margin:0\" bgcolor=\"#C0FFEE\"><TABLE cellspacing=0 cellpadding=0 border=0 "
+         "height=100><TR>" +
+         cells + "</TR></TABLE></BODY></HTML>";
+}
+bool InWideCells(std::uint32_t rgb) { return ((rgb >> 8) & 0xFF) == 0x40 && (rgb & 0xFF) == 0xC0; }
+bool InWidePage(std::uint32_t rgb) { return rgb == kWideBackground || InWideCells(rgb); }
+int WideCell(std::uint32_t rgb) { return static_cast<int>(rgb >> 16); }
+
+// A page in one colour, taller than the window.
+std::string PlainPage(const std::string& colour) {
+  return "<HTML><BODY bgcolor=\"#" + colour + "\"><DIV style=\"height:2000px\">&nbsp;</DIV></BODY></HTML>";
+}
+constexpr std::uint32_t kLeftColour = 0x3366CC, kRightColour = 0xCC9933;
+
+// Screen rectangles, right and bottom excluded.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+void MouseTo(int x, int y) {
+  std::system(("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1").c_str());
+}
+void Button(bool down) { std::system(down ? "xdotool mousedown 1 >/dev/null 2>&1" : "xdotool mouseup 1 >/dev/null 2>&1"); }
+
+class BrowserWindow : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    wm = std::make_unique<WindowManager>(GetParam());
+    if (wm->missing) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_TRUE(wm->ready) << "the window manager did not start";
+    program = scratch.path / fs::path(BROWSER_PROGRAM).filename();
+    fs::copy_file(BROWSER_PROGRAM, program);
+    WriteFile(scratch.path / "tall.htm", TallPage());
+    WriteFile(scratch.path / "wide.htm", WidePage());
+    WriteFile(scratch.path / "left.htm", PlainPage("3366CC"));
+    WriteFile(scratch.path / "right.htm", PlainPage("CC9933"));
+    WriteFile(scratch.path / "frames.htm",
+              "<FRAMESET cols=\"50%,*\"><FRAME src=\"left.htm\"><FRAME src=\"right.htm\"></FRAMESET>");
+    WriteFile(scratch.path / "scroll.htm",
+              "<FRAMESET cols=\"50%,*\"><FRAME src=\"tall.htm\"><FRAME src=\"wide.htm\"></FRAMESET>");
+    temp = scratch.path / "tmp";
+    fs::create_directory(temp);
+  }
+  void TearDown() override {
+    Stop(pid);
+    wm.reset();
+  }
+
+  // Starts the browser on a start page in a resizable 600 x 400 window.
+  void Start(const std::string& page) {
+    WriteFile(scratch.path / "Browser.ini", "[Common]\nURL=" + page + "\nFixed=0\nWidth=600\nHeight=400\n");
+    pid = Launch(program.string(), {}, ProgramEnvironment({"TMPDIR=" + temp.string()}));
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(PollUntil([&] {
+      for (const std::string& id : WindowsOf(pid)) {
+        WindowInfo w = Inspect(id);
+        if (w.viewable && w.width == kWidth && w.height == kHeight) {
+          window = id;
+          return true;
+        }
+      }
+      return false;
+    })) << "no 600 x 400 window; running " << Running(pid);
+  }
+
+  // Sizes the window and waits until the X server reports the size.
+  void Resize(int width, int height) {
+    std::system(("xdotool windowsize " + window + " " + std::to_string(width) + " " + std::to_string(height) +
+                 " >/dev/null 2>&1")
+                    .c_str());
+    ASSERT_TRUE(PollUntil([&] {
+      info = Inspect(window);
+      return info.width == width && info.height == height;
+    })) << Describe(Inspect(window));
+  }
+
+  ScreenShot Shot() {
+    info = Inspect(window);
+    return Shoot(scratch.path.string());
+  }
+  // The smallest box holding every pixel of the window (inside `within`,
+  // window coordinates) that matches.
+  Box Find(const ScreenShot& s, const std::function<bool(std::uint32_t)>& match, Box within = {}) const {
+    if (within.Empty()) within = Box{0, 0, info.width, info.height};
+    Box found{within.right, within.bottom, within.left, within.top};
+    for (int y = within.top; y < within.bottom; ++y)
+      for (int x = within.left; x < within.right; ++x) {
+        const int sx = info.x + x, sy = info.y + y;
+        if (sx < 0 || sy < 0 || sx >= s.width || sy >= s.height || !match(s.At(sx, sy))) continue;
+        found.left = std::min(found.left, x);
+        found.top = std::min(found.top, y);
+        found.right = std::max(found.right, x + 1);
+        found.bottom = std::max(found.bottom, y + 1);
+      }
+    return found;
+  }
+  std::uint32_t At(const ScreenShot& s, int x, int y) const { return s.At(info.x + x, info.y + y); }
+
+  // The page area in one colour fills the window below the tool bar (or
+  // its share of it), beside its vertical scroll bar.
+  void ExpectPageFills(const Box& page, const Box& share) {
+    EXPECT_LE(page.top, share.top + 40) << "page top";
+    EXPECT_GE(page.bottom, share.bottom - 6) << "page bottom";
+    EXPECT_LE(page.left, share.left + 6) << "page left";
+    // The bar (16 pixels) stands between the page and the share's right edge.
+    EXPECT_GE(page.right, share.right - 24) << "page right";
+    EXPECT_LE(page.right, share.right - 16) << "the scroll bar is out of sight";
+  }
+
+  // Drags a thumb from `from` to `to` (window coordinates), with a shot of
+  // the screen while the button is still down.
+  ScreenShot DragThumb(int fromX, int fromY, int toX, int toY) {
+    MouseTo(info.x + fromX, info.y + fromY);
+    Button(true);
+    for (int i = 1; i <= 8; ++i)
+      MouseTo(info.x + fromX + (toX - fromX) * i / 8, info.y + fromY + (toY - fromY) * i / 8);
+    ScreenShot during;
+    PollUntil(
+        [&] {
+          during = Shot();
+          return !during.pixels.empty();
+        },
+        5);
+    return during;
+  }
+
+  // The tall page's vertical thumb: dragged half-way, the page follows
+  // while the button is down; at the bottom, the last block shows (a
+  // position past 32,767 pixels).
+  void DragTallPage(const Box& within) {
+    ScreenShot s = Shot();
+    const Box page = Find(s, InTallPage, within);
+    ASSERT_FALSE(page.Empty()) << "the tall page is not shown";
+    ASSERT_EQ(TallBlock(At(s, page.left + 10, page.top + 2)), 0);
+    const int barX = page.right + 8;
+    // The thumb stands right below the bar's upper arrow.
+    ScreenShot during = DragThumb(barX, page.top + 16 + 6, barX, page.top + page.Height() / 2);
+    const int moved = TallBlock(At(during, page.left + 10, page.top + 2));
+    EXPECT_GT(moved, 100) << "the page did not follow the thumb while it was dragged";
+    EXPECT_LT(moved, 300);
+    MouseTo(info.x + barX, info.y + page.bottom + 40);
+    Button(false);
+    EXPECT_TRUE(PollUntil([&] {
+      ScreenShot after = Shot();
+      return TallBlock(At(after, page.left + 10, page.bottom - 2)) == 399;
+    })) << "the page's end (past 32,767 pixels) is out of reach; at the bottom is block "
+        << TallBlock(At(Shot(), page.left + 10, page.bottom - 2));
+  }
+
+  // The wide page's horizontal thumb, dragged to the right end.
+  void DragWidePage(const Box& within) {
+    ScreenShot s = Shot();
+    const Box page = Find(s, InWidePage, within);
+    ASSERT_FALSE(page.Empty()) << "the wide page is not shown";
+    const int cellY = page.top + 50;
+    ASSERT_TRUE(InWideCells(At(s, page.left + 2, cellY)));
+    ASSERT_EQ(WideCell(At(s, page.left + 2, cellY)), 0);
+    const int barY = page.bottom + 8;
+    ScreenShot during = DragThumb(page.left + 16 + 6, barY, page.left + page.Width() / 2, barY);
+    const int moved = WideCell(At(during, page.left + 2, cellY));
+    EXPECT_TRUE(InWideCells(At(during, page.left + 2, cellY)));
+    EXPECT_GT(moved, 3) << "the page did not follow the thumb while it was dragged";
+    MouseTo(info.x + page.right + 40, info.y + barY);
+    Button(false);
+    EXPECT_TRUE(PollUntil([&] {
+      ScreenShot after = Shot();
+      const std::uint32_t last = At(after, page.right - 2, cellY);
+      return InWideCells(last) && WideCell(last) == 29;
+    })) << "the page's right end is out of reach";
+  }
+
+  std::unique_ptr<WindowManager> wm;
+  ScratchFolder scratch;
+  fs::path program, temp;
+  pid_t pid = -1;
+  std::string window;
+  WindowInfo info;
+};
+
+std::string WmName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "NoWindowManager"; }
+
+}  // namespace
+
+// A resizable window: the page area follows the window, larger and smaller,
+// and is laid out again each time; its scroll bar stays in sight.
+TEST_P(BrowserWindow, PageAreaFollowsTheWindow) {
+  Start("left.htm");
+  auto inLeft = [](std::uint32_t rgb) { return rgb == kLeftColour; };
+  for (const auto& [w, h] : {std::pair{kLargeWidth, kLargeHeight}, std::pair{480, 320}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    Resize(w, h);
+    Box page;
+    EXPECT_TRUE(PollUntil([&] {
+      page = Find(Shot(), inLeft);
+      return page.right >= w - 24 && page.right <= w - 16 && page.bottom >= h - 6;
+    }));
+    ExpectPageFills(page, Box{0, 0, w, h});
+  }
+}
+
+// A frame set shares the window anew at each size.
+TEST_P(BrowserWindow, FrameSetFollowsTheWindow) {
+  Start("frames.htm");
+  auto inLeft = [](std::uint32_t rgb) { return rgb == kLeftColour; };
+  auto inRight = [](std::uint32_t rgb) { return rgb == kRightColour; };
+  for (const auto& [w, h] : {std::pair{kLargeWidth, kLargeHeight}, std::pair{480, 320}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    Resize(w, h);
+    Box left, right;
+    EXPECT_TRUE(PollUntil([&] {
+      ScreenShot s = Shot();
+      left = Find(s, inLeft);
+      right = Find(s, inRight);
+      return right.right >= w - 24 && right.right <= w - 16 && right.bottom >= h - 6;
+    }));
+    ExpectPageFills(right, Box{w / 2, 0, w, h});
+    ExpectPageFills(left, Box{0, 0, w / 2, h});
+  }
+}
+
+// Dragging a scroll bar's thumb moves the page while the mouse moves, down
+// a page taller than 32,767 pixels and across a wide one.
+TEST_P(BrowserWindow, DraggedThumbMovesThePage) {
+  Start("tall.htm");
+  DragTallPage(Box{});
+  Stop(pid);
+  pid = -1;
+  Start("wide.htm");
+  DragWidePage(Box{});
+}
+
+// The same in the frames of a frame set.
+TEST_P(BrowserWindow, DraggedThumbMovesThePageInAFrame) {
+  Start("scroll.htm");
+  DragTallPage(Box{0, 0, kWidth / 2, kHeight});
+  DragWidePage(Box{kWidth / 2, 0, kWidth, kHeight});
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, BrowserWindow, ::testing::Bool(), WmName);
