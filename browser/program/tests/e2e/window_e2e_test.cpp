@@ -88,7 +88,7 @@ class BrowserWindow : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     wm = std::make_unique<WindowManager>(GetParam());
-    if (wm->missing) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_FALSE(wm->missing) << "openbox is not installed (scripts/setup.sh installs it)";
     ASSERT_TRUE(wm->ready) << "the window manager did not start";
     program = scratch.path / fs::path(BROWSER_PROGRAM).filename();
     fs::copy_file(BROWSER_PROGRAM, program);
