@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "platform/gfx/colors.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/tests/ui_test_support.h"
 
 namespace ui = platform::ui;
@@ -466,6 +469,29 @@ TEST_F(FrameViewerTest, DragsOverChildViewersAndFrameSetsReachTheFrameViewer) {
   // Cleared again: refused.
   fv->OnDragOver = nullptr;
   EXPECT_FALSE(SendDrag(ViewerOf(0)->PaintPanel()->Widget(), QEvent::DragEnter, QPoint(5, 5), source));
+}
+
+TEST_F(FrameViewerTest, RightClickInAFrameShowsTheFrameViewersPopupMenu) {
+  fv->LoadDocument("\\sized.htm");
+  Pump();
+  auto* menu = new ui::TPopupMenu(form);
+  auto* item = new ui::TMenuItem(menu);
+  item->Caption = u"Back";
+  int chosen = 0;
+  item->OnClick = [&](TObject*) { ++chosen; };
+  menu->Add(item);
+  fv->SetPopupMenu(menu);
+  QTimer::singleShot(0, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      QTest::keyClick(popup, Qt::Key_Down);
+      QTest::keyClick(popup, Qt::Key_Return);
+    }
+  });
+  QWidget* panel = ViewerOf(1)->PaintPanel()->Widget();
+  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), panel->mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(panel, &e);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(menu->PopupComponent(), fv);
 }
 
 TEST_F(FrameViewerTest, KeysAndMouseOfChildViewersReachTheFrameViewersHandlers) {
