@@ -3,6 +3,18 @@
 
 set(PROJECT_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
+# The sanitizer builds exist to run the tests, and are built for that: line
+# tables only (enough for the sanitizers' reports and a debugger's stack),
+# the code under test at -O1 (what the sanitizers are meant for: their
+# checks stay, and the build takes a third less than at -O2), and the test
+# programs' own code unoptimised: a test body is long straight-line code of
+# assertions that an optimiser works hard on for nothing.
+set(TEST_CODE_OPTIONS ${PROJECT_WARNINGS})
+if(ENABLE_SANITIZERS OR ENABLE_TSAN)
+  add_compile_options(-g1 -O1)
+  list(APPEND TEST_CODE_OPTIONS -O0)
+endif()
+
 if(ENABLE_FUZZING)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "ENABLE_FUZZING needs clang (libFuzzer): configure with CC=clang-14 CXX=clang++-14")
@@ -32,13 +44,15 @@ endfunction()
 check_corpus("${GO_SRC_DIR}/image/testdata" golang-1.19-src)
 check_corpus("${GO_X_NET_DIR}/html/testdata" golang-golang-x-net-dev)
 
-# add_module(<name> [DEPS libs...] [TEST_DEPS libs...] [QT])
+# add_module(<name> [DEPS libs...] [TEST_DEPS libs...] [X_SERVER_TESTS filter])
 #   Sources: every *.cpp directly in the calling folder.
-#   Tests:   tests/*.cpp except tests/bench_*.cpp -> <name>_tests, registered in CTest.
+#   Tests:   tests/*.cpp except tests/bench_*.cpp -> <name>_tests, registered in CTest
+#            (off screen; the tests that X_SERVER_TESTS, a GoogleTest filter,
+#            names are left to a registration of the module's own on an X server).
 #   Benchmarks: tests/bench_*.cpp -> <name>_bench (built, never run by CTest).
 #   Test support files shared by tests and benchmarks: tests/support/*.cpp.
 function(add_module name)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "X_SERVER_TESTS" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
@@ -75,13 +89,13 @@ function(add_module name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${support_lib} ${M_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE ${defs})
-    target_compile_options(${name}_tests PRIVATE ${PROJECT_WARNINGS})
-    gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${name}."
-      DISCOVERY_TIMEOUT 60
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C" TIMEOUT 300)
+    target_compile_options(${name}_tests PRIVATE ${TEST_CODE_OPTIONS})
+    if(M_X_SERVER_TESTS)
+      set(filter FILTER "-${M_X_SERVER_TESTS}")
+    else()
+      set(filter "")
+    endif()
+    add_gtests(${name}_tests ${name} ${filter} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C")
   endif()
 
   if(benches AND BUILD_BENCHMARKS)
@@ -93,6 +107,30 @@ function(add_module name)
 
   # The module's name for add_fuzzer() calls that follow in the same folder.
   set(MODULE_NAME ${name} PARENT_SCOPE)
+endfunction()
+
+# add_gtests(<program> <prefix> [FILTER gtest-filter] [ENVIRONMENT "A=1;B=2"])
+#   Registers every test of a GoogleTest program (or those FILTER names) in
+#   CTest as <prefix>.<suite>.<test>,
+#   listed from the program itself before the tests run, so a new or renamed
+#   test runs by its own name; a program that runs no test for the name it was
+#   given fails. (A test that skips itself shows as not run, which
+#   scripts/test.sh counts as a failure.)
+function(add_gtests program prefix)
+  cmake_parse_arguments(G "" "FILTER" "ENVIRONMENT" ${ARGN})
+  set(properties TIMEOUT 300 FAIL_REGULAR_EXPRESSION "Running 0 tests")
+  if(G_ENVIRONMENT)
+    # One value: its entries' separators go through the discovery script escaped.
+    string(REPLACE ";" "\\\\\\\\\\\\\\\\;" environment "${G_ENVIRONMENT}")
+    list(APPEND properties ENVIRONMENT "${environment}")
+  endif()
+  gtest_discover_tests(${program}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${prefix}."
+    DISCOVERY_TIMEOUT 60
+    TEST_FILTER "${G_FILTER}"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ${properties})
 endfunction()
 
 # add_fuzzer(<name> [DEPS libs...])  -- after add_module() in the same folder.

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -358,6 +359,45 @@ void StoreSamples(const RowFormat& f, std::uint8_t* dst, const std::uint8_t* src
   }
 }
 
+// Where a pixel's alpha comes from: the alpha sample of grey or colour with
+// alpha, or the tRNS alpha of a palette entry.
+struct AlphaFormat {
+  int colorType;
+  int depth;
+  std::array<std::uint8_t, 256> paletteAlpha;  // colour type 3; 255 past the tRNS data
+};
+
+// A pixel whose alpha is below this is transparent in the mask.
+constexpr std::uint8_t kOpaqueAlpha = 128;
+
+// Sets the mask bits (1 bit per pixel, the first pixel in the top bit) of the
+// `count` pixels of one (pass) row at columns start + k * step whose alpha is
+// below kOpaqueAlpha. True when it set any.
+bool StoreMaskBits(const AlphaFormat& f, std::uint8_t* mask, const std::uint8_t* src, std::size_t count,
+                   std::size_t start, std::size_t step) {
+  const std::size_t sampleBytes = f.depth == 16 ? 2 : 1;
+  const std::size_t channels = f.colorType == 6 ? 4 : 2;
+  bool any = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint8_t alpha;
+    if (f.colorType == 3) {
+      // Samples of 8 bits and more are read by their (high) byte.
+      const std::size_t bit = k * static_cast<std::size_t>(f.depth);
+      const unsigned index = f.depth >= 8 ? src[bit >> 3]
+                                          : (src[bit >> 3] >> (8 - f.depth - (bit & 7))) & ((1u << f.depth) - 1);
+      alpha = f.paletteAlpha[index];
+    } else {
+      // The alpha sample is the pixel's last; of a 16-bit one its high byte.
+      alpha = src[k * channels * sampleBytes + (channels - 1) * sampleBytes];
+    }
+    if (alpha >= kOpaqueAlpha) continue;
+    const std::size_t x = start + k * step;
+    mask[x >> 3] = static_cast<std::uint8_t>(mask[x >> 3] | (0x80 >> (x & 7)));
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 // ---- TChunk ------------------------------------------------------------
@@ -605,6 +645,32 @@ void TChunkIDAT::DecodeImage() {
   pixels.Start(static_cast<int>(width), static_cast<int>(height), stored == 0 ? 24 : stored, true);
   const RowFormat format{colorType, depth, stored, gamma};
 
+  // A picture with alpha gets its mask beside the pixels: grey or colour
+  // with alpha, or a palette to whose entries a tRNS chunk gives alpha
+  // below opaque.
+  AlphaFormat alpha{colorType, depth, {}};
+  alpha.paletteAlpha.fill(255);
+  bool withMask = stored != 0 && (colorType == 4 || colorType == 6);
+  if (stored != 0 && colorType == 3) {
+    if (TChunkTRNS* trns = OwnerList->First<TChunkTRNS>()) {
+      const std::size_t n = std::min<std::size_t>(trns->ChunkData.size(), alpha.paletteAlpha.size());
+      std::copy_n(trns->ChunkData.begin(), n, alpha.paletteAlpha.begin());
+      withMask = std::any_of(trns->ChunkData.begin(), trns->ChunkData.begin() + static_cast<std::ptrdiff_t>(n),
+                             [](std::uint8_t a) { return a < kOpaqueAlpha; });
+    }
+  }
+  PixelImage& mask = image.AlphaMask();
+  mask.Clear();
+  bool anyTransparent = false;
+  if (withMask) {
+    mask.palette = {PaletteEntry{0, 0, 0, 0}, PaletteEntry{255, 255, 255, 0}};
+    mask.Start(static_cast<int>(width), static_cast<int>(height), 1, true);
+  }
+  auto storeMask = [&](std::int64_t y, std::size_t count, std::size_t start, std::size_t step) {
+    if (withMask && StoreMaskBits(alpha, mask.RowToWrite(static_cast<int>(y)), cur + 1, count, start, step))
+      anyTransparent = true;
+  };
+
   // Once the data has ended every further row reads as zeros, which is
   // what the rows not written hold already: decoding stops there.
   bool ended = false;
@@ -631,6 +697,8 @@ void TChunkIDAT::DecodeImage() {
           readRow(passRow);
           StoreSamples(format, pixels.RowToWrite(static_cast<int>(y)), cur + 1, static_cast<std::size_t>(passWidth),
                        static_cast<std::size_t>(kStartCol[pass]), static_cast<std::size_t>(kColStep[pass]));
+          storeMask(y, static_cast<std::size_t>(passWidth), static_cast<std::size_t>(kStartCol[pass]),
+                    static_cast<std::size_t>(kColStep[pass]));
           std::swap(cur, prev);
         }
       }
@@ -645,6 +713,7 @@ void TChunkIDAT::DecodeImage() {
         readRow(static_cast<std::size_t>(rowSize));
         StoreSamples(format, pixels.RowToWrite(static_cast<int>(y), whole), cur + 1, static_cast<std::size_t>(width),
                      0, 1);
+        storeMask(y, static_cast<std::size_t>(width), 0, 1);
         std::swap(cur, prev);
       } else if (!image.OnProgress) {
         break;
@@ -657,6 +726,9 @@ void TChunkIDAT::DecodeImage() {
     RaisePngError(kUnknownInterlace);
   }
   pixels.FinishRows();
+  // A picture whose every pixel is opaque draws as one without alpha.
+  if (anyTransparent) mask.FinishRows();
+  else mask.Clear();
 }
 
 // ---- TPNGImage ---------------------------------------------------------
@@ -670,6 +742,7 @@ void TPNGImage::ResetChunks() {
   TChunkIHDR* header = chunks_->AddNew<TChunkIHDR>();
   header->ChunkData = {0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 0, 0, 0};
   pixels_.Clear();
+  alphaMask_.Clear();
   chunks_->AddNew<TChunkIDAT>();
   chunks_->AddNew<TChunkIEND>();
 }

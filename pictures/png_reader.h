@@ -1,8 +1,11 @@
 #pragma once
 // Reader of Portable Network Graphics files. The picture becomes a
 // device-independent bitmap of 1, 4, 8 or 24 bits per pixel: 16-bit samples
-// keep their high byte, alpha is dropped, and a truecolour picture keeps one
-// transparent colour from its tRNS chunk.
+// keep their high byte, alpha leaves the colours, and a truecolour picture
+// keeps one transparent colour from its tRNS chunk. A picture with alpha
+// (grey or colour with alpha, or a palette whose tRNS chunk gives its
+// entries alpha) also gets a one-bit mask: a pixel whose alpha is below 128
+// is transparent.
 
 #include <cstdint>
 #include <functional>
@@ -210,6 +213,11 @@ class TPNGImage {
   const pictures::PixelImage& Pixels() const { return pixels_; }
   int Width() const { return pixels_.Width(); }
   int Height() const { return pixels_.Height(); }
+  // The mask of a picture with alpha, 1 bit per pixel, palette black and
+  // white, set (white) where the pixel is transparent; empty when the
+  // picture has no alpha or no pixel of it is transparent.
+  pictures::PixelImage& AlphaMask() { return alphaMask_; }
+  const pictures::PixelImage& AlphaMask() const { return alphaMask_; }
   bool Transparent() const { return pixels_.transparent; }
   std::uint32_t TransparentColor() const { return pixels_.transparentColor; }
 
@@ -220,4 +228,5 @@ class TPNGImage {
  private:
   std::unique_ptr<TChunkList> chunks_;
   pictures::PixelImage pixels_;
+  pictures::PixelImage alphaMask_;
 };

@@ -11,7 +11,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   fonts-liberation locales
   fonts-dejavu-core fonts-droid-fallback
-  xvfb xauth x11-utils imagemagick openbox xdotool
+  xvfb xauth x11-utils xfonts-base imagemagick openbox xdotool
   freerdp2-dev
   libx11-dev xdg-utils alsa-utils
   # Real test inputs written elsewhere (tools/test_corpora.h): the PNG suite,

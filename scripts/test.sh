@@ -22,7 +22,7 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
-(cd "$build" && ctest -j "$jobs" --output-on-failure) || status=$?
+bash scripts/ctest.sh "$build" -j "$jobs" || status=$?
 
 # Extra builds some modules ask for (for instance ThreadSanitizer runs) hook in here.
 for extra in scripts/test.d/*.sh; do

@@ -15,6 +15,7 @@ constexpr std::int32_t clRed = 0x000000FF;
 
 TFramePage::TFramePage(platform::ui::TWinControl* form) : FViewer(new TFrameViewer(form)) {
   // The window's settings for the viewer, in the order it gives them.
+  FViewer->SetPaletteDither(true);
   FViewer->SetHistoryMaxCount(32);
   FViewer->SetVisitedMaxCount(0);  // no visited links are kept or shown
   FViewer->SetViewImages(true);

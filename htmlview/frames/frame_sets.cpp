@@ -510,6 +510,7 @@ TFrameSet::TFrameSet(TFrameViewer* viewer) : TSubFrameSet(nullptr, this) {
   FFrameViewer = viewer;
   FCharSet = viewer->CharSet();
   FBorderSize = (viewer->fvOptions() & fvNoBorder) ? 0 : 2;
+  viewer->ForwardDragEvents(this);
 }
 
 TFrameSet::~TFrameSet() {

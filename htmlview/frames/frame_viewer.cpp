@@ -7,6 +7,7 @@
 
 #include "htmlview/images/image_cache.h"
 #include "htmlview/viewer/file_names.h"
+#include "pictures/display_palette.h"
 #include "platform/files/files.h"
 #include "platform/text/case.h"
 #include "platform/ui/application.h"
@@ -434,6 +435,12 @@ void TFrameViewer::SetHistoryMaxCount(int v) {
   });
 }
 
+void TFrameViewer::SetPaletteDither(bool v) {
+  if (v == FPaletteDither || DisplayColorDepth() != 8) return;
+  FPaletteDither = v;
+  PaletteDitherHook();
+}
+
 void TFrameViewer::SetServerRoot(const std::string& v) {
   std::size_t b = 0, e = v.size();
   while (b < e && static_cast<unsigned char>(v[b]) <= ' ') ++b;
@@ -526,8 +533,19 @@ FV_EVENT_SETTER(SetOnPrintFooter, TPagePrinted, FOnPrintFooter, c->OnPrintFooter
 #undef FV_EVENT_SETTER
 
 // The settings and events a new child viewer takes from the frame viewer.
+void TFrameViewer::ForwardDragEvents(ui::TWinControl* control) {
+  control->OnDragOver = [this](TObject*, TObject* source, int x, int y, ui::TDragState state, bool& accept) {
+    accept = static_cast<bool>(OnDragOver);
+    if (OnDragOver) OnDragOver(this, source, x, y, state, accept);
+  };
+  control->OnDragDrop = [this](TObject*, TObject* source, int x, int y) {
+    if (OnDragDrop) OnDragDrop(this, source, x, y);
+  };
+}
+
 void TFrameViewer::ConfigureViewer(THTMLViewer* v, TfvFrame* frame) {
   TFrameSet* master = frame->MasterSet;
+  ForwardDragEvents(v);
   if (master->FBorderSize == 0 || (FOptions & fvNoFocusRect)) v->SetBorderStyle(THTMLBorderStyle::htNone);
   v->OnHotSpotCovered = [this, v](TObject*, const std::string& src) { ChildHotSpotCovered(v, src); };
   v->OnHotSpotClick = [this, v](TObject*, const std::string& src, bool& handled) {

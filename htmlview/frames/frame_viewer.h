@@ -377,6 +377,11 @@ class TFrameViewer : public TFVBase {
   void SetServerRoot(const std::string& v);
   TFrameViewerOptions fvOptions() const { return FOptions; }
   void SetfvOptions(TFrameViewerOptions v);
+  // Dithering to the shared palette (true as made): changed only on an
+  // 8-bit display, where the change goes to PaletteDitherHook; nothing else
+  // reads it.
+  bool PaletteDither() const { return FPaletteDither; }
+  void SetPaletteDither(bool v);
   // Print settings: stored and handed to the child viewers (nothing prints).
   double PrintMarginLeft() const { return FPrintMarginLeft; }
   void SetPrintMarginLeft(double v);
@@ -453,6 +458,11 @@ class TFrameViewer : public TFVBase {
   void ConfigureViewer(THTMLViewer* viewer, TfvFrame* frame);
   void FrameSetMetaHandler(TSubFrameSet* set, const std::string& httpEq, const std::string& name,
                            const std::string& content);
+  // Gives a top frame set or a child viewer the frame viewer's drag
+  // handlers: a drag over it reaches OnDragOver and OnDragDrop with the
+  // frame viewer as sender, and is refused while the frame viewer has no
+  // OnDragOver.
+  void ForwardDragEvents(platform::ui::TWinControl* control);
   // Frees a viewer, frame or set once the running handler has returned.
   void DeleteDeferred(platform::ui::TWinControl* control);
   // A load of this control runs until the matching EndProcessing (they
@@ -506,6 +516,7 @@ class TFrameViewer : public TFVBase {
   std::string FServerRoot;
   TFrameViewerOptions FOptions = fvPrintMonochromeBlack | fvPrintTableBackground;
   bool FReportedBusy = false;
+  bool FPaletteDither = true;
   std::vector<std::pair<std::string, THTMLViewer*>> FEdgeList;
   std::string FRequestStream;
 

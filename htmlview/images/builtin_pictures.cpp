@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pictures/display_palette.h"
+#include "platform/gfx/colors.h"
 
 namespace gfx = platform::gfx;
 
@@ -193,7 +194,12 @@ const std::vector<ViewerCursor>& ViewerCursors() {
   return cursors;
 }
 
-void InitPictureState() {
+void InitPictureState(int screenBitsPerPixel) {
+  // The depth counts as 4, 8 or 24. Qt paints on no X screen of 8 bits or
+  // fewer, so a real screen gives 24 here: one of 15, 16 or 32 bits is drawn
+  // on as one of 24, as on every screen before. The palette paths of 8 and
+  // 4 bits run where a test sets the depth.
+  platform::gfx::SetDisplayDepth(screenBitsPerPixel <= 4 ? 4 : screenBitsPerPixel <= 8 ? 8 : 24);
   SharedPalette();
   PendingImagePicture();
   BrokenImagePicture();

@@ -40,6 +40,7 @@ struct ViewerCursor {
 // The cursors 1 to 5 in number order.
 const std::vector<ViewerCursor>& ViewerCursors();
 
-// Start-up of the process-wide picture state: the display depth and shared
-// palette, the built-in pictures, the cursors and the marker.
-void InitPictureState();
+// Start-up of the process-wide picture state: the display depth from the
+// screen's bits per pixel, the shared palette, the built-in pictures, the
+// cursors and the marker.
+void InitPictureState(int screenBitsPerPixel);

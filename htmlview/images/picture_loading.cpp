@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "htmlview/images/dib.h"
 #include "htmlview/images/jpeg_reader.h"
 #include "pictures/bitmap_convert.h"
 #include "pictures/color_reduction.h"
@@ -18,46 +19,6 @@ int ImageKind(std::span<const std::uint8_t> b) {
   if (b.size() >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return 4;
   if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return 5;
   return 0;
-}
-
-std::optional<gfx::Color> PngTransparentColor(std::span<const std::uint8_t> data, int* index) {
-  static const std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-  if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) return std::nullopt;
-  std::size_t pos = 8;
-  int colorType = -1;
-  std::vector<gfx::Color> palette;
-  while (data.size() - pos >= 8) {
-    const std::uint8_t* h = data.data() + pos;
-    const std::uint32_t length = (static_cast<std::uint32_t>(h[0]) << 24) | (static_cast<std::uint32_t>(h[1]) << 16) |
-                                 (static_cast<std::uint32_t>(h[2]) << 8) | h[3];
-    const std::string_view type(reinterpret_cast<const char*>(h + 4), 4);
-    pos += 8;
-    const std::size_t left = data.size() - pos;
-    const std::uint8_t* body = data.data() + pos;
-    const std::size_t available = length < left ? length : left;
-    if (type == "IHDR") {
-      if (available < 13) return std::nullopt;
-      colorType = body[9];
-      if (colorType != 2 && colorType != 3) return std::nullopt;
-    } else if (type == "PLTE") {
-      for (std::size_t i = 0; i + 2 < available && palette.size() < 256; i += 3)
-        palette.push_back(gfx::MakeColor(body[i], body[i + 1], body[i + 2]));
-    } else if (type == "tRNS") {
-      if (colorType == 3) {
-        for (std::size_t i = 0; i < available && i < 256 && i < palette.size(); ++i)
-          if (body[i] == 0) {
-            if (index) *index = static_cast<int>(i);
-            return palette[i];
-          }
-      }
-      return std::nullopt;
-    } else if (type == "IDAT") {
-      return std::nullopt;
-    }
-    if (length > left || left - length < 4) return std::nullopt;  // data or CRC cut off
-    pos += static_cast<std::size_t>(length) + 4;
-  }
-  return std::nullopt;
 }
 
 std::unique_ptr<gfx::Bitmap> MakeMask(const gfx::Bitmap& bitmap, bool useGivenColor, gfx::Color color) {
@@ -113,22 +74,18 @@ std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> dat
   if (kind != 1 && kind != 4 && kind != 5) return nullptr;
   try {
     std::unique_ptr<gfx::Bitmap> bitmap;
-    std::optional<gfx::Color> transparent;
     if (kind == 5) {
       transpKind = 0;
       bitmap = DecodeJpegBitmap(data);
     } else if (kind == 4) {
-      int entry = -1;
-      transparent = PngTransparentColor(data, &entry);
-      if (transparent) transpKind = 3;
       TPNGImage png;
       png.LoadFromStream(data);
-      // The decoded palette went through the picture's gamma table: the
-      // transparent entry is looked for with its colour as decoded.
-      const std::vector<pictures::PaletteEntry>& decoded = png.Pixels().palette;
-      if (transparent && entry >= 0 && static_cast<std::size_t>(entry) < decoded.size()) {
-        const pictures::PaletteEntry& e = decoded[static_cast<std::size_t>(entry)];
-        transparent = gfx::MakeColor(e.red, e.green, e.blue);
+      // A picture with alpha (an alpha channel, or palette entries given
+      // alpha by tRNS) brings the mask of its pixels below half alpha, as a
+      // GIF brings its transparent colour's.
+      if (!png.AlphaMask().Empty()) {
+        mask = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(std::move(png.AlphaMask())));
+        transpKind = 3;
       }
       bitmap = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(std::move(png.Pixels())));
     } else {
@@ -137,10 +94,7 @@ std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> dat
     }
     if (!bitmap) return nullptr;
     if (transpKind == 1) mask = MakeMask(*bitmap, false);
-    if (transpKind == 3 && transparent) {
-      mask = MakeMask(*bitmap, true, *transparent);
-      if (mask) bitmap = BlackUnderMask(*bitmap, *mask);
-    }
+    if (transpKind == 3 && mask) bitmap = BlackUnderMask(*bitmap, *mask);
     return ToDisplayFormat(std::move(bitmap));
   } catch (const std::exception&) {
     mask.reset();
@@ -163,7 +117,8 @@ std::unique_ptr<gfx::Bitmap> ToDisplayFormat(std::unique_ptr<gfx::Bitmap> bitmap
   const int depth = DisplayColorDepth();
   if (depth <= 8 && !bitmap->IsDeviceDependent()) return ConvertForPalette(*bitmap);
   if (depth > 8 && bitmap->BitsPerPixel() >= 15) return bitmap;
-  bitmap->SetFormat(gfx::PixelFormat::Device);
+  // Through a device-independent copy into a bitmap of the screen's format.
+  bitmap = std::make_unique<gfx::Bitmap>(TDib(*bitmap).MakeScreenBitmap());
   if (depth == 8 && !bitmap->GetPalette()) {
     if (auto shared = DuplicatePalette(SharedPalette())) bitmap->SetPalette(*shared);
   }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -14,15 +13,10 @@
 // 0 unknown, 1 BMP, 2 GIF87a, 3 GIF89a, 4 PNG, 5 JPEG.
 int ImageKind(std::span<const std::uint8_t> firstBytes);
 
-// The transparent colour of a palette PNG: the first palette entry whose
-// tRNS alpha is 0 (its index in `index` when given). Nothing for other
-// pictures.
-std::optional<platform::gfx::Color> PngTransparentColor(std::span<const std::uint8_t> data, int* index = nullptr);
-
 // Decodes BMP, PNG and JPEG data (20 bytes or more). transpKind 1 on entry
-// asks for a mask from the lower-left pixel; a PNG transparent colour sets
-// it to 3 with a mask and makes the transparent pixels black. Nothing for
-// other or broken data.
+// asks for a mask from the lower-left pixel; a PNG with alpha sets it to 3
+// with the mask of its pixels below half alpha and makes those pixels
+// black. Nothing for other or broken data.
 std::unique_ptr<platform::gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> data, int& transpKind,
                                                           std::unique_ptr<platform::gfx::Bitmap>& mask);
 // The same for a file named as a page names it; nothing when it is missing.

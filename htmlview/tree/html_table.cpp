@@ -599,9 +599,13 @@ void ThtmlTable::RowHeightsPass(Canvas& canvas, int availableHeight) {
   if (nSum >= avail || wSum <= 0) {
     // The naturals.
   } else if (wSum >= avail) {
+    // This scaling and the next are done in floating point and rounded
+    // halves to even; the share of rows without a height below is a
+    // truncating division.
     std::int64_t used = 0;
     for (std::size_t i = 0; i + 1 < rows; ++i) {
-      heights[i] = natural[i] + Scale(wanted[i] - natural[i], avail - nSum, wSum - nSum);
+      heights[i] = natural[i] + RoundHalfEven(static_cast<double>(wanted[i] - natural[i]) *
+                                              static_cast<double>(avail - nSum) / static_cast<double>(wSum - nSum));
       used += heights[i];
     }
     heights[rows - 1] = avail - used;
@@ -614,8 +618,7 @@ void ThtmlTable::RowHeightsPass(Canvas& canvas, int availableHeight) {
     heights[rows - 1] = avail - used;
   } else {
     heights = wanted;
-    const std::int64_t extra =
-        RoundHalfEven(static_cast<double>(avail - wSum) / static_cast<double>(withoutHeight));
+    const std::int64_t extra = (avail - wSum) / static_cast<std::int64_t>(withoutHeight);
     std::int64_t given = 0;
     std::size_t last = 0;
     for (std::size_t i = 0; i < rows; ++i)

@@ -36,6 +36,11 @@ class TPaintPanel : public platform::ui::TCustomPanel {
   void MouseMove(platform::ui::TShiftState Shift, int X, int Y) override;
   void MouseUp(platform::ui::TMouseButton Button, platform::ui::TShiftState Shift, int X, int Y) override;
   void DblClick() override;
+  // A drag over the panel goes to the viewer's drag events, when it has
+  // them, with the viewer as sender.
+  void DragOver(platform::ui::TObject* Source, int X, int Y, platform::ui::TDragState State,
+                bool& Accept) override;
+  void DragDrop(platform::ui::TObject* Source, int X, int Y) override;
 
  protected:
   void Paint() override;

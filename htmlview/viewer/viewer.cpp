@@ -84,9 +84,15 @@ bool ViewerParseRunning() { return gParsesRunning > 0 || SharedParserContext().P
 // --- construction ------------------------------------------------------------
 
 THTMLViewer::THTMLViewer(ui::TComponent* AOwner) : ui::TWinControl(AOwner) {
-  InstallViewerCursors();
+  // Once per process, before the first viewer: the picture state for this
+  // screen and the viewer's cursors.
+  static const bool started = [] {
+    InitPictureState(ui::Screen().ColorDepth());
+    InstallViewerCursors();
+    return true;
+  }();
+  (void)started;
   InCreation = true;
-  InstallViewerCursors();
   WantArrows = true;
   SetBounds(0, 0, 150, 150);
   BorderPanel_ = new ui::TPanel(this);

@@ -261,9 +261,8 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   // Held for printed pages (the frame viewer hands its own on).
   TPagePrinted OnPrintHeader;
   TPagePrinted OnPrintFooter;
-  // Drag events forwarded from the paint panel with the viewer as sender.
-  std::function<void(TObject* Sender, TObject* Source, int X, int Y)> OnDragDrop;
-  std::function<void(TObject* Sender, TObject* Source, int X, int Y, bool& Accept)> OnDragOver;
+  // OnDragOver and OnDragDrop (the control's own) also fire for drags over
+  // the paint panel, with the viewer as sender.
   // These setters also hand the handler to the document.
   void SetOnBitmapRequest(TGetBitmapEvent handler);
   void SetOnImageRequest(TGetImageEvent handler);
@@ -298,6 +297,11 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   void WheelScroll(int delta);
   void UpdateFocusBorder();
   void Repaint() override;
+  // The shared palette on an 8-bit display, none otherwise; the viewer is
+  // repainted either way.
+  const platform::gfx::Palette* GetPalette() override;
+  // Repaints the paint panel, the border panel and both scroll bars.
+  void PaintWindow();
   void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, platform::gfx::Point MousePos) override;
   void DoEnter() override;

@@ -51,6 +51,17 @@ void TPaintPanel::DblClick() {
   Viewer->DoubleClick(ui::ssLeft | ui::ssDouble, p.X, p.Y);
 }
 
+void TPaintPanel::DragOver(ui::TObject* Source, int X, int Y, ui::TDragState State, bool& Accept) {
+  Accept = false;
+  if (!Viewer->OnDragOver) return;
+  Accept = true;
+  Viewer->OnDragOver(Viewer, Source, X, Y, State, Accept);
+}
+
+void TPaintPanel::DragDrop(ui::TObject* Source, int X, int Y) {
+  if (Viewer->OnDragDrop) Viewer->OnDragDrop(Viewer, Source, X, Y);
+}
+
 void TPaintPanel::Paint() {
   if (Viewer->InLayout || OffscreenCanvas) return;
   Viewer->UpdateFocusBorder();
@@ -362,6 +373,18 @@ void THTMLViewer::UpdateFocusBorder() {
 void THTMLViewer::Repaint() {
   SectionList->ResetShowFlags();
   ui::TWinControl::Repaint();
+}
+
+const gfx::Palette* THTMLViewer::GetPalette() {
+  Repaint();
+  return SharedPalette();
+}
+
+void THTMLViewer::PaintWindow() {
+  PaintPanel_->Repaint();
+  BorderPanel_->Repaint();
+  VScrollBar_->Repaint();
+  HScrollBar_->Repaint();
 }
 
 void THTMLViewer::KeyDown(std::uint16_t& Key, TShiftState Shift) {

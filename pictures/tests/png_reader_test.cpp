@@ -44,6 +44,7 @@ struct Sng {
   int width = 0, height = 0, depth = 0;
   std::string kind;  // "grayscale", "color", "color palette", "color alpha", "grayscale alpha"
   std::vector<std::uint32_t> palette;
+  std::vector<int> paletteAlpha;  // the tRNS alpha of the first entries
   std::vector<Bytes> rows;
 };
 
@@ -59,6 +60,11 @@ Sng ReadSng(const std::string& path) {
       section = "PLTE";
     } else if (line.rfind("IMAGE", 0) == 0) {
       section = "IMAGE";
+    } else if (line.rfind("tRNS", 0) == 0) {
+      section = "tRNS";
+    } else if (section == "tRNS" && s.kind == "color palette") {
+      std::istringstream numbers(line.substr(0, line.find('}')));
+      for (int alpha; numbers >> alpha;) s.paletteAlpha.push_back(alpha);
     } else if (line.rfind("}", 0) == 0) {
       section.clear();
       inPixels = false;
@@ -109,6 +115,19 @@ std::uint32_t ExpectedColor(const Sng& s, int x, int y, const std::uint8_t* gamm
     r = row[sx * step], g = row[sx * step + sb], b = row[sx * step + 2 * sb];
   }
   return MakeRgb(gamma[r], gamma[g], gamma[b]);
+}
+
+// The alpha of a pixel of the dump (255 for pictures without alpha).
+int ExpectedAlpha(const Sng& s, int x, int y) {
+  const Bytes& row = s.rows[static_cast<std::size_t>(y)];
+  const std::size_t sx = static_cast<std::size_t>(x);
+  const std::size_t sb = s.depth == 16 ? 2 : 1;
+  if (s.kind == "color alpha") return row[sx * 4 * sb + 3 * sb];
+  if (s.kind == "grayscale alpha") return row[sx * 2 * sb + sb];
+  if (s.kind != "color palette") return 255;
+  const std::size_t bit = sx * static_cast<std::size_t>(s.depth);
+  const unsigned index = (row[bit / 8] >> (8 - s.depth - bit % 8)) & ((1u << s.depth) - 1);
+  return index < s.paletteAlpha.size() ? s.paletteAlpha[index] : 255;
 }
 
 double FileGamma(TPNGImage& png) {
@@ -164,6 +183,34 @@ TEST(PngSuite, EveryFileEqualsItsDump) {
       for (int x = 0; x < px.Width(); ++x)
         ASSERT_EQ(px.ColorAt(x, y), ExpectedColor(sng, x, y, gamma)) << "pixel " << x << "," << y;
   }
+}
+
+// Pictures with alpha (an alpha channel, or palette entries that tRNS gives
+// alpha) get a mask that is set where the alpha is below 128; the others,
+// and those whose every pixel is opaque enough, get none.
+TEST(PngSuite, AlphaBelowHalfMakesTheMask) {
+  const std::string suite = corpora::Folder(corpora::kPngSuite);
+  int masked = 0;
+  for (const std::string& name : ListFiles(suite, ".png")) {
+    SCOPED_TRACE(name);
+    const Sng sng = ReadSng(suite + name.substr(0, name.size() - 4) + ".sng");
+    TPNGImage png;
+    ASSERT_NO_THROW(png.LoadFromStream(ReadFileBytes(suite + name)));
+    bool anyTransparent = false;
+    for (int y = 0; y < sng.height; ++y)
+      for (int x = 0; x < sng.width; ++x) anyTransparent = anyTransparent || ExpectedAlpha(sng, x, y) < 128;
+    const PixelImage& mask = png.AlphaMask();
+    ASSERT_EQ(mask.Empty(), !anyTransparent);
+    if (mask.Empty()) continue;
+    ++masked;
+    ASSERT_EQ(mask.BitsPerPixel(), 1);
+    ASSERT_EQ(mask.Width(), sng.width);
+    ASSERT_EQ(mask.Height(), sng.height);
+    for (int y = 0; y < sng.height; ++y)
+      for (int x = 0; x < sng.width; ++x)
+        ASSERT_EQ(mask.IndexAt(x, y), ExpectedAlpha(sng, x, y) < 128 ? 1 : 0) << "pixel " << x << "," << y;
+  }
+  EXPECT_GE(masked, 6);
 }
 
 TEST(PngSuite, InterlacedFilesEqualTheirTwins) {
@@ -489,6 +536,66 @@ TEST(PngReader, TransparentColourOfTruecolourPictures) {
     none.LoadFromStream(MakePng(p));
     EXPECT_FALSE(none.Transparent());
   }
+}
+
+// The mask of interlaced pictures and of sub-byte palette samples.
+TEST(PngReader, AlphaMaskOfInterlacedAndSmallSamples) {
+  const auto transparentAt = [](int x, int y) { return (x * 7 + y * 3) % 5 == 0; };
+  struct Case {
+    int colorType, depth;
+    Bytes trns;
+    unsigned clear = 0, solid = 0;  // palette indexes of a transparent and an opaque entry
+  };
+  const Case cases[] = {
+      {6, 8, {}},  {6, 16, {}},  {4, 8, {}},
+      {4, 16, {}}, {3, 2, {255, 0, 255}, 1, 2}, {3, 1, {127}, 0, 1},
+      {3, 4, {255, 255, 40}, 2, 3},
+  };
+  for (const Case& c : cases) {
+    for (bool interlaced : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.colorType) + "/" + std::to_string(c.depth) + (interlaced ? " interlaced" : ""));
+      PngParts p;
+      p.width = 11;
+      p.height = 9;
+      p.colorType = c.colorType;
+      p.depth = c.depth;
+      p.interlaced = interlaced;
+      p.filter = 4;
+      const bool palette = c.colorType == 3;
+      const unsigned opaque = c.depth == 16 ? 0xFFFF : 0xFF;
+      p.sample = [&](int x, int y, int channel) -> unsigned {
+        if (palette) return transparentAt(x, y) ? c.clear : c.solid;
+        const bool alphaChannel = channel == (c.colorType == 6 ? 3 : 1);
+        if (!alphaChannel) return static_cast<unsigned>(x * 20 + y);
+        // Alpha just below and at half.
+        return transparentAt(x, y) ? opaque / 2 : opaque / 2 + 1;
+      };
+      if (palette) {
+        Bytes plte(3 * (1u << c.depth), 90);
+        p.beforeData = PngChunk("PLTE", plte);
+        const Bytes trns = PngChunk("tRNS", c.trns);
+        p.beforeData.insert(p.beforeData.end(), trns.begin(), trns.end());
+      }
+      TPNGImage png;
+      ASSERT_NO_THROW(png.LoadFromStream(MakePng(p)));
+      const PixelImage& mask = png.AlphaMask();
+      ASSERT_FALSE(mask.Empty());
+      for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) ASSERT_EQ(mask.IndexAt(x, y), transparentAt(x, y) ? 1 : 0) << x << "," << y;
+    }
+  }
+  // Pictures without alpha, or with every pixel opaque enough, have none.
+  PngParts rgba;
+  rgba.width = rgba.height = 4;
+  rgba.colorType = 6;
+  rgba.sample = [](int, int, int channel) { return channel == 3 ? 128u : 7u; };
+  TPNGImage opaque;
+  opaque.LoadFromStream(MakePng(rgba));
+  EXPECT_TRUE(opaque.AlphaMask().Empty());
+  rgba.colorType = 2;
+  TPNGImage rgb;
+  rgb.LoadFromStream(MakePng(rgba));
+  EXPECT_TRUE(rgb.AlphaMask().Empty());
 }
 
 TEST(PngReader, GammaTables) {

@@ -130,7 +130,8 @@ std::optional<std::string> CatalogNameOf(const fs::path& path) {
   for (const fs::path& part : relative) {
     if (part == "..") return std::nullopt;
     if (part.empty() || part == ".") continue;
-    name += "\\" + PathToAnsi(part);
+    name += '\\';
+    name += PathToAnsi(part);
   }
   return name.empty() ? std::string("\\") : name;
 }

@@ -1,7 +1,10 @@
 #include "platform/sys/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
-
+#include <utility>
 
 #ifdef PLATFORM_SYS_HAS_X11
 #include <X11/Xatom.h>
@@ -95,6 +98,21 @@ bool HasWindow(pid_t pid) {
 #else
 bool HasWindow(pid_t) { return false; }
 #endif
+
+// The pidfd calls, straight to the kernel (the C library's header for them
+// lacks C++ linkage on this system).
+int PidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u)); }
+void PidfdSignal(int pidfd, int signal) { ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0u); }
+
+// True when the process behind the pidfd ends within `milliseconds` (-1:
+// however long it takes).
+bool WaitUntilEnded(int pidfd, int milliseconds) {
+  pollfd p{pidfd, POLLIN, 0};
+  int ready;
+  while ((ready = ::poll(&p, 1, milliseconds)) < 0 && errno == EINTR) {
+  }
+  return ready != 0;
+}
 
 }  // namespace
 
@@ -262,6 +280,87 @@ bool WaitForInputIdle(pid_t pid, std::chrono::milliseconds limit) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
+}
+
+std::optional<ChildProcess> ChildProcess::Start(const fs::path& program, const std::vector<std::string>& args,
+                                                const fs::path& workingFolder) {
+  std::string programText = program.string();
+  std::vector<std::string> texts{programText};
+  texts.insert(texts.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& t : texts) argv.push_back(t.data());
+  argv.push_back(nullptr);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = -1;
+  const int failed = ::posix_spawn(&pid, programText.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) {
+    errno = failed;
+    return std::nullopt;
+  }
+  // Our child cannot have been reaped yet: the pidfd names it and no other.
+  const int pidfd = PidfdOpen(pid);
+  if (pidfd < 0) {
+    const int saved = errno;
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    errno = saved;
+    return std::nullopt;
+  }
+  return ChildProcess(pid, pidfd);
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), pidfd_(std::exchange(other.pidfd_, -1)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    Stop();
+    pid_ = std::exchange(other.pid_, -1);
+    pidfd_ = std::exchange(other.pidfd_, -1);
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() { Stop(); }
+
+bool ChildProcess::Running() const { return pidfd_ >= 0 && !WaitUntilEnded(pidfd_, 0); }
+
+void ChildProcess::Stop() {
+  if (pidfd_ < 0) return;
+  if (Running()) {
+    PidfdSignal(pidfd_, SIGTERM);
+    if (!WaitUntilEnded(pidfd_, 1000)) {
+      PidfdSignal(pidfd_, SIGKILL);
+      WaitUntilEnded(pidfd_, -1);
+    }
+  }
+  // Reaped through the pidfd too: a child that someone else reaped gives
+  // ECHILD here, never another process's status.
+  siginfo_t info{};
+  while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED) < 0 && errno == EINTR) {
+  }
+  ::close(pidfd_);
+  pidfd_ = -1;
+  pid_ = -1;
 }
 
 }  // namespace platform::sys

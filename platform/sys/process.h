@@ -40,4 +40,37 @@ bool WaitForInputIdle(pid_t pid, std::chrono::milliseconds limit);
 // True while a process of that id exists.
 bool ProcessRunning(pid_t pid);
 
+// A program started as our own child, for programs that we stop ourselves
+// (the start sound's player). A process id alone is no handle: once the
+// program has ended and been reaped, the id can belong to any other process.
+// The child is named by a pidfd taken right after its start, while it cannot
+// have been reaped yet, so a signal or a wait through it reaches that child or
+// nothing. The child runs in its own session with none of our descriptors,
+// its standard streams on /dev/null. One that ends by itself stays unreaped
+// until it is stopped or the handle goes.
+class ChildProcess {
+ public:
+  // Starts `program` with `args` in `workingFolder`; nothing (with errno set)
+  // when it could not be started.
+  static std::optional<ChildProcess> Start(const std::filesystem::path& program,
+                                           const std::vector<std::string>& args,
+                                           const std::filesystem::path& workingFolder);
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Stops the child.
+  ~ChildProcess();
+
+  bool Running() const;
+  // Ends the child (SIGTERM, SIGKILL when it has not gone within a second)
+  // and reaps it; a child that already ended is only reaped.
+  void Stop();
+
+ private:
+  ChildProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+};
+
 }  // namespace platform::sys

@@ -1,7 +1,5 @@
 #include "platform/sys/sound.h"
 
-#include <signal.h>
-
 #include <mutex>
 #include <optional>
 
@@ -11,30 +9,28 @@ namespace platform::sys {
 namespace {
 
 std::mutex soundLock;
-std::optional<pid_t> player;
-
-void StopLocked() {
-  if (player && ProcessRunning(*player)) ::kill(*player, SIGTERM);
-  player.reset();
-}
+// The player is our own child, stopped through its handle: a stored process
+// id could name another process once the player has ended.
+std::optional<ChildProcess> player;
 
 }  // namespace
 
 bool PlaySoundFile(const std::filesystem::path& file) {
   std::lock_guard<std::mutex> guard(soundLock);
-  StopLocked();
+  player.reset();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return false;
-  // The ALSA player keeps quiet and ends at once where there is no device.
+  // The ALSA player ends at once where there is no device; what it says
+  // about that goes to /dev/null with the rest of its output.
   std::optional<std::filesystem::path> program = FindProgram("aplay", "/usr/bin");
   if (!program) return false;
-  player = StartDetached(*program, {"-q", file.string()}, file.parent_path());
+  player = ChildProcess::Start(*program, {"-q", file.string()}, file.parent_path());
   return player.has_value();
 }
 
 void StopSound() {
   std::lock_guard<std::mutex> guard(soundLock);
-  StopLocked();
+  player.reset();
 }
 
 }  // namespace platform::sys

@@ -133,6 +133,8 @@ class TScreen {
   int Height() const;
   void SetSizeForTesting(int width, int height);
   int PixelsPerInch() const { return 96; }
+  // Bits per pixel of the screen (24 without one).
+  int ColorDepth() const;
 
   // The mouse position in screen coordinates.
   Point CursorPos() const;

@@ -1,6 +1,8 @@
 // Components and windowed controls on Qt widgets.
 
 #include <QApplication>
+#include <QDrag>
+#include <QMimeData>
 #include <QPainter>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 
 #include "platform/gfx/colors.h"
 #include "platform/ui/internal.h"
+#include "platform/ui/menus.h"
 
 namespace platform::ui {
 
@@ -146,6 +149,7 @@ void TWinControl::SetParent(TWinControl* parent) {
     InheritFromParent();
     PlaceWidget();
     UpdateWidgetVisibility();
+    RecordAnchorRules();
     if (align_ != TAlign::alNone) parent_->AlignControls();
     parent_->ControlsChanged();
   } else {
@@ -175,6 +179,7 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
   top_ = top;
   width_ = width;
   height_ = height;
+  if (!applyingAnchors_) RecordAnchorRules();
   PlaceWidget();
   if (parent_ && align_ != TAlign::alNone && !parent_->impl_->aligning) parent_->AlignControls();
   if (sized && !impl_->widget) Resize();
@@ -261,7 +266,48 @@ void TWinControl::AlignControls() {
     }
   };
   for (TAlign a : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) place(a);
+  for (TWinControl* c : controls_) {
+    if (c->align_ == TAlign::alNone) c->ApplyAnchorRules();
+  }
   impl_->aligning = false;
+}
+
+void TWinControl::SetAnchors(TAnchors anchors) {
+  if (anchors == anchors_) return;
+  anchors_ = anchors;
+  RecordAnchorRules();
+}
+
+void TWinControl::RecordAnchorRules() {
+  anchorRulesSet_ = parent_ != nullptr;
+  if (!parent_) return;
+  anchorBounds_ = BoundsRect();
+  anchorParentWidth_ = parent_->ClientWidth();
+  anchorParentHeight_ = parent_->ClientHeight();
+}
+
+void TWinControl::ApplyAnchorRules() {
+  if (!anchorRulesSet_ || !parent_ || anchors_ == (akLeft | akTop)) return;
+  // One axis: the start and size as the anchors at its two ends say.
+  auto axis = [](bool nearAnchor, bool farAnchor, int start, int size, int grown, int& outStart, int& outSize) {
+    outStart = start;
+    outSize = size;
+    if (nearAnchor && farAnchor) {
+      outSize = std::max(0, size + grown);
+    } else if (farAnchor) {
+      outStart = start + grown;
+    } else if (!nearAnchor) {
+      outStart = start + grown / 2;
+    }
+  };
+  int left = 0, width = 0, top = 0, height = 0;
+  axis((anchors_ & akLeft) != 0, (anchors_ & akRight) != 0, anchorBounds_.Left, anchorBounds_.Width(),
+       parent_->ClientWidth() - anchorParentWidth_, left, width);
+  axis((anchors_ & akTop) != 0, (anchors_ & akBottom) != 0, anchorBounds_.Top, anchorBounds_.Height(),
+       parent_->ClientHeight() - anchorParentHeight_, top, height);
+  applyingAnchors_ = true;
+  SetBounds(left, top, width, height);
+  applyingAnchors_ = false;
 }
 
 void TWinControl::SetVisible(bool v) {
@@ -523,6 +569,38 @@ void TWinControl::SetMouseCapture(bool on) {
   } else if (QWidget::mouseGrabber() == w) {
     w->releaseMouse();
   }
+}
+
+TPopupMenu* TWinControl::PopupMenu() const { return popupMenu_.get(); }
+
+void TWinControl::SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+
+// --- dragging -----------------------------------------------------------------
+
+void TWinControl::BeginDrag() {
+  QWidget* w = Widget();
+  if (!w || detail::DragSource()) return;
+  // Not the widget's child: the source may be freed by a drop handler while
+  // the drag's loop still runs.
+  QPointer<QDrag> drag = new QDrag(qApp);
+  drag->setMimeData(detail::MakeDragData());
+  detail::SetDragSource(this);
+  drag->exec(Qt::MoveAction);
+  detail::SetDragSource(nullptr);
+  if (drag) drag->deleteLater();
+}
+
+bool TWinControl::Dragging() const { return detail::DragSource() == this; }
+
+void TWinControl::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+  Accept = false;
+  if (!OnDragOver) return;
+  Accept = true;
+  OnDragOver(this, Source, X, Y, State, Accept);
+}
+
+void TWinControl::DragDrop(TObject* Source, int X, int Y) {
+  if (OnDragDrop) OnDragDrop(this, Source, X, Y);
 }
 
 // --- messages and events ---------------------------------------------------

@@ -24,6 +24,7 @@ class QWidget;
 namespace platform::ui {
 
 class TWinControl;
+class TPopupMenu;
 
 class TComponent : public TObject {
  public:
@@ -165,6 +166,11 @@ class TWinControl : public TComponent {
 
   TAlign Align() const { return align_; }
   void SetAlign(TAlign a);
+  // Anchors of a control that is not aligned (akLeft | akTop by default):
+  // the distances to those edges of the parent's client area, as they were
+  // when the control was last placed, stay when the parent changes size.
+  TAnchors Anchors() const { return anchors_; }
+  void SetAnchors(TAnchors anchors);
   // Places the aligned child controls in the client area (less
   // AdjustClientRect), in the order top, bottom, left, right, client.
   void AlignControls();
@@ -240,6 +246,25 @@ class TWinControl : public TComponent {
   // --- mouse -------------------------------------------------------------
   bool MouseCapture() const;
   void SetMouseCapture(bool on);
+  // The menu a right click (or the menu key) on the control shows; a control
+  // without one leaves the click to its parent, a window system control
+  // shows its own. Not owned.
+  TPopupMenu* PopupMenu() const;
+  void SetPopupMenu(TPopupMenu* menu);
+
+  // --- dragging ----------------------------------------------------------
+  // Drags this control with the mouse until the button is released: the
+  // window system's drag runs its own loop, the controls under the mouse
+  // get DragOver, and the one that accepted last gets DragDrop. Does
+  // nothing while a drag runs.
+  void BeginDrag();
+  bool Dragging() const;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  // Accept starts false; with OnDragOver assigned it starts true and the
+  // handler decides.
+  virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, int X, int Y);
 
   // --- messages ----------------------------------------------------------
   // Posts a message to this control; it is dropped when the control is
@@ -286,6 +311,11 @@ class TWinControl : public TComponent {
   QWidget* Widget() const;
   // Paints a custom-drawn control; canvas in client coordinates.
   virtual void PaintControl(gfx::Canvas& canvas);
+  // The palette the control draws with, for a palette display to realise
+  // when its window comes to the front; none by default. (Qt paints on no
+  // palette display, so the window system never asks here; the controls'
+  // users may.)
+  virtual const gfx::Palette* GetPalette() { return nullptr; }
 
  protected:
   // Subclasses of the layer make their own Qt widget.
@@ -304,12 +334,22 @@ class TWinControl : public TComponent {
   void UpdateWidgetVisibility();
   void InheritFromParent();
   std::vector<TWinControl*> TabList() const;
+  // Keeps the distances the anchors hold, or places the control by them.
+  void RecordAnchorRules();
+  void ApplyAnchorRules();
 
   std::unique_ptr<detail::ControlImpl> impl_;
   TWinControl* parent_ = nullptr;
   std::vector<TWinControl*> controls_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TAlign align_ = TAlign::alNone;
+  TAnchors anchors_ = akLeft | akTop;
+  // The bounds and the parent's client size the anchors count from.
+  Rect anchorBounds_;
+  int anchorParentWidth_ = 0, anchorParentHeight_ = 0;
+  bool anchorRulesSet_ = false;
+  bool applyingAnchors_ = false;
+  TComponentRef<TPopupMenu> popupMenu_;
   bool visible_ = true;
   bool enabled_ = true;
   bool tabStop_ = false;

@@ -2,7 +2,10 @@
 // the mouse, the wheel, focus enter and exit, painting and sizes.
 
 #include <QApplication>
+#include <QMimeData>
 #include <QPainter>
+
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -10,6 +13,7 @@
 #include "platform/gfx/font_engine.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/internal.h"
+#include "platform/ui/menus.h"
 
 namespace platform::ui::detail {
 
@@ -326,6 +330,99 @@ void HandleResize(TWinControl* c) {
   if (QWidget* w = c->Widget(); w && w->isWindow()) ControlImpl::TakeWindowSize(c, w->width(), w->height());
   c->AlignControls();
   Run(c, [c] { c->Resize(); });
+}
+
+// --- drag and drop ------------------------------------------------------------
+
+namespace {
+
+// The data of a drag a control of this program began: its process, so that
+// a drag of the same kind from another program is not taken for one.
+constexpr const char* kDragFormat = "application/x-platform-ui-control-drag";
+
+TComponentRef<TWinControl>& CurrentDragSource() {
+  static TComponentRef<TWinControl> source;
+  return source;
+}
+
+// The source of a drag begun here, or null for any other drag (also when
+// the source was freed while the drag ran).
+TWinControl* SourceOf(const QMimeData* data) {
+  if (!data || data->data(kDragFormat) != QByteArray::number(static_cast<qint64>(::getpid()))) return nullptr;
+  return CurrentDragSource().get();
+}
+
+Point DropPoint(TWinControl* c, QPointF widgetPos) {
+  const int inset = c->BorderWidthNC();
+  return Point{static_cast<int>(widgetPos.x()) - inset, static_cast<int>(widgetPos.y()) - inset};
+}
+
+}  // namespace
+
+TWinControl* DragSource() { return CurrentDragSource().get(); }
+void SetDragSource(TWinControl* c) { CurrentDragSource() = c; }
+
+QMimeData* MakeDragData() {
+  auto* data = new QMimeData;
+  data->setData(kDragFormat, QByteArray::number(static_cast<qint64>(::getpid())));
+  return data;
+}
+
+bool HandleDragMove(TWinControl* c, QDragMoveEvent* e, TDragState state) {
+  TWinControl* source = SourceOf(e->mimeData());
+  if (!source) return false;
+  const Point p = DropPoint(c, e->position());
+  bool accept = false;
+  TComponentRef<TWinControl> self(c);
+  Run(c, [&] { c->DragOver(source, p.X, p.Y, state, accept); });
+  if (self) c->Impl()->dragAccepted = accept;
+  // The event stays with this control either way (no parent is asked in its
+  // place); a refusal shows as a drop that is not allowed.
+  if (accept) {
+    e->acceptProposedAction();
+  } else if (state == TDragState::dsDragEnter) {
+    e->setDropAction(Qt::IgnoreAction);
+    e->accept();
+  } else {
+    e->ignore();
+  }
+  return true;
+}
+
+void HandleDragLeave(TWinControl* c) {
+  c->Impl()->dragAccepted = false;
+  TWinControl* source = DragSource();
+  if (!source) return;
+  const Point p = c->ScreenToClient(Screen().CursorPos());
+  bool accept = false;
+  Run(c, [&] { c->DragOver(source, p.X, p.Y, TDragState::dsDragLeave, accept); });
+}
+
+bool HandleDrop(TWinControl* c, QDropEvent* e) {
+  TWinControl* source = SourceOf(e->mimeData());
+  if (!source) return false;
+  const bool accepted = c->Impl()->dragAccepted;
+  c->Impl()->dragAccepted = false;
+  if (!accepted) {
+    e->ignore();
+    return true;
+  }
+  const Point p = DropPoint(c, e->position());
+  e->acceptProposedAction();
+  Run(c, [&] { c->DragDrop(source, p.X, p.Y); });
+  return true;
+}
+
+bool HandleContextMenu(TWinControl* c, QContextMenuEvent* e) {
+  TPopupMenu* menu = c->PopupMenu();
+  if (!menu || !menu->AutoPopup) return false;
+  // From the keyboard the menu opens at the control's corner.
+  const Point at = e->reason() == QContextMenuEvent::Keyboard ? c->ClientToScreen(Point{0, 0})
+                                                                : Point{e->globalPos().x(), e->globalPos().y()};
+  menu->SetPopupComponent(c);
+  e->accept();
+  Run(c, [&] { menu->Popup(at.X, at.Y); });
+  return true;
 }
 
 void HandleHover(TWinControl* c, bool entered) {

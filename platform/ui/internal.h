@@ -2,7 +2,12 @@
 // Inside the control layer only: the Qt widgets under the controls and the
 // helpers that turn Qt events into the controls' events.
 
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFont>
@@ -19,6 +24,8 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/control.h"
+
+class QMimeData;
 
 namespace platform::ui {
 namespace detail {
@@ -38,6 +45,7 @@ struct ControlImpl {
   bool wheelToParent = false;  // a native control that leaves the wheel to its parent
   quint64 swallowTime = 0;
   bool redraw = true;
+  bool dragAccepted = false;  // what the last DragOver answered
   TComponentRef<TWinControl> activeControl;  // of a top-level control
   bool aligning = false;
 
@@ -79,6 +87,17 @@ bool HandleWheel(TWinControl* c, QWheelEvent* e);
 // A wheel the control left goes to its parents, innermost first.
 void BubbleWheel(TWinControl* c, QWheelEvent* e);
 void HandleResize(TWinControl* c);
+// The class library's drag and drop: a drag begun by a control of this
+// program (BeginDrag). A drag from elsewhere is not one: these give false
+// and leave it to the widget.
+TWinControl* DragSource();
+void SetDragSource(TWinControl* c);
+QMimeData* MakeDragData();
+bool HandleDragMove(TWinControl* c, QDragMoveEvent* e, TDragState state);
+void HandleDragLeave(TWinControl* c);
+bool HandleDrop(TWinControl* c, QDropEvent* e);
+// A right click or the menu key: the control's pop-up menu, if it has one.
+bool HandleContextMenu(TWinControl* c, QContextMenuEvent* e);
 void HandleHover(TWinControl* c, bool entered);
 void PaintCustom(TWinControl* c, QWidget* w, QPaintEvent* e);
 void PaintBorder(TWinControl* c, QWidget* w);
@@ -101,6 +120,7 @@ class Host : public Base, public HostLink {
     control_ = c;
     Bind(this, c);
     this->setMouseTracking(true);
+    this->setAcceptDrops(true);
   }
 
  protected:
@@ -160,6 +180,29 @@ class Host : public Base, public HostLink {
     if (HandleWheel(control_, e)) return;
     if (control_->Impl()->native && !control_->Impl()->wheelToParent) return Base::wheelEvent(e);
     BubbleWheel(control_, e);
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (control_ && HandleDragMove(control_, e, TDragState::dsDragEnter)) return;
+    Base::dragEnterEvent(e);
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (control_ && HandleDragMove(control_, e, TDragState::dsDragMove)) return;
+    Base::dragMoveEvent(e);
+  }
+  void dragLeaveEvent(QDragLeaveEvent* e) override {
+    if (control_) HandleDragLeave(control_);
+    Base::dragLeaveEvent(e);
+  }
+  void dropEvent(QDropEvent* e) override {
+    if (control_ && HandleDrop(control_, e)) return;
+    Base::dropEvent(e);
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    if (control_ && HandleContextMenu(control_, e)) return;
+    // A window system control shows its own menu; the layer's controls
+    // leave the click to their parents.
+    if (control_ && control_->Impl()->native) return Base::contextMenuEvent(e);
+    e->ignore();
   }
   void resizeEvent(QResizeEvent* e) override {
     Base::resizeEvent(e);

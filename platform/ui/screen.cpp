@@ -158,6 +158,12 @@ int TScreen::Height() const {
   return s ? s->geometry().height() : 0;
 }
 
+int TScreen::ColorDepth() const {
+  detail::EnsureApplication();
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s && s->depth() > 0 ? s->depth() : 24;
+}
+
 void TScreen::SetSizeForTesting(int width, int height) {
   testWidth_ = width;
   testHeight_ = height;

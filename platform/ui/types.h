@@ -86,7 +86,22 @@ constexpr TCursor crHelp = -20;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
 
+// Dragging a control onto another (the class library's drag and drop): the
+// control under the mouse is asked whether it takes what is dragged (Source,
+// the control that began the drag) as the mouse enters it, moves over it and
+// leaves it; the one that accepted when the button is released gets the drop.
+enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// The edges of its parent a control keeps its distance to when the parent
+// changes size: both of left and right (top and bottom) stretch it, neither
+// keeps it centred in its share.
+using TAnchors = unsigned;
+constexpr TAnchors akLeft = 1, akTop = 2, akRight = 4, akBottom = 8;
 enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum class TBorderStyle { bsNone, bsSingle };
 

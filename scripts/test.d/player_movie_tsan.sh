@@ -10,5 +10,4 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target player_movie_tests
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-cd "$build"
-ctest -R '^player_movie\.' -j "${JOBS:-$(nproc)}" --output-on-failure
+exec bash scripts/ctest.sh "$build" -R '^player_movie\.' -j "${JOBS:-$(nproc)}"

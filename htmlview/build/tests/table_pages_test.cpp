@@ -348,6 +348,32 @@ TEST(TablePages, TableFiguresOnPages) {
   }
 }
 
+// Row heights in a table with a height: the two scalings are rounded halves to
+// even, the share of the rows without a height is a truncating division and
+// the last such row takes the rest. A given width's shortfall goes to the
+// first column.
+TEST(TablePages, RowHeightsAndColumnWidthsToTheGivenSize) {
+  struct Case {
+    const char* page;
+    std::vector<int> columns, rows;
+  } cases[] = {
+      // Every row has a height: 22 x 98 / 45 = 47.9 gives 48, the last the rest.
+      {"<table height=100><tr height=20><td>a<tr height=21><td>b</table>", {12}, {48, 50}},
+      // Between the naturals (22 each) and the wanted heights (23 + 2 and
+      // 29 + 2 from 46% and 58% of 50): 3 x 10 / 12 = 2.5 gives 2.
+      {"<table height=56><tr height=46%><td>a<tr height=58%><td>b</table>", {12}, {24, 30}},
+      // 17 pixels for three rows without a height: 5 each, the last 7.
+      {"<table height=101><tr height=20><td>a<tr><td>b<tr><td>c<tr><td>d</table>", {12}, {22, 25, 25, 27}},
+      {"<table width=100><tr><td>a<td>b<td>c</table>", {33, 33, 32}, {22}},
+  };
+  for (const Case& c : cases) {
+    auto doc = LaidOut(std::string("<body marginwidth=0 marginheight=0>") + c.page, 600);
+    ThtmlTable& t = *Tables(*doc)[0];
+    EXPECT_EQ(t.ColWidths, c.columns) << c.page;
+    EXPECT_EQ(t.RowHeights, c.rows) << c.page;
+  }
+}
+
 // --- table boxes --------------------------------------------------------------------------
 
 TEST(TablePages, TableBoxPlacement) {

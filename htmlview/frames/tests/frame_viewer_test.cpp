@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -19,10 +21,14 @@
 #include "htmlview/viewer/paint_panel.h"
 #include "platform/files/files.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/colors.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/tests/ui_test_support.h"
 
 namespace ui = platform::ui;
+using platform::ui::testing::MovePointer;
 
 namespace {
 
@@ -92,7 +98,7 @@ class FrameViewerTest : public ::testing::Test {
     QPoint at;
     ASSERT_TRUE(FindLink(v, url, at)) << url;
     QWidget* panel = v->PaintPanel()->Widget();
-    QTest::mouseMove(panel, at);
+    ASSERT_TRUE(MovePointer(panel, at));
     Pump();
     QTest::mouseClick(panel, Qt::LeftButton, {}, at);
     for (int i = 0; i < 5; ++i) Pump();
@@ -259,6 +265,17 @@ TEST_F(FrameViewerTest, SettersGuardTheirValues) {
   EXPECT_EQ(fv->VisitedMaxCount(), 0);
   fv->SetDefFontSize(14);
   EXPECT_EQ(ViewerOf(1)->DefFontSize, 14);
+  // Palette dithering changes only on an 8-bit display.
+  EXPECT_TRUE(fv->PaletteDither());
+  fv->SetPaletteDither(false);
+  EXPECT_TRUE(fv->PaletteDither());
+  {
+    platform::gfx::ScopedDisplayDepth palette(8);
+    fv->SetPaletteDither(false);
+    EXPECT_FALSE(fv->PaletteDither());
+    fv->SetPaletteDither(true);
+    EXPECT_TRUE(fv->PaletteDither());
+  }
   // Event setters reach the current viewers, and later ones copy the handler.
   int clicks = 0;
   fv->SetOnObjectClick([&](TObject*, TFormControlObj*, const std::string&) { ++clicks; });
@@ -392,7 +409,7 @@ TEST_F(FrameViewerTest, BorderIsDraggedWithTheMouse) {
   TFrameSet* set = Set();
   QWidget* left = Frame(0)->Widget();
   const int edge = Frame(0)->Width() - 1;  // the frame's own bevel, at the border
-  QTest::mouseMove(left, QPoint(edge, 60));
+  ASSERT_TRUE(MovePointer(left, QPoint(edge, 60)));
   Pump();
   EXPECT_EQ(Frame(0)->Cursor(), ui::crHSplit);
   QTest::mousePress(left, Qt::LeftButton, {}, QPoint(edge, 60));
@@ -406,7 +423,7 @@ TEST_F(FrameViewerTest, BorderIsDraggedWithTheMouse) {
   EXPECT_EQ(Frame(0)->Width(), 120);
 
   // A move without the button, or the focus going elsewhere, ends a drag.
-  QTest::mouseMove(left, QPoint(Frame(0)->Width() - 1, 60));
+  ASSERT_TRUE(MovePointer(left, QPoint(Frame(0)->Width() - 1, 60)));
   set->FrameMouseDown(Frame(0), TMouseButton::mbLeft, ui::ssLeft, Frame(0)->Width() + Frame(0)->Left() - 1, 60);
   ASSERT_EQ(set->FDragSet, set);
   set->FrameMouseMove(Frame(0), 0, 150, 60);
@@ -418,6 +435,63 @@ TEST_F(FrameViewerTest, BorderIsDraggedWithTheMouse) {
   fv->DoExit();
   EXPECT_EQ(set->FDragSet, nullptr);
   EXPECT_TRUE(ui::Screen().FocusRects().empty());
+}
+
+TEST_F(FrameViewerTest, DragsOverChildViewersAndFrameSetsReachTheFrameViewer) {
+  using platform::ui::testing::SendDrag;
+  fv->LoadDocument("\\sized.htm");
+  Pump();
+  auto* source = new ui::TCustomPanel(form);
+  source->SetParent(form);
+  QWidget* panel = ViewerOf(0)->PaintPanel()->Widget();
+  // No handler on the frame viewer: nothing takes the drop.
+  EXPECT_FALSE(SendDrag(panel, QEvent::DragEnter, QPoint(5, 5), source));
+  EXPECT_FALSE(SendDrag(Set()->Widget(), QEvent::DragEnter, QPoint(1, 1), source));
+  std::vector<std::string> seen;
+  fv->OnDragOver = [&](TObject* sender, TObject* from, int x, int y, ui::TDragState, bool& accept) {
+    EXPECT_EQ(sender, fv);
+    EXPECT_EQ(from, source);
+    EXPECT_TRUE(accept);
+    seen.push_back("over " + std::to_string(x) + "," + std::to_string(y));
+  };
+  fv->OnDragDrop = [&](TObject* sender, TObject*, int x, int y) {
+    EXPECT_EQ(sender, fv);
+    seen.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+  };
+  EXPECT_TRUE(SendDrag(panel, QEvent::DragEnter, QPoint(5, 6), source));
+  EXPECT_TRUE(SendDrag(panel, QEvent::Drop, QPoint(7, 8), source));
+  // The top frame set of a page loaded later forwards too.
+  fv->LoadDocument("\\plain.htm");
+  Pump();
+  EXPECT_TRUE(SendDrag(Set()->Widget(), QEvent::DragEnter, QPoint(1, 1), source));
+  EXPECT_TRUE(SendDrag(Set()->Widget(), QEvent::Drop, QPoint(1, 2), source));
+  EXPECT_EQ(seen, (std::vector<std::string>{"over 5,6", "drop 7,8", "over 1,1", "drop 1,2"}));
+  // Cleared again: refused.
+  fv->OnDragOver = nullptr;
+  EXPECT_FALSE(SendDrag(ViewerOf(0)->PaintPanel()->Widget(), QEvent::DragEnter, QPoint(5, 5), source));
+}
+
+TEST_F(FrameViewerTest, RightClickInAFrameShowsTheFrameViewersPopupMenu) {
+  fv->LoadDocument("\\sized.htm");
+  Pump();
+  auto* menu = new ui::TPopupMenu(form);
+  auto* item = new ui::TMenuItem(menu);
+  item->Caption = u"Back";
+  int chosen = 0;
+  item->OnClick = [&](TObject*) { ++chosen; };
+  menu->Add(item);
+  fv->SetPopupMenu(menu);
+  QTimer::singleShot(0, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      QTest::keyClick(popup, Qt::Key_Down);
+      QTest::keyClick(popup, Qt::Key_Return);
+    }
+  });
+  QWidget* panel = ViewerOf(1)->PaintPanel()->Widget();
+  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), panel->mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(panel, &e);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(menu->PopupComponent(), fv);
 }
 
 TEST_F(FrameViewerTest, KeysAndMouseOfChildViewersReachTheFrameViewersHandlers) {

@@ -2,12 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include "pictures/display_palette.h"
+#include "platform/gfx/colors.h"
+
 namespace gfx = platform::gfx;
 
 namespace {
 
+TEST(BuiltinPictures, StartUpTakesTheDepthFromTheScreen) {
+  gfx::ScopedDisplayDepth keep(24);
+  struct Case {
+    int screen, depth;
+    bool palette;
+  };
+  for (const Case& c : {Case{32, 24, false}, Case{24, 24, false}, Case{16, 24, false}, Case{15, 24, false},
+                        Case{8, 8, true}, Case{4, 4, false}, Case{1, 4, false}}) {
+    SCOPED_TRACE(c.screen);
+    InitPictureState(c.screen);
+    EXPECT_EQ(DisplayColorDepth(), c.depth);
+    EXPECT_EQ(gfx::DisplayDepth(), c.depth);  // device bitmaps as before on 16 and 32 bits
+    EXPECT_EQ(SharedPalette() != nullptr, c.palette);
+  }
+}
+
 TEST(BuiltinPictures, PlaceholdersAndMarker) {
-  InitPictureState();
+  gfx::ScopedDisplayDepth keep(24);
+  InitPictureState(24);
   for (const gfx::Bitmap* b : {&PendingImagePicture(), &BrokenImagePicture()}) {
     EXPECT_EQ(b->Width(), 16);
     EXPECT_EQ(b->Height(), 16);

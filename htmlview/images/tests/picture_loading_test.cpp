@@ -43,25 +43,52 @@ Bytes PalettePng(const Bytes& trns, const Bytes& gamma = {}) {
   return MakePng(p);
 }
 
-TEST(PictureLoading, PngTransparentColour) {
-  EXPECT_EQ(PngTransparentColor(PalettePng({255, 255, 255, 255, 255, 0, 0})), gfx::MakeColor(50, 100, 150));
-  EXPECT_FALSE(PngTransparentColor(PalettePng({255, 255})));
-  EXPECT_FALSE(PngTransparentColor(PalettePng({})));
-  // tRNS longer than the palette: only existing entries count.
-  Bytes longTrns(300, 255);
-  longTrns[200] = 0;
-  EXPECT_FALSE(PngTransparentColor(PalettePng(longTrns)));
-  // An RGB picture gets none; a cut file and a huge length end the scan.
-  PngParts rgb;
-  rgb.colorType = 2;
-  rgb.beforeData = PngChunk("tRNS", {0, 0, 0, 0, 0, 0});
-  EXPECT_FALSE(PngTransparentColor(MakePng(rgb)));
-  Bytes cut = PalettePng({0});
-  cut.resize(40);
-  EXPECT_FALSE(PngTransparentColor(cut));
-  Bytes huge = PalettePng({0});
-  huge[33] = 0xFF;  // length of the PLTE chunk
-  EXPECT_FALSE(PngTransparentColor(huge));
+// A PNG with alpha brings a mask of its pixels below half alpha, and those
+// pixels are black in the picture, so that it draws over the page through
+// the mask; a corner mask asked for gives way to it.
+TEST(PictureLoading, PngAlphaGivesAMaskWithBlackUnderIt) {
+  PngParts rgba;
+  rgba.width = 4;
+  rgba.height = 2;
+  rgba.colorType = 6;
+  const unsigned alphas[4] = {0, 127, 128, 255};
+  rgba.sample = [&](int x, int y, int channel) {
+    const unsigned colour[3] = {200, 100, 50};
+    return channel == 3 ? (y == 0 ? alphas[x] : 255u) : colour[channel];
+  };
+  int kind = 1;
+  std::unique_ptr<gfx::Bitmap> mask;
+  auto bitmap = DecodeImageStream(MakePng(rgba), kind, mask);
+  ASSERT_TRUE(bitmap);
+  ASSERT_TRUE(mask);
+  EXPECT_EQ(kind, 3);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const bool clear = y == 0 && x < 2;
+      EXPECT_EQ(mask->Pixel(x, y), clear ? gfx::kWhite : gfx::kBlack) << x << "," << y;
+      EXPECT_EQ(bitmap->Pixel(x, y), clear ? gfx::kBlack : gfx::MakeColor(200, 100, 50)) << x << "," << y;
+    }
+
+  // A palette entry given alpha 0 shares its colour with an opaque entry:
+  // only the pixels of the transparent entry are masked.
+  PngParts palette;
+  palette.width = 4;
+  palette.colorType = 3;
+  palette.sample = [](int x, int, int) { return static_cast<unsigned>(x % 2); };
+  palette.beforeData = PngChunk("PLTE", {9, 9, 9, 9, 9, 9});
+  const Bytes trns = PngChunk("tRNS", {0});
+  palette.beforeData.insert(palette.beforeData.end(), trns.begin(), trns.end());
+  kind = 0;
+  ASSERT_TRUE(DecodeImageStream(MakePng(palette), kind, mask));
+  ASSERT_TRUE(mask);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(mask->Pixel(x, 0), x % 2 == 0 ? gfx::kWhite : gfx::kBlack) << x;
+
+  // Every pixel opaque enough: no mask, and the kind stays as given.
+  rgba.sample = [](int, int, int channel) { return channel == 3 ? 200u : 10u; };
+  kind = 0;
+  ASSERT_TRUE(DecodeImageStream(MakePng(rgba), kind, mask));
+  EXPECT_FALSE(mask);
+  EXPECT_EQ(kind, 0);
 }
 
 TEST(PictureLoading, PalettePngWithTransparentEntry) {

@@ -11,7 +11,9 @@
 #include "htmlview/viewer/paint_panel.h"
 #include "htmlview/viewer/tests/support/viewer_test_support.h"
 #include "htmlview/viewer/viewer.h"
+#include "pictures/display_palette.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/colors.h"
 #include "platform/ui/application.h"
 
 using platform::gfx::Bitmap;
@@ -158,6 +160,28 @@ TEST_F(ViewerTest, APaintThatFailsIsSkippedAndTheProgramGoesOn) {
   // The next paint works again.
   viewer->PaintPanel()->OnPaintDocument = [&](platform::gfx::Canvas& c) { viewer->PaintDocument(c); };
   EXPECT_EQ(Rgb(Render(), 5, 5), 0x00FF00u);
+}
+
+TEST_F(ViewerTest, PaletteAnswerAndWindowPaintRepaintThePage) {
+  viewer->ShowHtmlText("<body bgcolor=\"#00FF00\">x", "");
+  Pump();
+  int paints = 0;
+  viewer->PaintPanel()->OnPaintDocument = [&](platform::gfx::Canvas& c) {
+    ++paints;
+    viewer->PaintDocument(c);
+  };
+  EXPECT_EQ(viewer->GetPalette(), nullptr);  // no palette on a 24-bit display
+  EXPECT_EQ(paints, 1);
+  {
+    platform::gfx::ScopedDisplayDepth palette(8);
+    const platform::gfx::Palette* answer = viewer->GetPalette();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer, SharedPalette());
+    EXPECT_EQ(answer->Count(), 256);
+  }
+  EXPECT_EQ(paints, 2);
+  viewer->PaintWindow();
+  EXPECT_GT(paints, 2);
 }
 
 // --- scroll bars -----------------------------------------------------------------

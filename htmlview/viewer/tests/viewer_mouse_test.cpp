@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -17,9 +19,11 @@
 #include "htmlview/viewer/paint_panel.h"
 #include "htmlview/viewer/viewer.h"
 #include "platform/files/files.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/tests/ui_test_support.h"
 
 using namespace platform;
+using platform::ui::testing::MovePointer;
 using platform::ui::testing::UiTest;
 
 namespace {
@@ -79,11 +83,10 @@ class ViewerMouseTest : public UiTest {
   void PanelMouseAt(QPoint p) {
     ui::Screen().SetCursorPos(viewer->PaintPanel()->ClientToScreen(gfx::Point{p.x(), p.y()}));
   }
-  // Moves the mouse over the paint panel: the cursor goes there and the
-  // panel gets the move.
+  // Moves the mouse over the paint panel: the pointer goes there and the
+  // test goes on once the panel has had the move.
   void MoveMouse(QPoint p) {
-    PanelMouseAt(p);
-    QTest::mouseMove(Panel(), p);
+    ASSERT_TRUE(MovePointer(Panel(), p)) << "no move to " << p.x() << "," << p.y();
     Pump();
   }
 
@@ -247,7 +250,7 @@ TEST_F(ViewerMouseTest, PictureUnderTheMouseIsReported) {
     seen.push_back("click " + std::to_string(ix) + (button == TMouseButton::mbLeft ? " left" : " other"));
   };
   const QPoint p(x + 10, y - doc->YOffset + 15);
-  QTest::mouseMove(Panel(), p);
+  MoveMouse(p);
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), ui::crArrow);  // a picture outside links
   QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, p);
   EXPECT_EQ(seen, (std::vector<std::string>{"over 10 40", "click 10 left"}));
@@ -273,12 +276,77 @@ TEST_F(ViewerMouseTest, ClickOnAPictureButtonSubmitsWithThePoint) {
       if (doc->FindObjectAt(x, y + doc->YOffset, object, ix, iy)) corner = QPoint(x, y);
     }
   ASSERT_GE(corner.x(), 0);
-  QTest::mouseMove(Panel(), corner + QPoint(3, 2));
+  MoveMouse(corner + QPoint(3, 2));
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), kLinkCursor);
   QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, corner + QPoint(3, 2));
   EXPECT_TRUE(got.empty());  // delivered after the click
   Pump();
   EXPECT_EQ(got, (std::vector<std::string>{"go.htm", "b.x=3", "b.y=2"}));
+}
+
+// --- drag and drop ------------------------------------------------------------------------
+
+TEST_F(ViewerMouseTest, DragsOverThePaintPanelReachTheViewersEvents) {
+  using platform::ui::testing::SendDrag;
+  auto* source = new ui::TCustomPanel(form);
+  source->SetParent(form);
+  // Without the viewer's events the panel takes no drop.
+  EXPECT_FALSE(SendDrag(Panel(), QEvent::DragEnter, QPoint(10, 12), source));
+  EXPECT_FALSE(SendDrag(Panel(), QEvent::Drop, QPoint(10, 12), source));
+  std::vector<std::string> seen;
+  viewer->OnDragOver = [&](TObject* sender, TObject* from, int x, int y, ui::TDragState state, bool& accept) {
+    EXPECT_EQ(sender, viewer);
+    EXPECT_EQ(from, source);
+    seen.push_back((state == ui::TDragState::dsDragEnter ? "enter " : "move ") + std::to_string(x) + "," +
+                   std::to_string(y));
+    accept = x < 100;
+  };
+  viewer->OnDragDrop = [&](TObject* sender, TObject* from, int x, int y) {
+    EXPECT_EQ(sender, viewer);
+    EXPECT_EQ(from, source);
+    seen.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+  };
+  EXPECT_TRUE(SendDrag(Panel(), QEvent::DragEnter, QPoint(10, 12), source));
+  EXPECT_FALSE(SendDrag(Panel(), QEvent::DragMove, QPoint(150, 20), source));
+  EXPECT_TRUE(SendDrag(Panel(), QEvent::DragMove, QPoint(30, 40), source));
+  EXPECT_TRUE(SendDrag(Panel(), QEvent::Drop, QPoint(30, 40), source));
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter 10,12", "move 150,20", "move 30,40", "drop 30,40"}));
+}
+
+// --- the control's pop-up menu and anchors ---------------------------------------------------
+
+TEST_F(ViewerMouseTest, RightClickOnThePageShowsTheViewersPopupMenu) {
+  auto* menu = new ui::TPopupMenu(form);
+  auto* item = new ui::TMenuItem(menu);
+  item->Caption = u"Copy";
+  int chosen = 0;
+  item->OnClick = [&](TObject*) { ++chosen; };
+  menu->Add(item);
+  viewer->SetPopupMenu(menu);
+  QTimer::singleShot(0, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      QTest::keyClick(popup, Qt::Key_Down);
+      QTest::keyClick(popup, Qt::Key_Return);
+    }
+  });
+  const QPoint at = PointOf(u"abc_def", 1);
+  QContextMenuEvent e(QContextMenuEvent::Mouse, at, Panel()->mapToGlobal(at));
+  QApplication::sendEvent(Panel(), &e);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(menu->PopupComponent(), viewer);
+}
+
+TEST_F(ViewerMouseTest, AnchoredViewerGrowsWithItsParentAndLaysOutAgain) {
+  viewer->SetAnchors(ui::akLeft | ui::akTop | ui::akRight | ui::akBottom);
+  const int panelWidth = viewer->PaintPanel()->Width();
+  const int barLeft = viewer->VScrollBar()->Left();
+  form->SetBounds(form->Left(), form->Top(), 600, 360);
+  Pump();
+  EXPECT_EQ(viewer->Width(), 600);
+  EXPECT_EQ(viewer->Height(), 360);
+  EXPECT_EQ(viewer->PaintPanel()->Width(), panelWidth + 200);
+  EXPECT_EQ(viewer->VScrollBar()->Left(), barLeft + 200);
+  EXPECT_EQ(viewer->VScrollBar()->Height(), viewer->PaintPanel()->Height());
 }
 
 // --- hover ------------------------------------------------------------------------------
@@ -309,13 +377,13 @@ TEST_F(ViewerMouseTest, HoverEntersOnceAndTheTimerNoticesTheLeave) {
 }
 
 TEST_F(ViewerMouseTest, CursorFollowsWhatIsUnderTheMouse) {
-  QTest::mouseMove(Panel(), PointOf(u"abc_def", 1));
+  MoveMouse(PointOf(u"abc_def", 1));
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), viewer->Cursor());
   EXPECT_FALSE(viewer->HoverTimer->Enabled());
-  QTest::mouseMove(Panel(), PointOf(u"plain text", 1));
+  MoveMouse(PointOf(u"plain text", 1));
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), kLinkCursor);
   EXPECT_EQ(viewer->OverUrl, "a.txt");
-  QTest::mouseMove(Panel(), QPoint(3, 2));  // the empty margin
+  MoveMouse(QPoint(3, 2));  // the empty margin
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), ui::crArrow);
   EXPECT_EQ(viewer->OverUrl, "");
 }
@@ -388,6 +456,10 @@ TEST_F(ViewerMouseTest, NoSelectKeepsTheSelectionEmpty) {
 // --- automatic scrolling and panning --------------------------------------------------------
 
 TEST_F(ViewerMouseTest, SelectionDragStepsByDistanceFromTheWindow) {
+  // Room on the screen above and below the window: a real pointer stays on
+  // the screen.
+  form->SetBounds(100, 100, 400, 300);
+  Pump();
   const int h = viewer->Height();
   struct Case {
     int y;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +20,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/process.h"
 #include "platform/sys/shell.h"
+#include "platform/sys/sound.h"
 #include "platform/sys/tests/support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +97,129 @@ TEST(Processes, WaitForInputIdleEndsAtTheLimit) {
   EXPECT_FALSE(WaitForInputIdle(*pid, std::chrono::milliseconds(100)));
   ::kill(*pid, SIGKILL);
   EXPECT_TRUE(WaitForInputIdle(*pid, std::chrono::seconds(20)));
+}
+
+TEST(Processes, OwnChildIsStoppedAndReapedAndSaysNothingOnOurStreams) {
+  ScratchFolder folder;
+  // Our standard streams go to a file while the children run.
+  const fs::path streams = folder.path / "streams.txt";
+  std::fflush(nullptr);
+  const int savedOut = ::dup(1), savedErr = ::dup(2);
+  const int file = ::open(streams.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, 1);
+  ::dup2(file, 2);
+  ::close(file);
+  const fs::path out = folder.path / "out.txt";
+  WriteScript(folder.path / "noisy", "echo out; echo error >&2; pwd > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"\n");
+  std::optional<ChildProcess> noisy = ChildProcess::Start(folder.path / "noisy", {out.string()}, folder.path);
+  std::optional<ChildProcess> sleeper = ChildProcess::Start("/bin/sleep", {"30"}, "/");
+  const std::string written = WaitForFile(out);
+  for (int i = 0; i < 400 && noisy && noisy->Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ::dup2(savedOut, 1);
+  ::dup2(savedErr, 2);
+  ::close(savedOut);
+  ::close(savedErr);
+  ASSERT_TRUE(noisy);
+  ASSERT_TRUE(sleeper);
+  EXPECT_EQ(written, folder.path.string() + "\n");
+  EXPECT_FALSE(noisy->Running());
+  EXPECT_EQ(ReadFile(streams), "");
+  EXPECT_TRUE(sleeper->Running());
+  sleeper->Stop();
+  EXPECT_FALSE(sleeper->Running());
+  EXPECT_FALSE(ChildProcess::Start(folder.path / "missing", {}, folder.path));
+}
+
+namespace {
+
+// A tenth of a second of silence: 8 kHz, 8 bits, one channel.
+std::string SilentWav() {
+  auto le = [](std::uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return s;
+  };
+  const std::uint32_t samples = 800;
+  return "RIFF" + le(36 + samples, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(8000, 4) +
+         le(1, 2) + le(8, 2) + "data" + le(samples, 4) + std::string(samples, '\x80');
+}
+
+// What the scenario below ends with.
+enum Outcome : int {
+  kSleepersAlive = 0,
+  kSleeperKilled = 1,
+  kSoundNotStarted = 2,
+  kPlayerStayed = 3,
+  kNoProcFileSystem = 4,
+  kNoIdControl = 5,
+  kNoNamespace = 6,
+};
+
+// Runs as the init process of a pid namespace of its own, where process ids
+// are handed out in order and nothing else runs: the sound's player ends and
+// is reaped, its id goes to another process, and the sound is stopped.
+Outcome StopAfterTheIdWasReused(const fs::path& wav) {
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+    return kNoProcFileSystem;
+  if (!PlaySoundFile(wav)) return kSoundNotStarted;
+  // As init this process reaps whatever ends here, the player included.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (::waitpid(-1, nullptr, WNOHANG) >= 0) {
+    if (std::chrono::steady_clock::now() > end) return kPlayerStayed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // The ids from 2 on go to processes that only sleep.
+  {
+    std::ofstream last("/proc/sys/kernel/ns_last_pid");
+    if (!(last << 1 << std::flush)) return kNoIdControl;
+  }
+  std::vector<pid_t> sleepers;
+  for (int i = 0; i < 16; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+      for (;;) ::pause();
+    if (pid > 0) sleepers.push_back(pid);
+  }
+  StopSound();
+  Outcome outcome = kSleepersAlive;
+  for (pid_t pid : sleepers) {
+    if (::waitpid(pid, nullptr, WNOHANG) != 0) outcome = kSleeperKilled;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  return outcome;
+}
+
+}  // namespace
+
+// Once the start sound's player has ended, its process id is free for any
+// other process; stopping the sound then must not reach that process.
+TEST(Sound, StoppingAfterThePlayerEndedSparesTheProcessThatGotItsId) {
+  ScratchFolder folder;
+  const fs::path wav = folder.path / "short.wav";
+  WriteFile(wav, SilentWav());
+  std::fflush(nullptr);
+  const pid_t outer = ::fork();
+  ASSERT_GE(outer, 0);
+  if (outer == 0) {
+    // The first child after unshare is the new namespace's init.
+    if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(kNoNamespace);
+    const pid_t init = ::fork();
+    if (init == 0) ::_exit(StopAfterTheIdWasReused(wav));
+    int status = 0;
+    ::waitpid(init, &status, 0);
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(outer, &status, 0), outer);
+  ASSERT_TRUE(WIFEXITED(status));
+  const char* meanings[] = {"every sleeper alive",      "a sleeper that got the player's id was killed",
+                            "the sound did not start",  "the player did not end",
+                            "no /proc of its own",      "ns_last_pid could not be set",
+                            "no pid namespace (the test needs root)"};
+  const int code = WEXITSTATUS(status);
+  EXPECT_EQ(code, kSleepersAlive) << (code < 7 ? meanings[code] : "the scenario crashed");
 }
 
 TEST(Shell, OpenHandsTheWholeTargetToTheDesktopHandler) {

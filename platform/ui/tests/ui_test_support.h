@@ -5,16 +5,77 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/internal.h"
 
 namespace platform::ui::testing {
+
+// Puts the mouse pointer on a point of a widget (widget coordinates) and
+// waits until the widget has had the move there. On a real X server the
+// pointer moves by a request and its move events come later, so nothing
+// that follows may assume the move has arrived; off screen it comes at once.
+// False when no move arrived within two seconds.
+inline bool MovePointer(QWidget* widget, QPoint point) {
+  struct Watch : QObject {
+    QPoint want;
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(e)->position().toPoint() == want) seen = true;
+      return false;
+    }
+  } watch;
+  watch.want = point;
+  const QPoint global = widget->mapToGlobal(point);
+  // A pointer already there makes no move: it steps aside first.
+  if (QCursor::pos() == global) QCursor::setPos(global + QPoint(1, 0));
+  widget->installEventFilter(&watch);
+  QCursor::setPos(global);
+  const bool arrived = QTest::qWaitFor([&] { return watch.seen; }, 2000);
+  widget->removeEventFilter(&watch);
+  return arrived;
+}
+
+// Delivers one event of a drag that `source` began (null: a drag from
+// another program) to a widget, as the window system does (DragLeave and
+// Drop end the drag); true when the widget takes it (for an enter or move:
+// would take a drop there).
+inline bool SendDrag(QWidget* widget, QEvent::Type type, QPoint at, TWinControl* source) {
+  QMimeData foreign;
+  foreign.setText("dragged words");
+  std::unique_ptr<QMimeData> ours(detail::MakeDragData());
+  const QMimeData* data = source ? ours.get() : &foreign;
+  detail::SetDragSource(source);
+  bool taken = false;
+  if (type == QEvent::DragLeave) {
+    QDragLeaveEvent e;
+    QApplication::sendEvent(widget, &e);
+  } else if (type == QEvent::Drop) {
+    QDropEvent e(at, Qt::MoveAction, data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    taken = e.isAccepted();
+  } else if (type == QEvent::DragEnter) {
+    QDragEnterEvent e(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    taken = e.isAccepted() && e.dropAction() != Qt::IgnoreAction;
+  } else {
+    QDragMoveEvent e(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    taken = e.isAccepted();
+  }
+  if (type == QEvent::DragLeave || type == QEvent::Drop) detail::SetDragSource(nullptr);
+  return taken;
+}
 
 struct Box {
   std::u16string text;

@@ -5,16 +5,11 @@
 #include <unistd.h>
 #include <winpr/image.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "player/movie/container.h"
 #include "player/movie/record_reader.h"
 #include "player/movie/render_surface.h"
-#include "player/movie/tests/support/capture_converter.h"
 #include "player/movie/update_decoder.h"
 
 #include <gtest/gtest.h>
@@ -61,30 +56,6 @@ TEST(RealRecording, PlaysToTheClientsLastPicture) {
   winpr_image_free(image, TRUE);
   EXPECT_GT(compared, 100000);
   EXPECT_EQ(different, 0);
-}
-
-// Run by tests/recording/record.sh (skipped otherwise): converts the capture
-// named by PLAYER_CAPTURE into the movie named by PLAYER_MOVIE.
-TEST(RealRecording, ConvertCapture) {
-  const char* capturePath = std::getenv("PLAYER_CAPTURE");
-  const char* moviePath = std::getenv("PLAYER_MOVIE");
-  const char* size = std::getenv("PLAYER_SIZE");
-  if (!capturePath || !moviePath || !size) GTEST_SKIP() << "no capture to convert";
-  unsigned width = 0, height = 0;
-  ASSERT_EQ(std::sscanf(size, "%ux%u", &width, &height), 2);
-  std::ifstream in(capturePath, std::ios::binary);
-  const Bytes capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CaptureSummary summary;
-  constexpr std::uint16_t kTick = 10;
-  CRecordWriter records = ConvertCapture(capture, kTick, summary);
-  const Bytes movie = MakeMovie(records.Data(), {static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-                                                 records.TotalTicks(), kTick});
-  std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),
-                                                  static_cast<std::streamsize>(movie.size()));
-  std::printf("packets %zu, server PDUs %zu, records %zu, %u ticks, %zu bytes of records, movie %zu bytes\n",
-              summary.packets, summary.serverPdus, summary.records, records.TotalTicks(), records.Data().size(),
-              movie.size());
-  for (const auto& [kind, count] : summary.kinds) std::printf("  %s: %zu\n", kind.c_str(), count);
 }
 
 }  // namespace

@@ -204,12 +204,12 @@ TEST_F(BrowserProgram, WalksTheSampleCatalog) {
   EXPECT_FALSE(fs::exists(temp / (fs::path(BROWSER_PROGRAM).filename().string() + ".errlog")));
 }
 
-// The first link of the documents page, exec://xmessage%20-center%20-file%20docs\readme.txt,
+// The first link of the documents page, exec://showtext%20-file%20docs\readme.txt,
 // starts the program of that name from the catalog's folder (here one that
 // writes down where it ran and its arguments).
 TEST_F(BrowserProgram, ExecLinkStartsAProgramOfTheCatalog) {
   fs::path out = scratch.path / "started.txt";
-  WriteRecorder(catalog / "xmessage", out);
+  WriteRecorder(catalog / "showtext", out);
   Start();
   ASSERT_TRUE(PollUntil([&] { return MainPageShown(); })) << "the main page never showed";
   ClickContentsLink(5);
@@ -229,6 +229,6 @@ TEST_F(BrowserProgram, ExecLinkStartsAProgramOfTheCatalog) {
   std::vector<Band> links = Bands(Shot(), kInk, kMainFrame, rule + 2);
   ASSERT_FALSE(links.empty());
   Click(links[0].left + 4, (links[0].top + links[0].bottom) / 2);
-  EXPECT_EQ(WaitForFile(out), catalog.string() + "\n[-center]\n[-file]\n[docs/readme.txt]\n");
+  EXPECT_EQ(WaitForFile(out), catalog.string() + "\n[-file]\n[docs/readme.txt]\n");
   EXPECT_EQ(Exit(), 0);
 }

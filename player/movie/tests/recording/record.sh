@@ -2,9 +2,10 @@
 # Records a real 8-bit RDP session and turns it into a test movie.
 #
 # Not run by CI. Needs the Debian packages xrdp, freerdp2-x11, xvfb, x11-apps,
-# xterm, tigervnc-standalone-server and imagemagick, and a built test program:
+# xterm, tigervnc-standalone-server and imagemagick, and a configured build
+# folder, in which it builds the converter (convert_capture.cpp, beside this file):
 #
-#   bash player/movie/tests/recording/record.sh build/<dir>/player/movie/player_movie_tests [seconds]
+#   bash player/movie/tests/recording/record.sh build/<dir> [seconds]
 #
 # What happens, everything on 127.0.0.1 only:
 #   1. Xvnc (display :71, VNC port 5971, no authentication, local only) shows a
@@ -16,14 +17,14 @@
 #      TRACE level writes every PDU after TLS into a packet capture
 #      (/tmp/wlog/<pid>.pcap).
 #   4. At the end the desktop programs are paused, the client's screen is
-#      saved (xwd, then PNG), the client is stopped, and the test program's RealRecording.ConvertCapture turns the
+#      saved (xwd, then PNG), the client is stopped, and convert_capture turns the
 #      server's updates into a movie (Share Data PDUs and fast-path update
 #      lists; the packet times become the record delays).
 # Results: player/movie/tests/data/xrdp_session.qmv and xrdp_session_end.png,
 # and a copy of the movie as player/demo/demo.qmv.
 set -euo pipefail
 
-tests=${1:?path of player_movie_tests}
+build=${1:?a configured build folder}
 seconds=${2:-25}
 size=400x300
 here=$(cd "$(dirname "$0")" && pwd)
@@ -119,8 +120,8 @@ kill "$client"
 sleep 1
 capture=$(ls /tmp/wlog/*.pcap | head -n 1)
 convert "xwd:$work/end.xwd" -strip "png24:$here/../data/xrdp_session_end.png"
-PLAYER_CAPTURE="$capture" PLAYER_MOVIE="$here/../data/xrdp_session.qmv" PLAYER_SIZE="$size" \
-  "$tests" --gtest_filter=RealRecording.ConvertCapture
+cmake --build "$build" --target convert_capture
+"$build/player/movie/convert_capture" "$capture" "$here/../data/xrdp_session.qmv" "$size"
 mkdir -p "$root/player/demo"
 cp "$here/../data/xrdp_session.qmv" "$root/player/demo/demo.qmv"
 echo "recorded into $work"

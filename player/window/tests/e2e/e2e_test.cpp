@@ -64,7 +64,7 @@ class PlayerWindow : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     wm = std::make_unique<WindowManager>(GetParam());
-    if (wm->missing) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_FALSE(wm->missing) << "openbox is not installed (scripts/setup.sh installs it)";
     ASSERT_TRUE(wm->ready) << "the window manager did not start";
   }
   void TearDown() override {
