@@ -231,13 +231,17 @@ void TfvFrame::DropViewer() {
 void TfvFrame::DetachFrameSet() {
   if (!FFrameSet) return;
   const std::shared_ptr<TSubFrameSet> set = std::move(FFrameSet);
-  set->CloseFrameContent();
-  set->UnregisterFrameNames();
-  if (MasterSet) set->ForEachFrame([this](TfvFrame* f) {
+  SetAsideFrameSet(*set);
+}
+
+void TfvFrame::SetAsideFrameSet(TSubFrameSet& set) {
+  set.CloseFrameContent();
+  set.UnregisterFrameNames();
+  if (MasterSet) set.ForEachFrame([this](TfvFrame* f) {
       if (f->FChildViewer) MasterSet->ForgetViewer(f->FChildViewer);
     });
-  set->Hide();
-  set->SetParent(nullptr);
+  set.Hide();
+  set.SetParent(nullptr);
 }
 
 void TfvFrame::AttachFrameSet(std::shared_ptr<TSubFrameSet> shared) {
@@ -343,11 +347,7 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
       }
       if (oldViewer) DeleteDeferred(oldViewer);
       // The old set lives on while the frame history holds it.
-      if (oldSet) {
-        oldSet->CloseFrameContent();
-        oldSet->Hide();
-        oldSet->SetParent(nullptr);
-      }
+      if (oldSet) frame->SetAsideFrameSet(*oldSet);
       frame->Invalidate();
     } else if (!same) {
       THTMLViewer* v = frame->FChildViewer;

@@ -191,6 +191,10 @@ class TfvFrame : public TFrameBase {
   // Takes the nested set off the frame (it lives on while the frame
   // history holds it).
   void DetachFrameSet();
+  // A set taken off this frame leaves the page: its content is closed, its
+  // frame names and child viewers leave the page's lists, and it is hidden
+  // and released from the frame.
+  void SetAsideFrameSet(TSubFrameSet& set);
   void AttachFrameSet(std::shared_ptr<TSubFrameSet> set);
   void ShowErrorPage();
   void MetaRefreshHandler(int delay, const std::string& url);

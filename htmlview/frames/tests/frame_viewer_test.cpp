@@ -832,6 +832,32 @@ TEST_F(FrameViewerTest, BaseTargetAndParentChooseTheReceiver) {
   EXPECT_EQ(Set()->FindFrameName("upper"), nullptr);
 }
 
+// A link that replaces a frame's nested set keeps the set for the frame
+// history; its viewers leave the page's viewer list until Back shows it.
+TEST_F(FrameViewerTest, SetReplacedByALinkLeavesThePagesViewers) {
+  fv->LoadDocument("\\parent_link.htm");
+  auto viewers = [&] {
+    std::vector<THTMLViewer*> list;
+    for (int i = 0; i < fv->ChildViewerCount(); ++i) list.push_back(fv->ChildViewerAt(i));
+    return list;
+  };
+  TfvFrame* outer = Set()->FindFrameName("outer");
+  TfvFrame* right = Set()->FindFrameName("right");
+  ASSERT_NE(outer->FFrameSet, nullptr);
+  THTMLViewer* upper = Set()->FindFrameName("upper")->FChildViewer;
+  EXPECT_EQ(viewers().size(), 3u);
+  Click(upper, "a2.htm");  // base target _parent
+  ASSERT_NE(outer->FChildViewer, nullptr);
+  EXPECT_EQ(viewers(), (std::vector<THTMLViewer*>{right->FChildViewer, outer->FChildViewer}));
+  fv->HistoryBack();
+  ASSERT_NE(outer->FFrameSet, nullptr);
+  EXPECT_EQ(viewers().size(), 3u);
+  EXPECT_EQ(Set()->FindFrameName("upper")->FChildViewer, upper);
+  fv->HistoryForward();
+  EXPECT_EQ(viewers(), (std::vector<THTMLViewer*>{right->FChildViewer, outer->FChildViewer}));
+  Pump();
+}
+
 // --- frame content -------------------------------------------------------------------------------
 
 TEST_F(FrameViewerTest, FourLevelsOfDocumentsAreFilled) {
