@@ -190,8 +190,11 @@ void TSectionList::ResetContent() {
   TabOrder.clear();
   DeferredImages.FreeAll();
   FreeAll();
-  Forms.FreeAll();
+  // The registry lets go first and the forms go last first (their controls
+  // with them, last first too), so that a page of many controls is freed in
+  // time linear in their number.
   FormControls.clear();
+  while (!Forms.Empty()) Forms.Extract(Forms.Count() - 1);
 }
 
 void TSectionList::ClearControlLists() {
