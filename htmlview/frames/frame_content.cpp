@@ -10,6 +10,7 @@
 #include "htmlview/parse/charsets.h"
 #include "htmlview/util/paths.h"
 #include "htmlview/viewer/file_names.h"
+#include "platform/diag/trace.h"
 #include "platform/files/files.h"
 #include "platform/text/case.h"
 #include "platform/text/numbers.h"
@@ -193,6 +194,7 @@ void TfvFrame::OpenFrameContent(const EventRec* record) {
   } catch (const EParseRefused&) {
     throw;
   } catch (const std::exception&) {
+    platform::diag::TraceCaught("frame shows the error page");
     if (madeSet && FFrameSet) {
       TSubFrameSet* set = FFrameSet;
       FFrameSet = nullptr;
@@ -442,11 +444,13 @@ void TfvFrame::ReopenFrameContent(TViewPosition position) {
       try {
         FChildViewer->OpenPictureFile(FSource);
       } catch (const std::exception&) {
+        platform::diag::TraceCaught("picture of the frame not shown");
       }
     } else if (!requests && IsTextName(FSource)) {
       try {
         FChildViewer->OpenTextFile(FSource);
       } catch (const std::exception&) {
+        platform::diag::TraceCaught("text file of the frame not shown");
       }
     } else {
       try {
@@ -463,6 +467,7 @@ void TfvFrame::ReopenFrameContent(TViewPosition position) {
       } catch (const EParseRefused&) {
         throw;
       } catch (const std::exception&) {
+        platform::diag::TraceCaught("frame shows the error page");
         ShowErrorPage();
       }
     }

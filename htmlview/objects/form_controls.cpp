@@ -9,6 +9,7 @@
 #include "htmlview/style/properties.h"
 #include "htmlview/tree/document.h"
 #include "htmlview/util/attributes.h"
+#include "platform/diag/trace.h"
 #include "platform/gfx/canvas.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/application.h"
@@ -282,6 +283,7 @@ void TImageFormControlObj::ImageButtonClick() {
       Control->SetFocus();
     } catch (...) {
       // A control that cannot take the focus still submits.
+      platform::diag::TraceCaught("focus not given to the image button");
     }
   }
   ControlClick();

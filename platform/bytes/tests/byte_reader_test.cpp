@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/bytes/byte_reader.h"
-#include "platform/diag/trace.h"
+#include "platform/diag/tests/support/trace_capture.h"
 
 using platform::bytes::BoundedReader;
 using platform::bytes::ByteReader;
@@ -154,15 +154,13 @@ TEST(ByteReader, TheDecoderChoosesWhatAShortReadThrows) {
 }
 
 TEST(ByteReader, AShortReadLeavesATrace) {
-  std::vector<std::string> lines;
-  platform::diag::SetTraceSink([&](std::string_view line) { lines.emplace_back(line); });
+  platform::diag::testing::TraceCapture capture;
   const std::uint8_t one[1] = {1};
   ByteReader r(one, 1);
   EXPECT_THROW(r.ReadU16BE(), EShortRead);
-  platform::diag::SetTraceSink(nullptr);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("short read: 2 bytes wanted at offset 0, 1 left"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find("byte_reader_test.cpp:"), std::string::npos) << lines[0];
+  ASSERT_EQ(capture.Lines().size(), 1u);
+  EXPECT_NE(capture.LineWith({"trace: short read: 2 bytes wanted at offset 0, 1 left (", "byte_reader_test.cpp:"}), "")
+      << capture.Lines()[0];
 }
 
 }  // namespace

@@ -6,25 +6,18 @@
 #include <vector>
 
 #include "platform/diag/trace.h"
+#include "platform/diag/tests/support/trace_capture.h"
 
-using platform::diag::SetTraceSink;
+using platform::diag::testing::TraceCapture;
 using platform::diag::Trace;
 using platform::diag::TraceCaught;
 using platform::diag::TraceEnabled;
 
 namespace {
 
-class TraceTest : public ::testing::Test {
- protected:
-  void Capture() {
-    SetTraceSink([this](std::string_view line) { lines.emplace_back(line); });
-  }
-  void TearDown() override { SetTraceSink(nullptr); }
-  std::vector<std::string> lines;
-};
-
-TEST_F(TraceTest, LinesNameWhatAndWhere) {
-  Capture();
+TEST(Trace, LinesNameWhatAndWhere) {
+  TraceCapture capture;
+  const std::vector<std::string>& lines = capture.Lines();
   Trace("page skipped");
   const int line = __LINE__ - 1;
   ASSERT_EQ(lines.size(), 1u);
@@ -33,8 +26,9 @@ TEST_F(TraceTest, LinesNameWhatAndWhere) {
   EXPECT_NE(lines[0].find("TestBody"), std::string::npos) << lines[0];
 }
 
-TEST_F(TraceTest, ACaughtFailureBringsItsText) {
-  Capture();
+TEST(Trace, ACaughtFailureBringsItsText) {
+  TraceCapture capture;
+  const std::vector<std::string>& lines = capture.Lines();
   try {
     throw std::runtime_error("no memory for the band");
   } catch (...) {
@@ -51,7 +45,7 @@ TEST_F(TraceTest, ACaughtFailureBringsItsText) {
 }
 
 // Normal runs write nothing: the test command does not set the switch.
-TEST_F(TraceTest, OffUnlessSwitchedOn) {
+TEST(Trace, OffUnlessSwitchedOn) {
   ASSERT_EQ(std::getenv("CATALOG_KIT_TRACE"), nullptr);
   EXPECT_FALSE(TraceEnabled());
   testing::internal::CaptureStderr();
@@ -66,7 +60,7 @@ TEST_F(TraceTest, OffUnlessSwitchedOn) {
 
 // The switch is read once, at the first trace: each case runs in a fresh
 // copy of this program.
-TEST_F(TraceTest, TheEnvironmentSwitchesItOn) {
+TEST(Trace, TheEnvironmentSwitchesItOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
