@@ -5,9 +5,14 @@
 //
 // An input fails the replay the way it fails under the fuzzer: a crash or a
 // sanitizer report, a single allocation over 512 MB, or a run that does not
-// end within the watchdog's time.
+// end within the watchdog's time. An input the fuzzer saved for running too
+// long (a file named timeout-*, saved when it ran over the fuzzer's 1 s) gets
+// half that in CPU time: its fixed code takes under a twentieth of it, and
+// the code it was saved against takes seconds, so a slow input whose fix is
+// undone fails its replay.
 
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,12 +40,26 @@ constexpr unsigned kWatchdogSeconds = 30;
 
 char g_current[4096];
 
-void OnWatchdog(int) {
-  const char prefix[] = "fuzz replay: input ran longer than the watchdog allows: ";
-  [[maybe_unused]] ssize_t w = write(STDERR_FILENO, prefix, sizeof prefix - 1);
+// CPU time for an input saved as slow, in microseconds.
+constexpr long kSlowInputCpuMicroseconds = 500000;
+
+void Fail(const char* why) {
+  [[maybe_unused]] ssize_t w = write(STDERR_FILENO, why, std::strlen(why));
   w = write(STDERR_FILENO, g_current, std::strlen(g_current));
   w = write(STDERR_FILENO, "\n", 1);
   _exit(1);
+}
+
+void OnWatchdog(int) { Fail("fuzz replay: input ran longer than the watchdog allows: "); }
+
+void OnCpuLimit(int) { Fail("fuzz replay: input saved as slow used more than 0.5 s of CPU time: "); }
+
+// Arms (or, with 0, disarms) the CPU-time limit of an input saved as slow.
+void LimitCpu(long microseconds) {
+  itimerval timer{};
+  timer.it_value.tv_sec = microseconds / 1000000;
+  timer.it_value.tv_usec = microseconds % 1000000;
+  setitimer(ITIMER_PROF, &timer, nullptr);
 }
 
 std::vector<std::filesystem::path> InputsOf(const std::filesystem::path& argument) {
@@ -61,6 +80,7 @@ std::vector<std::filesystem::path> InputsOf(const std::filesystem::path& argumen
 int main(int argc, char** argv) {
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   signal(SIGALRM, OnWatchdog);
+  signal(SIGPROF, OnCpuLimit);
   std::size_t replayed = 0;
   for (int i = 1; i < argc; ++i) {
     for (const auto& input : InputsOf(argv[i])) {
@@ -74,8 +94,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s (%zu bytes)\n", g_current, bytes.size());
       // The harness gets its own copy, so reading past the end is caught.
       std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+      const bool savedAsSlow = input.filename().string().rfind("timeout-", 0) == 0;
       alarm(kWatchdogSeconds);
+      if (savedAsSlow) LimitCpu(kSlowInputCpuMicroseconds);
       LLVMFuzzerTestOneInput(data.empty() ? nullptr : data.data(), data.size());
+      LimitCpu(0);
       alarm(0);
       ++replayed;
     }

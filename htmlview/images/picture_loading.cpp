@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "htmlview/images/dib.h"
 #include "htmlview/images/jpeg_reader.h"
 #include "pictures/bitmap_convert.h"
 #include "pictures/color_reduction.h"
@@ -122,7 +123,8 @@ std::unique_ptr<gfx::Bitmap> ToDisplayFormat(std::unique_ptr<gfx::Bitmap> bitmap
   const int depth = DisplayColorDepth();
   if (depth <= 8 && !bitmap->IsDeviceDependent()) return ConvertForPalette(*bitmap);
   if (depth > 8 && bitmap->BitsPerPixel() >= 15) return bitmap;
-  bitmap->SetFormat(gfx::PixelFormat::Device);
+  // Through a device-independent copy into a bitmap of the screen's format.
+  bitmap = std::make_unique<gfx::Bitmap>(TDib(*bitmap).MakeScreenBitmap());
   if (depth == 8 && !bitmap->GetPalette()) {
     if (auto shared = DuplicatePalette(SharedPalette())) bitmap->SetPalette(*shared);
   }

@@ -7,7 +7,10 @@
 #include "htmlview/parse/symbols.h"
 #include "htmlview/style/fonts.h"
 #include "htmlview/style/properties.h"
+#include "htmlview/tree/blocks.h"
+#include "htmlview/tree/cells.h"
 #include "htmlview/tree/document.h"
+#include "htmlview/tree/table_cells.h"
 #include "htmlview/util/attributes.h"
 #include "platform/diag/trace.h"
 #include "platform/gfx/canvas.h"
@@ -46,7 +49,10 @@ TFormRadioButton::TFormRadioButton(ui::TComponent* owner) : ui::TRadioButton(own
 
 TFormCheckBox::TFormCheckBox(ui::TComponent* owner) : ui::TCheckBox(owner) { WantArrows = true; }
 
-ThtTabcontrol::ThtTabcontrol(ui::TComponent* owner) : ui::TWinControl(owner) {
+ThtTabcontrol::ThtTabcontrol(ui::TComponent* owner) : ui::TWinControl(owner, nullptr, true) {
+  // Never seen: it has a widget only while it holds the focus.
+  SetWidgetWhileInView(true);
+  SetBounds(-4000, 0, 1, 1);
   WantArrows = true;
   SetTabStop(true);
 }
@@ -65,8 +71,11 @@ template <class TControl>
 void TWindowedFormControl<TControl>::Install(TControl* control, TProperties* props, bool clickHandler) {
   ui::TWinControl* panel = Document ? Document->PaintPanel : nullptr;
   Control.reset(control);
-  if (panel) control->SetParent(panel);
+  // Out of sight until the painter places it, and without a widget of the
+  // toolkit until then: a page may hold thousands of controls.
+  control->SetWidgetWhileInView(true);
   control->SetLeft(kOffscreenLeft);
+  if (panel) control->SetParent(panel);
   if (props) {
     if (std::unique_ptr<TMyFont> font = props->NewFont()) control->SetFont(*font);
   }
@@ -341,6 +350,15 @@ void TCheckFormControl<TBox>::RestoreValue(int, const std::string& text) {
   if (SameName(text, this->Value)) SetChecked(true);
 }
 
+template <class TBox>
+void TCheckFormControl<TBox>::PaintPlaced(platform::gfx::Canvas& canvas, int left, int top) {
+  if (!this->Active) return;
+  const platform::gfx::Color text = canvas.SetTextColor(platform::gfx::kBlack);
+  canvas.GetBrush() = platform::gfx::Brush{platform::gfx::kWhite, platform::gfx::BrushStyle::Solid};
+  canvas.DrawFocusRect(FocusFrame(left, top));
+  canvas.SetTextColor(text);
+}
+
 TCheckBoxFormControlObj::TCheckBoxFormControlObj(TSectionList* document, const TAttributeList& attributes,
                                                  int position, ThtmlForm*& currentForm)
     : TCheckFormControl(document, attributes, position, currentForm) {
@@ -356,6 +374,10 @@ TCheckBoxFormControlObj::TCheckBoxFormControlObj(TSectionList* document, const T
 }
 
 void TCheckBoxFormControlObj::ClearForRestore() { SetChecked(false); }
+
+platform::gfx::Rect TCheckBoxFormControlObj::FocusFrame(int left, int top) const {
+  return platform::gfx::Rect{left - 3, top - 3, left + 16, top + 16};
+}
 
 TRadioButtonFormControlObj::TRadioButtonFormControlObj(TSectionList* document, const TAttributeList& attributes,
                                                        int position, ThtmlForm*& currentForm, TCellBasic* ownerCell)
@@ -374,6 +396,30 @@ TRadioButtonFormControlObj::TRadioButtonFormControlObj(TSectionList* document, c
   };
   radio->SetTabStop(InitialChecked);
   if (InitialChecked) radio->SetChecked(true);
+}
+
+void TRadioButtonFormControlObj::ChosenByArrowKey() { SetChecked(true); }
+
+std::int32_t TRadioButtonFormControlObj::BackgroundColor() const {
+  if (OwnerCell) {
+    if (const TCellObj* cell = OwnerCell->TableCell; cell && cell->HasBgColor) return cell->BgColor;
+    if (const TBlock* block = OwnerCell->OwnerBlock; block && block->Box[StyleProp::BackgroundColor] != NoColor)
+      return block->Box[StyleProp::BackgroundColor];
+  }
+  return Document ? Document->BackgroundColor : NoColor;
+}
+
+void TRadioButtonFormControlObj::PaintPlaced(platform::gfx::Canvas& canvas, int left, int top) {
+  if (Control) {
+    const std::int32_t color = BackgroundColor();
+    if (color != NoColor) Control->SetColor(static_cast<ui::TColor>(color));
+  }
+  TCheckFormControl::PaintPlaced(canvas, left, top);
+}
+
+platform::gfx::Rect TRadioButtonFormControlObj::FocusFrame(int left, int top) const {
+  if (ui::Screen().PixelsPerInch() > 100) return platform::gfx::Rect{left - 2, top - 2, left + 18, top + 18};
+  return platform::gfx::Rect{left - 3, top - 2, left + 16, top + 17};
 }
 
 void TRadioButtonFormControlObj::TurnOffInGroup() {

@@ -132,12 +132,16 @@ class TCheckFormControl : public TWindowedFormControl<TBox> {
   void RestoreValue(int index, const std::string& text) override;
   bool Checked() const;
   void SetChecked(bool value);
+  // A focus rectangle around the box while it has the focus.
+  void PaintPlaced(platform::gfx::Canvas& canvas, int left, int top) override;
 
   bool SavedChecked = false;
   bool InitialChecked = false;
 
  protected:
   TCheckFormControl(TSectionList* document, const TAttributeList& attributes, int position, ThtmlForm*& currentForm);
+  // The focus rectangle around the box at (left, top).
+  virtual platform::gfx::Rect FocusFrame(int left, int top) const = 0;
 };
 
 class TCheckBoxFormControlObj : public TCheckFormControl<TFormCheckBox> {
@@ -145,6 +149,9 @@ class TCheckBoxFormControlObj : public TCheckFormControl<TFormCheckBox> {
   TCheckBoxFormControlObj(TSectionList* document, const TAttributeList& attributes, int position,
                           ThtmlForm*& currentForm);
   void ClearForRestore() override;
+
+ protected:
+  platform::gfx::Rect FocusFrame(int left, int top) const override;
 };
 
 class TRadioButtonFormControlObj : public TCheckFormControl<TFormRadioButton> {
@@ -153,8 +160,17 @@ class TRadioButtonFormControlObj : public TCheckFormControl<TFormRadioButton> {
                              ThtmlForm*& currentForm, TCellBasic* ownerCell);
   bool IsRadioButton() const override { return true; }
   void TurnOffInGroup() override;
+  void ChosenByArrowKey() override;
+  // Takes the background colour of its cell (a table cell's or a block's,
+  // when it has one) or else the document's, and the focus rectangle.
+  void PaintPlaced(platform::gfx::Canvas& canvas, int left, int top) override;
+  // The colour the button takes where it is drawn.
+  std::int32_t BackgroundColor() const;
 
   TCellBasic* OwnerCell = nullptr;
+
+ protected:
+  platform::gfx::Rect FocusFrame(int left, int top) const override;
 };
 
 // An OPTION of a list: its value, selected flag and attribute lines.

@@ -17,6 +17,7 @@
 #include "platform/gfx/types.h"
 
 class TBlock;
+class TCellObj;
 class TImageObj;
 
 class TCellBasic : public TFreeList<TSectionBase> {
@@ -34,6 +35,9 @@ class TCellBasic : public TFreeList<TSectionBase> {
   int ExtentBottomMax = 0;  // block content layout only
   std::string OwnerTag;
   TBlock* OwnerBlock = nullptr;
+  // For the content of a table cell, that cell (not owned): its background
+  // colour is the cell's (a radio button standing in it takes it).
+  const TCellObj* TableCell = nullptr;
 
   // Adds a section at the end (text still open is finished first; an empty
   // run that nothing needs is unregistered and freed instead). Nothing for

@@ -113,6 +113,11 @@ class TFormControlObj : public TTabStopEntry, public TIDObject {
   virtual void SetControlWidth(int width);
   // Shows the window control with its left and top at (x, y) on the paint panel.
   virtual void ShowAt(int x, int y);
+  // What the line painter adds once it has placed the control at (left,
+  // top) of the panel, whose canvas it passes: a radio button takes the
+  // background colour of its cell or the document, a focused check box or
+  // radio button gets a focus rectangle.
+  virtual void PaintPlaced(platform::gfx::Canvas& canvas, int left, int top) {}
   // Sizes the window control from its font before each layout.
   virtual void SizeFromFont(platform::gfx::Canvas& canvas) {}
   // Shows the window control at left -4000, outside the panel, so the
@@ -124,6 +129,9 @@ class TFormControlObj : public TTabStopEntry, public TIDObject {
   virtual void SaveValueOnEnter() {}
   // Margins, width, height and vertical-align of the element's style.
   virtual void ApplyStyle(const TProperties& props);
+  // A picture of the control for a printed copy of the page, at (x, y) of
+  // the canvas; nothing by default.
+  virtual void PaintForPrint(platform::gfx::Canvas& canvas, int x, int y) {}
   virtual void ResetValue() {}
   // The index-th submission text ("name=value"); false when there is none.
   virtual bool SubmitPart(int index, std::string& text) { return false; }
@@ -133,6 +141,9 @@ class TFormControlObj : public TTabStopEntry, public TIDObject {
   virtual bool IsRadioButton() const { return false; }
   // Another radio button of the group was clicked: uncheck, leave the tab order.
   virtual void TurnOffInGroup() {}
+  // An arrow key moved the focus of a radio group to this button: the
+  // choice moves with it, as the platform's radio groups do.
+  virtual void ChosenByArrowKey() {}
   // One value per control (edit, hidden, text area, drop-down list): the
   // k-th control of a name takes the k-th saved line of that name.
   virtual bool TakesSingleValue() const { return false; }

@@ -259,17 +259,22 @@ void ThtmlForm::RadioClicked(TFormControlObj* radio) {
 void ThtmlForm::ControlKeyDown(TFormControlObj* sender, std::uint16_t& key) {
   constexpr std::uint16_t kLeft = 37, kUp = 38, kDown = 40;
   if (sender && sender->IsRadioButton() && key >= kLeft && key <= kDown) {
-    std::vector<platform::ui::TWinControl*> group;
+    std::vector<TFormControlObj*> group;
     int at = -1;
     for (const auto& member : Members) {
       if (!member->IsRadioButton() || !SameName(member->Name, sender->Name) || !member->WinControl()) continue;
       if (member.get() == sender) at = static_cast<int>(group.size());
-      group.push_back(member->WinControl());
+      group.push_back(member.get());
     }
     if (at < 0) return;
     const int next = key == kLeft || key == kUp ? std::max(0, at - 1)
                                                 : std::min(static_cast<int>(group.size()) - 1, at + 1);
-    if (group[static_cast<std::size_t>(next)]->CanFocus()) group[static_cast<std::size_t>(next)]->SetFocus();
+    TFormControlObj* target = group[static_cast<std::size_t>(next)];
+    if (!target->WinControl()->CanFocus()) return;
+    // The control lives as long as its object: a focus handler may free both.
+    const platform::ui::TComponentRef<platform::ui::TWinControl> alive(target->WinControl());
+    target->WinControl()->SetFocus();
+    if (alive) target->ChosenByArrowKey();
     return;
   }
   if (Document && Document->Viewer) Document->Viewer->PassKey(key);

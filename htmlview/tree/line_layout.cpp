@@ -8,6 +8,7 @@
 #include <string>
 
 #include "htmlview/tree/document.h"
+#include "htmlview/tree/image_object.h"
 #include "htmlview/tree/text_section.h"
 #include "platform/gfx/canvas.h"
 #include "platform/text/rounding.h"
@@ -404,6 +405,8 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
     const auto& obj = *it;
     if (obj->PlaceholderIndex >= end) break;
     obj->PaintedY = y;
+    // An image button scrolls into view at its line, like other controls.
+    if (auto* image = dynamic_cast<TImageObj*>(obj.get()); image && image->FormControl) image->FormControl->LayoutY = y;
     if (IsFloat(obj.get())) continue;
     const int g = obj->ObjHeight + VSpaces(obj.get());
     switch (obj->Align) {

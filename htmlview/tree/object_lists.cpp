@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "htmlview/tree/document_hooks.h"
 #include "htmlview/tree/image_object.h"
 
 namespace {
@@ -100,4 +101,27 @@ TFormControlObj* TFormControlList::FindControl(int index) const {
 int TFormControlList::NextControlDistance(int index) const {
   auto it = FirstControlFrom(*this, index);
   return it == end() ? kNoneAhead : it->Index - index;
+}
+
+int TFormControlList::ControlHeightAt(int index, unsigned char& vertAlign) const {
+  const TFormControlObj* control = FindControl(index);
+  if (!control) return -1;
+  vertAlign = control->VertAlign;
+  return control->ControlHeight();
+}
+
+int TFormControlList::ControlWidthAt(int index, int& hSpaceLeft, int& hSpaceRight) const {
+  const TFormControlObj* control = FindControl(index);
+  if (!control) return -1;
+  hSpaceLeft = control->HSpaceLeft;
+  hSpaceRight = control->HSpaceRight;
+  return control->ControlWidth();
+}
+
+void TFormControlList::ShiftAfter(int index) {
+  for (TControlPlace& place : *this) {
+    if (place.Index <= index) continue;
+    --place.Index;
+    place.Control->PlaceholderIndex = place.Index;
+  }
 }

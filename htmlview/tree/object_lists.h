@@ -61,4 +61,13 @@ class TFormControlList : public std::vector<TControlPlace> {
   // Distance from `index` to the first control at or after it; 9999 when
   // there is none.
   int NextControlDistance(int index) const;
+  // The height of the control at `index` with its vertical alignment, or
+  // -1 (alignment untouched) when there is none.
+  int ControlHeightAt(int index, unsigned char& vertAlign) const;
+  // The width of the control at `index` with its margins, or -1 (margins
+  // untouched) when there is none.
+  int ControlWidthAt(int index, int& hSpaceLeft, int& hSpaceRight) const;
+  // A character before `index` was taken out: the controls after it move
+  // one to the left.
+  void ShiftAfter(int index);
 };

@@ -63,6 +63,7 @@ bool ReadSharedAttribute(const TAttribute& a, bool& hasColor, std::int32_t& colo
 TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes,
                    unsigned char vAlign)
     : VAlignCode(vAlign), ContentCell(std::make_unique<TCell>(document)) {
+  ContentCell->TableCell = this;
   // Paddings that nothing sets take the table's CELLPADDING.
   PaddingTop = PaddingRight = PaddingBottom = PaddingLeft = -1;
   std::string pictureName;
@@ -174,6 +175,7 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
       BoxValues(source.BoxValues) {
   if (!source.ContentCell) return;  // a filler
   ContentCell = std::make_unique<TCell>(target);
+  ContentCell->TableCell = this;
   for (TSectionBase* section : source.ContentCell->Sections())
     if (auto copy = section->CloneFor(target)) ContentCell->AddSection(std::move(copy));
   if (target && target->PrintTableBackground) {

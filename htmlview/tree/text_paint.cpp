@@ -254,6 +254,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
               break;
           }
           control->ShowAt(x + control->HSpaceLeft, top - yOff);
+          control->PaintPlaced(canvas, x + control->HSpaceLeft, top - yOff);
         }
         x += ControlSpan(control);
         moved = true;

@@ -14,6 +14,19 @@
 
 namespace platform::ui {
 
+namespace {
+
+// Takes one entry out of a list. Owners and parents free their components
+// and children last first, and so do pages with thousands of controls: the
+// entry is looked for from the end.
+template <typename T>
+void EraseFromBack(std::vector<T*>& list, T* item) {
+  const auto it = std::find(list.rbegin(), list.rend(), item);
+  if (it != list.rend()) list.erase(std::next(it).base());
+}
+
+}  // namespace
+
 // --- TComponent ---------------------------------------------------------
 
 TComponent::TComponent(TComponent* AOwner) : owner_(AOwner), alive_(std::make_shared<TComponent*>(this)) {
@@ -24,8 +37,7 @@ TComponent::~TComponent() {
   BeginDestroy();
   DestroyComponents();
   if (owner_) {
-    auto& list = owner_->components_;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    EraseFromBack(owner_->components_, static_cast<TComponent*>(this));
     owner_ = nullptr;
   }
 }
@@ -84,28 +96,97 @@ QWidget* MakePlainWidget(TWinControl* c) { return new detail::Host<QWidget>(c); 
 
 }  // namespace
 
-TWinControl::TWinControl(TComponent* AOwner) : TComponent(AOwner) { Init(&MakePlainWidget); }
+TWinControl::TWinControl(TComponent* AOwner) : TComponent(AOwner) { Init(&MakePlainWidget, false); }
 
-TWinControl::TWinControl(TComponent* AOwner, detail::WidgetMaker maker) : TComponent(AOwner) {
-  Init(maker ? maker : &MakePlainWidget);
+TWinControl::TWinControl(TComponent* AOwner, detail::WidgetMaker maker, bool deferWidget) : TComponent(AOwner) {
+  Init(maker ? maker : &MakePlainWidget, deferWidget);
 }
 
-void TWinControl::Init(detail::WidgetMaker maker) {
+void TWinControl::Init(detail::WidgetMaker maker, bool deferWidget) {
   detail::EnsureApplication();
   impl_ = std::make_unique<detail::ControlImpl>();
   impl_->control = this;
-  QWidget* w = maker(this);
-  impl_->widget = w;
-  w->setAttribute(Qt::WA_DeleteOnClose, false);
-  w->hide();
-  w->setFocusPolicy(Qt::NoFocus);
+  impl_->maker = maker;
+  impl_->deferred = deferWidget;
   font_ = gfx::Font{};
   font_.Name = "MS Sans Serif";
   font_.Height = -11;
+  if (!deferWidget) MakeWidget();
+}
+
+void TWinControl::MakeWidget() {
+  // Setting the widget up moves and sizes the control: no second thoughts
+  // about its widget meanwhile.
+  const bool outer = !impl_->changingWidget;
+  impl_->changingWidget = true;
+  QWidget* w = impl_->maker(this);
+  impl_->widget = w;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  w->hide();
+  w->setFocusPolicy(impl_->focusPolicy);
+  if (parent_ && parent_->Widget()) w->setParent(parent_->Widget());
+  for (TWinControl* child : controls_)
+    if (QWidget* cw = child->Widget()) cw->setParent(w);
   ApplyLook();
-  // The window system's own controls keep their cursors (an I-beam in an
-  // edit); the layer's controls show the arrow by default.
-  if (!impl_->native) w->setCursor(Qt::ArrowCursor);
+  ApplyCursor();
+  w->setEnabled(enabled_);
+  if (!impl_->redraw) w->setUpdatesEnabled(false);
+  PlaceWidget();
+  WidgetMade();
+  UpdateWidgetVisibility();
+  if (outer) impl_->changingWidget = false;
+  for (TWinControl* child : controls_) child->UpdateWidgetPresence();
+}
+
+void TWinControl::ReleaseWidget() {
+  QWidget* w = Widget();
+  if (!w) return;
+  for (TWinControl* child : controls_) child->ReleaseWidget();
+  const bool outer = !impl_->changingWidget;
+  impl_->changingWidget = true;
+  WidgetGoing();
+  if (outer) impl_->changingWidget = false;
+  impl_->widget = nullptr;
+  detail::DetachWidget(w);
+  w->hide();
+  // The widget may be inside one of its own event handlers.
+  w->deleteLater();
+}
+
+void TWinControl::SetWidgetWhileInView(bool on) {
+  impl_->whileInView = on && impl_->deferred;
+  UpdateWidgetPresence();
+}
+
+bool TWinControl::WidgetWhileInView() const { return impl_->whileInView; }
+
+void TWinControl::HandleNeeded() {
+  if (!Widget()) MakeWidget();
+}
+
+bool TWinControl::HoldsFocus() const {
+  QWidget* w = Widget();
+  if (!w) return false;
+  if (w->hasFocus() || QApplication::focusWidget() == w) return true;
+  const TWinControl* form = ParentForm();
+  return form->impl_->activeControl.get() == this;
+}
+
+bool TWinControl::WantsWidget() const {
+  if (!parent_ || !parent_->Widget() || !visible_) return false;
+  if (!impl_->whileInView) return true;
+  const Rect inside{0, 0, parent_->ClientWidth(), parent_->ClientHeight()};
+  return left_ < inside.Right && top_ < inside.Bottom && left_ + width_ > inside.Left && top_ + height_ > inside.Top;
+}
+
+void TWinControl::UpdateWidgetPresence() {
+  if (!impl_->deferred || Destroying() || impl_->changingWidget) return;
+  const bool wanted = WantsWidget();
+  if (wanted && !Widget()) {
+    MakeWidget();
+  } else if (!wanted && impl_->whileInView && Widget() && !HoldsFocus()) {
+    ReleaseWidget();
+  }
 }
 
 TWinControl::~TWinControl() {
@@ -129,8 +210,7 @@ void TWinControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
   if (parent && (parent == this || ContainsControl(parent))) throw EComponentError("Control cannot be its own parent");
   if (parent_) {
-    auto& list = parent_->controls_;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    EraseFromBack(parent_->controls_, this);
     TWinControl* old = parent_;
     parent_ = nullptr;
     if (QWidget* w = Widget()) {
@@ -152,6 +232,7 @@ void TWinControl::SetParent(TWinControl* parent) {
     RecordAnchorRules();
     if (align_ != TAlign::alNone) parent_->AlignControls();
     parent_->ControlsChanged();
+    UpdateWidgetPresence();
   } else {
     UpdateWidgetVisibility();
   }
@@ -173,16 +254,25 @@ TWinControl* TWinControl::ParentForm() const {
 void TWinControl::SetBounds(int left, int top, int width, int height) {
   width = std::max(0, width);
   height = std::max(0, height);
-  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  if (left == left_ && top == top_ && width == width_ && height == height_) {
+    UpdateWidgetPresence();
+    return;
+  }
   const bool sized = width != width_ || height != height_;
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
   if (!applyingAnchors_) RecordAnchorRules();
+  UpdateWidgetPresence();
   PlaceWidget();
   if (parent_ && align_ != TAlign::alNone && !parent_->impl_->aligning) parent_->AlignControls();
-  if (sized && !impl_->widget) Resize();
+  if (sized) {
+    // Children kept only while in view may have come into view or left it.
+    for (TWinControl* child : controls_)
+      if (child->impl_->whileInView) child->UpdateWidgetPresence();
+    if (!impl_->widget) Resize();
+  }
 }
 
 void TWinControl::PlaceWidget() {
@@ -313,6 +403,7 @@ void TWinControl::ApplyAnchorRules() {
 void TWinControl::SetVisible(bool v) {
   if (v == visible_) return;
   visible_ = v;
+  UpdateWidgetPresence();
   UpdateWidgetVisibility();
   if (parent_ && align_ != TAlign::alNone) parent_->AlignControls();
 }
@@ -410,13 +501,19 @@ void TWinControl::ApplyLook() {
 
 void TWinControl::SetCursor(TCursor c) {
   cursor_ = c;
+  ApplyCursor();
+}
+
+void TWinControl::ApplyCursor() {
   QWidget* w = Widget();
   if (!w) return;
-  if (c == crDefault && impl_->native) {
+  // The window system's own controls keep their cursors (an I-beam in an
+  // edit); the layer's controls show the arrow by default.
+  if (cursor_ == crDefault && impl_->native) {
     w->unsetCursor();
     return;
   }
-  w->setCursor(detail::CursorFor(c == crDefault ? crArrow : c));
+  w->setCursor(detail::CursorFor(cursor_ == crDefault ? crArrow : cursor_));
 }
 
 void TWinControl::SetCaption(std::u16string_view text) {
@@ -472,7 +569,8 @@ void TWinControl::ScrollBy(int dx, int dy) {
 
 void TWinControl::SetTabStop(bool v) {
   tabStop_ = v;
-  if (QWidget* w = Widget()) w->setFocusPolicy(v || impl_->native ? Qt::StrongFocus : Qt::ClickFocus);
+  impl_->focusPolicy = v || impl_->native ? Qt::StrongFocus : Qt::ClickFocus;
+  if (QWidget* w = Widget()) w->setFocusPolicy(impl_->focusPolicy);
 }
 
 int TWinControl::TabOrder() const {
@@ -497,6 +595,7 @@ bool TWinControl::CanFocus() const {
     if (!c->visible_ || !c->enabled_) return false;
   }
   QWidget* w = Widget();
+  if (!w && impl_->deferred && parent_) w = parent_->Widget();  // the widget comes with the focus
   return w && w->window()->isVisible();
 }
 
@@ -507,6 +606,7 @@ bool TWinControl::Focused() const {
 
 void TWinControl::SetFocus() {
   if (!CanFocus()) throw EComponentError("Cannot focus a disabled or invisible window");
+  HandleNeeded();
   QWidget* w = Widget();
   TWinControl* form = ParentForm();
   if (QWidget* top = w->window(); top && !top->isActiveWindow()) {

@@ -9,6 +9,14 @@
 // parent frees its child controls, as the class library does. Code that
 // keeps a control in a std::unique_ptr of its own holds it through
 // TControlPtr, which lets go when the control was freed elsewhere first.
+//
+// Widgets: a control draws and takes input through a widget of the
+// toolkit. Most controls make theirs at once; the standard controls keep
+// their own state (text, check state, items, selection) and make their
+// widget only when it is needed, and a control told to keep a widget only
+// while in view (SetWidgetWhileInView) gives it up again when it leaves its
+// parent's client area without the focus. A page with thousands of form
+// controls so pays for the widgets of the few on screen.
 
 #include <cstdint>
 #include <memory>
@@ -225,6 +233,20 @@ class TWinControl : public TComponent {
   // Moves the client pixels by (dx, dy); the uncovered strip is invalidated.
   void ScrollBy(int dx, int dy);
 
+  // --- the widget --------------------------------------------------------
+  // With `on`, the control has a widget only while it is visible and at
+  // least partly inside its parent's client area, or holds the focus;
+  // the rest of the time it keeps its state without one. Setting the
+  // focus makes the widget first.
+  void SetWidgetWhileInView(bool on);
+  bool WidgetWhileInView() const;
+  bool HandleAllocated() const { return Widget() != nullptr; }
+  // Makes the widget now when the control has none.
+  void HandleNeeded();
+  // Makes or gives up the widget as the rules above say (platform code:
+  // after the focus moved).
+  void UpdateWidgetPresence();
+
   // --- focus -----------------------------------------------------------
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool v);
@@ -318,8 +340,14 @@ class TWinControl : public TComponent {
   virtual const gfx::Palette* GetPalette() { return nullptr; }
 
  protected:
-  // Subclasses of the layer make their own Qt widget.
-  TWinControl(TComponent* AOwner, detail::WidgetMaker maker);
+  // Subclasses of the layer make their own Qt widget; with deferWidget it
+  // is made when first needed (the subclass keeps its state meanwhile).
+  TWinControl(TComponent* AOwner, detail::WidgetMaker maker, bool deferWidget = false);
+  // The widget was just made: the subclass gives it its state (the layer
+  // has set geometry, visibility, enabled, look and focus policy).
+  virtual void WidgetMade() {}
+  // The widget is about to go: the subclass keeps what the user changed.
+  virtual void WidgetGoing() {}
   // Applies font and colour to the native widget.
   virtual void ApplyLook();
   // A top-level window (a form): shown without a parent.
@@ -329,7 +357,12 @@ class TWinControl : public TComponent {
   friend struct detail::ControlImpl;
 
  private:
-  void Init(detail::WidgetMaker maker);
+  void Init(detail::WidgetMaker maker, bool deferWidget);
+  void MakeWidget();
+  void ReleaseWidget();
+  bool WantsWidget() const;
+  bool HoldsFocus() const;
+  void ApplyCursor();
   void PlaceWidget();
   void UpdateWidgetVisibility();
   void InheritFromParent();

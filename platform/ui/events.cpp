@@ -119,6 +119,11 @@ void FocusMoved(TWinControl* from, TWinControl* to) {
   for (auto& ref : enters) {
     if (TWinControl* c = ref.get()) Run(c, [c] { c->DoEnter(); });
   }
+  // A control kept only while in view gives up its widget once the focus
+  // has left it out of view.
+  for (auto& ref : exits) {
+    if (TWinControl* c = ref.get()) c->UpdateWidgetPresence();
+  }
 }
 
 TWinControl* ControlOf(const QWidget* widget) {

@@ -33,6 +33,11 @@ namespace detail {
 struct ControlImpl {
   TWinControl* control = nullptr;
   QPointer<QWidget> widget;
+  WidgetMaker maker = nullptr;
+  bool deferred = false;     // the widget is made when needed
+  bool whileInView = false;  // ... and given up out of view (SetWidgetWhileInView)
+  bool changingWidget = false;  // the widget is being made or given up
+  Qt::FocusPolicy focusPolicy = Qt::NoFocus;
   bool native = false;     // a Qt control with its own look and input
   bool clicked = false;    // left button went down on a custom control
   bool inDoubleClick = false;

@@ -1,6 +1,7 @@
 // The standard controls on Qt's widgets.
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -55,7 +56,8 @@ std::u16string WithCrLf(const QString& text) {
 // --- TNativeControl -------------------------------------------------------------
 
 TNativeControl::TNativeControl(TComponent* AOwner, detail::WidgetMaker maker, bool clientEdge)
-    : TWinControl(AOwner, maker), clientEdge_(clientEdge) {
+    : TWinControl(AOwner, maker, true), clientEdge_(clientEdge) {
+  Impl()->native = true;
   SetColor(clientEdge ? 0x80000005 : 0x8000000F);  // window or button face
   SetTabStop(true);
   WantArrows = true;
@@ -72,12 +74,34 @@ int TNativeControl::TextHeight() { return gfx::GetFontMetrics(Font()).Height; }
 
 // --- TEdit ----------------------------------------------------------------------
 
+namespace {
+QLineEdit* EditOf(const TWinControl* c) { return static_cast<QLineEdit*>(c->Widget()); }
+}  // namespace
+
 TEdit::TEdit(TComponent* AOwner) : TNativeControl(AOwner, &MakeEdit, true) {
-  auto* w = static_cast<QLineEdit*>(Widget());
-  QObject::connect(w, &QLineEdit::textChanged, w, [this] { Notify(this, &TEdit::Change); });
-  w->setFrame(true);
   SetBounds(0, 0, 121, Height());
   ApplyLook();
+}
+
+void TEdit::WidgetMade() {
+  auto* w = EditOf(this);
+  w->setFrame(true);
+  w->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+  w->setReadOnly(readOnly_);
+  if (passwordChar_) SetPasswordChar(passwordChar_);
+  w->setText(detail::ToQ(text_));
+  if (selLength_ > 0)
+    w->setSelection(selStart_, selLength_);
+  else
+    w->setCursorPosition(selStart_);
+  QObject::connect(w, &QLineEdit::textChanged, w, [this] { Notify(this, &TEdit::Change); });
+}
+
+void TEdit::WidgetGoing() {
+  auto* w = EditOf(this);
+  text_ = detail::FromQ(w->text());
+  selStart_ = SelStart();
+  selLength_ = SelLength();
 }
 
 void TEdit::ApplyLook() {
@@ -85,71 +109,149 @@ void TEdit::ApplyLook() {
   if (AutoSize) SetHeight(TextHeight() + 8);
 }
 
-std::u16string TEdit::Text() const { return detail::FromQ(static_cast<QLineEdit*>(Widget())->text()); }
+std::u16string TEdit::Text() const { return HandleAllocated() ? detail::FromQ(EditOf(this)->text()) : text_; }
 
 void TEdit::SetText(std::u16string_view text) {
-  auto* w = static_cast<QLineEdit*>(Widget());
-  QString t = detail::ToQ(text);
-  if (maxLength_ > 0 && t.size() > maxLength_) t.truncate(maxLength_);
-  w->setText(t);
+  std::u16string t(text);
+  if (maxLength_ > 0 && t.size() > static_cast<std::size_t>(maxLength_)) t.resize(static_cast<std::size_t>(maxLength_));
+  if (auto* w = EditOf(this)) {
+    w->setText(detail::ToQ(t));
+    return;
+  }
+  const bool changed = t != text_;
+  text_ = std::move(t);
+  selStart_ = static_cast<int>(text_.size());
+  selLength_ = 0;
+  if (changed) Notify(this, &TEdit::Change);
 }
 
 void TEdit::SetMaxLength(int n) {
   maxLength_ = std::max(0, n);
-  static_cast<QLineEdit*>(Widget())->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+  if (auto* w = EditOf(this)) w->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+  if (maxLength_ > 0 && text_.size() > static_cast<std::size_t>(maxLength_)) text_.resize(static_cast<std::size_t>(maxLength_));
 }
 
 void TEdit::SetPasswordChar(char16_t ch) {
   passwordChar_ = ch;
-  auto* w = static_cast<QLineEdit*>(Widget());
+  auto* w = EditOf(this);
+  if (!w) return;
   w->setEchoMode(ch ? QLineEdit::Password : QLineEdit::Normal);
   w->setStyleSheet(ch ? QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(static_cast<int>(ch))
                       : QString());
 }
 
-bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
-void TEdit::SetReadOnly(bool v) { static_cast<QLineEdit*>(Widget())->setReadOnly(v); }
+bool TEdit::ReadOnly() const { return readOnly_; }
+void TEdit::SetReadOnly(bool v) {
+  readOnly_ = v;
+  if (auto* w = EditOf(this)) w->setReadOnly(v);
+}
 int TEdit::SelStart() const {
-  auto* w = static_cast<QLineEdit*>(Widget());
+  auto* w = EditOf(this);
+  if (!w) return selStart_;
   return w->hasSelectedText() ? w->selectionStart() : w->cursorPosition();
 }
-void TEdit::SetSelStart(int pos) { static_cast<QLineEdit*>(Widget())->setCursorPosition(pos); }
-int TEdit::SelLength() const { return static_cast<int>(static_cast<QLineEdit*>(Widget())->selectedText().size()); }
-void TEdit::SelectAll() { static_cast<QLineEdit*>(Widget())->selectAll(); }
+void TEdit::SetSelStart(int pos) {
+  selStart_ = std::clamp(pos, 0, static_cast<int>(Text().size()));
+  selLength_ = 0;
+  if (auto* w = EditOf(this)) w->setCursorPosition(pos);
+}
+int TEdit::SelLength() const {
+  auto* w = EditOf(this);
+  return w ? static_cast<int>(w->selectedText().size()) : selLength_;
+}
+void TEdit::SelectAll() {
+  selStart_ = 0;
+  selLength_ = static_cast<int>(text_.size());
+  if (auto* w = EditOf(this)) w->selectAll();
+}
 
 // --- TMemo ----------------------------------------------------------------------
 
+namespace {
+QPlainTextEdit* MemoOf(const TWinControl* c) { return static_cast<QPlainTextEdit*>(c->Widget()); }
+
+// Line ends as the text of a multi-line edit keeps them: LF.
+std::u16string WithLf(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r') {
+      out += u'\n';
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::u16string LfToCrLf(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c == u'\n') out += u'\r';
+    out += c;
+  }
+  return out;
+}
+}  // namespace
+
 TMemo::TMemo(TComponent* AOwner) : TNativeControl(AOwner, &MakeMemo, true) {
-  auto* w = static_cast<QPlainTextEdit*>(Widget());
-  QObject::connect(w, &QPlainTextEdit::textChanged, w, [this] { Notify(this, &TMemo::Change); });
-  w->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  w->setTabChangesFocus(true);
   SetBounds(0, 0, 185, 89);
   SetWordWrap(true);
   SetScrollBars(TScrollStyle::ssNone);
 }
 
-std::u16string TMemo::Text() const { return WithCrLf(static_cast<QPlainTextEdit*>(Widget())->toPlainText()); }
+void TMemo::WidgetMade() {
+  auto* w = MemoOf(this);
+  w->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  w->setTabChangesFocus(true);
+  w->setReadOnly(readOnly_);
+  SetWordWrap(wordWrap_);
+  SetScrollBars(scrollBars_);
+  w->setPlainText(detail::ToQ(text_));
+  SetSelStart(selStart_);
+  QObject::connect(w, &QPlainTextEdit::textChanged, w, [this] { Notify(this, &TMemo::Change); });
+}
+
+void TMemo::WidgetGoing() {
+  selStart_ = SelStart();
+  text_ = detail::FromQ(MemoOf(this)->toPlainText());
+}
+
+std::u16string TMemo::Text() const {
+  if (auto* w = MemoOf(this)) return WithCrLf(w->toPlainText());
+  return LfToCrLf(text_);
+}
 
 void TMemo::SetText(std::u16string_view text) {
-  QString t = detail::ToQ(text);
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  t.replace(QChar(u'\r'), QChar(u'\n'));
-  static_cast<QPlainTextEdit*>(Widget())->setPlainText(t);
+  text_ = WithLf(text);
+  selStart_ = 0;
+  if (auto* w = MemoOf(this)) w->setPlainText(detail::ToQ(text_));
 }
 
 std::vector<std::u16string> TMemo::Lines() const {
   std::vector<std::u16string> out;
-  const QString t = static_cast<QPlainTextEdit*>(Widget())->toPlainText();
-  if (t.isEmpty()) return out;
-  for (const QString& line : t.split(QChar(u'\n'))) out.push_back(detail::FromQ(line));
+  const std::u16string t = MemoOf(this) ? detail::FromQ(MemoOf(this)->toPlainText()) : text_;
+  if (t.empty()) return out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t end = t.find(u'\n', from);
+    out.push_back(t.substr(from, end == std::u16string::npos ? std::u16string::npos : end - from));
+    if (end == std::u16string::npos) break;
+    from = end + 1;
+  }
   return out;
 }
 
 std::vector<std::u16string> TMemo::DisplayLines() const {
-  auto* w = static_cast<QPlainTextEdit*>(Widget());
   if (!wordWrap_) return Lines();
-  // The widget's own line breaking at its current width.
+  // The widget's own line breaking at its current width: a control without
+  // a widget makes one for the question and gives it up again after.
+  auto* self = const_cast<TMemo*>(this);
+  const bool made = !HandleAllocated();
+  self->HandleNeeded();
+  auto* w = MemoOf(this);
   if (w->testAttribute(Qt::WA_PendingResizeEvent) || !w->isVisible()) {
     QResizeEvent resize(w->size(), QSize());
     QCoreApplication::sendEvent(w, &resize);
@@ -159,55 +261,69 @@ std::vector<std::u16string> TMemo::DisplayLines() const {
   QTextOption option(Qt::AlignLeft);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   std::vector<std::u16string> out;
-  if (w->toPlainText().isEmpty()) return out;
-  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-    const QString text = block.text();
-    QTextLayout layout(text, w->font());
-    layout.setTextOption(option);
-    layout.beginLayout();
-    bool any = false;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(std::max<qreal>(1, width));
-      out.push_back(detail::FromQ(text.mid(line.textStart(), line.textLength())));
-      any = true;
+  if (!w->toPlainText().isEmpty()) {
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+      const QString text = block.text();
+      QTextLayout layout(text, w->font());
+      layout.setTextOption(option);
+      layout.beginLayout();
+      bool any = false;
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        out.push_back(detail::FromQ(text.mid(line.textStart(), line.textLength())));
+        any = true;
+      }
+      layout.endLayout();
+      if (!any) out.emplace_back();
     }
-    layout.endLayout();
-    if (!any) out.emplace_back();
   }
+  if (made) self->UpdateWidgetPresence();
   return out;
 }
 
 void TMemo::AppendLine(std::u16string_view line) {
-  static_cast<QPlainTextEdit*>(Widget())->appendPlainText(detail::ToQ(line));
+  if (auto* w = MemoOf(this)) {
+    w->appendPlainText(detail::ToQ(line));
+    return;
+  }
+  if (!text_.empty()) text_ += u'\n';
+  text_ += WithLf(line);
 }
 
 void TMemo::SetWordWrap(bool v) {
   wordWrap_ = v;
-  static_cast<QPlainTextEdit*>(Widget())->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  if (auto* w = MemoOf(this)) w->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void TMemo::SetScrollBars(TScrollStyle s) {
   scrollBars_ = s;
-  auto* w = static_cast<QPlainTextEdit*>(Widget());
+  auto* w = MemoOf(this);
+  if (!w) return;
   const bool v = s == TScrollStyle::ssVertical || s == TScrollStyle::ssBoth;
   const bool h = s == TScrollStyle::ssHorizontal || s == TScrollStyle::ssBoth;
   w->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   w->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
-bool TMemo::ReadOnly() const { return static_cast<QPlainTextEdit*>(Widget())->isReadOnly(); }
-void TMemo::SetReadOnly(bool v) { static_cast<QPlainTextEdit*>(Widget())->setReadOnly(v); }
+bool TMemo::ReadOnly() const { return readOnly_; }
+void TMemo::SetReadOnly(bool v) {
+  readOnly_ = v;
+  if (auto* w = MemoOf(this)) w->setReadOnly(v);
+}
 
 int TMemo::SelStart() const {
   // Counted in the CR LF text, as the class library counts it.
-  auto* w = static_cast<QPlainTextEdit*>(Widget());
+  auto* w = MemoOf(this);
+  if (!w) return selStart_;
   const QTextCursor cursor = w->textCursor();
   const int pos = cursor.selectionStart();
   return pos + cursor.document()->findBlock(pos).blockNumber();
 }
 
 void TMemo::SetSelStart(int pos) {
-  auto* w = static_cast<QPlainTextEdit*>(Widget());
+  selStart_ = std::max(0, pos);
+  auto* w = MemoOf(this);
+  if (!w) return;
   QTextCursor cursor = w->textCursor();
   // From the CR LF count back to the document's.
   int remaining = std::max(0, pos), docPos = 0;
@@ -224,42 +340,65 @@ void TMemo::SetSelStart(int pos) {
   w->setTextCursor(cursor);
 }
 
-void TMemo::ScrollCaret() { static_cast<QPlainTextEdit*>(Widget())->ensureCursorVisible(); }
+void TMemo::ScrollCaret() {
+  if (auto* w = MemoOf(this)) w->ensureCursorVisible();
+}
 
 // --- TButton --------------------------------------------------------------------
 
 TButton::TButton(TComponent* AOwner) : TNativeControl(AOwner, &MakeButton, false) {
-  auto* w = static_cast<QPushButton*>(Widget());
-  QObject::connect(w, &QPushButton::clicked, w, [this] { Notify(this, &TButton::Click); });
-  w->setAutoDefault(false);
   WantArrows = false;
   SetBounds(0, 0, 75, 25);
 }
 
-std::u16string TButton::Caption() const { return detail::FromQ(static_cast<QPushButton*>(Widget())->text()); }
-void TButton::SetCaption(std::u16string_view text) { static_cast<QPushButton*>(Widget())->setText(detail::ToQ(text)); }
+void TButton::WidgetMade() {
+  auto* w = static_cast<QPushButton*>(Widget());
+  w->setAutoDefault(false);
+  w->setText(detail::ToQ(Caption()));
+  QObject::connect(w, &QPushButton::clicked, w, [this] { Notify(this, &TButton::Click); });
+}
+
+void TButton::SetCaption(std::u16string_view text) {
+  TNativeControl::SetCaption(text);
+  if (QWidget* w = Widget()) static_cast<QPushButton*>(w)->setText(detail::ToQ(text));
+}
 
 // --- TCheckBox and TRadioButton -------------------------------------------------
 
 TCheckBox::TCheckBox(TComponent* AOwner) : TCheckBox(AOwner, &MakeCheckBox) {}
 
 TCheckBox::TCheckBox(TComponent* AOwner, detail::WidgetMaker maker) : TNativeControl(AOwner, maker, false) {
-  auto* w = static_cast<QAbstractButton*>(Widget());
-  w->setAutoExclusive(false);
-  QObject::connect(w, &QAbstractButton::clicked, w, [this] { Notify(this, &TCheckBox::UserClicked); });
   WantArrows = false;
   SetBounds(0, 0, 97, 17);
 }
 
-std::u16string TCheckBox::Caption() const {
-  return detail::FromQ(static_cast<QAbstractButton*>(Widget())->text());
+void TCheckBox::WidgetMade() {
+  auto* w = static_cast<QAbstractButton*>(Widget());
+  w->setAutoExclusive(false);
+  w->setText(detail::ToQ(Caption()));
+  ShowState();
+  QObject::connect(w, &QAbstractButton::clicked, w, [this] { Notify(this, &TCheckBox::UserClicked); });
 }
+
+void TCheckBox::ApplyLook() {
+  TNativeControl::ApplyLook();
+  // The box is filled as the platform's style fills an enabled one: the
+  // control's colour is its background only (a grey box looks disabled).
+  if (QWidget* w = Widget()) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Base, QApplication::palette(w).color(QPalette::Base));
+    w->setPalette(palette);
+  }
+}
+
 void TCheckBox::SetCaption(std::u16string_view text) {
-  static_cast<QAbstractButton*>(Widget())->setText(detail::ToQ(text));
+  TNativeControl::SetCaption(text);
+  if (QWidget* w = Widget()) static_cast<QAbstractButton*>(w)->setText(detail::ToQ(text));
 }
 
 void TCheckBox::ShowState() {
   auto* w = static_cast<QAbstractButton*>(Widget());
+  if (!w) return;
   const QSignalBlocker block(w);
   w->setChecked(checked_);
 }
@@ -313,34 +452,29 @@ QComboBox* ComboOf(const TWinControl* c) { return dynamic_cast<QComboBox*>(c->Wi
 
 TListControl::~TListControl() = default;
 
-int TListControl::Count() const {
-  if (auto* l = ListOf(this)) return l->count();
-  return ComboOf(this)->count();
-}
+int TListControl::Count() const { return static_cast<int>(items_.size()); }
 
 std::u16string TListControl::Item(int i) const {
   if (i < 0 || i >= Count()) return {};
-  if (auto* l = ListOf(this)) return detail::FromQ(l->item(i)->text());
-  return detail::FromQ(ComboOf(this)->itemText(i));
+  return items_[static_cast<std::size_t>(i)];
 }
 
 void TListControl::Add(std::u16string_view text) {
   Quiet q(quiet_);
+  items_.emplace_back(text);
   if (auto* l = ListOf(this)) {
     auto* item = new QListWidgetItem(detail::ToQ(text), l);
     item->setSizeHint(QSize(0, TextHeight()));
-    return;
+  } else if (auto* c = ComboOf(this)) {
+    c->addItem(detail::ToQ(text));
   }
-  ComboOf(this)->addItem(detail::ToQ(text));
 }
 
 void TListControl::Clear() {
   Quiet q(quiet_);
-  if (auto* l = ListOf(this)) {
-    l->clear();
-  } else {
-    ComboOf(this)->clear();
-  }
+  items_.clear();
+  if (auto* l = ListOf(this)) l->clear();
+  else if (auto* c = ComboOf(this)) c->clear();
 }
 
 void TListControl::SetItems(const std::vector<std::u16string>& items) {
@@ -348,15 +482,46 @@ void TListControl::SetItems(const std::vector<std::u16string>& items) {
   for (const auto& i : items) Add(i);
 }
 
-TListBox::TListBox(TComponent* AOwner) : TListControl(AOwner, &MakeListBox, true) {
+TListBox::TListBox(TComponent* AOwner) : TListControl(AOwner, &MakeListBox, true) { SetBounds(0, 0, 121, 97); }
+
+void TListBox::WidgetMade() {
   auto* l = ListOf(this);
+  Quiet q(quiet_);
   l->setUniformItemSizes(true);
   l->setStyleSheet(QStringLiteral("QListWidget::item { padding: 0px; margin: 0px; border: 0px; }"));
+  ApplySelectionMode();
+  const int h = TextHeight();
+  for (const std::u16string& text : items_) new QListWidgetItem(detail::ToQ(text), l);
+  for (int i = 0; i < l->count(); ++i) l->item(i)->setSizeHint(QSize(0, h));
+  ShowSelection();
+  SetTopIndex(top_);
   QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] {
     if (quiet_ == 0) Notify(this, &TListBox::UserSelected);
   });
-  ApplySelectionMode();
-  SetBounds(0, 0, 121, 97);
+}
+
+// The selection kept without a widget, given to the widget.
+void TListBox::ShowSelection() {
+  auto* l = ListOf(this);
+  selected_.resize(items_.size());
+  if (multiSelect_) {
+    for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(selected_[static_cast<std::size_t>(i)] != 0);
+    if (current_ >= 0 && current_ < l->count())
+      l->selectionModel()->setCurrentIndex(l->model()->index(current_, 0), QItemSelectionModel::NoUpdate);
+    return;
+  }
+  const auto chosen = std::find(selected_.begin(), selected_.end(), 1);
+  if (chosen != selected_.end())
+    l->setCurrentRow(static_cast<int>(chosen - selected_.begin()), QItemSelectionModel::ClearAndSelect);
+}
+
+void TListBox::WidgetGoing() {
+  auto* l = ListOf(this);
+  selected_.assign(items_.size(), 0);
+  for (int i = 0; i < l->count() && i < static_cast<int>(selected_.size()); ++i)
+    selected_[static_cast<std::size_t>(i)] = l->item(i)->isSelected() ? 1 : 0;
+  current_ = l->currentRow();
+  top_ = TopIndex();
 }
 
 void TListBox::UserSelected() { Click(); }
@@ -380,84 +545,126 @@ void TListBox::SetExtendedSelect(bool v) {
 
 void TListBox::ApplySelectionMode() {
   auto* l = ListOf(this);
+  if (!l) return;
   l->setSelectionMode(!multiSelect_    ? QAbstractItemView::SingleSelection
                       : extendedSelect_ ? QAbstractItemView::ExtendedSelection
                                         : QAbstractItemView::MultiSelection);
 }
 
 bool TListBox::Selected(int i) const {
-  auto* l = ListOf(this);
-  return i >= 0 && i < l->count() && l->item(i)->isSelected();
+  if (i < 0 || i >= Count()) return false;
+  if (auto* l = ListOf(this)) return l->item(i)->isSelected();
+  return static_cast<std::size_t>(i) < selected_.size() && selected_[static_cast<std::size_t>(i)] != 0;
 }
 
 void TListBox::SetSelected(int i, bool v) {
-  auto* l = ListOf(this);
-  if (i < 0 || i >= l->count()) return;
+  if (i < 0 || i >= Count()) return;
   Quiet q(quiet_);
-  if (!multiSelect_ && v) {
-    l->setCurrentRow(i);
+  if (auto* l = ListOf(this)) {
+    if (!multiSelect_ && v) {
+      l->setCurrentRow(i);
+      return;
+    }
+    l->item(i)->setSelected(v);
     return;
   }
-  l->item(i)->setSelected(v);
+  selected_.resize(items_.size());
+  if (!multiSelect_ && v) {
+    // One item at a time: it becomes the current one.
+    std::fill(selected_.begin(), selected_.end(), 0);
+    current_ = i;
+  }
+  selected_[static_cast<std::size_t>(i)] = v ? 1 : 0;
 }
 
 int TListBox::SelCount() const {
-  auto* l = ListOf(this);
   if (!multiSelect_) return -1;  // as the class library answers a single-select list
-  return static_cast<int>(l->selectedItems().size());
+  if (auto* l = ListOf(this)) return static_cast<int>(l->selectedItems().size());
+  return static_cast<int>(std::count(selected_.begin(), selected_.end(), 1));
 }
 
 int TListBox::ItemIndex() const {
-  auto* l = ListOf(this);
-  if (!multiSelect_) {
-    auto items = l->selectedItems();
-    return items.isEmpty() ? -1 : l->row(items.first());
+  if (auto* l = ListOf(this)) {
+    if (!multiSelect_) {
+      auto items = l->selectedItems();
+      return items.isEmpty() ? -1 : l->row(items.first());
+    }
+    return l->currentRow();
   }
-  return l->currentRow();
+  if (!multiSelect_) {
+    const int count = std::min(Count(), static_cast<int>(selected_.size()));
+    for (int i = 0; i < count; ++i)
+      if (selected_[static_cast<std::size_t>(i)]) return i;
+    return -1;
+  }
+  return current_ < Count() ? current_ : -1;
 }
 
 void TListBox::SetItemIndex(int i) {
-  auto* l = ListOf(this);
   Quiet q(quiet_);
-  if (i < 0 || i >= l->count()) {
-    if (!multiSelect_) l->clearSelection();
-    l->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+  if (auto* l = ListOf(this)) {
+    if (i < 0 || i >= l->count()) {
+      if (!multiSelect_) l->clearSelection();
+      l->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+      return;
+    }
+    if (multiSelect_) {
+      // The caret moves; the selection stays.
+      l->selectionModel()->setCurrentIndex(l->model()->index(i, 0), QItemSelectionModel::NoUpdate);
+    } else {
+      l->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+    }
     return;
   }
-  if (multiSelect_) {
-    // The caret moves; the selection stays.
-    l->selectionModel()->setCurrentIndex(l->model()->index(i, 0), QItemSelectionModel::NoUpdate);
-  } else {
-    l->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+  selected_.resize(items_.size());
+  if (i < 0 || i >= Count()) {
+    if (!multiSelect_) std::fill(selected_.begin(), selected_.end(), 0);
+    current_ = -1;
+    return;
+  }
+  current_ = i;
+  if (!multiSelect_) {
+    std::fill(selected_.begin(), selected_.end(), 0);
+    selected_[static_cast<std::size_t>(i)] = 1;
   }
 }
 
 int TListBox::TopIndex() const {
   auto* l = ListOf(this);
+  if (!l) return top_;
   QListWidgetItem* item = l->itemAt(QPoint(1, 1));
   return item ? l->row(item) : 0;
 }
 
 void TListBox::SetTopIndex(int i) {
-  auto* l = ListOf(this);
-  if (i < 0 || i >= l->count()) return;
-  l->scrollToItem(l->item(i), QAbstractItemView::PositionAtTop);
+  if (i < 0 || i >= Count()) return;
+  top_ = i;
+  if (auto* l = ListOf(this)) l->scrollToItem(l->item(i), QAbstractItemView::PositionAtTop);
 }
 
 int TListBox::ItemHeight() { return TextHeight(); }
 
 TComboBox::TComboBox(TComponent* AOwner) : TListControl(AOwner, &MakeComboBox, false) {
+  SetBounds(0, 0, 145, Height());
+  ApplyLook();
+}
+
+void TComboBox::WidgetMade() {
   auto* c = ComboOf(this);
+  Quiet q(quiet_);
   c->setEditable(false);
+  c->setMaxVisibleItems(std::max(1, DropDownCount));
+  for (const std::u16string& text : items_) c->addItem(detail::ToQ(text));
+  c->setCurrentIndex(current_ >= 0 && current_ < c->count() ? current_ : -1);
   QObject::connect(c, &QComboBox::activated, c, [this] {
     if (quiet_ != 0) return;
     TComponentRef<TComboBox> self(this);
     Notify(this, &TComboBox::Click);
     if (self) Notify(this, &TComboBox::Change);
   });
-  SetBounds(0, 0, 145, Height());
-  ApplyLook();
 }
+
+void TComboBox::WidgetGoing() { current_ = ComboOf(this)->currentIndex(); }
 
 void TComboBox::ApplyLook() {
   TListControl::ApplyLook();
@@ -465,17 +672,20 @@ void TComboBox::ApplyLook() {
   if (auto* c = ComboOf(this)) c->setMaxVisibleItems(std::max(1, DropDownCount));
 }
 
-int TComboBox::ItemIndex() const { return ComboOf(this)->currentIndex(); }
+int TComboBox::ItemIndex() const {
+  if (auto* c = ComboOf(this)) return c->currentIndex();
+  return current_ < Count() ? current_ : -1;
+}
 
 void TComboBox::SetItemIndex(int i) {
   Quiet q(quiet_);
-  auto* c = ComboOf(this);
-  c->setCurrentIndex(i >= 0 && i < c->count() ? i : -1);
+  current_ = i >= 0 && i < Count() ? i : -1;
+  if (auto* c = ComboOf(this)) c->setCurrentIndex(current_);
 }
 
 bool TComboBox::DroppedDown() const {
   auto* c = ComboOf(this);
-  return c->view() && c->view()->isVisible();
+  return c && c->view() && c->view()->isVisible();
 }
 
 }  // namespace platform::ui

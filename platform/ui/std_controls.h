@@ -3,6 +3,13 @@
 // push button, check box, radio button, list box and drop-down list. Texts
 // are UTF-16; the events are the class library's (OnChange, OnClick and
 // the focus, key and mouse events of every control).
+//
+// Each control keeps its state itself and makes its widget when it gets a
+// shown parent (or the focus): while it has one, what the user changes is
+// read from the widget, and it is kept when the widget goes (see
+// SetWidgetWhileInView). Changes made by the program raise no events
+// without a widget, as they raise none with one (except an edit's
+// OnChange, which follows every change of its text).
 
 #include <string>
 #include <vector>
@@ -18,6 +25,7 @@ class TNativeControl : public TWinControl {
   TNotifyEvent OnChange;
 
  protected:
+  // The widget is made when first needed.
   TNativeControl(TComponent* AOwner, detail::WidgetMaker maker, bool clientEdge);
   virtual void Change();
   void ApplyLook() override;
@@ -53,10 +61,16 @@ class TEdit : public TNativeControl {
 
  protected:
   void ApplyLook() override;
+  void WidgetMade() override;
+  void WidgetGoing() override;
 
  private:
+  std::u16string text_;
   int maxLength_ = 0;
   char16_t passwordChar_ = 0;
+  bool readOnly_ = false;
+  int selStart_ = 0;
+  int selLength_ = 0;
 };
 
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -82,16 +96,25 @@ class TMemo : public TNativeControl {
   // Scrolls so that the caret is visible.
   void ScrollCaret();
 
+ protected:
+  void WidgetMade() override;
+  void WidgetGoing() override;
+
  private:
+  std::u16string text_;  // lines end with LF
   bool wordWrap_ = true;
   TScrollStyle scrollBars_ = TScrollStyle::ssNone;
+  bool readOnly_ = false;
+  int selStart_ = 0;  // in the CR LF text
 };
 
 class TButton : public TNativeControl {
  public:
   explicit TButton(TComponent* AOwner);
-  std::u16string Caption() const override;
   void SetCaption(std::u16string_view text) override;
+
+ protected:
+  void WidgetMade() override;
 };
 
 enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
@@ -99,7 +122,6 @@ enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 class TCheckBox : public TNativeControl {
  public:
   explicit TCheckBox(TComponent* AOwner);
-  std::u16string Caption() const override;
   void SetCaption(std::u16string_view text) override;
   bool Checked() const { return checked_; }
   // Setting a new state clicks the control (OnClick) unless ClicksDisabled.
@@ -108,6 +130,8 @@ class TCheckBox : public TNativeControl {
 
  protected:
   TCheckBox(TComponent* AOwner, detail::WidgetMaker maker);
+  void WidgetMade() override;
+  void ApplyLook() override;
   void UserClicked();
   void ShowState();
   bool checked_ = false;
@@ -141,6 +165,7 @@ class TListControl : public TNativeControl {
   using TNativeControl::TNativeControl;
   // Changes made by the program raise no events.
   int quiet_ = 0;
+  std::vector<std::u16string> items_;
 };
 
 class TListBox : public TListControl {
@@ -162,13 +187,20 @@ class TListBox : public TListControl {
 
  protected:
   void ApplyLook() override;
+  void WidgetMade() override;
+  void WidgetGoing() override;
 
  private:
   void ApplySelectionMode();
   void UserSelected();
+  void ShowSelection();
   friend class ListBoxWidget;
   bool multiSelect_ = false;
   bool extendedSelect_ = true;
+  // Without a widget: the selection flags, the current item, the top item.
+  std::vector<char> selected_;
+  int current_ = -1;
+  int top_ = 0;
 };
 
 // A drop-down list without editing.
@@ -182,6 +214,11 @@ class TComboBox : public TListControl {
 
  protected:
   void ApplyLook() override;
+  void WidgetMade() override;
+  void WidgetGoing() override;
+
+ private:
+  int current_ = -1;  // without a widget
 };
 
 }  // namespace platform::ui

@@ -146,10 +146,12 @@ TEST_F(Forms, RadioGroupsByNameInAnyCaseAndArrowKeys) {
   Pump();
   small->Control->SetFocus();
   Pump();
-  std::uint16_t key = 40;  // down
+  std::uint16_t key = 40;  // down: the focus and the choice move on
   current->ControlKeyDown(small, key);
   Pump();
   EXPECT_TRUE(medium->Control->Focused());
+  EXPECT_TRUE(medium->Checked());
+  EXPECT_FALSE(small->Checked());
   key = 39;  // right, past the last stays on it
   current->ControlKeyDown(large, key);
   Pump();

@@ -178,4 +178,22 @@ void BM_CombineStyles10000Elements(benchmark::State& state) {
 }
 BENCHMARK(BM_CombineStyles10000Elements)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Elements without a class among 40,000 class-led and ":"-led descendant
+// rules, which they must not walk (7.5 ms per element when they did).
+void BM_ClasslessElementsAmongClassRules(benchmark::State& state) {
+  TStyleFixture f;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    f.Styles.AddRule(".c" + n + " 1" + f.Styles.NextSequence() + "div ", "color", "red");
+    f.Styles.AddRule(":h" + n + " 1" + f.Styles.NextSequence() + "div ", "color", "red");
+  }
+  f.Push("div");
+  for (auto _ : state) {
+    f.Push("p");
+    f.Pop();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ClasslessElementsAmongClassRules)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

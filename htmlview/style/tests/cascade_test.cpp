@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "htmlview/style/css_parser.h"
 #include "htmlview/style/fonts.h"
@@ -306,8 +305,9 @@ TEST(Cascade, ClasslessElementsStillMeetRulesWithAnEmptyClass) {
 }
 
 // With a great many class-led and ":"-led descendant rules, an element without
-// a class or pseudo-class does not walk them (7.5 ms per element before, in a
-// release build); the bound is far above what it takes now.
+// a class or pseudo-class gets none of them (it walked them all before, 7.5 ms
+// per element in a release build; BM_ClasslessElementsAmongClassRules times
+// it now).
 TEST(Cascade, ClasslessElementsSkipTheClassRules) {
   TStyleFixture f;
   for (int i = 0; i < 20000; ++i) {
@@ -316,13 +316,10 @@ TEST(Cascade, ClasslessElementsSkipTheClassRules) {
     f.Styles.AddRule(":h" + n + " 1" + f.Styles.NextSequence() + "div ", "color", "red");
   }
   f.Push("div");
-  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 1000; ++i) {
     EXPECT_NE(ColorValue(f.Push("p")), 0xFF);
     f.Pop();
   }
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 3.0);
   EXPECT_EQ(ColorValue(f.Push("p", "c77")), 0xFF);
 }
 

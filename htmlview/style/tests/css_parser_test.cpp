@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -192,18 +191,16 @@ TEST_F(CssParser, RulesKeepOnlyWhatTheySet) {
   EXPECT_TRUE(IsEmpty(Styles.Find("p")->Value(MarginTop)));
 }
 
-// A rule of N selectors and M declarations costs N + M, not N x M: 3000 by
-// 3000 took minutes; the bound is far above what it takes now.
+// A rule of N selectors and M declarations is stored once for all its
+// selectors (3000 by 3000 took minutes when each selector got its own copy;
+// BM_RuleOf3000SelectorsBy3000Declarations times it now).
 TEST_F(CssParser, LargeRuleBlocksAreStoredOnce) {
   std::string sheet;
   for (int i = 0; i < 3000; ++i) sheet += (i ? ", .s" : ".s") + std::to_string(i);
   sheet += " {";
   for (int i = 0; i < 3000; ++i) sheet += "margin-left:" + std::to_string(i) + "px; color:#" + std::to_string(100000 + i) + ";";
   sheet += "}";
-  const auto start = std::chrono::steady_clock::now();
   Parse(sheet);
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 10.0);
   EXPECT_EQ(Styles.Count(), 3000u);
   EXPECT_EQ(Text(".s0", MarginLeft), "2999px");
   EXPECT_EQ(Text(".s2999", MarginLeft), "2999px");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -73,20 +72,17 @@ TEST(UrlHelpers, CombineUrlFoldsLikeRepeatedSearches) {
   }
 }
 
-// 400 KB of "x/../" folded in one pass (22 s before, in a release build); the
-// bound is far above what it takes now.
-TEST(UrlHelpers, LongRelativeUrlsFoldInOnePass) {
+// 400 KB of "x/../" folded (22 s before, in a release build, when each step
+// folded the whole name again; BM_CombineLongRelativeUrl times it now).
+TEST(UrlHelpers, LongRelativeUrlsFold) {
   std::string relative;
   for (int i = 0; i < 80000; ++i) relative += "x/../";
   std::string dots;
   for (int i = 0; i < 130000; ++i) dots += "./";
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(CombineUrl("http://host/a/", relative + "c.css"), "http://host/a/c.css");
   EXPECT_EQ(CombineUrl("http://host/a/", std::string(100000, 'b') + "/" + relative + "../../../c.css"),
             "http://host/c.css");
   EXPECT_EQ(CombineUrl("http://host/a/", dots + "c.css"), "http://host/a/c.css");
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 2.0);
 }
 
 TEST(UrlHelpers, SchemesAndParts) {

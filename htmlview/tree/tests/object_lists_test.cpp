@@ -39,6 +39,42 @@ TEST(ObjectLists, FoundByPlaceholderWithTheDistanceToTheNext) {
   EXPECT_EQ(controls.FindControl(5), &second);
 }
 
+// Sizes of the control at a placeholder (a control without a window
+// control is 0 wide and high), and the placeholders after a deleted
+// character.
+TEST(ObjectLists, ControlSizesAndPlaceholdersAfterADeletion) {
+  TFormControlObj first(nullptr), second(nullptr);
+  first.PlaceholderIndex = 2;
+  first.VertAlign = 2;
+  first.HSpaceLeft = 4;
+  first.HSpaceRight = 6;
+  second.PlaceholderIndex = 5;
+  TFormControlList controls;
+  controls.push_back(TControlPlace{&first, 2});
+  controls.push_back(TControlPlace{&second, 5});
+  unsigned char align = 9;
+  int left = -7, right = -7;
+  EXPECT_EQ(controls.ControlHeightAt(3, align), -1);
+  EXPECT_EQ(controls.ControlWidthAt(3, left, right), -1);
+  EXPECT_EQ(align, 9);
+  EXPECT_EQ(left, -7);
+  EXPECT_EQ(controls.ControlHeightAt(2, align), 0);
+  EXPECT_EQ(controls.ControlWidthAt(2, left, right), 0);
+  EXPECT_EQ(align, 2);
+  EXPECT_EQ(left, 4);
+  EXPECT_EQ(right, 6);
+
+  controls.ShiftAfter(2);  // the control at 2 stays, the one at 5 moves to 4
+  EXPECT_EQ(controls.FindControl(2), &first);
+  EXPECT_EQ(controls.FindControl(4), &second);
+  EXPECT_EQ(controls.FindControl(5), nullptr);
+  EXPECT_EQ(second.PlaceholderIndex, 4);
+  EXPECT_EQ(first.PlaceholderIndex, 2);
+  controls.ShiftAfter(0);
+  EXPECT_EQ(controls.FindControl(1), &first);
+  EXPECT_EQ(controls.NextControlDistance(2), 1);
+}
+
 TEST(ObjectLists, PointsInsideThePictureAndItsLinkBorder) {
   TImageObjList objects;
   auto image = TImageObj::CreateSimple(nullptr, "p.gif");

@@ -1,6 +1,7 @@
 // The standard controls and the scroll bar as real widgets: typing,
 // clicking, selecting and reading the values back.
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
@@ -189,6 +190,88 @@ TEST_F(StdControlsTest, MemoKeepsLinesAndWrapsWords) {
   EXPECT_EQ(joined, longText);  // the breaks fall between words, nothing lost
   memo->SetWordWrap(false);
   EXPECT_EQ(memo->DisplayLines().size(), 1u);
+}
+
+// Controls kept only while in view have no widget outside their parent's
+// client area and one inside it or while they hold the focus; the state set
+// by the program or changed by the user outlives every widget.
+TEST_F(StdControlsTest, WidgetsOnlyWhileInViewKeepTheControlsState) {
+  auto park = [&](TWinControl* c) {
+    c->SetWidgetWhileInView(true);
+    c->SetLeft(-4000);
+    c->SetParent(form);
+  };
+  auto* edit = new TEdit(form);
+  auto* memo = new TMemo(form);
+  auto* box = new TCheckBox(form);
+  auto* list = new TListBox(form);
+  auto* combo = new TComboBox(form);
+  for (TWinControl* c : std::initializer_list<TWinControl*>{edit, memo, box, list, combo}) {
+    park(c);
+    EXPECT_FALSE(c->HandleAllocated());
+  }
+  int changes = 0;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  edit->SetText(u"abc");
+  memo->SetText(u"one\r\ntwo");
+  box->SetChecked(true);
+  list->SetItems({u"red", u"green", u"blue"});
+  list->SetMultiSelect(true);
+  list->SetSelected(2, true);
+  combo->SetItems({u"one", u"two", u"three"});
+  combo->SetItemIndex(1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(memo->Text(), u"one\r\ntwo");
+  EXPECT_TRUE(list->Selected(2));
+  EXPECT_EQ(list->SelCount(), 1);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_FALSE(edit->HandleAllocated());
+
+  // Into view: the widgets show what was set.
+  edit->SetLeft(10);
+  list->SetBounds(150, 10, 100, 80);
+  box->SetBounds(-5, 100, 13, 13);  // partly in view is in view
+  ASSERT_TRUE(edit->HandleAllocated());
+  ASSERT_TRUE(list->HandleAllocated());
+  EXPECT_TRUE(box->HandleAllocated());
+  EXPECT_EQ(static_cast<QLineEdit*>(edit->Widget())->text(), QStringLiteral("abc"));
+  auto* view = static_cast<QListWidget*>(list->Widget());
+  EXPECT_TRUE(view->item(2)->isSelected());
+  EXPECT_TRUE(static_cast<QAbstractButton*>(box->Widget())->isChecked());
+
+  // The user's changes are kept when the widgets go.
+  edit->SetFocus();
+  QTest::keyClicks(edit->Widget(), "de");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    view->visualItemRect(view->item(0)).center());
+  box->SetFocus();  // the edit keeps its widget while it has the focus
+  edit->SetLeft(-4000);
+  list->SetLeft(-4000);
+  EXPECT_FALSE(list->HandleAllocated());
+  EXPECT_TRUE(box->HandleAllocated());
+  EXPECT_EQ(edit->Text(), u"abcde");
+  EXPECT_EQ(changes, 3);
+  EXPECT_TRUE(list->Selected(0));
+  EXPECT_TRUE(list->Selected(2));
+  EXPECT_EQ(list->ItemIndex(), 0);
+
+  // The focus makes a widget for a control out of view (Tab reaches it)
+  // and takes it away again once it leaves.
+  box->SetFocus();
+  Pump();
+  form->SelectNext(box, true, true);
+  Pump();
+  EXPECT_TRUE(list->Focused());
+  edit->SetFocus();  // out of view too
+  Pump();
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_FALSE(list->HandleAllocated());
+  EXPECT_EQ(edit->Text(), u"abcde");
+
+  // A hard-wrapped text needs the widget's line breaking: one is made for
+  // the question.
+  EXPECT_EQ(memo->DisplayLines(), (std::vector<std::u16string>{u"one", u"two"}));
+  EXPECT_FALSE(memo->HandleAllocated());
 }
 
 class ScrollBarTest : public StdControlsTest {};

@@ -371,11 +371,24 @@ TEST_F(PrimaryOrders, ARecordStopsAtItsNextPieceOfWorkOnceInterrupted) {
 }
 
 TEST(PrimaryOrdersWithoutSurface, DecodeButDrawNothing) {
-  CUpdateDecoder decoder(nullptr, nullptr);
-  Bytes payload = FastPathOrders({OpaqueRectOrder(0, 0, 4, 4, 1), LineToOrder(0, 0, 5, 5, 13, 1, 1),
-                                  MultiOpaqueRectOrder(3, {{2, 2, 3, 2}}), PolylineOrder({1, 1}, {{5, 1}}, 13, 6)});
-  CByteReader reader(payload.data(), static_cast<std::uint32_t>(payload.size()));
-  EXPECT_NO_THROW(DecodeFastPath(decoder, reader));
+  // The same orders decoded with and without a surface: both read them to
+  // the end and keep the same order states (later delta-coded orders build
+  // on them); only the one with a surface draws.
+  const Bytes payload = FastPathOrders({OpaqueRectOrder(0, 0, 4, 4, 1), LineToOrder(0, 0, 5, 5, 13, 1, 1),
+                                        MultiOpaqueRectOrder(3, {{2, 2, 3, 2}}), PolylineOrder({1, 1}, {{5, 1}}, 13, 6)});
+  CRenderSurface surface(16, 16);
+  CUpdateDecoder drawing(nullptr, &surface);
+  CUpdateDecoder decoding(nullptr, nullptr);
+  for (CUpdateDecoder* decoder : {&drawing, &decoding}) {
+    CByteReader reader(payload.data(), static_cast<std::uint32_t>(payload.size()));
+    ASSERT_NO_THROW(DecodeFastPath(*decoder, reader));
+    EXPECT_EQ(reader.Remaining(), 0u);
+  }
+  EXPECT_NE(decoding.lastOrderType, 0);
+  EXPECT_EQ(decoding.lastOrderType, drawing.lastOrderType);
+  for (std::size_t slot = 0; slot < decoding.orderStates.size(); ++slot)
+    EXPECT_EQ(decoding.orderStates[slot] != nullptr, drawing.orderStates[slot] != nullptr) << "slot " << slot;
+  EXPECT_EQ(surface.PixelAt(0, 3), 1);
 }
 
 }  // namespace

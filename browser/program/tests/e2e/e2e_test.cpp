@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -230,5 +231,106 @@ TEST_F(BrowserProgram, ExecLinkStartsAProgramOfTheCatalog) {
   ASSERT_FALSE(links.empty());
   Click(links[0].left + 4, (links[0].top + links[0].bottom) / 2);
   EXPECT_EQ(WaitForFile(out), catalog.string() + "\n[-file]\n[docs/readme.txt]\n");
+  EXPECT_EQ(Exit(), 0);
+}
+
+namespace {
+
+// A page of the test's own as the start page, in a window of the size
+// Start waits for.
+void UseStartPage(const fs::path& catalog, const std::string& name, const std::string& html) {
+  std::ofstream(catalog / name, std::ios::binary) << html;
+  std::ofstream(catalog / "Browser.ini", std::ios::binary)
+      << "[Common]\r\nURL=" << name << "\r\nFixed=1\r\nWidth=" << kWidth << "\r\nHeight=" << kHeight << "\r\n";
+}
+
+// A 24-bit Windows bitmap of one colour (0xRRGGBB).
+void WriteBitmap(const fs::path& file, int width, int height, std::uint32_t rgb) {
+  const int row = (width * 3 + 3) / 4 * 4;
+  std::string data(static_cast<std::size_t>(54 + row * height), '\0');
+  auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) data[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  };
+  data[0] = 'B';
+  data[1] = 'M';
+  put(2, static_cast<std::uint32_t>(data.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(width), 4);
+  put(22, static_cast<std::uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) put(static_cast<std::size_t>(54 + y * row + x * 3), rgb, 3);
+  std::ofstream(file, std::ios::binary) << data;
+}
+
+constexpr Area kPage{0, kToolBar + 4, kWidth - 20, kHeight - 4};
+constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kPageBlue = 0x336699;
+
+}  // namespace
+
+// Tab from an edit at the top onto an image button far down the page
+// scrolls the page to the button, as onto any other control.
+TEST_F(BrowserProgram, TabOntoAnImageButtonScrollsToIt) {
+  WriteBitmap(catalog / "go.bmp", 60, 40, kRed);
+  std::string html = "<html><body><form><input name=a>";
+  for (int i = 0; i < 150; ++i) html += "<p>line " + std::to_string(i);
+  UseStartPage(catalog, "button.htm", html + "<p>x <input type=image name=go src=go.bmp> y</form></body></html>");
+  Start();
+  ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kWhite, kPage) > 100000; })) << "the page never showed";
+  EXPECT_EQ(CountIn(Shot(), kRed, kPage), 0);
+  Click(40, kPage.top + 14);  // into the edit
+  PressKeys(window, "Tab");
+  EXPECT_TRUE(PollUntil([&] { return CountIn(Shot(), kRed, kPage) >= 60 * 40 - 200; }, 10))
+      << "the image button did not come into view";
+  EXPECT_EQ(Exit(), 0);
+}
+
+// Check boxes and radio buttons look as the style draws enabled ones (white
+// boxes, not grey), and an arrow key moves the choice of a radio group.
+TEST_F(BrowserProgram, CheckBoxesLookEnabledAndArrowKeysMoveTheChoice) {
+  UseStartPage(catalog, "choice.htm",
+               "<html><body bgcolor=#336699><form><input type=checkbox name=c><br>"
+               "<input type=radio name=r value=1 checked> &nbsp; <input type=radio name=r value=2> &nbsp; "
+               "<input type=radio name=r value=3></form></body></html>");
+  Start();
+  ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kPageBlue, kPage) > 100000; })) << "the page never showed";
+  // The boxes' insides: the check box's row, then the radio buttons' row.
+  std::vector<Band> rows;
+  ASSERT_TRUE(PollUntil([&] { return (rows = Bands(Shot(), kWhite, kPage)).size() == 2; }, 10))
+      << "white boxes in " << rows.size() << " rows";
+  const Band radios = rows[1];
+  // The buttons from left to right: the white runs of their top row.
+  std::vector<int> centres;
+  {
+    ScreenShot s = Shot();
+    const int y = radios.top;
+    for (int x = kPage.left, start = -1; x <= kPage.right; ++x) {
+      const bool white = x < kPage.right && s.At(origin.x + x, origin.y + y) == kWhite;
+      if (white && start < 0) start = x;
+      if (!white && start >= 0) {
+        centres.push_back((start + x - 1) / 2);
+        start = -1;
+      }
+    }
+  }
+  ASSERT_EQ(centres.size(), 3u);
+  const int middle = (radios.top + radios.bottom) / 2;
+  auto chosen = [&](const ScreenShot& s) {
+    std::vector<bool> dots;
+    for (int x : centres) dots.push_back(s.At(origin.x + x, origin.y + middle) != kWhite);
+    return dots;
+  };
+  EXPECT_EQ(chosen(Shot()), (std::vector<bool>{true, false, false}));
+  Click(centres[0], middle);
+  PressKeys(window, "Right");
+  EXPECT_TRUE(PollUntil([&] { return chosen(Shot()) == std::vector<bool>{false, true, false}; }, 10))
+      << "Right did not move the choice";
+  PressKeys(window, "Right Left Left");
+  EXPECT_TRUE(PollUntil([&] { return chosen(Shot()) == std::vector<bool>{true, false, false}; }, 10))
+      << "Left did not move the choice back";
   EXPECT_EQ(Exit(), 0);
 }

@@ -113,7 +113,7 @@ class BrowserWindow : public ::testing::TestWithParam<bool> {
     WriteFile(scratch.path / "Browser.ini", "[Common]\nURL=" + page + "\nFixed=0\nWidth=600\nHeight=400\n");
     pid = Launch(program.string(), {}, ProgramEnvironment({"TMPDIR=" + temp.string()}));
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(PollUntil([&] {
+    const bool shown = PollUntil([&] {
       for (const std::string& id : WindowsOf(pid)) {
         WindowInfo w = Inspect(id);
         if (w.viewable && w.width == kWidth && w.height == kHeight) {
@@ -122,7 +122,11 @@ class BrowserWindow : public ::testing::TestWithParam<bool> {
         }
       }
       return false;
-    })) << "no 600 x 400 window; running " << Running(pid);
+    });
+    std::string windows;
+    if (!shown)
+      for (const std::string& id : WindowsOf(pid)) windows += " " + id + ": " + Describe(Inspect(id)) + ";";
+    ASSERT_TRUE(shown) << "no 600 x 400 window; running " << Running(pid) << ", windows:" << windows;
   }
 
   // Sizes the window and waits until the X server reports the size.
@@ -282,11 +286,12 @@ TEST_P(BrowserWindow, FrameSetFollowsTheWindow) {
 
 // Dragging a scroll bar's thumb moves the page while the mouse moves, down
 // a page taller than 32,767 pixels and across a wide one.
-TEST_P(BrowserWindow, DraggedThumbMovesThePage) {
+TEST_P(BrowserWindow, DraggedThumbMovesATallPage) {
   Start("tall.htm");
   DragTallPage(Box{});
-  Stop(pid);
-  pid = -1;
+}
+
+TEST_P(BrowserWindow, DraggedThumbMovesAWidePage) {
   Start("wide.htm");
   DragWidePage(Box{});
 }
