@@ -10,6 +10,7 @@
 #include "htmlview/parse/charsets.h"
 #include "htmlview/util/paths.h"
 #include "htmlview/viewer/file_names.h"
+#include "platform/diag/trace.h"
 #include "platform/files/files.h"
 #include "platform/text/case.h"
 #include "platform/text/numbers.h"
@@ -193,6 +194,7 @@ void TfvFrame::OpenFrameContent(const EventRec* record) {
   } catch (const EParseRefused&) {
     throw;
   } catch (const std::exception&) {
+    platform::diag::TraceCaught("frame shows the error page");
     if (madeSet) FFrameSet.reset();
     if (!FChildViewer) CreateViewer();
     const std::string page = ErrorPageText(rec.NewName);
@@ -431,11 +433,13 @@ void TfvFrame::ReopenFrameContent(TViewPosition position) {
       try {
         FChildViewer->OpenPictureFile(FSource);
       } catch (const std::exception&) {
+        platform::diag::TraceCaught("picture of the frame not shown");
       }
     } else if (!requests && IsTextName(FSource)) {
       try {
         FChildViewer->OpenTextFile(FSource);
       } catch (const std::exception&) {
+        platform::diag::TraceCaught("text file of the frame not shown");
       }
     } else {
       try {
@@ -452,6 +456,7 @@ void TfvFrame::ReopenFrameContent(TViewPosition position) {
       } catch (const EParseRefused&) {
         throw;
       } catch (const std::exception&) {
+        platform::diag::TraceCaught("frame shows the error page");
         ShowErrorPage();
       }
     }

@@ -8,6 +8,7 @@
 #include "htmlview/images/image_cache.h"
 #include "htmlview/viewer/file_names.h"
 #include "pictures/display_palette.h"
+#include "platform/diag/trace.h"
 #include "platform/files/files.h"
 #include "platform/text/case.h"
 #include "platform/ui/application.h"
@@ -65,6 +66,7 @@ void TFVBase::SetFocus() {
       v->SetFocus();
       return;
     } catch (const std::exception&) {
+      platform::diag::TraceCaught("focus not given to the frame's viewer");
     }
   }
   TFrameViewerBase::SetFocus();

@@ -12,6 +12,7 @@
 #include "htmlview/tree/image_object.h"
 #include "htmlview/util/attributes.h"
 #include "htmlview/util/url_target.h"
+#include "platform/diag/trace.h"
 #include "platform/gfx/canvas.h"
 #include "platform/text/rounding.h"
 
@@ -434,6 +435,7 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
       PaintBorders(canvas, borderBox, paddingBox);
     } catch (...) {
       // The content is painted even when the background or border fails.
+      platform::diag::TraceCaught("block background or border not painted");
     }
   }
 

@@ -11,6 +11,7 @@
 #include "htmlview/tree/panel_object.h"
 #include "pictures/animated_gif.h"
 #include "pictures/display_palette.h"
+#include "platform/diag/trace.h"
 #include "platform/gfx/canvas.h"
 #include "platform/text/case.h"
 #include "platform/ui/timer.h"
@@ -602,6 +603,7 @@ void TSectionList::SetFormData(const std::vector<std::vector<std::string>>& data
     for (std::size_t i = 0; i < data.size() && i < Forms.Count(); ++i) Forms[i]->RestoreValues(data[i]);
   } catch (...) {
     // Earlier forms keep their restored values.
+    platform::diag::TraceCaught("form values not restored");
   }
 }
 
