@@ -17,8 +17,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,9 +26,14 @@
 #include <string>
 #include <thread>
 
+#include "htmlview/build/tests/support/bench_pages.h"
 #include "htmlview/build/tests/support/page_shapes.h"
 #include "platform/sys/tests/support/scratch.h"
 #include "platform/sys/tests/support/x_session.h"
+
+// Last: its macros (Bool, Status, None) would break the Qt headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 
@@ -167,15 +170,7 @@ void BM_BrowserProcess(benchmark::State& state) {
   state.counters["peak_rss_mb"] = peakRss;
 }
 
-const bool kRegistered = [] {
-  for (const char* name : {"catalog", "mixed_1MB"})
-    for (int i = 0; i < page_shapes::ShapeCount(); ++i)
-      if (page_shapes::ShapeName(i) == name)
-        benchmark::RegisterBenchmark(("BM_BrowserProcess/" + page_shapes::ShapeName(i)).c_str(), BM_BrowserProcess)
-            ->Arg(i)
-            ->Iterations(5)
-            ->Unit(benchmark::kMillisecond);
-  return true;
-}();
+const bool kRegistered =
+    bench_pages::RegisterPerShape("BM_BrowserProcess", BM_BrowserProcess, 5, {"catalog", "mixed_1MB"});
 
 }  // namespace
