@@ -121,14 +121,14 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
 
 TSubFrameSet* TfvFrame::MakeDocumentSet(TFrameSourceKind kind, const std::string& text, const std::string& fileName) {
   TFrameViewer* viewer = Viewer();
-  auto* set = new TSubFrameSet(this, MasterSet);
+  FFrameSet = MakeSharedFrameSet<TSubFrameSet>(this, MasterSet);
+  TSubFrameSet* set = FFrameSet.get();
   set->FHostFrame = this;
   set->SetAlign(ui::TAlign::alClient);
   set->Hide();
   set->SetParent(this);
   set->SendToBack();
   set->Show();
-  FFrameSet = set;
   TMetaType meta = [viewer](void* sender, const std::string& httpEq, const std::string& n,
                             const std::string& content) {
     viewer->FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
@@ -193,11 +193,7 @@ void TfvFrame::OpenFrameContent(const EventRec* record) {
   } catch (const EParseRefused&) {
     throw;
   } catch (const std::exception&) {
-    if (madeSet && FFrameSet) {
-      TSubFrameSet* set = FFrameSet;
-      FFrameSet = nullptr;
-      viewer->DeleteDeferred(set);
-    }
+    if (madeSet) FFrameSet.reset();
     if (!FChildViewer) CreateViewer();
     const std::string page = ErrorPageText(rec.NewName);
     FChildViewer->ShowHtmlBuffer(page.data(), page.size(), "");
@@ -228,26 +224,29 @@ void TfvFrame::DropViewer() {
   THTMLViewer* v = FChildViewer;
   if (!v) return;
   FChildViewer = nullptr;
-  if (MasterSet) MasterSet->ForgetViewer(v);
   if (TFrameViewer* viewer = Viewer()) viewer->DeleteDeferred(v);
   else delete v;
 }
 
 void TfvFrame::DetachFrameSet() {
-  TSubFrameSet* set = FFrameSet;
-  if (!set) return;
-  set->CloseFrameContent();
-  set->UnregisterFrameNames();
-  if (MasterSet) set->ForEachFrame([this](TfvFrame* f) {
-      if (f->FChildViewer) MasterSet->ForgetViewer(f->FChildViewer);
-    });
-  set->Hide();
-  set->SetParent(nullptr);
-  FFrameSet = nullptr;
+  if (!FFrameSet) return;
+  const std::shared_ptr<TSubFrameSet> set = std::move(FFrameSet);
+  SetAsideFrameSet(*set);
 }
 
-void TfvFrame::AttachFrameSet(TSubFrameSet* set) {
-  FFrameSet = set;
+void TfvFrame::SetAsideFrameSet(TSubFrameSet& set) {
+  set.CloseFrameContent();
+  set.UnregisterFrameNames();
+  if (MasterSet) set.ForEachFrame([this](TfvFrame* f) {
+      if (f->FChildViewer) MasterSet->ForgetViewer(f->FChildViewer);
+    });
+  set.Hide();
+  set.SetParent(nullptr);
+}
+
+void TfvFrame::AttachFrameSet(std::shared_ptr<TSubFrameSet> shared) {
+  FFrameSet = std::move(shared);
+  TSubFrameSet* set = FFrameSet.get();
   set->SetAlign(ui::TAlign::alClient);
   set->SetParent(this);
   set->Show();
@@ -307,7 +306,7 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
     };
     if (!same && (!frame->FChildViewer || isSet)) {
       THTMLViewer* oldViewer = frame->FChildViewer;
-      TSubFrameSet* oldSet = frame->FFrameSet;
+      const std::shared_ptr<TSubFrameSet> oldSet = std::move(frame->FFrameSet);
       std::unique_ptr<TFormData> oldForm;
       TViewPosition oldPos = 0;
       if (oldViewer) {
@@ -315,10 +314,7 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
         oldPos = oldViewer->GetViewPosition();
         frame->FChildViewer = nullptr;
       }
-      if (oldSet) {
-        oldSet->UnregisterFrameNames();
-        frame->FFrameSet = nullptr;
-      }
+      if (oldSet) oldSet->UnregisterFrameNames();
       if (!isSet) {
         frame->CreateViewer();
         loadInto(frame->FChildViewer);
@@ -349,16 +345,9 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
         }
         if (!destination.empty()) frame->FChildViewer->JumpToAnchor(destination);
       }
-      if (oldViewer) {
-        master->ForgetViewer(oldViewer);
-        DeleteDeferred(oldViewer);
-      }
-      if (oldSet) {
-        oldSet->CloseFrameContent();
-        oldSet->Hide();
-        oldSet->SetParent(nullptr);
-        if (!frame->HistoryHolds(oldSet)) frame->FreeUnheldSets({oldSet});
-      }
+      if (oldViewer) DeleteDeferred(oldViewer);
+      // The old set lives on while the frame history holds it.
+      if (oldSet) frame->SetAsideFrameSet(*oldSet);
       frame->Invalidate();
     } else if (!same) {
       THTMLViewer* v = frame->FChildViewer;
@@ -532,7 +521,7 @@ void TSubFrameSet::RefreshTimerTick() {
 
 void TFrameSet::RefreshTimerTick() {
   StopRefreshTimer();
-  if (FFrameViewer && FFrameViewer->FCurFrameSet == this) FFrameViewer->LoadTopDocument(FRefreshURL);
+  if (FFrameViewer && FFrameViewer->FCurFrameSet.get() == this) FFrameViewer->LoadTopDocument(FRefreshURL);
 }
 
 void TfvFrame::MetaRefreshHandler(int delay, const std::string& url) {
