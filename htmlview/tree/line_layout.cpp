@@ -63,6 +63,10 @@ class TLineBuilder {
   const std::u16string& text_;
   const std::string& flags_;
   int lineStart_ = 0;
+  // The float ranges there were before the current line's FitChars placed
+  // its floats.
+  std::size_t leftRangesBeforeFit_ = 0;
+  std::size_t rightRangesBeforeFit_ = 0;
   int y_ = 0;
   int bottomReached_ = 0;
   int maxWidth_ = 0;
@@ -206,6 +210,8 @@ int TLineBuilder::FitText(int start, int count, long long room, long long& width
 
 int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
   floatHeight = 0;
+  leftRangesBeforeFit_ = floats_.LeftRanges.size();
+  rightRangesBeforeFit_ = floats_.RightRanges.size();
   int c = left;
   bool breakAtEnd = false;
   const int lineBreak = NextLineBreak(start);
@@ -344,11 +350,22 @@ int TLineBuilder::LineLength(int start, int n, int fit, int k, int y, bool& last
       }
       len = takeBlanks(e - start + 1);
       if (start + len < end && At(start + len) == kLineBreak) ++len;
+      // Moving down to where the floats beside the line change: the floats
+      // this line itself placed go (they are placed again at the new Y), or
+      // each try would place them once more and make a new change below.
+      std::vector<IndentRec> left(floats_.LeftRanges.begin() + static_cast<std::ptrdiff_t>(leftRangesBeforeFit_),
+                                  floats_.LeftRanges.end());
+      std::vector<IndentRec> right(floats_.RightRanges.begin() + static_cast<std::ptrdiff_t>(rightRangesBeforeFit_),
+                                   floats_.RightRanges.end());
+      floats_.LeftRanges.resize(leftRangesBeforeFit_);
+      floats_.RightRanges.resize(rightRangesBeforeFit_);
       const int t = floats_.NextEdgeChange(y) - y;
       if (t > 0) {
         retry = true;
         return 0;
       }
+      floats_.LeftRanges.insert(floats_.LeftRanges.end(), left.begin(), left.end());
+      floats_.RightRanges.insert(floats_.RightRanges.end(), right.begin(), right.end());
       maxWidth_ = std::max(maxWidth_, s_.TextWidth(canvas_, start, true, len));
     }
   }
@@ -555,7 +572,6 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
       k = lb.FitChars(lb.lineStart_, n, lb.y_, floatHeight);
       fit = std::max(k, 1);
     }
-    lb.bottomReached_ = std::max(lb.bottomReached_, lb.y_ + floatHeight);
     if (k == 0 && !Preformatted) {
       const int t = floats.NextEdgeChange(lb.y_) - lb.y_;
       if (t > 0) {
@@ -572,6 +588,7 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
       lb.AddBlankLine(floats.NextEdgeChange(lb.y_) - lb.y_);
       continue;
     }
+    lb.bottomReached_ = std::max(lb.bottomReached_, lb.y_ + floatHeight);
     lb.FinishLine(len, lb.y_, floatHeight, lastLine);
   }
   curPos = FirstPos + PosCount;
