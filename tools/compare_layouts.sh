@@ -11,17 +11,22 @@
 # or tests on, so that the layout_fingerprint tool is built there; the script
 # builds it. The reference is usually main's tree built the same way, e.g.
 #   git worktree add /tmp/ref main && cmake -S /tmp/ref -B /tmp/ref/build ...
-# Exits 1 and names the first pages that differ when they do.
+# Each page runs in a process of its own and counts as a hang after TIMEOUT
+# seconds (60), so a reference that hangs on a page still compares on the
+# rest. Exits 1 and names the first pages that differ when they do.
 set -euo pipefail
 ref=${1:?reference build dir}
 new=${2:?build dir}
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-3}
+# Seconds a page may take before it counts as a hang ("<page> timeout").
+timeout=${TIMEOUT:-60}
 out=${OUT:-$(mktemp -d)}
+mkdir -p "$out"
 
 go_net=/usr/share/gocode/src/golang.org/x/net/html/testdata
 inputs=(
-  --shapes --random 1500
+  --timeout "$timeout" --shapes --random 1500
   --webkit "$go_net/webkit" "$go_net/go1.html"
   "$root/catalog" "$root/htmlview/frames/tests/data" "$root/htmlview/viewer/tests/data"
   "$root/htmlview/parse/tests/fuzz/html_tokenizer/seeds"

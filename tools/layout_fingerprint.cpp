@@ -21,11 +21,21 @@
 //   --random <n>       n random pages of tags, attributes, styles and text,
 //                      the same for every run;
 //   --fuzz-input       the files that follow are inputs of the page builder's
-//                      fuzz harness: their first byte is not page text.
+//                      fuzz harness: their first byte is not page text;
+//   --only <name>      only the page of that name;
+//   --save <folder>    writes each page's text to the folder instead;
+//   --timeout <s>      each page in a child process, given up after s seconds
+//                      ("<page> timeout" is written instead): a reference
+//                      build with a hang still compares on the other pages.
 //
 // Usage: tools/compare_layouts.sh runs it from two builds and compares.
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -202,21 +212,64 @@ void Fingerprint(const Page& page, bool dump) {
   }
 }
 
+// Fingerprints the page in a child process that is given `seconds`.
+void FingerprintWithin(const Page& page, bool dump, int seconds) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    Fingerprint(page, dump);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  if (child < 0) {
+    Fingerprint(page, dump);
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      std::printf("%s timeout\n", page.name.c_str());
+      return;
+    }
+    usleep(2000);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("%s failed\n", page.name.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<Page> pages;
   bool dump = false, fuzzInput = false;
+  std::string only, save;
+  int timeout = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dump") dump = true;
     else if (arg == "--fuzz-input") fuzzInput = true;
+    else if (arg == "--only" && i + 1 < argc) only = argv[++i];
+    else if (arg == "--save" && i + 1 < argc) save = argv[++i];
+    else if (arg == "--timeout" && i + 1 < argc) timeout = std::atoi(argv[++i]);
     else if (arg == "--shapes") AddShapes(pages);
     else if (arg == "--webkit" && i + 1 < argc) AddWebkit(argv[++i], pages);
     else if (arg == "--random" && i + 1 < argc) AddRandom(std::atoi(argv[++i]), pages);
     else AddFiles(arg, fuzzInput, pages);
   }
-  for (const Page& page : pages) Fingerprint(page, dump);
+  for (const Page& page : pages) {
+    if (!only.empty() && page.name != only) continue;
+    if (!save.empty()) {
+      std::string file = page.name;
+      std::replace(file.begin(), file.end(), '/', '_');
+      std::ofstream(std::filesystem::path(save) / file, std::ios::binary) << page.text;
+      continue;
+    }
+    if (timeout > 0) FingerprintWithin(page, dump, timeout);
+    else Fingerprint(page, dump);
+    std::fflush(stdout);
+  }
   std::fprintf(stderr, "%zu pages\n", pages.size());
   return 0;
 }
