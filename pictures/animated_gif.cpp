@@ -6,6 +6,7 @@
 #include "pictures/bitmap_convert.h"
 #include "pictures/display_palette.h"
 #include "pictures/gif_decoder.h"
+#include "platform/diag/trace.h"
 #include "platform/files/files.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/colors.h"
@@ -109,6 +110,7 @@ std::unique_ptr<TGIFImage> GifImageFromStream(std::span<const std::uint8_t> data
     }
     return image;
   } catch (const std::exception&) {
+    platform::diag::TraceCaught("GIF picture not decoded");
     return nullptr;
   }
 }

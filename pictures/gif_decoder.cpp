@@ -6,6 +6,8 @@
 
 #include "pictures/picture_errors.h"
 #include "pictures/picture_limits.h"
+#include "platform/bytes/byte_reader.h"
+#include "platform/diag/trace.h"
 
 namespace gif_errors {
 const char* Text(int index) {
@@ -47,29 +49,26 @@ void RaiseGifMessage(const std::string& text) { throw pictures::EInvalidGraphicO
 
 void RaiseGifError(int index) { RaiseGifMessage(Text(index)); }
 
-struct TGif::Input {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t pos = 0;
+namespace {
 
-  bool AtEnd() const { return pos >= size; }
-  std::size_t Left() const { return size - pos; }
-  std::uint8_t Byte() {
-    if (pos >= size) RaiseGifError(kUnexpectedEnd);
-    return data[pos++];
-  }
-  int Int(int bytes) {
-    if (bytes == 1) return Byte();
-    if (bytes == 2) {
-      const int lo = Byte();
-      return lo | (Byte() << 8);
-    }
+// Data cut short, wherever it is read, is the decoder's "Unexpected end of file".
+struct RaiseUnexpectedEnd {
+  [[noreturn]] static void Raise(const platform::bytes::ShortRead&) { RaiseGifError(kUnexpectedEnd); }
+};
+
+using GifReader = platform::bytes::BoundedReader<RaiseUnexpectedEnd>;
+
+}  // namespace
+
+// The GIF data being read.
+struct TGif::Input : GifReader {
+  using GifReader::GifReader;
+
+  // A one-byte or two-byte (little-endian) number.
+  int ReadInt(int bytes, Location where = Location::current()) {
+    if (bytes == 1) return ReadU8(where);
+    if (bytes == 2) return ReadU16(where);
     RaiseGifError(kInvalidIntegerSize);
-  }
-  void Take(std::size_t n, std::uint8_t* out) {
-    if (Left() < n) RaiseGifError(kUnexpectedEnd);
-    std::memcpy(out, data + pos, n);
-    pos += n;
   }
 };
 
@@ -106,12 +105,12 @@ void TGif::ResetGif() {
 
 void TGif::ReadGif(std::span<const std::uint8_t> data) {
   ResetGif();
-  Input in{data.data(), data.size()};
+  Input in(data);
   std::vector<TGifExtension> pending;
   ReadSignature(in);
   ReadScreenDescriptor(in);
   for (bool more = true; more;) {
-    const std::uint8_t block = in.AtEnd() ? 0 : in.Byte();
+    const std::uint8_t block = in.AtEnd() ? 0 : in.ReadU8();
     switch (block) {
       case 0x2C: more = ReadImage(in, pending); break;
       case 0x21: more = ReadExtension(in, pending); break;
@@ -124,9 +123,9 @@ void TGif::ReadGif(std::span<const std::uint8_t> data) {
 }
 
 void TGif::ReadSignature(Input& in) {
-  if (in.Left() < 6) RaiseGifError(kInvalidSignature);
-  signature_.assign(reinterpret_cast<const char*>(in.data), 6);
-  in.pos += 6;
+  if (in.Remaining() < 6) RaiseGifError(kInvalidSignature);
+  const std::span<const std::uint8_t> bytes = in.ReadSpan(6);
+  signature_.assign(bytes.begin(), bytes.end());
   std::string upper = signature_;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -134,15 +133,15 @@ void TGif::ReadSignature(Input& in) {
 }
 
 void TGif::ReadScreenDescriptor(Input& in) {
-  screen_.width = in.Int(2);
-  screen_.height = in.Int(2);
-  const int packed = in.Byte();
+  screen_.width = in.ReadInt(2);
+  screen_.height = in.ReadInt(2);
+  const int packed = in.ReadU8();
   screen_.globalTable = (packed & 0x80) != 0;
   screen_.colorResolution = ((packed >> 4) & 7) + 1;
   screen_.sorted = (packed & 0x08) != 0;
   screen_.globalTableSize = 1 << ((packed & 7) + 1);
-  screen_.background = in.Byte();
-  screen_.aspect = in.Byte();
+  screen_.background = in.ReadU8();
+  screen_.aspect = in.ReadU8();
   if (!pictures::PictureSizeAllowed(screen_.width, screen_.height)) RaiseGifError(kValueOutOfRange);
   if (screen_.globalTable) screen_.globalTableIndex = ReadColorTable(in, screen_.globalTableSize);
 }
@@ -150,11 +149,9 @@ void TGif::ReadScreenDescriptor(Input& in) {
 int TGif::ReadColorTable(Input& in, int count) {
   if (count <= 0) return -1;
   std::vector<std::uint32_t> table(static_cast<std::size_t>(count));
-  for (auto& entry : table) {
-    std::uint8_t rgb[3];
-    in.Take(3, rgb);
-    entry = pictures::MakeRgb(rgb[0], rgb[1], rgb[2]);
-  }
+  const std::span<const std::uint8_t> rgb = in.ReadSpan(3 * table.size());
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = pictures::MakeRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
   colorTables_.push_back(std::move(table));
   return static_cast<int>(colorTables_.size()) - 1;
 }
@@ -170,26 +167,25 @@ bool TGif::ReadImage(Input& in, std::vector<TGifExtension>& pending) {
   image.index = static_cast<int>(images_.size());
   image.extensions = std::move(pending);
   pending.clear();
-  image.left = in.Int(2);
-  image.top = in.Int(2);
-  image.width = in.Int(2);
-  image.height = in.Int(2);
-  const int packed = in.Byte();
+  image.left = in.ReadInt(2);
+  image.top = in.ReadInt(2);
+  image.width = in.ReadInt(2);
+  image.height = in.ReadInt(2);
+  const int packed = in.ReadU8();
   image.localTable = (packed & 0x80) != 0;
   image.interlaced = (packed & 0x40) != 0;
   image.sorted = (packed & 0x20) != 0;
   image.localTableSize = 1 << ((packed & 7) + 1);
   image.colorTable = image.localTable ? ReadColorTable(in, image.localTableSize) : screen_.globalTableIndex;
   if (image.colorTable < 0) RaiseGifError(kNoColorTable);
-  image.lzwMinCodeSize = in.Byte();
+  image.lzwMinCodeSize = in.ReadU8();
 
   std::vector<std::uint8_t> data;
   for (;;) {
-    const std::size_t size = in.Byte();
+    const std::size_t size = in.ReadU8();
     if (size == 0) break;
-    if (in.Left() < size) RaiseGifError(kUnexpectedEnd);
-    data.insert(data.end(), in.data + in.pos, in.data + in.pos + size);
-    in.pos += size;
+    const std::span<const std::uint8_t> block = in.ReadSpan(size);
+    data.insert(data.end(), block.begin(), block.end());
   }
 
   if (!pictures::PictureSizeAllowed(image.width, image.height)) RaiseGifError(kValueOutOfRange);
@@ -209,11 +205,11 @@ namespace {
 
 void ReadSubBlocks(TGif::Input& in, std::vector<TGifSubBlock>& blocks) {
   for (;;) {
-    const std::size_t size = in.Byte();
+    const std::size_t size = in.ReadU8();
     if (size == 0) return;
     blocks.emplace_back();
     blocks.back().data.resize(size);
-    in.Take(size, blocks.back().data.data());
+    in.ReadBytes(size, blocks.back().data.data());
   }
 }
 
@@ -222,18 +218,18 @@ void ReadSubBlocks(TGif::Input& in, std::vector<TGifSubBlock>& blocks) {
 bool TGif::ReadExtension(Input& in, std::vector<TGifExtension>& pending) {
   pending.emplace_back();
   TGifExtension& ext = pending.back();
-  ext.label = in.Byte();
+  ext.label = in.ReadU8();
   switch (ext.label) {
     case 0xF9: {
-      ext.blockSize = in.Byte();
+      ext.blockSize = in.ReadU8();
       if (ext.blockSize != 4) RaiseGifError(kInvalidExtensionSize);
-      const int packed = in.Byte();
+      const int packed = in.ReadU8();
       ext.disposal = (packed >> 2) & 7;
       ext.userInput = (packed & 2) != 0;
       ext.transparentFlag = (packed & 1) != 0;
-      ext.delay = in.Int(2);
-      ext.transparentIndex = in.Byte();
-      if (in.Byte() != 0) RaiseGifError(kInvalidTerminator);
+      ext.delay = in.ReadInt(2);
+      ext.transparentIndex = in.ReadU8();
+      if (in.ReadU8() != 0) RaiseGifError(kInvalidTerminator);
       break;
     }
     case 0xFE:
@@ -241,29 +237,29 @@ bool TGif::ReadExtension(Input& in, std::vector<TGifExtension>& pending) {
         ReadSubBlocks(in, ext.subBlocks);
       } catch (const pictures::EInvalidGraphicOperation&) {
         if (images_.empty()) throw;
-        return false;  // keep the images read so far
+        platform::diag::TraceCaught("GIF comment cut short: the images before it are kept");
+        return false;
       }
       break;
     case 0x01:
-      ext.blockSize = in.Byte();
+      ext.blockSize = in.ReadU8();
       if (ext.blockSize != 12) RaiseGifError(kInvalidExtensionSize);
-      ext.gridLeft = in.Int(2);
-      ext.gridTop = in.Int(2);
-      ext.gridWidth = in.Int(2);
-      ext.gridHeight = in.Int(2);
-      ext.cellWidth = in.Byte();
-      ext.cellHeight = in.Byte();
-      ext.foreground = in.Byte();
-      ext.background = in.Byte();
+      ext.gridLeft = in.ReadInt(2);
+      ext.gridTop = in.ReadInt(2);
+      ext.gridWidth = in.ReadInt(2);
+      ext.gridHeight = in.ReadInt(2);
+      ext.cellWidth = in.ReadU8();
+      ext.cellHeight = in.ReadU8();
+      ext.foreground = in.ReadU8();
+      ext.background = in.ReadU8();
       ReadSubBlocks(in, ext.subBlocks);
       break;
     case 0xFF: {
-      ext.blockSize = in.Byte();
+      ext.blockSize = in.ReadU8();
       if (ext.blockSize != 11) RaiseGifError(kInvalidExtensionSize);
-      std::uint8_t id[11];
-      in.Take(11, id);
-      ext.identifier.assign(reinterpret_cast<const char*>(id), 8);
-      ext.authentication.assign(reinterpret_cast<const char*>(id + 8), 3);
+      const std::span<const std::uint8_t> id = in.ReadSpan(11);
+      ext.identifier.assign(id.begin(), id.begin() + 8);
+      ext.authentication.assign(id.begin() + 8, id.end());
       ReadSubBlocks(in, ext.subBlocks);
       if (ext.identifier == "NETSCAPE" && !ext.subBlocks.empty() && ext.subBlocks[0].data.size() == 3)
         loopCount_ = ext.subBlocks[0].data[1] | (ext.subBlocks[0].data[2] << 8);
@@ -303,14 +299,13 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
   int limit = 1 << codeSize;
   int nextFree = end + 1;
 
-  const std::uint8_t* src = data.data();
-  const std::size_t srcSize = data.size();
-  std::size_t srcPos = 0;
+  // Past the end of the data the bits read as zeros.
+  GifReader src(data);
   std::uint32_t bitBuffer = 0;
   int bitCount = 0;
   auto readCode = [&]() {
     while (bitCount < codeSize) {
-      bitBuffer |= static_cast<std::uint32_t>(srcPos < srcSize ? src[srcPos++] : 0) << bitCount;
+      bitBuffer |= static_cast<std::uint32_t>(src.AtEnd() ? 0 : src.ReadU8()) << bitCount;
       bitCount += 8;
     }
     const int code = static_cast<int>(bitBuffer & ((1u << codeSize) - 1));
@@ -467,7 +462,7 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
     }
     if (complete) break;
     // Codes still in the bit buffer are decoded as well.
-    if (srcPos >= srcSize && bitCount < codeSize) break;
+    if (src.AtEnd() && bitCount < codeSize) break;
     code = readCode();
   }
   if (run != pixels) {

@@ -13,6 +13,7 @@
 
 #include "pictures/picture_errors.h"
 #include "pictures/picture_limits.h"
+#include "platform/bytes/byte_reader.h"
 #include "platform/text/rounding.h"
 
 using pictures::PaletteEntry;
@@ -39,6 +40,8 @@ const char* const kTooLarge = "The image is too large to be loaded.";
 
 using namespace png_messages;
 
+void RaisePngReadError::Raise(const platform::bytes::ShortRead&) { throw pictures::EReadError(); }
+
 void RaisePngError(const std::string& text) {
   throw EPNGImageException("Portable Network Graphics format handler error\r\n\r\n" + text);
 }
@@ -60,16 +63,20 @@ constexpr int kColStep[7] = {8, 8, 4, 4, 2, 2, 1};
 // The most bytes deflate can make of one byte of compressed data.
 constexpr std::int64_t kMaxDeflateRatio = 1032;
 
-std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
-}
-
 void WriteBigEndian32(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v >> 24);
   p[1] = static_cast<std::uint8_t>(v >> 16);
   p[2] = static_cast<std::uint8_t>(v >> 8);
   p[3] = static_cast<std::uint8_t>(v);
+}
+
+// The big-endian number at `offset` of a chunk's data; 0 when the data is
+// too short to hold it.
+std::uint32_t BigEndian32At(const std::vector<std::uint8_t>& data, std::size_t offset) {
+  if (data.size() < offset + 4) return 0;
+  PngReader reader{std::span<const std::uint8_t>(data)};
+  reader.Seek(offset);
+  return reader.ReadU32BE();
 }
 
 template <class T>
@@ -425,8 +432,8 @@ TChunkIHDR::TChunkIHDR(TChunkList* owner) : TChunk(owner) {
   ChunkData.assign(13, 0);
 }
 
-std::uint32_t TChunkIHDR::Width() const { return ChunkData.size() >= 4 ? ReadBigEndian32(&ChunkData[0]) : 0; }
-std::uint32_t TChunkIHDR::Height() const { return ChunkData.size() >= 8 ? ReadBigEndian32(&ChunkData[4]) : 0; }
+std::uint32_t TChunkIHDR::Width() const { return BigEndian32At(ChunkData, 0); }
+std::uint32_t TChunkIHDR::Height() const { return BigEndian32At(ChunkData, 4); }
 void TChunkIHDR::SetWidth(std::uint32_t v) {
   if (ChunkData.size() < 13) ChunkData.resize(13);
   WriteBigEndian32(&ChunkData[0], v);
@@ -456,7 +463,7 @@ void TChunkGAMA::BuildGammaTables() {
   built_ = true;
   valid_ = false;
   if (ChunkData.size() < 4) return;  // too short to hold a gamma: ignored
-  const std::uint32_t g = ReadBigEndian32(ChunkData.data());
+  const std::uint32_t g = BigEndian32At(ChunkData, 0);
   if (g == 0) throw std::domain_error("Floating point division by zero");
   const double exponent = 1.0 / (g / 100000.0 * 2.2);
   for (int i = 0; i < 256; ++i) {
@@ -496,12 +503,18 @@ TChunkTEXT::TChunkTEXT(TChunkList* owner) : TChunk(owner) {
 TChunkTRNS::TChunkTRNS(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("tRNS"); }
 
 bool TChunkTRNS::TransparentColorOf(std::uint32_t& color) const {
-  if (ChunkData.size() < 6) return false;
+  PngReader samples{std::span<const std::uint8_t>(ChunkData)};
+  if (samples.Size() < 6) return false;
   const bool wide = Header() && Header()->BitDepth() == 16;
-  auto sample = [&](std::size_t i) {
-    return wide ? ChunkData[2 * i] : ChunkData[2 * i + 1];
+  // Red, green and blue as 16-bit samples: at depth 16 their high byte.
+  auto sample = [&] {
+    const std::uint16_t v = samples.ReadU16BE();
+    return static_cast<std::uint8_t>(wide ? v >> 8 : v);
   };
-  color = pictures::MakeRgb(sample(0), sample(1), sample(2));
+  const std::uint8_t red = sample();
+  const std::uint8_t green = sample();
+  const std::uint8_t blue = sample();
+  color = pictures::MakeRgb(red, green, blue);
   return true;
 }
 
@@ -547,30 +560,26 @@ void TChunkList::FreeAll() {
 }
 
 TChunk* TChunkList::ReadChunk(Input& in) {
-  if (in.size - in.pos < 8) throw pictures::EReadError();
-  const std::uint8_t* head = in.data + in.pos;
-  const std::uint32_t length = ReadBigEndian32(head);
-  const std::uint32_t type = static_cast<std::uint32_t>(head[4]) | (static_cast<std::uint32_t>(head[5]) << 8) |
-                             (static_cast<std::uint32_t>(head[6]) << 16) |
-                             (static_cast<std::uint32_t>(head[7]) << 24);
-  in.pos += 8;
+  in.Require(8);
+  const std::uint32_t length = in.ReadU32BE();
+  // The type in file byte order: the first letter is the lowest byte.
+  const std::span<const std::uint8_t> typeBytes = in.ReadSpan(4);
+  const std::uint32_t type = PngReader(typeBytes).ReadU32();
 
   const TChunkClasses& registry = TChunkClasses::Instance();
   const int index = registry.IndexOfType(type);
-  if (index < 0 && (head[4] & 0x20) == 0) RaisePngError(kUnknownCritical);
+  if (index < 0 && (typeBytes[0] & 0x20) == 0) RaisePngError(kUnknownCritical);
   std::unique_ptr<TChunk> chunk = index < 0 ? std::make_unique<TChunk>(this) : registry.Item(index).create(this);
   chunk->ChunkType = type;
 
-  if (length > in.size - in.pos) throw pictures::EReadError();
-  const std::uint8_t* body = in.data + in.pos;
-  chunk->ChunkData.assign(body, body + length);
-  in.pos += length;
+  const std::span<const std::uint8_t> body = in.ReadSpan(length);
+  chunk->ChunkData.assign(body.begin(), body.end());
 
-  if (in.size - in.pos < 4) RaisePngError(kCorrupted);
-  const std::uint32_t stored = ReadBigEndian32(in.data + in.pos);
-  in.pos += 4;
-  uLong crc = crc32(0L, head + 4, 4);
-  if (length > 0) crc = crc32(crc, body, static_cast<uInt>(length));
+  // A CRC cut off counts as corrupted data.
+  if (in.Remaining() < 4) RaisePngError(kCorrupted);
+  const std::uint32_t stored = in.ReadU32BE();
+  uLong crc = crc32(0L, typeBytes.data(), 4);
+  if (length > 0) crc = crc32(crc, body.data(), static_cast<uInt>(length));
   if (static_cast<std::uint32_t>(crc) != stored) RaisePngError(kCorrupted);
 
   if (dynamic_cast<TChunkIDAT*>(chunk.get())) {
@@ -751,13 +760,11 @@ void TPNGImage::LoadFromStream(std::span<const std::uint8_t> data) {
   ResetChunks();
   chunks_->FreeAll();
 
-  if (data.size() < 8) throw pictures::EReadError();
-  if (std::memcmp(data.data(), kSignature, 8) != 0) RaisePngError(kInvalidHeader);
-
-  TChunkList::Input in{data.data(), data.size(), 8};
+  PngReader in(data);
+  if (std::memcmp(in.ReadSpan(8).data(), kSignature, 8) != 0) RaisePngError(kInvalidHeader);
   for (;;) {
     TChunk* chunk = chunks_->ReadChunk(in);
-    if (dynamic_cast<TChunkIEND*>(chunk) || in.pos == in.size) break;
+    if (dynamic_cast<TChunkIEND*>(chunk) || in.AtEnd()) break;
   }
 
   if (chunks_->Count() == 0 || !dynamic_cast<TChunkIHDR*>(chunks_->Item(0)) ||

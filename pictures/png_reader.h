@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pictures/pixel_image.h"
+#include "platform/bytes/byte_reader.h"
 
 class TPNGImage;
 class TChunkList;
@@ -28,6 +29,13 @@ class EPNGImageException : public std::runtime_error {
 
 // Raises EPNGImageException with the reader's standard message around `text`.
 [[noreturn]] void RaisePngError(const std::string& text);
+
+// PNG data cut short is the class library's stream read error
+// (pictures::EReadError).
+struct RaisePngReadError {
+  [[noreturn]] static void Raise(const platform::bytes::ShortRead& shortRead);
+};
+using PngReader = platform::bytes::BoundedReader<RaisePngReadError>;
 
 // Message texts of the reader, by resource number.
 namespace png_messages {
@@ -183,11 +191,7 @@ class TChunkList {
   TPNGImage& Image() const { return *image_; }
 
   // Reads one chunk at the reader's position (see the .cpp for the rules).
-  struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos;
-  };
+  using Input = PngReader;
   TChunk* ReadChunk(Input& in);
 
  private:

@@ -5,7 +5,8 @@
 #   bash scripts/fuzz.sh [-t seconds] [-j parallel] [-k] [name...]
 #
 # Each named harness (all of them without names) runs for the given time
-# (default 600 s), a few at a time (default 3). An input that crashes, runs
+# (default 600 s), a few at a time (default 3), with the libFuzzer flags of
+# its tests/fuzz/<name>/options file if it has one. An input that crashes, runs
 # longer than 1 s or takes more than 512 MB fails; libFuzzer stops that
 # harness and the input is saved in its tests/fuzz/<name>/crashers/ folder,
 # where the test command's replay finds it (with -k libFuzzer keeps going in
@@ -59,7 +60,11 @@ run() {
   mkdir -p "$folder/crashers" "$build/corpus/$name" "$build/logs"
   local program
   program=$(find "$build" -type f -name "fuzz_$name" | head -n 1)
-  "$program" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -print_final_stats=1 "${keep_going[@]}" \
+  # A harness's own libFuzzer flags: tests/fuzz/<name>/options, one a line.
+  local options=()
+  [ -f "$folder/options" ] && mapfile -t options < <(grep -v -e '^#' -e '^$' "$folder/options")
+  "$program" "${options[@]}" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -print_final_stats=1 \
+    "${keep_going[@]}" \
     -artifact_prefix="$folder/crashers/" "$build/corpus/$name" "$folder/seeds" \
     > "$build/logs/$name.log" 2>&1 || true
   # Every input of the corpus once more, timed one by one, for the slowest;

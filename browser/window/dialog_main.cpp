@@ -9,6 +9,7 @@
 #include "browser/include_commands.h"
 #include "browser/settings_file.h"
 #include "browser/window/tool_images.h"
+#include "platform/diag/trace.h"
 #include "platform/files/files.h"
 #include "platform/sys/shell.h"
 #include "platform/sys/sound.h"
@@ -218,6 +219,7 @@ void TDialogMain::Navigate(const std::string& fileName) {
       try {
         View().LoadDocument(fileName);
       } catch (...) {
+        platform::diag::TraceCaught("page not loaded");
         ui::MessageBoxA(this, Ansi("Ошибка чтения файла \"") + fileName + "\".", Ansi("Обзор"),
                         ui::MB_OK | ui::MB_ICONEXCLAMATION);
       }

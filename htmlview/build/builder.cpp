@@ -34,6 +34,7 @@
 #include "htmlview/tree/table_cells.h"
 #include "htmlview/tree/text_section.h"
 #include "htmlview/util/char_buffers.h"
+#include "platform/diag/trace.h"
 #include "platform/files/files.h"
 #include "platform/text/case.h"
 #include "platform/text/codepage.h"
@@ -401,6 +402,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
       }
       Doc->NoLinkTabStops = links > 400;
     } catch (...) {
+      platform::diag::TraceCaught("link count of the page not taken");
     }
     const bool converted = P.ConvertedToShiftJis;
     P.ResetForParse();
@@ -592,6 +594,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
       ParseStyleSheet(*Doc->Styles, ch, source, base);
     } catch (const std::exception&) {
       // An unreadable sheet is ignored.
+      platform::diag::TraceCaught("style sheet ignored");
     }
   }
 

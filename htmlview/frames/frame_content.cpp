@@ -10,6 +10,7 @@
 #include "htmlview/parse/charsets.h"
 #include "htmlview/util/paths.h"
 #include "htmlview/viewer/file_names.h"
+#include "platform/diag/trace.h"
 #include "platform/files/files.h"
 #include "platform/text/case.h"
 #include "platform/text/numbers.h"
@@ -121,14 +122,14 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
 
 TSubFrameSet* TfvFrame::MakeDocumentSet(TFrameSourceKind kind, const std::string& text, const std::string& fileName) {
   TFrameViewer* viewer = Viewer();
-  auto* set = new TSubFrameSet(this, MasterSet);
+  FFrameSet = MakeSharedFrameSet<TSubFrameSet>(this, MasterSet);
+  TSubFrameSet* set = FFrameSet.get();
   set->FHostFrame = this;
   set->SetAlign(ui::TAlign::alClient);
   set->Hide();
   set->SetParent(this);
   set->SendToBack();
   set->Show();
-  FFrameSet = set;
   TMetaType meta = [viewer](void* sender, const std::string& httpEq, const std::string& n,
                             const std::string& content) {
     viewer->FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
@@ -193,11 +194,8 @@ void TfvFrame::OpenFrameContent(const EventRec* record) {
   } catch (const EParseRefused&) {
     throw;
   } catch (const std::exception&) {
-    if (madeSet && FFrameSet) {
-      TSubFrameSet* set = FFrameSet;
-      FFrameSet = nullptr;
-      viewer->DeleteDeferred(set);
-    }
+    platform::diag::TraceCaught("frame shows the error page");
+    if (madeSet) FFrameSet.reset();
     if (!FChildViewer) CreateViewer();
     const std::string page = ErrorPageText(rec.NewName);
     FChildViewer->ShowHtmlBuffer(page.data(), page.size(), "");
@@ -228,26 +226,29 @@ void TfvFrame::DropViewer() {
   THTMLViewer* v = FChildViewer;
   if (!v) return;
   FChildViewer = nullptr;
-  if (MasterSet) MasterSet->ForgetViewer(v);
   if (TFrameViewer* viewer = Viewer()) viewer->DeleteDeferred(v);
   else delete v;
 }
 
 void TfvFrame::DetachFrameSet() {
-  TSubFrameSet* set = FFrameSet;
-  if (!set) return;
-  set->CloseFrameContent();
-  set->UnregisterFrameNames();
-  if (MasterSet) set->ForEachFrame([this](TfvFrame* f) {
-      if (f->FChildViewer) MasterSet->ForgetViewer(f->FChildViewer);
-    });
-  set->Hide();
-  set->SetParent(nullptr);
-  FFrameSet = nullptr;
+  if (!FFrameSet) return;
+  const std::shared_ptr<TSubFrameSet> set = std::move(FFrameSet);
+  SetAsideFrameSet(*set);
 }
 
-void TfvFrame::AttachFrameSet(TSubFrameSet* set) {
-  FFrameSet = set;
+void TfvFrame::SetAsideFrameSet(TSubFrameSet& set) {
+  set.CloseFrameContent();
+  set.UnregisterFrameNames();
+  if (MasterSet) set.ForEachFrame([this](TfvFrame* f) {
+      if (f->FChildViewer) MasterSet->ForgetViewer(f->FChildViewer);
+    });
+  set.Hide();
+  set.SetParent(nullptr);
+}
+
+void TfvFrame::AttachFrameSet(std::shared_ptr<TSubFrameSet> shared) {
+  FFrameSet = std::move(shared);
+  TSubFrameSet* set = FFrameSet.get();
   set->SetAlign(ui::TAlign::alClient);
   set->SetParent(this);
   set->Show();
@@ -307,7 +308,7 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
     };
     if (!same && (!frame->FChildViewer || isSet)) {
       THTMLViewer* oldViewer = frame->FChildViewer;
-      TSubFrameSet* oldSet = frame->FFrameSet;
+      const std::shared_ptr<TSubFrameSet> oldSet = std::move(frame->FFrameSet);
       std::unique_ptr<TFormData> oldForm;
       TViewPosition oldPos = 0;
       if (oldViewer) {
@@ -315,10 +316,7 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
         oldPos = oldViewer->GetViewPosition();
         frame->FChildViewer = nullptr;
       }
-      if (oldSet) {
-        oldSet->UnregisterFrameNames();
-        frame->FFrameSet = nullptr;
-      }
+      if (oldSet) oldSet->UnregisterFrameNames();
       if (!isSet) {
         frame->CreateViewer();
         loadInto(frame->FChildViewer);
@@ -349,16 +347,9 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
         }
         if (!destination.empty()) frame->FChildViewer->JumpToAnchor(destination);
       }
-      if (oldViewer) {
-        master->ForgetViewer(oldViewer);
-        DeleteDeferred(oldViewer);
-      }
-      if (oldSet) {
-        oldSet->CloseFrameContent();
-        oldSet->Hide();
-        oldSet->SetParent(nullptr);
-        if (!frame->HistoryHolds(oldSet)) frame->FreeUnheldSets({oldSet});
-      }
+      if (oldViewer) DeleteDeferred(oldViewer);
+      // The old set lives on while the frame history holds it.
+      if (oldSet) frame->SetAsideFrameSet(*oldSet);
       frame->Invalidate();
     } else if (!same) {
       THTMLViewer* v = frame->FChildViewer;
@@ -442,11 +433,13 @@ void TfvFrame::ReopenFrameContent(TViewPosition position) {
       try {
         FChildViewer->OpenPictureFile(FSource);
       } catch (const std::exception&) {
+        platform::diag::TraceCaught("picture of the frame not shown");
       }
     } else if (!requests && IsTextName(FSource)) {
       try {
         FChildViewer->OpenTextFile(FSource);
       } catch (const std::exception&) {
+        platform::diag::TraceCaught("text file of the frame not shown");
       }
     } else {
       try {
@@ -463,6 +456,7 @@ void TfvFrame::ReopenFrameContent(TViewPosition position) {
       } catch (const EParseRefused&) {
         throw;
       } catch (const std::exception&) {
+        platform::diag::TraceCaught("frame shows the error page");
         ShowErrorPage();
       }
     }
@@ -532,7 +526,7 @@ void TSubFrameSet::RefreshTimerTick() {
 
 void TFrameSet::RefreshTimerTick() {
   StopRefreshTimer();
-  if (FFrameViewer && FFrameViewer->FCurFrameSet == this) FFrameViewer->LoadTopDocument(FRefreshURL);
+  if (FFrameViewer && FFrameViewer->FCurFrameSet.get() == this) FFrameViewer->LoadTopDocument(FRefreshURL);
 }
 
 void TfvFrame::MetaRefreshHandler(int delay, const std::string& url) {

@@ -60,12 +60,14 @@ void TFrameSet::DropForwardFrameHistory() {
   for (TfvFrame* f : frames) {
     if (f->FHistIndex <= 0) continue;
     const auto n = static_cast<std::ptrdiff_t>(f->FHistIndex);
-    std::vector<TSubFrameSet*> dropped(f->FHistSets.begin(), f->FHistSets.begin() + n);
+    // The dropped entries' sets go once the lists are whole again, unless
+    // the frame or a remaining entry still holds them.
+    const std::vector<std::shared_ptr<TSubFrameSet>> dropped(std::make_move_iterator(f->FHistSets.begin()),
+                                                             std::make_move_iterator(f->FHistSets.begin() + n));
     f->FHistNames.erase(f->FHistNames.begin(), f->FHistNames.begin() + n);
     f->FHistSets.erase(f->FHistSets.begin(), f->FHistSets.begin() + n);
     f->FHistPositions.erase(f->FHistPositions.begin(), f->FHistPositions.begin() + n);
     f->FHistIndex = 0;
-    f->FreeUnheldSets(std::move(dropped));
   }
 }
 
@@ -82,8 +84,8 @@ void TFrameViewer::StepFrameHistory(TfvFrame* frame, int index) {
     frame->DetachFrameSet();
   }
   const auto next = static_cast<std::size_t>(index);
-  if (TSubFrameSet* set = frame->FHistSets[next]) {
-    frame->AttachFrameSet(set);
+  if (std::shared_ptr<TSubFrameSet> set = frame->FHistSets[next]) {
+    frame->AttachFrameSet(std::move(set));
     if (frame->FChildViewer) frame->DropViewer();
   } else {
     if (!frame->FChildViewer) frame->CreateViewer();
@@ -151,20 +153,15 @@ bool TFrameViewer::BackButtonEnabled() const {
 
 // --- top history ------------------------------------------------------------------------------
 
-void TFrameViewer::FreeSetIfUnused(TFrameSet* set) {
-  if (!set || set == FCurFrameSet) return;
-  if (std::find(FHistorySets.begin(), FHistorySets.end(), set) != FHistorySets.end()) return;
-  DeleteDeferred(set);
-}
-
 void TFrameViewer::RemoveTopEntry(int index) {
   const auto i = static_cast<std::ptrdiff_t>(index);
-  TFrameSet* set = FHistorySets[static_cast<std::size_t>(index)];
+  // The entry's set goes once the lists are whole again, unless the page or
+  // another entry still holds it.
+  const std::shared_ptr<TFrameSet> set = std::move(FHistorySets[static_cast<std::size_t>(index)]);
   FHistory.erase(FHistory.begin() + i);
   FHistorySets.erase(FHistorySets.begin() + i);
   FTitleHistory.erase(FTitleHistory.begin() + i);
   FPosHistory.erase(FPosHistory.begin() + i);
-  FreeSetIfUnused(set);
 }
 
 void TFrameViewer::TopHistoryCommonSteps() {
@@ -181,22 +178,17 @@ void TFrameViewer::TopHistoryCommonSteps() {
   HistoryChanged();
 }
 
-void TFrameViewer::AddTopHistory(TFrameSet* oldSet, TViewPosition oldPos) {
-  if (FHistoryMaxCount <= 0 || FCurFrameSet->FCurrentFile.empty()) {
-    if (std::find(FHistorySets.begin(), FHistorySets.end(), oldSet) == FHistorySets.end()) DeleteDeferred(oldSet);
-    return;
-  }
-  if (FHistory.empty()) {
-    DeleteDeferred(oldSet);
-  } else {
+// The old set stays while an entry holds it; unrecorded, it goes with this
+// call's share.
+void TFrameViewer::AddTopHistory(std::shared_ptr<TFrameSet> oldSet, TViewPosition oldPos) {
+  if (FHistoryMaxCount <= 0 || FCurFrameSet->FCurrentFile.empty()) return;
+  if (!FHistory.empty()) {
     const auto i = static_cast<std::size_t>(FHistoryIndex);
-    TFrameSet* replaced = FHistorySets[i];
     FHistory[i] = oldSet->FCurrentFile;
-    FHistorySets[i] = oldSet;
     FTitleHistory[i] = oldSet->FTitle;
     FPosHistory[i] = oldPos;
     oldSet->DropForwardFrameHistory();
-    if (replaced != oldSet) FreeSetIfUnused(replaced);
+    FHistorySets[i] = std::move(oldSet);
   }
   TopHistoryCommonSteps();
 }
@@ -205,12 +197,10 @@ void TFrameViewer::UpdateTopHistory(TViewPosition oldPos) {
   if (FHistoryMaxCount <= 0 || FCurFrameSet->FCurrentFile.empty()) return;
   if (!FHistory.empty()) {
     const auto i = static_cast<std::size_t>(FHistoryIndex);
-    TFrameSet* replaced = FHistorySets[i];
     FHistory[i] = FCurFrameSet->FCurrentFile;
     FHistorySets[i] = FCurFrameSet;
     FTitleHistory[i] = FCurFrameSet->FTitle;
     FPosHistory[i] = oldPos;
-    if (replaced != FCurFrameSet) FreeSetIfUnused(replaced);
   }
   TopHistoryCommonSteps();
 }
@@ -220,12 +210,10 @@ void TFrameViewer::AddTopHistoryEntry(const std::string& oldName, const std::str
   if (FHistoryMaxCount <= 0 || oldName.empty()) return;
   if (!FHistory.empty()) {
     const auto i = static_cast<std::size_t>(FHistoryIndex);
-    TFrameSet* replaced = FHistorySets[i];
     FHistory[i] = oldName;
     FHistorySets[i] = FCurFrameSet;
     FTitleHistory[i] = oldTitle;
     FPosHistory[i] = oldPos;
-    if (replaced != FCurFrameSet) FreeSetIfUnused(replaced);
   }
   TopHistoryCommonSteps();
 }
@@ -238,9 +226,9 @@ void TFrameViewer::SetTopHistoryIndex(int index) {
     FPosHistory[cur] = FCurFrameSet->FViewers.empty() ? 0 : FCurFrameSet->FViewers.front()->GetViewPosition();
   }
   const auto next = static_cast<std::size_t>(index);
-  TFrameSet* set = FHistorySets[next];
+  const std::shared_ptr<TFrameSet> set = FHistorySets[next];
   if (set != FCurFrameSet) {
-    TFrameSet* oldSet = FCurFrameSet;
+    const std::shared_ptr<TFrameSet> oldSet = FCurFrameSet;
     FCurFrameSet = set;
     set->FLastWidth = 0;
     set->Hide();
@@ -266,16 +254,11 @@ void TFrameViewer::SetTopHistoryIndex(int index) {
 
 void TFrameViewer::EraseAllHistory() {
   const bool had = !FHistory.empty();
-  std::vector<TFrameSet*> sets = FHistorySets;
   FHistory.clear();
-  FHistorySets.clear();
+  FHistorySets.clear();  // their sets go, all but the current one
   FTitleHistory.clear();
   FPosHistory.clear();
   FHistoryIndex = 0;
-  std::sort(sets.begin(), sets.end());
-  sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-  for (TFrameSet* s : sets)
-    if (s != FCurFrameSet) DeleteDeferred(s);
   for (TfvFrame* f : std::vector<TfvFrame*>(FCurFrameSet->FFrames)) f->ClearHistory();
   FCurFrameSet->CollectFrames();
   if (had) HistoryChanged();

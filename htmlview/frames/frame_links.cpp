@@ -56,7 +56,7 @@ void TFrameViewer::ChildHotSpotClick(THTMLViewer* viewer, const std::string& SRC
   } else if (TfvFrame* named = FCurFrameSet->FindFrameName(ClickTarget)) {
     receiver = named;
   } else if (text::AsciiSameText(ClickTarget, "_top")) {
-    receiver = FCurFrameSet;
+    receiver = FCurFrameSet.get();
   } else if (text::AsciiSameText(ClickTarget, "_parent")) {
     for (TFrameBase* up = own ? own->ParentBase() : nullptr; up; up = up->ParentBase()) {
       if (dynamic_cast<TfvFrame*>(up) || dynamic_cast<TFrameSet*>(up)) {
@@ -79,7 +79,7 @@ void TFrameViewer::ChildHotSpotClick(THTMLViewer* viewer, const std::string& SRC
     throw EfvLoadError("Can't locate file: " + ShownFileName(S, SRC.substr(0, SRC.find_first_of("#?"))));
   if (dynamic_cast<TfvFrame*>(receiver) && FCurFrameSet->FViewers.size() == 1 && !S.empty() &&
       !text::AnsiSameText(S, FCurFrameSet->FCurrentFile))
-    receiver = FCurFrameSet;
+    receiver = FCurFrameSet.get();
   if (auto* frame = dynamic_cast<TfvFrame*>(receiver)) LoadFrameSource(frame, S, dest, false, true);
   else LoadTopDocument(S + dest);
   if (!query.empty()) AddVisitedTop(S + query + dest);
@@ -126,7 +126,7 @@ bool TFrameViewer::RequestDocument(const std::string& name, EventRec& record) {
   record.AString.clear();
   if (OnStringsRequest) {
     const std::vector<std::string>* strings = nullptr;
-    OnStringsRequest(FCurFrameSet, name, strings);
+    OnStringsRequest(FCurFrameSet.get(), name, strings);
     if (!strings) return false;
     record.LStyle = 1;
     for (const std::string& line : *strings) record.AString += line + "\r\n";
@@ -134,7 +134,7 @@ bool TFrameViewer::RequestDocument(const std::string& name, EventRec& record) {
   }
   if (OnStreamRequest) {
     const std::string* stream = nullptr;
-    OnStreamRequest(FCurFrameSet, name, stream);
+    OnStreamRequest(FCurFrameSet.get(), name, stream);
     if (!stream) return false;
     record.LStyle = 1;
     record.AString = *stream;
@@ -143,7 +143,7 @@ bool TFrameViewer::RequestDocument(const std::string& name, EventRec& record) {
   if (OnBufferRequest) {
     const char* buffer = nullptr;
     std::int64_t size = 0;
-    OnBufferRequest(FCurFrameSet, name, buffer, size);
+    OnBufferRequest(FCurFrameSet.get(), name, buffer, size);
     if (!buffer || size < 1) return false;
     record.LStyle = 1;
     record.AString.assign(buffer, static_cast<std::size_t>(size));
@@ -151,7 +151,7 @@ bool TFrameViewer::RequestDocument(const std::string& name, EventRec& record) {
   }
   if (OnFileRequest) {
     std::string newName;
-    OnFileRequest(FCurFrameSet, name, newName);
+    OnFileRequest(FCurFrameSet.get(), name, newName);
     if (newName.empty()) return false;
     record.LStyle = 0;
     record.NewName = newName;

@@ -92,66 +92,32 @@ TfvFrame::TfvFrame(TSubFrameSet* owner, const std::string& baseFolder, TFrameSet
 TfvFrame::~TfvFrame() {
   BeginDestroy();
   CutOff();
+  // Cut off, the frame's sets go at once with it.
   ClearHistory();
-  if (FChildViewer) {
-    THTMLViewer* v = FChildViewer;
-    FChildViewer = nullptr;
-    delete v;
-  }
-  if (FFrameSet) {
-    TSubFrameSet* s = FFrameSet;
-    FFrameSet = nullptr;
-    delete s;
-  }
+  FFrameSet.reset();
+  THTMLViewer* v = FChildViewer;
+  FChildViewer = nullptr;
+  delete v;
 }
 
 void TfvFrame::CutOff() {
   StopRefreshTimer();
   if (FFrameSet) FFrameSet->CutOff();
-  for (TSubFrameSet* s : FHistSets)
+  for (const auto& s : FHistSets)
     if (s && s != FFrameSet) s->CutOff();
   if (TFrameSet* master = MasterSet) {
     master->RemoveFrameName(this);
-    if (FChildViewer) master->ForgetViewer(FChildViewer);
     std::erase(master->FFrames, this);
-    if (master->FFrameViewer && FChildViewer) master->FFrameViewer->ForgetProcessing(FChildViewer);
-  }
-  if (FChildViewer) {
-    FChildViewer->OnProcessing = nullptr;
-    FChildViewer->OnHotSpotClick = nullptr;
-    FChildViewer->OnHotSpotCovered = nullptr;
-    FChildViewer->OnMetaRefresh = nullptr;
-    FChildViewer->OnEnter = nullptr;
-    FChildViewer->OnSoundRequest = nullptr;
-    FChildViewer->HostFrame = nullptr;
+    if (FChildViewer) master->FFrameViewer->DetachChildViewer(FChildViewer);
   }
   MasterSet = nullptr;
 }
 
 void TfvFrame::ClearHistory() {
-  std::vector<TSubFrameSet*> sets;
-  for (TSubFrameSet* s : FHistSets)
-    if (s && s != FFrameSet && std::find(sets.begin(), sets.end(), s) == sets.end()) sets.push_back(s);
   FHistNames.clear();
   FHistSets.clear();
   FHistPositions.clear();
   FHistIndex = 0;
-  for (TSubFrameSet* s : sets) delete s;
-}
-
-bool TfvFrame::HistoryHolds(const TSubFrameSet* set) const {
-  return std::find(FHistSets.begin(), FHistSets.end(), set) != FHistSets.end();
-}
-
-void TfvFrame::FreeUnheldSets(std::vector<TSubFrameSet*> sets) {
-  std::sort(sets.begin(), sets.end());
-  sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-  for (TSubFrameSet* s : sets) {
-    if (!s || s == FFrameSet || HistoryHolds(s)) continue;
-    s->CutOff();
-    if (MasterSet && MasterSet->FFrameViewer) MasterSet->FFrameViewer->DeleteDeferred(s);
-    else delete s;
-  }
 }
 
 void TfvFrame::CollectFrames() {
@@ -221,6 +187,12 @@ void TfvFrame::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 
 // --- TSubFrameSet -----------------------------------------------------------------
 
+void TFrameSetRelease::operator()(TSubFrameSet* set) const {
+  TFrameViewer* viewer = set->Viewer();
+  if (viewer && !viewer->Destroying()) viewer->DeleteDeferred(set);
+  else delete set;
+}
+
 int TSubFrameSet::LiveSets = 0;
 
 TSubFrameSet::TSubFrameSet(TFrameBase* owner, TFrameSet* master) : TFrameBase(master) {
@@ -250,6 +222,7 @@ void TSubFrameSet::CutOff() {
   StopRefreshTimer();
   for (TFrameBase* child : FList) child->CutOff();
   MasterSet = nullptr;
+  FHostFrame = nullptr;
 }
 
 void TSubFrameSet::EndDrag() {

@@ -8,6 +8,7 @@
 #include "htmlview/images/image_cache.h"
 #include "htmlview/viewer/file_names.h"
 #include "pictures/display_palette.h"
+#include "platform/diag/trace.h"
 #include "platform/files/files.h"
 #include "platform/text/case.h"
 #include "platform/ui/application.h"
@@ -65,6 +66,7 @@ void TFVBase::SetFocus() {
       v->SetFocus();
       return;
     } catch (const std::exception&) {
+      platform::diag::TraceCaught("focus not given to the frame's viewer");
     }
   }
   TFrameViewerBase::SetFocus();
@@ -77,7 +79,7 @@ TFrameViewer::TFrameViewer(ui::TComponent* AOwner) : TFVBase(AOwner) {
   SetTabStop(false);
   SetCursor(FCursor);
   FImageCache = std::make_shared<TStringBitmapList>();
-  FCurFrameSet = new TFrameSet(this);
+  FCurFrameSet = MakeSharedFrameSet<TFrameSet>(this);
   if (!(FOptions & fvNoBorder)) {
     FCurFrameSet->SetBevelOuter(ui::TBevelCut::bvLowered);
     FCurFrameSet->SetBevelWidth(2);
@@ -89,34 +91,35 @@ TFrameViewer::TFrameViewer(ui::TComponent* AOwner) : TFVBase(AOwner) {
 
 TFrameViewer::~TFrameViewer() {
   BeginDestroy();
-  std::vector<TFrameSet*> sets = FHistorySets;
-  sets.push_back(FCurFrameSet);
-  std::sort(sets.begin(), sets.end());
-  sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+  FProcessList.clear();
+  // Going away, the frame viewer frees its sets at once (TFrameSetRelease).
   FHistorySets.clear();
   FHistory.clear();
-  FCurFrameSet = nullptr;
-  FProcessList.clear();
-  for (TFrameSet* s : sets) delete s;
+  FCurFrameSet.reset();
   // Deferred deletions keep the picture cache alive through their own share.
 }
 
 void TFrameViewer::DeleteDeferred(ui::TWinControl* control) {
   if (!control) return;
   if (auto* base = dynamic_cast<TFrameBase*>(control)) base->CutOff();
-  if (auto* v = dynamic_cast<THTMLViewer*>(control)) {
-    ForgetProcessing(v);
-    v->OnProcessing = nullptr;
-    v->OnHotSpotClick = nullptr;
-    v->OnHotSpotCovered = nullptr;
-    v->OnMetaRefresh = nullptr;
-    v->OnEnter = nullptr;
-    v->OnSoundRequest = nullptr;
-    v->HostFrame = nullptr;
-  }
+  if (auto* v = dynamic_cast<THTMLViewer*>(control)) DetachChildViewer(v);
   control->Hide();
   control->SetParent(nullptr);
   ui::Application().DeleteLater([control, cache = FImageCache] { delete control; });
+}
+
+void TFrameViewer::DetachChildViewer(THTMLViewer* v) {
+  if (auto* frame = static_cast<TfvFrame*>(v->HostFrame); frame && frame->MasterSet)
+    frame->MasterSet->ForgetViewer(v);
+  ForgetProcessing(v);
+  std::erase_if(FEdgeList, [v](const auto& edge) { return edge.second == v; });
+  v->OnProcessing = nullptr;
+  v->OnHotSpotClick = nullptr;
+  v->OnHotSpotCovered = nullptr;
+  v->OnMetaRefresh = nullptr;
+  v->OnEnter = nullptr;
+  v->OnSoundRequest = nullptr;
+  v->HostFrame = nullptr;
 }
 
 // --- frame-set callbacks ---------------------------------------------------------------
@@ -267,7 +270,7 @@ class TProcessingScope {
   bool previous_;
 };
 
-TViewPosition OnlyViewerPosition(TFrameSet* set) {
+TViewPosition OnlyViewerPosition(const TFrameSet* set) {
   return set->FViewers.size() == 1 ? set->FViewers.front()->GetViewPosition() : 0;
 }
 
@@ -281,8 +284,8 @@ void TFrameViewer::LoadTopDocument(const std::string& name) {
   UpdateBusy();
   StopSound();
   if (!SameFileName(fileName, FCurFrameSet->FCurrentFile)) {
-    TFrameSet* oldSet = FCurFrameSet;
-    auto* newSet = new TFrameSet(this);
+    std::shared_ptr<TFrameSet> oldSet = FCurFrameSet;
+    auto newSet = MakeSharedFrameSet<TFrameSet>(this);
     newSet->SetAlign(ui::TAlign::alClient);
     newSet->Hide();
     newSet->SetParent(this);
@@ -292,11 +295,11 @@ void TFrameViewer::LoadTopDocument(const std::string& name) {
     try {
       newSet->OpenSetDocument(fileName, dest);
     } catch (...) {
+      // The new set goes with its last holder.
       FCurFrameSet = oldSet;
-      DeleteDeferred(newSet);
       throw;
     }
-    const TViewPosition oldPos = OnlyViewerPosition(oldSet);
+    const TViewPosition oldPos = OnlyViewerPosition(oldSet.get());
     oldSet->CloseFrameContent();
     newSet->Show();
     if (Showing()) {
@@ -308,9 +311,9 @@ void TFrameViewer::LoadTopDocument(const std::string& name) {
     Invalidate();
     oldSet->Hide();
     oldSet->SetParent(nullptr);
-    AddTopHistory(oldSet, oldPos);
+    AddTopHistory(std::move(oldSet), oldPos);
   } else {
-    const TViewPosition oldPos = OnlyViewerPosition(FCurFrameSet);
+    const TViewPosition oldPos = OnlyViewerPosition(FCurFrameSet.get());
     {
       TRedrawOff redraw(this);
       FCurFrameSet->OpenSetDocument(fileName, dest);

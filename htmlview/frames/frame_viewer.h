@@ -6,6 +6,10 @@
 // viewer, the settings it hands to the child viewers, the busy state, the
 // top and frame histories and the visited list.
 //
+// Ownership: top sets and the sets of frames whose document is a frame-set
+// document are shared (see TFrameSetRelease); sets inside one document
+// belong to the set that holds them (FList), viewers to their frames.
+//
 // frame_viewer.cpp: the control, settings, busy state and top-level loads.
 // frame_sets.cpp: frame sets and frames, sizes, arrangement, border
 // dragging and frame names. frame_content.cpp: loading documents into
@@ -21,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "htmlview/frames/frame_sizes.h"
@@ -92,6 +97,23 @@ std::string ReadFileToString(const std::string& fileName);
 
 class TSubFrameSet;
 
+// Top sets and the document sets of frames are shared: the frame viewer
+// holds its current top set and one per top history entry, a frame its
+// document set and one per frame history entry, and several entries may
+// hold one set. The last holder to let go frees the set: after the running
+// handler has returned while the frame viewer lives (a set may be let go
+// from inside one of its own handlers, a click in one of its viewers or its
+// refresh tick), at once when the set was cut off already or the frame
+// viewer itself is going away.
+struct TFrameSetRelease {
+  void operator()(TSubFrameSet* set) const;
+};
+
+template <typename Set, typename... Args>
+std::shared_ptr<Set> MakeSharedFrameSet(Args&&... args) {
+  return std::shared_ptr<Set>(new Set(std::forward<Args>(args)...), TFrameSetRelease{});
+}
+
 class TFrameBase : public platform::ui::TCustomPanel {
  public:
   TFrameBase(TFrameSet* master);
@@ -130,16 +152,16 @@ class TfvFrame : public TFrameBase {
   bool FNoScroll = false;
   bool FNoResize = false;
   int FMarginWidth = 10, FMarginHeight = 5;
-  THTMLViewer* FChildViewer = nullptr;  // owned
-  TSubFrameSet* FFrameSet = nullptr;    // owned
+  THTMLViewer* FChildViewer = nullptr;    // owned
+  std::shared_ptr<TSubFrameSet> FFrameSet;  // shared with the frame history
   TViewPosition FSavedPosition = 0;
   std::unique_ptr<TFormData> FSavedFormData;
   platform::ui::TTimer* FRefreshTimer = nullptr;  // owned
   std::string FRefreshURL;
-  // Frame history: names with the nested set shown then (none, or a set
-  // this frame owns), positions, current index (0 the newest).
+  // Frame history: names with the nested set shown then (none, or one of
+  // this frame's document sets), positions, current index (0 the newest).
   std::vector<std::string> FHistNames;
-  std::vector<TSubFrameSet*> FHistSets;
+  std::vector<std::shared_ptr<TSubFrameSet>> FHistSets;
   std::vector<std::unique_ptr<fv::PositionObj>> FHistPositions;
   int FHistIndex = 0;
   // Without a source the frame's mouse events go to the frame viewer's.
@@ -166,19 +188,21 @@ class TfvFrame : public TFrameBase {
   void CreateViewer();
   // Takes the viewer away (it is freed after the running handler).
   void DropViewer();
-  // Takes a nested set off the frame; it stays alive for the history.
+  // Takes the nested set off the frame (it lives on while the frame
+  // history holds it).
   void DetachFrameSet();
-  void AttachFrameSet(TSubFrameSet* set);
+  // A set taken off this frame leaves the page: its content is closed, its
+  // frame names and child viewers leave the page's lists, and it is hidden
+  // and released from the frame.
+  void SetAsideFrameSet(TSubFrameSet& set);
+  void AttachFrameSet(std::shared_ptr<TSubFrameSet> set);
   void ShowErrorPage();
   void MetaRefreshHandler(int delay, const std::string& url);
   void RefreshTimerTick();
   void StopRefreshTimer();
-  // A nested set made for this frame's document, parsed from the source.
+  // A nested set made for this frame's document, parsed from the source;
+  // the frame holds it as FFrameSet.
   TSubFrameSet* MakeDocumentSet(TFrameSourceKind kind, const std::string& text, const std::string& fileName);
-  // Whether the history holds the set (kept alive for it).
-  bool HistoryHolds(const TSubFrameSet* set) const;
-  // Frees the history's sets that nothing holds any more.
-  void FreeUnheldSets(std::vector<TSubFrameSet*> sets);
   void ClearHistory();
 };
 
@@ -200,7 +224,8 @@ class TSubFrameSet : public TFrameBase {
   platform::ui::TTimer* FRefreshTimer = nullptr;  // owned
   std::string FRefreshURL;
   platform::gfx::Rect FDragRect;
-  // The frame that holds this set as its document's set, or none.
+  // The frame that holds this set as its document's set, or none (none
+  // once cut off).
   TfvFrame* FHostFrame = nullptr;
   // Sets alive in the process (frees are checked against it).
   static int LiveSets;
@@ -245,6 +270,7 @@ class TSubFrameSet : public TFrameBase {
 
 class TFrameSet : public TSubFrameSet {
  public:
+  // Made through MakeSharedFrameSet.
   explicit TFrameSet(TFrameViewer* viewer);
   ~TFrameSet() override;
 
@@ -431,16 +457,17 @@ class TFrameViewer : public TFVBase {
   TFileRequestEvent OnFileRequest;
 
   // --- state read by the frames and the tests ---------------------------------------------
-  TFrameSet* FCurFrameSet = nullptr;
+  std::shared_ptr<TFrameSet> FCurFrameSet;
   std::shared_ptr<TStringBitmapList> FImageCache;
   bool FProcessing = false;
   bool FChildBusy = false;
   std::vector<THTMLViewer*> FProcessList;
   std::string ClickURL, ClickTarget;
   std::vector<std::string> FVisited;
-  // Top history: file names with the sets, titles and positions.
+  // Top history: file names with the sets (one set may stand in several
+  // entries), titles and positions.
   std::vector<std::string> FHistory;
-  std::vector<TFrameSet*> FHistorySets;
+  std::vector<std::shared_ptr<TFrameSet>> FHistorySets;
   std::vector<std::string> FTitleHistory;
   std::vector<TViewPosition> FPosHistory;
   int FHistoryIndex = 0;
@@ -465,6 +492,10 @@ class TFrameViewer : public TFVBase {
   void ForwardDragEvents(platform::ui::TWinControl* control);
   // Frees a viewer, frame or set once the running handler has returned.
   void DeleteDeferred(platform::ui::TWinControl* control);
+  // A child viewer leaves the frame viewer for good: it leaves the page's
+  // viewer list, the busy list and the edge list, and its events reach
+  // neither the frame viewer nor its frame any more.
+  void DetachChildViewer(THTMLViewer* viewer);
   // A load of this control runs until the matching EndProcessing (they
   // nest); OnProcessing reports each change of the busy state once.
   bool BeginProcessing();
@@ -477,11 +508,10 @@ class TFrameViewer : public TFVBase {
   void AddFrameHistory(TfvFrame* frame, const std::string& name, TViewPosition newPos,
                        std::unique_ptr<TFormData> formData, TViewPosition oldPos);
   void StepFrameHistory(TfvFrame* frame, int index);
-  void AddTopHistory(TFrameSet* oldSet, TViewPosition oldPos);
+  void AddTopHistory(std::shared_ptr<TFrameSet> oldSet, TViewPosition oldPos);
   void UpdateTopHistory(TViewPosition oldPos);
   void AddTopHistoryEntry(const std::string& oldName, const std::string& oldTitle, TViewPosition oldPos);
   void SetTopHistoryIndex(int index);
-  void FreeSetIfUnused(TFrameSet* set);
   void AddVisitedTop(const std::string& address);
   void MarkVisitedInFrames();
   void HistoryChanged();

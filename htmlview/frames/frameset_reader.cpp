@@ -3,6 +3,7 @@
 #include "htmlview/frames/frameset_reader.h"
 
 #include "platform/files/files.h"
+#include "platform/diag/trace.h"
 #include "platform/text/codepage.h"
 
 namespace {
@@ -132,6 +133,7 @@ bool IsFrameSetDocument(TFrameSourceKind kind, const std::string& fileName, cons
       p.NextSymbol();
     }
   } catch (...) {
+    platform::diag::TraceCaught("taken as no frame set");
   }
   return false;
 }
@@ -198,6 +200,7 @@ void ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSo
     throw;
   } catch (const std::exception&) {
     // The frames built so far stay; sets left open get no FrameSetDone.
+    platform::diag::TraceCaught("frame set cut short");
   }
 }
 

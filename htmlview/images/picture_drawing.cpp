@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pictures/display_palette.h"
+#include "platform/diag/trace.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/colors.h"
 
@@ -41,6 +42,7 @@ void DrawDibImage(Canvas& canvas, int x, int y, const Bitmap& bitmap, int height
     canvas.StretchBlt(x, y, width, height, bitmap, 0, 0, bitmap.Width(), bitmap.Height(), RasterOp::SrcCopy);
   } catch (const std::exception&) {
     // Drawing failures draw less and report nothing.
+    platform::diag::TraceCaught("picture not drawn");
   }
   canvas.SelectPalette(previous, false);
 }
@@ -85,6 +87,7 @@ void DrawMaskedImage(Canvas& canvas, int x, int y, int partHeight, int sourceY, 
     canvas.SelectClipRegion(previous ? &*previous : nullptr);
   } catch (const std::exception&) {
     // Failures draw nothing more.
+    platform::diag::TraceCaught("picture not drawn through its mask");
   }
 }
 
@@ -115,6 +118,7 @@ void DrawTransparentStretch(Canvas& canvas, const Bitmap& picture, const Bitmap&
     canvas.SetBkColor(savedBk);
   } catch (const std::exception&) {
     // Drawing failures draw less and report nothing.
+    platform::diag::TraceCaught("transparent picture not drawn");
   }
 }
 

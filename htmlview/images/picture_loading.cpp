@@ -9,6 +9,7 @@
 #include "pictures/color_reduction.h"
 #include "pictures/display_palette.h"
 #include "pictures/png_reader.h"
+#include "platform/diag/trace.h"
 #include "platform/files/files.h"
 
 namespace gfx = platform::gfx;
@@ -27,6 +28,7 @@ std::unique_ptr<gfx::Bitmap> MakeMask(const gfx::Bitmap& bitmap, bool useGivenCo
     const gfx::Color transparent = useGivenColor ? color : bitmap.Pixel(0, bitmap.Height() - 1);
     return std::make_unique<gfx::Bitmap>(bitmap.MakeMask(transparent));
   } catch (const std::exception&) {
+    platform::diag::TraceCaught("picture mask not made");
     return nullptr;
   }
 }
@@ -92,11 +94,15 @@ std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> dat
       bitmap = std::make_unique<gfx::Bitmap>();
       if (!bitmap->LoadFromBmp(data.data(), data.size())) bitmap.reset();
     }
-    if (!bitmap) return nullptr;
+    if (!bitmap) {
+      platform::diag::Trace(kind == 5 ? "JPEG picture not decoded" : "BMP picture not read");
+      return nullptr;
+    }
     if (transpKind == 1) mask = MakeMask(*bitmap, false);
     if (transpKind == 3 && mask) bitmap = BlackUnderMask(*bitmap, *mask);
     return ToDisplayFormat(std::move(bitmap));
   } catch (const std::exception&) {
+    platform::diag::TraceCaught("picture not decoded");
     mask.reset();
     return nullptr;
   }

@@ -12,6 +12,7 @@
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/table_cells.h"
 #include "htmlview/util/attributes.h"
+#include "platform/diag/trace.h"
 #include "platform/gfx/canvas.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/application.h"
@@ -291,6 +292,7 @@ void TImageFormControlObj::ImageButtonClick() {
       Control->SetFocus();
     } catch (...) {
       // A control that cannot take the focus still submits.
+      platform::diag::TraceCaught("focus not given to the image button");
     }
   }
   ControlClick();

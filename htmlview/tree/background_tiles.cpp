@@ -5,6 +5,7 @@
 #include <new>
 
 #include "htmlview/images/picture_drawing.h"
+#include "platform/diag/trace.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 
@@ -49,8 +50,10 @@ bool TBackgroundTiles::PaintBand(Canvas& canvas, const Bitmap& source, const Bit
       mask = stretchedMask_.get();
     }
   } catch (const std::bad_alloc&) {
+    platform::diag::TraceCaught("background picture not stretched");
     return false;
   } catch (const platform::gfx::GraphicError&) {
+    platform::diag::TraceCaught("background picture not stretched");
     return false;
   }
   const int pw = picture->Width(), ph = picture->Height();
@@ -117,8 +120,10 @@ bool TBackgroundTiles::PaintBand(Canvas& canvas, const Bitmap& source, const Bit
       boxWidth_ = boxW;
       boxHeight_ = boxH;
     } catch (const std::bad_alloc&) {
+      platform::diag::TraceCaught("background band not tiled");
       return false;
     } catch (const platform::gfx::GraphicError&) {
+      platform::diag::TraceCaught("background band not tiled");
       return false;
     }
   }

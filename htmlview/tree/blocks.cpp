@@ -12,6 +12,7 @@
 #include "htmlview/tree/image_object.h"
 #include "htmlview/util/attributes.h"
 #include "htmlview/util/url_target.h"
+#include "platform/diag/trace.h"
 #include "platform/gfx/canvas.h"
 #include "platform/text/rounding.h"
 
@@ -43,7 +44,11 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   Content->OwnerTag = props.TagName;
   Content->OwnerBlock = this;
 
-  props.BoxValuesOf(BoxProps);
+  {
+    TBoxProps values;
+    props.BoxValuesOf(values);
+    ReplaceBoxProps(values);
+  }
   int code = 0;
   if (props.ClearOf(code)) ClearKind = static_cast<unsigned char>(code);
   if (props.FloatOf(code)) FloatKind = static_cast<unsigned char>(code);
@@ -86,9 +91,19 @@ TBlock::~TBlock() {
   Content.reset();
 }
 
+void TBlock::SetBoxProp(int index, TPropValue value) {
+  TBoxProps values = *BoxProps;
+  values[index] = std::move(value);
+  ReplaceBoxProps(values);
+}
+
+void TBlock::ReplaceBoxProps(const TBoxProps& values) {
+  BoxProps = Document ? Document->ShareBoxProps(values) : std::make_shared<const TBoxProps>(values);
+}
+
 void TBlock::CollapseMargins() {
   bool topIsPara = false;
-  VMarginsOf(BoxProps, 400, EmSize, ExSize, Box, topIsPara, BottomIsParaSpace);
+  VMarginsOf(*BoxProps, 400, EmSize, ExSize, Box, topIsPara, BottomIsParaSpace);
   if (Positioning == kPosAbsolute) {
     if (topIsPara) Box[MarginTop] = 0;
     return;
@@ -213,7 +228,7 @@ void TBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
   ContentWidthRange(canvas, minW, maxW);
   TBoxArray b = Box;
   int autoCount = 0;
-  BorderBoxOf(BoxProps, 0, 400, EmSize, ExSize, autoCount, b);
+  BorderBoxOf(*BoxProps, 0, 400, EmSize, ExSize, autoCount, b);
   const int h = AutoAsZero(b[MarginLeft]) + b[PaddingLeft] + b[BorderLeftWidth] + AutoAsZero(b[MarginRight]) +
                 b[PaddingRight] + b[BorderRightWidth];
   const int width = AutoAsZero(b[Width]);
@@ -252,7 +267,7 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
 
   // 2. The box values for this width.
   int autoCount = 0;
-  BorderBoxOf(BoxProps, availWidth, availHeight, EmSize, ExSize, autoCount, Box);
+  BorderBoxOf(*BoxProps, availWidth, availHeight, EmSize, ExSize, autoCount, Box);
   TopOffset = Box[Top];
   LeftOffset = Box[Left];
   if (TopOffset == AutoMarker) TopOffset = 0;
@@ -264,7 +279,7 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
 
   // 3. Width.
   ContentWidth = ResolveContentWidth(canvas, availWidth, availHeight, autoCount);
-  if (ValueHasPercent(BoxProps[Width])) ContentWidth = std::min(ContentWidth, availWidth - HorizontalFrame());
+  if (ValueHasPercent((*BoxProps)[Width])) ContentWidth = std::min(ContentWidth, availWidth - HorizontalFrame());
   const int ml = Box[MarginLeft], mr = Box[MarginRight], mt = Box[MarginTop], mb = Box[MarginBottom];
 
   // 4. The content uses the manager of the cell the block stands in.
@@ -420,6 +435,7 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
       PaintBorders(canvas, borderBox, paddingBox);
     } catch (...) {
       // The content is painted even when the background or border fails.
+      platform::diag::TraceCaught("block background or border not painted");
     }
   }
 
@@ -564,7 +580,7 @@ int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int
   BoxTop = y;
   FirstPos = curPos;
   int autoCount = 0;
-  BorderBoxOf(BoxProps, availWidth, availHeight, EmSize, ExSize, autoCount, Box);
+  BorderBoxOf(*BoxProps, availWidth, availHeight, EmSize, ExSize, autoCount, Box);
   for (int i : {MarginLeft, MarginRight})
     if (Box[i] == AutoMarker) Box[i] = 0;
   if (Box[Width] == AutoMarker) Box[Width] = 0;

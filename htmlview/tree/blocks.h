@@ -46,7 +46,9 @@ class TBlock : public TSectionBase {
   unsigned char Visibility = 2;  // 1 hidden, 2 visible
   bool BottomIsParaSpace = false;
   bool DisplayNone = false;
-  TBoxProps BoxProps;
+  // The element's values of the box properties, shared with every block of
+  // the page that has the same values; SetBoxProp changes this block's.
+  std::shared_ptr<const TBoxProps> BoxProps;
   TCellBasic* ParentCell;  // not owned
   std::string TagClass;
   int ContentWidth = 0;
@@ -65,6 +67,8 @@ class TBlock : public TSectionBase {
   std::vector<TSectionBase*> ZOrder;  // not owned
 
   void CollapseMargins();
+  void SetBoxProp(int index, TPropValue value);
+  void ReplaceBoxProps(const TBoxProps& values);
 
   // --- section operations ---------------------------------------------------
   int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,

@@ -11,6 +11,7 @@
 #include "htmlview/tree/panel_object.h"
 #include "pictures/animated_gif.h"
 #include "pictures/display_palette.h"
+#include "platform/diag/trace.h"
 #include "platform/gfx/canvas.h"
 #include "platform/text/case.h"
 #include "platform/ui/timer.h"
@@ -195,6 +196,43 @@ void TSectionList::ResetContent() {
   // time linear in their number.
   FormControls.clear();
   while (!Forms.Empty()) Forms.Extract(Forms.Count() - 1);
+  boxPropSets_.clear();
+  linkFontSets_.clear();
+}
+
+namespace {
+
+// The entry of `sets` (values of one hash) equal to `values`, made when
+// there is none.
+template <class Shared, class Values, class Equal>
+Shared FindOrAdd(std::vector<Shared>& sets, const Values& values, Equal equal) {
+  for (const Shared& set : sets)
+    if (equal(*set, values)) return set;
+  sets.push_back(std::make_shared<typename Shared::element_type>(values));
+  return sets.back();
+}
+
+bool SameFontInfo(const ThtFontInfo& a, const ThtFontInfo& b) {
+  return a.Name == b.Name && a.Size == b.Size && a.Style == b.Style && a.Color == b.Color &&
+         a.BackColor == b.BackColor && a.Charset == b.Charset;
+}
+
+}  // namespace
+
+std::shared_ptr<const TBoxProps> TSectionList::ShareBoxProps(const TBoxProps& values) {
+  std::size_t hash = 0;
+  for (const TPropValue& v : values.V) hash = hash * 31 + std::hash<TPropValue>{}(v);
+  return FindOrAdd(boxPropSets_[hash], values, [](const TBoxProps& a, const TBoxProps& b) { return a.V == b.V; });
+}
+
+std::shared_ptr<TFontInfoArray> TSectionList::ShareLinkFonts(const TFontInfoArray& fonts) {
+  std::size_t hash = 0;
+  for (const ThtFontInfo& f : fonts.Ary)
+    hash = ((hash * 31 + std::hash<std::string>{}(f.Name)) * 31 + std::hash<double>{}(f.Size)) * 31 +
+           static_cast<std::size_t>(f.Color) * 7 + f.Style;
+  return FindOrAdd(linkFontSets_[hash], fonts, [](const TFontInfoArray& a, const TFontInfoArray& b) {
+    return std::equal(a.Ary.begin(), a.Ary.end(), b.Ary.begin(), SameFontInfo);
+  });
 }
 
 void TSectionList::ClearControlLists() {
@@ -573,6 +611,7 @@ void TSectionList::SetFormData(const std::vector<std::vector<std::string>>& data
     for (std::size_t i = 0; i < data.size() && i < Forms.Count(); ++i) Forms[i]->RestoreValues(data[i]);
   } catch (...) {
     // Earlier forms keep their restored values.
+    platform::diag::TraceCaught("form values not restored");
   }
 }
 

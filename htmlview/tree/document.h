@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@ class TStringBitmapList;
 class TImageObj;
 class TPanelObj;
 class TProperties;
+class TFontInfoArray;
 class ThvPanel;
 namespace platform::ui {
 class TWinControl;
@@ -239,6 +241,13 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // Adds a picture to AnimatedImages once.
   void AddAnimatedImage(TGIFImage* gif);
 
+  // --- shared values ---------------------------------------------------------
+  // The one copy of these box property values that the page's blocks share
+  // (a page of many paragraphs holds a few sets, not one per block).
+  std::shared_ptr<const TBoxProps> ShareBoxProps(const TBoxProps& values);
+  // The one copy of these link-state fonts that the page's link runs share.
+  std::shared_ptr<TFontInfoArray> ShareLinkFonts(const TFontInfoArray& fonts);
+
  private:
   struct TabEntry {
     int TabIndex;
@@ -252,6 +261,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   std::uint64_t tabSequence_ = 0;
   bool destroying_ = false;
   int widthRangeEpochs_ = 0;
+  // ShareBoxProps's sets, by the hash of their values.
+  std::unordered_map<std::size_t, std::vector<std::shared_ptr<const TBoxProps>>> boxPropSets_;
+  std::unordered_map<std::size_t, std::vector<std::shared_ptr<TFontInfoArray>>> linkFontSets_;
   std::unique_ptr<TOwnedPicture> backgroundOwned_;
   bool backgroundInCache_ = false;
 };

@@ -40,7 +40,7 @@ TFontObj::TFontObj(TSection* section, const TFontObj& source)
       Pos(source.Pos),
       Font(std::make_unique<TMyFont>(*source.Font)),
       SubSuper(source.SubSuper) {
-  if (source.LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>(*source.LinkFonts);
+  LinkFonts = source.LinkFonts;
   UrlTarget.CopyLink(source.UrlTarget);
   RefreshFont();
 }
@@ -70,10 +70,6 @@ bool TFontObj::TakeTabOrder(int order) {
 }
 
 TSectionList* TFontObj::Document() const { return Section ? Section->Document : nullptr; }
-
-void TFontObj::CreateLinkFonts() {
-  if (!LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>();
-}
 
 void TFontObj::ReplaceFont(std::unique_ptr<TMyFont> font) {
   Font = font ? std::move(font) : std::make_unique<TMyFont>();

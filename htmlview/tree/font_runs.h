@@ -38,7 +38,10 @@ class TFontObj : public TLinkRunBase {
   bool Focused = false;
   int Pos = 0;
   std::unique_ptr<TMyFont> Font;
-  std::unique_ptr<TFontInfoArray> LinkFonts;
+  // The fonts of the link states, shared by the page's link runs that have
+  // the same four (none for a run outside a link); set whole, never changed
+  // in place.
+  std::shared_ptr<TFontInfoArray> LinkFonts;
   int FontHeight = 0;
   int TextHeight = 0;
   int MaxCharWidth = 0;
@@ -48,7 +51,6 @@ class TFontObj : public TLinkRunBase {
   TUrlTarget UrlTarget;
   std::unique_ptr<TLinkTabStop> TabControl;
 
-  void CreateLinkFonts();
   void ReplaceFont(std::unique_ptr<TMyFont> font);
   void ApplyFontInfo(const ThtFontInfo& info);
   void RefreshFont();

@@ -13,6 +13,7 @@
 #include "htmlview/util/attributes.h"
 #include "pictures/animated_gif.h"
 #include "pictures/display_palette.h"
+#include "platform/diag/trace.h"
 #include "platform/gfx/canvas.h"
 #include "platform/text/codepage.h"
 #include "platform/text/rounding.h"
@@ -520,6 +521,7 @@ void TImageObj::DrawImage(Canvas& canvas, int x, int y) {
     }
   } catch (...) {
     // The rest of the line is still painted.
+    platform::diag::TraceCaught("picture not painted");
   }
 }
 

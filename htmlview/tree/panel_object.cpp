@@ -7,6 +7,7 @@
 #include "htmlview/parse/symbols.h"
 #include "htmlview/tree/document.h"
 #include "htmlview/util/attributes.h"
+#include "platform/diag/trace.h"
 #include "platform/text/case.h"
 #include "platform/text/numbers.h"
 #include "platform/text/rounding.h"
@@ -52,6 +53,7 @@ TPanelObj::TPanelObj(TSectionList* document, TCellBasic*, const TAttributeList& 
           Panel->SetName(a.Text);
         } catch (const platform::ui::EComponentError&) {
           // A name the control refuses is ignored.
+          platform::diag::TraceCaught("panel name ignored");
         }
         break;
       case SrcSy:

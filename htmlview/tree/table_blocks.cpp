@@ -75,11 +75,11 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
           }
           break;
         case HeightSy:
-          if (!ValueIsSet(BoxProps[Height])) {
+          if (!ValueIsSet((*BoxProps)[Height])) {
             if (a.Text.find('%') != std::string::npos)
-              BoxProps[Height] = TPropValue{std::to_string(std::clamp(a.Value, 0, 100)) + "%"};
+              SetBoxProp(Height, TPropValue{std::to_string(std::clamp(a.Value, 0, 100)) + "%"});
             else
-              BoxProps[Height] = TPropValue{std::int32_t{std::clamp(a.Value, 0, MaxLengthPixels)}};
+              SetBoxProp(Height, TPropValue{std::int32_t{std::clamp(a.Value, 0, MaxLengthPixels)}});
           }
           break;
         case HSpaceSy: HSpace = std::min(kMaxTableHSpace, a.Value == INT32_MIN ? INT32_MAX : std::abs(a.Value)); break;
@@ -90,25 +90,27 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
   }
   // The table's own BORDER draws a raised 3-D frame unless a style gives borders.
   bool cssBorder = false;
-  for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) cssBorder = cssBorder || IntegerOf(BoxProps[i], 0) != 0;
+  for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) cssBorder = cssBorder || IntegerOf((*BoxProps)[i], 0) != 0;
   if (table && table->BorderAttr > 0 && !cssBorder) {
-    for (int i = BorderTopWidth; i <= BorderLeftWidth; ++i) BoxProps[i] = TPropValue{std::int32_t{table->BorderAttr}};
-    for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) BoxProps[i] = TPropValue{std::uint8_t{3}};
+    TBoxProps values = *BoxProps;
+    for (int i = BorderTopWidth; i <= BorderLeftWidth; ++i) values[i] = TPropValue{std::int32_t{table->BorderAttr}};
+    for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) values[i] = TPropValue{std::uint8_t{3}};
+    ReplaceBoxProps(values);
     BorderStyle = 3;
     Border3D = true;
   }
   // A style width beats the attribute.
   int autoCount = 0;
-  BorderBoxOf(BoxProps, 100, 0, EmSize, ExSize, autoCount, Box);
+  BorderBoxOf(*BoxProps, 100, 0, EmSize, ExSize, autoCount, Box);
   const int styleWidth = Box[Width];
   if (styleWidth > 0 && styleWidth != AutoMarker) {
-    if (IsText(BoxProps[Width]) && TextOf(BoxProps[Width]).find('%') != std::string::npos) {
+    if (IsText((*BoxProps)[Width]) && TextOf((*BoxProps)[Width]).find('%') != std::string::npos) {
       WidthIsPercent = true;
       WidthAttr = std::min(1000, styleWidth * 10);
     } else {
       WidthIsPercent = false;
       WidthAttr = styleWidth;
-      BoxProps[Width] = TPropValue{std::int32_t{std::max(0, styleWidth - PaddingAndBorder())}};
+      SetBoxProp(Width, TPropValue{std::int32_t{std::max(0, styleWidth - PaddingAndBorder())}});
     }
   }
   CollapseMargins();
@@ -259,7 +261,7 @@ int TTableAndCaptionBlock::ResolveContentWidth(Canvas& canvas, int availWidth, i
   if (Caption) Caption->WidthRange(canvas, cMin, cMax);
   // The table box's own frame (its margins are cleared).
   int autoCount = 0;
-  BorderBoxOf(tb.BoxProps, availWidth, 0, tb.EmSize, tb.ExSize, autoCount, tb.Box);
+  BorderBoxOf(*tb.BoxProps, availWidth, 0, tb.EmSize, tb.ExSize, autoCount, tb.Box);
   for (int i : {MarginTop, MarginRight, MarginBottom, MarginLeft}) tb.Box[i] = 0;
   const int ls = tb.Box[PaddingLeft] + tb.Box[BorderLeftWidth];
   const int rs = tb.Box[PaddingRight] + tb.Box[BorderRightWidth];

@@ -13,6 +13,7 @@
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/image_object.h"
 #include "htmlview/util/attributes.h"
+#include "platform/diag/trace.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/region.h"
 #include "platform/text/rounding.h"
@@ -271,6 +272,7 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
     }
   } catch (...) {
     // The content is painted even when the background fails.
+    platform::diag::TraceCaught("cell background not painted");
   }
 
   if (!ContentCell->Empty()) {

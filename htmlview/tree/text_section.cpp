@@ -101,8 +101,9 @@ TSection::~TSection() {
 // --- building ------------------------------------------------------------
 
 void TSection::SetRunLinkState(TFontObj& run, TProperties& props, bool joinLinks) {
-  run.CreateLinkFonts();
-  props.AssignLinkFonts(*run.LinkFonts);
+  TFontInfoArray fonts = run.LinkFonts ? *run.LinkFonts : TFontInfoArray{};
+  props.AssignLinkFonts(fonts);
+  run.LinkFonts = Document ? Document->ShareLinkFonts(fonts) : std::make_shared<TFontInfoArray>(fonts);
   if (joinLinks) run.JoinLinks();
 }
 
@@ -318,6 +319,16 @@ void TSection::FinishText() {
       for (auto& place : Controls) place.Index = newIndex[static_cast<std::size_t>(std::clamp(place.Index, 0, n))];
     }
   }
+  // Runs that start at the end hold no character (a font switch or the end
+  // of a link after the last character, or before a blank that went): no
+  // measuring, painting or hit test reaches them, and a page of many short
+  // paragraphs would pay for one in each. Runs of a link stay: the
+  // document's registries know them.
+  while (FontRuns.Count() > 1) {
+    const TFontObj* last = FontRuns.Last();
+    if (last->Pos < Length() || last->Registered || last->TabControl || !last->UrlTarget.Url.empty()) break;
+    FontRuns.Extract(FontRuns.Count() - 1);
+  }
   // The position index.
   BreakFlags.push_back('y');
   PositionIndex.clear();
@@ -327,6 +338,10 @@ void TSection::FinishText() {
       PositionIndex.push_back(IndexObj{i, source});
   }
   std::vector<int>().swap(SourceIndexes);
+  // The text is final: no room kept for more.
+  TextBuffer.shrink_to_fit();
+  BreakFlags.shrink_to_fit();
+  PositionIndex.shrink_to_fit();
   PosCount = Length();
   if (Length() > 0 && Document) SectionNumber = ++Document->TextRunCount;
 }

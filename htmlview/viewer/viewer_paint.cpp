@@ -8,6 +8,7 @@
 #include "htmlview/viewer/paint_panel.h"
 #include "htmlview/viewer/viewer.h"
 #include "pictures/display_palette.h"
+#include "platform/diag/trace.h"
 #include "platform/ui/application.h"
 
 using namespace platform;
@@ -72,6 +73,7 @@ void TPaintPanel::Paint() {
   try {
     PaintInto(canvas, R);
   } catch (...) {
+    platform::diag::TraceCaught("paint skipped");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "pictures/tests/support/gif_writer.h"
 #include "pictures/tests/support/image_compare.h"
 #include "pictures/tests/support/test_files.h"
+#include "platform/diag/tests/support/trace_capture.h"
 #include "tools/test_corpora.h"
 
 using pictures::MakeRgb;
@@ -350,6 +351,21 @@ TEST(GifDecoder, ExtensionsAndCommentRecovery) {
   early.pop_back();
   early.insert(early.end(), {0x21, 0xFE, 10, 'a', 'b'});
   EXPECT_EQ(ReadError(early), Error(gif_errors::kUnexpectedEnd));
+}
+
+// The comment taken quietly leaves a trace: where the read was short, and
+// that the images before it were kept.
+TEST(GifDecoder, ACommentCutShortLeavesATrace) {
+  GifParts q = OneFrame(4, 3);
+  q.trailer = false;
+  Bytes data = MakeGif(q);
+  data.insert(data.end(), {0x21, 0xFE, 10, 'a', 'b'});
+  platform::diag::testing::TraceCapture capture;
+  TGif gif;
+  gif.ReadGif(data);
+  EXPECT_NE(capture.LineWith({"short read: 10 bytes wanted", "2 left", "pictures/gif_decoder.cpp:", "ReadSubBlocks"}),
+            "");
+  EXPECT_NE(capture.LineWith({"GIF comment cut short", "TGif: Unexpected end of file", "ReadExtension"}), "");
 }
 
 TEST(GifDecoder, LoopCountAndFrameProperties) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bytes/byte_reader.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/pixel_access.h"
 
@@ -10,11 +11,7 @@ namespace platform::gfx {
 
 namespace {
 
-std::uint32_t U32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+using platform::bytes::ByteReader;
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
@@ -53,10 +50,10 @@ int Extract(std::uint32_t v, std::uint32_t mask, int shift, int bits) {
 }
 
 // Run-length decoding of 8 and 4-bit pictures into index rows (bottom-up
-// picture rows, as stored). false for broken data.
-bool DecodeRle(const std::uint8_t* p, std::size_t n, int width, int height, int bits, Bitmap& out, bool bottomUp) {
+// picture rows, as stored). Data cut short inside an escape fails with the
+// reader's EShortRead; a lone last byte is left unread.
+void DecodeRle(ByteReader in, int width, int height, int bits, Bitmap& out, bool bottomUp) {
   int x = 0, y = 0;
-  std::size_t i = 0;
   // Pixels beyond the end of the row are dropped: x stops at the width, so
   // runs that never end their line cannot carry it any further.
   auto put = [&](int value) {
@@ -67,9 +64,8 @@ bool DecodeRle(const std::uint8_t* p, std::size_t n, int width, int height, int 
     }
     ++x;
   };
-  while (i + 1 < n) {
-    const int count = p[i], value = p[i + 1];
-    i += 2;
+  while (in.Remaining() >= 2) {
+    const int count = in.ReadU8(), value = in.ReadU8();
     if (count > 0) {
       for (int k = 0; k < count && x < width; ++k) put(bits == 8 ? value : (k % 2 == 0 ? value >> 4 : value & 0x0F));
       continue;
@@ -78,148 +74,159 @@ bool DecodeRle(const std::uint8_t* p, std::size_t n, int width, int height, int 
       x = 0;
       ++y;
     } else if (value == 1) {
-      return true;
+      return;
     } else if (value == 2) {
-      if (i + 1 >= n) return false;
-      x = std::min(x + p[i], width);
-      y += p[i + 1];
-      i += 2;
+      const int right = in.ReadU8();
+      const int down = in.ReadU8();
+      x = std::min(x + right, width);
+      y += down;
     } else {
       const std::size_t bytes = bits == 8 ? static_cast<std::size_t>(value) : (static_cast<std::size_t>(value) + 1) / 2;
-      if (i + bytes > n) return false;
+      const std::span<const std::uint8_t> p = in.ReadSpan(bytes);
       for (int k = 0; k < value && x < width; ++k) {
-        put(bits == 8 ? p[i + static_cast<std::size_t>(k)]
-                      : (k % 2 == 0 ? p[i + static_cast<std::size_t>(k / 2)] >> 4
-                                    : p[i + static_cast<std::size_t>(k / 2)] & 0x0F));
+        put(bits == 8 ? p[static_cast<std::size_t>(k)]
+                      : (k % 2 == 0 ? p[static_cast<std::size_t>(k / 2)] >> 4 : p[static_cast<std::size_t>(k / 2)] & 0x0F));
       }
-      i += (bytes + 1) & ~static_cast<std::size_t>(1);
+      // Absolute runs are padded to a whole number of words.
+      if (bytes % 2 != 0 && !in.AtEnd()) in.Skip(1);
     }
-    if (y > height) return true;
+    if (y > height) return;
   }
-  return true;
 }
 
 }  // namespace
 
+// Every read of the file goes through one bounded reader: a file cut short
+// anywhere fails the load (its EShortRead is caught at the end).
 bool Bitmap::LoadFromBmp(const std::uint8_t* data, std::size_t size) {
-  if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
-  const std::uint32_t bitsOffset = U32(data + 10);
-  const std::uint8_t* info = data + 14;
-  const std::uint32_t infoSize = U32(info);
-  if (infoSize < 12 || infoSize > size - 14) return false;
-  std::int64_t width = 0, height = 0;
-  int bitCount = 0;
-  std::uint32_t compression = 0, colorsUsed = 0;
-  int entrySize = 4;
-  if (infoSize == 12) {
-    width = U16(info + 4);
-    height = static_cast<std::int16_t>(U16(info + 6));
-    bitCount = U16(info + 10);
-    entrySize = 3;
-  } else {
-    if (infoSize < 40) return false;
-    width = static_cast<std::int32_t>(U32(info + 4));
-    height = static_cast<std::int32_t>(U32(info + 8));
-    bitCount = U16(info + 14);
-    compression = U32(info + 16);
-    colorsUsed = U32(info + 32);
-  }
-  const bool bottomUp = height > 0;
-  if (height < 0) height = -height;
-  if (!PictureSizeAllowed(width, height)) return false;
-  std::uint32_t masks[3] = {0, 0, 0};
-  if (compression == 3 || compression == 6) {
-    if (bitCount != 16 && bitCount != 32) return false;
-    const std::size_t at = infoSize >= 52 ? 14 + 40 : 14 + infoSize;
-    if (at + 12 > size) return false;
-    for (int k = 0; k < 3; ++k) masks[k] = U32(data + at + 4 * k);
-  } else if (compression == 1) {
-    if (bitCount != 8) return false;
-  } else if (compression == 2) {
-    if (bitCount != 4) return false;
-  } else if (compression != 0) {
-    return false;
-  }
-  PixelFormat format;
-  switch (bitCount) {
-    case 1: format = PixelFormat::Bit1; break;
-    case 4: format = PixelFormat::Bit4; break;
-    case 8: format = PixelFormat::Bit8; break;
-    case 16: format = (compression == 0 || (masks[0] == 0x7C00 && masks[1] == 0x3E0 && masks[2] == 0x1F))
-                          ? PixelFormat::Bit15
-                          : PixelFormat::Bit24;
-      break;
-    case 24: format = PixelFormat::Bit24; break;
-    case 32: format = compression == 0 ? PixelFormat::Bit32 : PixelFormat::Bit24; break;
-    default: return false;
-  }
-  if (bitCount == 16 && format == PixelFormat::Bit24 && masks[0] == 0xF800 && masks[1] == 0x7E0 && masks[2] == 0x1F) {
-    format = PixelFormat::Bit16;
-  }
-  std::optional<Palette> palette;
-  if (bitCount <= 8) {
-    std::uint32_t entries = colorsUsed ? colorsUsed : (1u << bitCount);
-    if (entries > (1u << bitCount)) entries = 1u << bitCount;
-    const std::size_t at = 14 + infoSize;
-    if (at + static_cast<std::size_t>(entries) * static_cast<std::size_t>(entrySize) > size) return false;
-    std::vector<PaletteEntry> list;
-    for (std::uint32_t k = 0; k < entries; ++k) {
-      const std::uint8_t* e = data + at + static_cast<std::size_t>(k) * static_cast<std::size_t>(entrySize);
-      list.push_back(PaletteEntry{e[2], e[1], e[0], 0});
+  if (!data) return false;
+  try {
+    ByteReader file(data, size);
+    if (file.ReadU8() != 'B' || file.ReadU8() != 'M') return false;
+    file.Skip(8);  // file size and reserved words
+    const std::uint32_t bitsOffset = file.ReadU32();
+    const std::uint32_t infoSize = file.ReadU32();
+    if (infoSize < 12) return false;
+    file.Seek(14);
+    ByteReader info = file.SubReader(infoSize);
+    info.Skip(4);
+    std::int64_t width = 0, height = 0;
+    int bitCount = 0;
+    std::uint32_t compression = 0, colorsUsed = 0;
+    int entrySize = 4;
+    if (infoSize == 12) {
+      width = info.ReadU16();
+      height = info.ReadI16();
+      info.Skip(2);  // planes
+      bitCount = info.ReadU16();
+      entrySize = 3;
+    } else {
+      if (infoSize < 40) return false;
+      width = static_cast<std::int32_t>(info.ReadU32());
+      height = static_cast<std::int32_t>(info.ReadU32());
+      info.Skip(2);  // planes
+      bitCount = info.ReadU16();
+      compression = info.ReadU32();
+      info.Skip(12);  // image size and resolution
+      colorsUsed = info.ReadU32();
     }
-    palette = Palette(std::move(list));
-  }
-  if (bitsOffset >= size) return false;
-  const std::uint8_t* pixels = data + bitsOffset;
-  const std::size_t available = size - bitsOffset;
+    const bool bottomUp = height > 0;
+    if (height < 0) height = -height;
+    if (!PictureSizeAllowed(width, height)) return false;
+    std::uint32_t masks[3] = {0, 0, 0};
+    if (compression == 3 || compression == 6) {
+      if (bitCount != 16 && bitCount != 32) return false;
+      file.Seek(infoSize >= 52 ? 14 + 40 : 14 + infoSize);
+      for (std::uint32_t& mask : masks) mask = file.ReadU32();
+    } else if (compression == 1) {
+      if (bitCount != 8) return false;
+    } else if (compression == 2) {
+      if (bitCount != 4) return false;
+    } else if (compression != 0) {
+      return false;
+    }
+    PixelFormat format;
+    switch (bitCount) {
+      case 1: format = PixelFormat::Bit1; break;
+      case 4: format = PixelFormat::Bit4; break;
+      case 8: format = PixelFormat::Bit8; break;
+      case 16: format = (compression == 0 || (masks[0] == 0x7C00 && masks[1] == 0x3E0 && masks[2] == 0x1F))
+                            ? PixelFormat::Bit15
+                            : PixelFormat::Bit24;
+        break;
+      case 24: format = PixelFormat::Bit24; break;
+      case 32: format = compression == 0 ? PixelFormat::Bit32 : PixelFormat::Bit24; break;
+      default: return false;
+    }
+    if (bitCount == 16 && format == PixelFormat::Bit24 && masks[0] == 0xF800 && masks[1] == 0x7E0 &&
+        masks[2] == 0x1F) {
+      format = PixelFormat::Bit16;
+    }
+    std::optional<Palette> palette;
+    if (bitCount <= 8) {
+      std::uint32_t entries = colorsUsed ? colorsUsed : (1u << bitCount);
+      if (entries > (1u << bitCount)) entries = 1u << bitCount;
+      file.Seek(14 + infoSize);
+      ByteReader table = file.SubReader(static_cast<std::size_t>(entries) * static_cast<std::size_t>(entrySize));
+      std::vector<PaletteEntry> list;
+      for (std::uint32_t k = 0; k < entries; ++k) {
+        const std::span<const std::uint8_t> e = table.ReadSpan(static_cast<std::size_t>(entrySize));
+        list.push_back(PaletteEntry{e[2], e[1], e[0], 0});
+      }
+      palette = Palette(std::move(list));
+    }
+    if (bitsOffset >= size) return false;
+    file.Seek(bitsOffset);
 
-  // A file too short for its pixels fails before they are allocated: plain
-  // rows must all be there, and run-length data gives at most 255 pixels
-  // for each 2 bytes.
-  if (compression != 1 && compression != 2 &&
-      RowSize(static_cast<int>(width), bitCount) * static_cast<std::size_t>(height) > available) {
-    return false;
-  }
-  if ((compression == 1 || compression == 2) &&
-      width * height > static_cast<std::int64_t>(available) * kMostRunPixelsPerByte) {
-    return false;
-  }
-  Bitmap result(static_cast<int>(width), static_cast<int>(height), format);
-  if (palette) result.palette_ = std::move(palette);
-  const int w = static_cast<int>(width), h = static_cast<int>(height);
-  if (compression == 1 || compression == 2) {
-    if (!DecodeRle(pixels, available, w, h, bitCount, result, bottomUp)) return false;
-  } else {
+    // A file too short for its pixels fails before they are allocated: plain
+    // rows must all be there, and run-length data gives at most 255 pixels
+    // for each 2 bytes.
+    const bool runLength = compression == 1 || compression == 2;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
     const std::size_t rowSize = RowSize(w, bitCount);
-    if (rowSize * static_cast<std::size_t>(h) > available) return false;
-    int shifts[3], widths[3];
-    for (int k = 0; k < 3; ++k) MaskShape(masks[k], shifts[k], widths[k]);
-    for (int y = 0; y < h; ++y) {
-      const std::uint8_t* src = pixels + static_cast<std::size_t>(bottomUp ? h - 1 - y : y) * rowSize;
-      std::uint8_t* dst = result.bits_.data() + static_cast<std::size_t>(y) * result.stride_;
-      if (compression == 0 || format == PixelFormat::Bit15 || format == PixelFormat::Bit16) {
-        std::memcpy(dst, src, std::min(rowSize, result.stride_));
-        if (format == PixelFormat::Bit32) {
-          for (int x = 0; x < w; ++x) dst[4 * x + 3] = 0;
-        }
-      } else {
-        for (int x = 0; x < w; ++x) {
-          const std::uint32_t v = bitCount == 16 ? U16(src + 2 * x) : U32(src + 4 * x);
-          detail::WriteRaw(dst, x, PixelFormat::Bit24,
-                           MakeColor(Extract(v, masks[0], shifts[0], widths[0]),
-                                     Extract(v, masks[1], shifts[1], widths[1]),
-                                     Extract(v, masks[2], shifts[2], widths[2])));
+    std::span<const std::uint8_t> rows;
+    if (runLength) {
+      if (width * height > static_cast<std::int64_t>(file.Remaining()) * kMostRunPixelsPerByte) return false;
+    } else {
+      rows = file.ReadSpan(rowSize * static_cast<std::size_t>(h));
+    }
+    Bitmap result(w, h, format);
+    if (palette) result.palette_ = std::move(palette);
+    if (runLength) {
+      DecodeRle(file, w, h, bitCount, result, bottomUp);
+    } else {
+      int shifts[3], widths[3];
+      for (int k = 0; k < 3; ++k) MaskShape(masks[k], shifts[k], widths[k]);
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = rows.data() + static_cast<std::size_t>(bottomUp ? h - 1 - y : y) * rowSize;
+        std::uint8_t* dst = result.bits_.data() + static_cast<std::size_t>(y) * result.stride_;
+        if (compression == 0 || format == PixelFormat::Bit15 || format == PixelFormat::Bit16) {
+          std::memcpy(dst, src, std::min(rowSize, result.stride_));
+          if (format == PixelFormat::Bit32) {
+            for (int x = 0; x < w; ++x) dst[4 * x + 3] = 0;
+          }
+        } else {
+          ByteReader row(src, rowSize);
+          for (int x = 0; x < w; ++x) {
+            const std::uint32_t v = bitCount == 16 ? row.ReadU16() : row.ReadU32();
+            detail::WriteRaw(dst, x, PixelFormat::Bit24,
+                             MakeColor(Extract(v, masks[0], shifts[0], widths[0]),
+                                       Extract(v, masks[1], shifts[1], widths[1]),
+                                       Extract(v, masks[2], shifts[2], widths[2])));
+          }
         }
       }
     }
+    BeforeWrite();
+    const bool keepTransparent = transparent_;
+    const std::optional<Color> keepColor = transparentColor_;
+    *this = std::move(result);
+    transparent_ = keepTransparent;
+    transparentColor_ = keepColor;
+    return true;
+  } catch (const platform::bytes::EShortRead&) {
+    return false;
   }
-  BeforeWrite();
-  const bool keepTransparent = transparent_;
-  const std::optional<Color> keepColor = transparentColor_;
-  *this = std::move(result);
-  transparent_ = keepTransparent;
-  transparentColor_ = keepColor;
-  return true;
 }
 
 std::vector<std::uint8_t> Bitmap::SaveToBmp() const {

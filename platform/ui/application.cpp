@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "platform/diag/trace.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/internal.h"
 
@@ -160,6 +161,7 @@ void TApplication::HandleException(TObject* Sender, const std::exception* E) {
     }
   } catch (...) {
     // A failing exception handler ends here: nothing crosses the event loop.
+    platform::diag::TraceCaught("exception handler failed");
   }
   --depth_;
 }
@@ -200,6 +202,7 @@ void TApplication::FlushDeferredDeletes() {
       try {
         d();
       } catch (...) {
+        platform::diag::TraceCaught("deferred deletion failed");
       }
       --depth_;
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/diag/trace.h"
 #include "platform/win/dialogs.h"
 #include "platform/win/internal.h"
 
@@ -46,6 +47,7 @@ void ReportException(HWND hWnd, const std::exception* error) {
       MessageBox(nullptr, text, u"Error", MB_ICONERROR);
     }
   } catch (...) {
+    platform::diag::TraceCaught("exception report failed");
   }
   g_reportingException = false;
 }

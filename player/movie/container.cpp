@@ -11,17 +11,13 @@
 #include <cstring>
 #include <vector>
 
+#include "player/movie/byte_reader.h"
+
 namespace {
 
 constexpr std::size_t kMaxPath = 260;
 constexpr std::uint64_t kMappingGranularity = 65536;
 constexpr std::size_t kUnpackBuffer = 4096;
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 HRESULT LastError() { return LastErrorToHResult(); }
 
@@ -85,14 +81,16 @@ class CMappedView {
 }  // namespace
 
 bool MovieHeader::Parse(const std::uint8_t* bytes, MovieHeader& header) {
-  if (bytes[0] != 'T' || bytes[1] != 'S' || bytes[2] != 'R' || bytes[3] != kVersion) return false;
-  header.version = bytes[3];
-  header.width = Le16(bytes + 4);
-  header.height = Le16(bytes + 6);
-  header.totalTicks = Le32(bytes + 8);
-  header.tickMilliseconds = Le16(bytes + 12);
-  header.reserved1 = Le16(bytes + 14);
-  header.reserved2 = Le16(bytes + 16);
+  CByteReader reader(bytes, kSize);
+  if (reader.ReadU8() != 'T' || reader.ReadU8() != 'S' || reader.ReadU8() != 'R' || reader.ReadU8() != kVersion)
+    return false;
+  header.version = kVersion;
+  header.width = reader.ReadU16();
+  header.height = reader.ReadU16();
+  header.totalTicks = reader.ReadU32();
+  header.tickMilliseconds = reader.ReadU16();
+  header.reserved1 = reader.ReadU16();
+  header.reserved2 = reader.ReadU16();
   // The picture is held at 8 bits and shown through a 32-bit copy: a size
   // past 64 million pixels is not a movie this player can show.
   return header.width != 0 && header.height != 0 &&
@@ -100,13 +98,14 @@ bool MovieHeader::Parse(const std::uint8_t* bytes, MovieHeader& header) {
 }
 
 MovieTrailer MovieTrailer::Parse(const std::uint8_t* bytes) {
+  CByteReader reader(bytes, kSize);
   MovieTrailer t;
-  t.magic = Le32(bytes);
-  t.options = Le16(bytes + 4);
-  t.movieOffset = Le32(bytes + 6);
-  t.movieLength = Le32(bytes + 10);
-  t.titleOffset = Le32(bytes + 14);
-  t.titleLength = bytes[18];
+  t.magic = reader.ReadU32();
+  t.options = reader.ReadU16();
+  t.movieOffset = reader.ReadU32();
+  t.movieLength = reader.ReadU32();
+  t.titleOffset = reader.ReadU32();
+  t.titleLength = reader.ReadU8();
   return t;
 }
 

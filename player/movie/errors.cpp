@@ -76,3 +76,4 @@ CWin32Exception::CWin32Exception(HRESULT code) : m_code(code), m_text(ResultCode
 void ThrowHResult(HRESULT code) { throw CWin32Exception(code); }
 void ThrowOutOfMemory() { ThrowHResult(E_OUT_OF_MEMORY); }
 void ThrowBufferOverflow() { throw CBufferOverflowException(); }
+void ThrowBufferOverflow(std::string where) { throw CBufferOverflowException(std::move(where)); }

@@ -49,15 +49,25 @@ class CWin32Exception : public std::exception {
   std::string m_text;
 };
 
+// Its text is always "CBufferOverflowException"; Where() says, for a short
+// read of the movie's reader, which read it was and what was short.
 class CBufferOverflowException : public std::runtime_error {
  public:
   CBufferOverflowException() : std::runtime_error("CBufferOverflowException") {}
+  explicit CBufferOverflowException(std::string where)
+      : std::runtime_error("CBufferOverflowException"), m_where(std::move(where)) {}
   ~CBufferOverflowException() override = default;
+  const std::string& Where() const { return m_where; }
+
+ private:
+  std::string m_where;
 };
 
 [[noreturn]] void ThrowHResult(HRESULT code);
 [[noreturn]] void ThrowOutOfMemory();
 [[noreturn]] void ThrowBufferOverflow();
+// The same, naming the read that was short.
+[[noreturn]] void ThrowBufferOverflow(std::string where);
 // Throws CWin32Exception(code) when code is a failure.
 inline void ThrowIfFailed(HRESULT code) {
   if (Failed(code)) ThrowHResult(code);

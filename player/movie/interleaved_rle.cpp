@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes/byte_reader.h"
+
 namespace {
 
 constexpr std::uint8_t kWhite = 0xFF;
@@ -41,39 +43,29 @@ unsigned CodeOf(std::uint8_t header) {
   return header >> 4;
 }
 
+// The input is read through a bounded reader: a code whose data lies past
+// the end of the input throws EShortRead, which the decompression turns into
+// its failure. Writing past the last line is checked by Room().
 class CRleStream {
  public:
   CRleStream(const std::uint8_t* input, std::uint32_t length, std::uint8_t* out, std::uint32_t width,
              std::uint64_t total)
-      : m_in(input), m_end(input + length), m_out(out), m_width(width), m_total(total) {}
+      : m_in(input, length), m_out(out), m_width(width), m_total(total) {}
 
   bool Run();
   std::uint64_t Written() const { return m_pos; }
 
  private:
-  bool Byte(std::uint8_t& value) {
-    if (m_in >= m_end) return false;
-    value = *m_in++;
-    return true;
-  }
-  bool Word(std::uint32_t& value) {
-    if (m_end - m_in < 2) return false;
-    value = static_cast<std::uint32_t>(m_in[0] | (m_in[1] << 8));
-    m_in += 2;
-    return true;
-  }
   bool Room(std::uint64_t count) const { return count <= m_total - m_pos; }
-  bool ShortLength(std::uint8_t header, unsigned mask, std::uint32_t multiplier, std::uint32_t extra,
-                   std::uint32_t& length);
-  bool RunLength(unsigned code, std::uint8_t header, std::uint32_t& length);
+  std::uint32_t ShortLength(std::uint8_t header, unsigned mask, std::uint32_t multiplier, std::uint32_t extra);
+  std::uint32_t RunLength(unsigned code, std::uint8_t header);
 
   void BackgroundRun(std::uint32_t count, bool firstLine);
   void ForegroundRun(std::uint32_t count, bool firstLine);
   void FgBgBits(std::uint8_t mask, unsigned count, bool firstLine);
-  bool FgBgImage(std::uint32_t count, bool firstLine);
+  void FgBgImage(std::uint32_t count, bool firstLine);
 
-  const std::uint8_t* m_in;
-  const std::uint8_t* m_end;
+  platform::bytes::BoundedReader<platform::bytes::ThrowShortRead, std::uint32_t> m_in;
   std::uint8_t* m_out;
   std::uint32_t m_width;
   std::uint64_t m_total;
@@ -83,35 +75,29 @@ class CRleStream {
 
 // A length in the header's low bits (times `multiplier`); 0 there means the
 // next byte plus `extra`.
-bool CRleStream::ShortLength(std::uint8_t header, unsigned mask, std::uint32_t multiplier,
-                             std::uint32_t extra, std::uint32_t& length) {
-  length = header & mask;
-  if (length != 0) {
-    length *= multiplier;
-    return true;
-  }
-  std::uint8_t next = 0;
-  if (!Byte(next)) return false;
-  length = next + extra;
-  return true;
+std::uint32_t CRleStream::ShortLength(std::uint8_t header, unsigned mask, std::uint32_t multiplier,
+                                      std::uint32_t extra) {
+  const std::uint32_t length = header & mask;
+  if (length != 0) return length * multiplier;
+  return m_in.ReadU8() + extra;
 }
 
-bool CRleStream::RunLength(unsigned code, std::uint8_t header, std::uint32_t& length) {
+std::uint32_t CRleStream::RunLength(unsigned code, std::uint8_t header) {
   switch (code) {
     case REGULAR_FGBG_IMAGE:
-      return ShortLength(header, 0x1F, 8, 1, length);
+      return ShortLength(header, 0x1F, 8, 1);
     case LITE_SET_FG_FGBG_IMAGE:
-      return ShortLength(header, 0x0F, 8, 1, length);
+      return ShortLength(header, 0x0F, 8, 1);
     case REGULAR_BG_RUN:
     case REGULAR_FG_RUN:
     case REGULAR_COLOR_RUN:
     case REGULAR_COLOR_IMAGE:
-      return ShortLength(header, 0x1F, 1, 32, length);
+      return ShortLength(header, 0x1F, 1, 32);
     case LITE_SET_FG_FG_RUN:
     case LITE_DITHERED_RUN:
-      return ShortLength(header, 0x0F, 1, 16, length);
+      return ShortLength(header, 0x0F, 1, 16);
     default:  // mega-mega: a 16-bit length follows
-      return Word(length);
+      return m_in.ReadU16();
   }
 }
 
@@ -185,33 +171,29 @@ void CRleStream::FgBgBits(std::uint8_t mask, unsigned count, bool firstLine) {
   }
 }
 
-bool CRleStream::FgBgImage(std::uint32_t count, bool firstLine) {
+void CRleStream::FgBgImage(std::uint32_t count, bool firstLine) {
   while (count > 0) {
-    std::uint8_t mask = 0;
-    if (!Byte(mask)) return false;
+    const std::uint8_t mask = m_in.ReadU8();
     unsigned piece = count > 8 ? 8u : count;
     FgBgBits(mask, piece, firstLine);
     count -= piece;
   }
-  return true;
 }
 
 bool CRleStream::Run() {
   bool firstLine = true;
   bool insertFgPel = false;
-  while (m_in < m_end) {
+  while (!m_in.AtEnd()) {
     // The first-line mode is chosen at the start of each order and kept to its end.
     if (firstLine && m_pos >= m_width) {
       firstLine = false;
       insertFgPel = false;
     }
-    const std::uint8_t header = *m_in++;
+    const std::uint8_t header = m_in.ReadU8();
     const unsigned code = CodeOf(header);
-    std::uint32_t length = 0;
-    std::uint8_t pixel = 0;
 
     if (code == REGULAR_BG_RUN || code == MEGA_MEGA_BG_RUN) {
-      if (!RunLength(code, header, length)) return false;
+      std::uint32_t length = RunLength(code, header);
       if (insertFgPel) {
         // A background run right after another starts with one foreground pixel.
         if (length == 0 || !Room(length)) return false;
@@ -229,18 +211,18 @@ bool CRleStream::Run() {
       case REGULAR_FG_RUN:
       case MEGA_MEGA_FG_RUN:
       case LITE_SET_FG_FG_RUN:
-      case MEGA_MEGA_SET_FG_RUN:
-        if (!RunLength(code, header, length)) return false;
-        if (code == LITE_SET_FG_FG_RUN || code == MEGA_MEGA_SET_FG_RUN) {
-          if (!Byte(m_fg)) return false;
-        }
+      case MEGA_MEGA_SET_FG_RUN: {
+        const std::uint32_t length = RunLength(code, header);
+        if (code == LITE_SET_FG_FG_RUN || code == MEGA_MEGA_SET_FG_RUN) m_fg = m_in.ReadU8();
         if (!Room(length)) return false;
         ForegroundRun(length, firstLine);
         break;
+      }
       case LITE_DITHERED_RUN:
       case MEGA_MEGA_DITHERED_RUN: {
-        std::uint8_t second = 0;
-        if (!RunLength(code, header, length) || !Byte(pixel) || !Byte(second)) return false;
+        const std::uint32_t length = RunLength(code, header);
+        const std::uint8_t pixel = m_in.ReadU8();
+        const std::uint8_t second = m_in.ReadU8();
         if (!Room(2ull * length)) return false;
         std::uint8_t* dst = m_out + m_pos;
         for (std::uint32_t i = 0; i < length; ++i) {
@@ -251,31 +233,33 @@ bool CRleStream::Run() {
         break;
       }
       case REGULAR_COLOR_RUN:
-      case MEGA_MEGA_COLOR_RUN:
-        if (!RunLength(code, header, length) || !Byte(pixel)) return false;
+      case MEGA_MEGA_COLOR_RUN: {
+        const std::uint32_t length = RunLength(code, header);
+        const std::uint8_t pixel = m_in.ReadU8();
         if (!Room(length)) return false;
         std::memset(m_out + m_pos, pixel, length);
         m_pos += length;
         break;
+      }
       case REGULAR_FGBG_IMAGE:
       case MEGA_MEGA_FGBG_IMAGE:
       case LITE_SET_FG_FGBG_IMAGE:
-      case MEGA_MEGA_SET_FGBG_IMAGE:
-        if (!RunLength(code, header, length)) return false;
-        if (code == LITE_SET_FG_FGBG_IMAGE || code == MEGA_MEGA_SET_FGBG_IMAGE) {
-          if (!Byte(m_fg)) return false;
-        }
+      case MEGA_MEGA_SET_FGBG_IMAGE: {
+        const std::uint32_t length = RunLength(code, header);
+        if (code == LITE_SET_FG_FGBG_IMAGE || code == MEGA_MEGA_SET_FGBG_IMAGE) m_fg = m_in.ReadU8();
         if (!Room(length)) return false;
-        if (!FgBgImage(length, firstLine)) return false;
+        FgBgImage(length, firstLine);
         break;
+      }
       case REGULAR_COLOR_IMAGE:
-      case MEGA_MEGA_COLOR_IMAGE:
-        if (!RunLength(code, header, length)) return false;
-        if (!Room(length) || static_cast<std::uint64_t>(m_end - m_in) < length) return false;
-        std::memcpy(m_out + m_pos, m_in, length);
-        m_in += length;
+      case MEGA_MEGA_COLOR_IMAGE: {
+        const std::uint32_t length = RunLength(code, header);
+        if (!Room(length)) return false;
+        const std::span<const std::uint8_t> pixels = m_in.ReadSpan(length);
+        std::memcpy(m_out + m_pos, pixels.data(), length);
         m_pos += length;
         break;
+      }
       case SPECIAL_FGBG_1:
       case SPECIAL_FGBG_2:
         if (!Room(8)) return false;
@@ -301,7 +285,12 @@ bool InterleavedRleDecompress(const std::uint8_t* input, std::uint32_t inputLeng
   if (total == 0) return inputLength == 0;
   // Decode in stream order (bottom row first), then turn the rows over.
   CRleStream stream(input, inputLength, output, width, total);
-  const bool ok = stream.Run();
+  bool ok = false;
+  try {
+    ok = stream.Run();
+  } catch (const platform::bytes::EShortRead&) {
+    // A code whose data lies past the end of the input.
+  }
   std::memset(output + stream.Written(), 0, total - stream.Written());
   if (!ok) return false;
   std::vector<std::uint8_t> row(width);

@@ -1,4 +1,5 @@
 #include "player/movie/movie.h"
+#include "platform/diag/trace.h"
 
 #include <exception>
 
@@ -75,6 +76,7 @@ void CMovie::Seek(std::uint32_t milliseconds) {
       m_controller->Pause();
   } catch (...) {
     // A failed seek leaves the movie stopped where the failure happened.
+    platform::diag::TraceCaught("seek stopped");
   }
   if (sink) {
     if (--sink->suppressCounter == 0) sink->Notify(kNotifyPictureChanged);

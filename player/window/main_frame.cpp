@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/diag/trace.h"
 #include "platform/text/codepage.h"
 #include "platform/win/app.h"
 #include "platform/win/dialogs.h"
@@ -310,6 +311,7 @@ void CMainFrame::OnHandlerException(const std::exception* error) {
     try {
       m_movie->Stop();
     } catch (...) {
+      platform::diag::TraceCaught("movie not stopped after a failure");
     }
   }
   m_dragging = false;

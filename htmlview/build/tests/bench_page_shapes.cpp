@@ -119,13 +119,6 @@ void BM_PageShape(benchmark::State& state) {
 }
 
 // One benchmark per shape, named after it.
-const bool kRegistered = [] {
-  for (int i = 0; i < page_shapes::ShapeCount(); ++i)
-    benchmark::RegisterBenchmark(("BM_PageShape/" + page_shapes::ShapeName(i)).c_str(), BM_PageShape)
-        ->Arg(i)
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-  return true;
-}();
+const bool kRegistered = bench_pages::RegisterPerShape("BM_PageShape", BM_PageShape, 3);
 
 }  // namespace

@@ -62,7 +62,7 @@ class FrameViewerTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) ui::Application().ProcessMessages();
   }
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
-  TFrameSet* Set() const { return fv->FCurFrameSet; }
+  TFrameSet* Set() const { return fv->FCurFrameSet.get(); }
   TfvFrame* Frame(int i) const { return Set()->FFrames.at(static_cast<std::size_t>(i)); }
   THTMLViewer* ViewerOf(int i) const { return Frame(i)->FChildViewer; }
   std::string FileOf(int i) const {
@@ -685,6 +685,83 @@ TEST_F(FrameViewerTest, NestedSetsKeptByFrameHistoriesAreFreed) {
   EXPECT_FALSE(fv->BackButtonEnabled());
 }
 
+// Top history entries may share one set (the same file loaded again): the
+// set stays while any entry or the page holds it and goes with the last.
+TEST_F(FrameViewerTest, SetSharedByHistoryEntriesGoesWithTheLast) {
+  fv->SetHistoryMaxCount(3);
+  Pump();
+  const int before = TSubFrameSet::LiveSets;  // the empty first page's set
+  auto live = [&] {
+    Pump();
+    return TSubFrameSet::LiveSets - before;
+  };
+  fv->LoadDocument("\\two.htm");
+  fv->LoadDocument("\\TWO.HTM");
+  ASSERT_EQ(fv->FHistory.size(), 2u);
+  ASSERT_EQ(fv->FHistorySets[0], fv->FHistorySets[1]);
+  EXPECT_EQ(live(), 0) << "the first page's set went, the two entries share one";
+  // Back on the same page, then a new page: the newer entry is dropped, the
+  // set it shared stays for the older one.
+  fv->HistoryBack();
+  fv->LoadDocument("\\plain.htm");
+  ASSERT_EQ(fv->FHistory.size(), 2u);
+  EXPECT_EQ(live(), 1);
+  fv->HistoryBack();
+  EXPECT_EQ(fv->CurrentTitle(), "Two frames");
+  EXPECT_EQ(FileOf(1), fv->ExpandFrameName("b1.htm"));
+  fv->HistoryForward();
+  EXPECT_EQ(fv->CurrentTitle(), "Plain page");
+  // The page's set in two entries at the far end: trimming one keeps it.
+  fv->LoadDocument("\\plain.htm");
+  fv->LoadDocument("\\other.htm");
+  EXPECT_EQ(fv->FHistory.size(), 3u);
+  EXPECT_EQ(live(), 1) << "the set of two.htm went with its last entry";
+  Write("p.htm", "<title>p</title><p>p");
+  Write("q.htm", "<title>q</title><p>q");
+  fv->LoadDocument("\\p.htm");
+  EXPECT_EQ(live(), 2) << "one entry of the plain page is left";
+  fv->HistoryBack();
+  fv->HistoryBack();
+  EXPECT_EQ(fv->CurrentTitle(), "Plain page");
+  fv->HistoryForward();
+  fv->HistoryForward();
+  fv->LoadDocument("\\q.htm");
+  EXPECT_EQ(live(), 2) << "the plain page's set went with its last entry";
+}
+
+// A page let go from inside its own handlers (a click in one of its frames,
+// its own refresh tick) stays until the handler has returned.
+TEST_F(FrameViewerTest, PageLetGoFromInsideItsOwnHandlerGoesAfterIt) {
+  Pump();
+  const int before = TSubFrameSet::LiveSets;
+  int livesWhenIdle = 0;  // as the load ends, still inside the handler
+  fv->OnProcessing = [&](TObject*, bool on) {
+    if (!on) livesWhenIdle = TSubFrameSet::LiveSets;
+  };
+  fv->LoadDocument("\\two.htm");
+  Pump();
+  ClickLink(ViewerOf(1), "plain.htm");  // target _top
+  EXPECT_EQ(fv->CurrentTitle(), "Plain page");
+  EXPECT_EQ(livesWhenIdle, before + 1);
+  Pump();
+  EXPECT_EQ(TSubFrameSet::LiveSets, before);
+
+  Write("top_refresh.htm",
+        "<html><head><meta http-equiv=refresh content=\"0; url=other.htm\"></head>"
+        "<frameset cols=*,*><frame src=a1.htm><frame src=b1.htm></frameset></html>");
+  fv->SetfvOptions(fv->fvOptions() | fvMetaRefresh);
+  fv->LoadDocument("\\top_refresh.htm");
+  ASSERT_NE(Set()->FRefreshTimer, nullptr);
+  Pump();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 3000 && fv->CurrentTitle() != "Other") ui::Application().HandleMessage(50);
+  EXPECT_EQ(fv->CurrentTitle(), "Other");
+  EXPECT_EQ(livesWhenIdle, before + 1);
+  Pump();
+  EXPECT_EQ(TSubFrameSet::LiveSets, before);
+}
+
 // --- links ---------------------------------------------------------------------------------------
 
 TEST_F(FrameViewerTest, HostSeesEveryClickWithItsTarget) {
@@ -753,6 +830,32 @@ TEST_F(FrameViewerTest, BaseTargetAndParentChooseTheReceiver) {
   ASSERT_NE(outer->FChildViewer, nullptr);
   EXPECT_EQ(outer->FChildViewer->PageFile(), fv->ExpandFrameName("a2.htm"));
   EXPECT_EQ(Set()->FindFrameName("upper"), nullptr);
+}
+
+// A link that replaces a frame's nested set keeps the set for the frame
+// history; its viewers leave the page's viewer list until Back shows it.
+TEST_F(FrameViewerTest, SetReplacedByALinkLeavesThePagesViewers) {
+  fv->LoadDocument("\\parent_link.htm");
+  auto viewers = [&] {
+    std::vector<THTMLViewer*> list;
+    for (int i = 0; i < fv->ChildViewerCount(); ++i) list.push_back(fv->ChildViewerAt(i));
+    return list;
+  };
+  TfvFrame* outer = Set()->FindFrameName("outer");
+  TfvFrame* right = Set()->FindFrameName("right");
+  ASSERT_NE(outer->FFrameSet, nullptr);
+  THTMLViewer* upper = Set()->FindFrameName("upper")->FChildViewer;
+  EXPECT_EQ(viewers().size(), 3u);
+  Click(upper, "a2.htm");  // base target _parent
+  ASSERT_NE(outer->FChildViewer, nullptr);
+  EXPECT_EQ(viewers(), (std::vector<THTMLViewer*>{right->FChildViewer, outer->FChildViewer}));
+  fv->HistoryBack();
+  ASSERT_NE(outer->FFrameSet, nullptr);
+  EXPECT_EQ(viewers().size(), 3u);
+  EXPECT_EQ(Set()->FindFrameName("upper")->FChildViewer, upper);
+  fv->HistoryForward();
+  EXPECT_EQ(viewers(), (std::vector<THTMLViewer*>{right->FChildViewer, outer->FChildViewer}));
+  Pump();
 }
 
 // --- frame content -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "pictures/display_palette.h"
 #include "pictures/tests/support/png_writer.h"
 #include "pictures/tests/support/test_files.h"
+#include "platform/diag/tests/support/trace_capture.h"
 #include "platform/gfx/colors.h"
 #include "tools/test_corpora.h"
 
@@ -159,6 +160,32 @@ TEST(PictureLoading, ShortUnknownAndGifDataGiveNothing) {
   EXPECT_FALSE(DecodeImageStream(Bytes(40, 'x'), kind, mask));
   EXPECT_FALSE(DecodeImageStream(ReadFileBytes(corpora::File(corpora::kPng, "invalid-crc32.png")), kind, mask));
   EXPECT_FALSE(LoadImageFile("no such folder\\no such picture.png", kind, mask));
+}
+
+// A picture that is not shown leaves a trace a developer can switch on:
+// the read that was short, and the picture given up.
+TEST(PictureLoading, PicturesGivenUpLeaveATrace) {
+  int kind = 0;
+  std::unique_ptr<gfx::Bitmap> mask;
+  {
+    PngParts parts;
+    parts.width = parts.height = 8;
+    Bytes png = MakePng(parts);
+    png.resize(8 + 25 + 10);  // signature, header chunk, and part of the image data chunk
+    platform::diag::testing::TraceCapture capture;
+    EXPECT_FALSE(DecodeImageStream(png, kind, mask));
+    EXPECT_NE(capture.LineWith({"short read:", "pictures/png_reader.cpp:", "ReadChunk"}), "");
+    EXPECT_NE(capture.LineWith({"picture not decoded: Stream read error", "picture_loading.cpp:"}), "");
+  }
+  {
+    gfx::Bitmap source(6, 4, gfx::PixelFormat::Bit24);
+    std::vector<std::uint8_t> bmp = source.SaveToBmp();
+    bmp.resize(bmp.size() - 1);
+    platform::diag::testing::TraceCapture capture;
+    EXPECT_FALSE(DecodeImageStream(bmp, kind, mask));
+    EXPECT_NE(capture.LineWith({"short read: 80 bytes wanted at offset 54, 79 left", "platform/gfx/bmp_format.cpp:", "LoadFromBmp"}), "");
+    EXPECT_NE(capture.LineWith({"BMP picture not read"}), "");
+  }
 }
 
 TEST(PictureLoading, BmpAndJpegData) {

@@ -56,6 +56,21 @@ TEST(MovieRecords, VarUInt) {
   EXPECT_THROW(VarUInt::Read(r), CBufferOverflowException);
 }
 
+// A short read keeps the text the player shows, and says which read it was.
+TEST(MovieRecords, AShortReadNamesTheReadThatWasShort) {
+  Bytes cut{0x80, 0x01};
+  CByteReader r(cut.data(), 2);
+  try {
+    VarUInt::Read(r);
+    FAIL() << "no failure";
+  } catch (const CBufferOverflowException& e) {
+    EXPECT_STREQ(e.what(), "CBufferOverflowException");
+    EXPECT_NE(e.Where().find("1 bytes wanted at offset 2, 0 left"), std::string::npos) << e.Where();
+    EXPECT_NE(e.Where().find("player/movie/records.cpp:"), std::string::npos) << e.Where();
+    EXPECT_NE(e.Where().find("VarUInt::Read"), std::string::npos) << e.Where();
+  }
+}
+
 TEST(MovieRecords, VarInt) {
   struct Case {
     Bytes bytes;

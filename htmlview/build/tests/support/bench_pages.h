@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "htmlview/build/tests/support/build_test_support.h"
+#include "htmlview/build/tests/support/page_shapes.h"
 #include "htmlview/tree/tests/support/bench_versus.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "platform/text/codepage.h"
@@ -135,6 +136,23 @@ inline int PageVersusPeers(benchmark::State& state, const std::string& page, Cha
       peers.Peers());
   peers.Report(state, oursHeight, true);
   return oursHeight;
+}
+
+// Registers `function` once per page shape (every shape, or the named
+// ones), as "<prefix>/<shape name>" with the shape's index as its argument.
+inline bool RegisterPerShape(const std::string& prefix, void (*function)(benchmark::State&), int iterations,
+                             const std::vector<std::string>& names = {}) {
+  for (int i = 0; i < page_shapes::ShapeCount(); ++i) {
+    const std::string name = page_shapes::ShapeName(i);
+    bool wanted = names.empty();
+    for (const std::string& n : names) wanted = wanted || n == name;
+    if (!wanted) continue;
+    benchmark::RegisterBenchmark((prefix + "/" + name).c_str(), function)
+        ->Arg(i)
+        ->Iterations(iterations)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
 }
 
 }  // namespace bench_pages

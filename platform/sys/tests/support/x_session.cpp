@@ -74,6 +74,14 @@ std::string VirtualDisplay::Start(int width, int height) {
   return "";
 }
 
+std::string VirtualDisplay::Ended() const {
+  if (m_pid <= 0) return "not started";
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return "";
+  if (info.si_code == CLD_EXITED) return "Xvfb exited with code " + std::to_string(info.si_status);
+  return "Xvfb was ended by signal " + std::to_string(info.si_status);
+}
+
 void VirtualDisplay::Stop() {
   if (m_pid <= 0) return;
   kill(m_pid, SIGTERM);
@@ -136,6 +144,10 @@ bool Running(pid_t pid) {
 
 void Stop(pid_t pid) {
   if (pid <= 0) return;
+  // Only a child of ours that nobody has reaped: once reaped, its id may
+  // already belong to any other process (another test's X server).
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return;
   kill(pid, SIGTERM);
   WaitFor(pid, 10);
 }

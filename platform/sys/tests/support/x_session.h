@@ -27,6 +27,9 @@ class VirtualDisplay {
   // Starts the server with one screen of that size; an empty text when it
   // runs, else what went wrong.
   std::string Start(int width = 1024, int height = 768);
+  // Empty while the server runs; else how it ended (nothing may end it
+  // before Stop: a display lost while tests run is a fault to find).
+  std::string Ended() const;
   void Stop();
 
  private:
@@ -49,7 +52,8 @@ pid_t Launch(const std::string& program, const std::vector<std::string>& args,
 // ended it); -1 when it had to be killed after the time-out.
 int WaitFor(pid_t pid, int seconds);
 bool Running(pid_t pid);
-// Ends a process the test started and reaps it.
+// Ends a process the test started and reaps it; nothing when it has been
+// reaped already.
 void Stop(pid_t pid);
 
 // Calls check every 100 ms until it holds or the time is up; gives check().

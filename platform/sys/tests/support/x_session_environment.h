@@ -17,7 +17,11 @@ class VirtualDisplayEnvironment : public ::testing::Environment {
     std::string failure = m_display.Start(m_width, m_height);
     ASSERT_TRUE(failure.empty()) << failure;
   }
-  void TearDown() override { m_display.Stop(); }
+  void TearDown() override {
+    const std::string ended = m_display.Ended();
+    m_display.Stop();
+    EXPECT_EQ(ended, "") << "the virtual display went away while the tests ran";
+  }
 
  private:
   int m_width;
