@@ -61,13 +61,7 @@ struct Page {
     tree_test::LayOutDocument(*doc, width);
     shown = tree_test::PaintDocument(*doc, width, 400);
   }
-  std::vector<TImageObj*> Images() const {
-    std::vector<TImageObj*> out;
-    for (TSection* run : TextRuns(*doc))
-      for (auto& object : run->Objects)
-        if (auto* image = dynamic_cast<TImageObj*>(object.get())) out.push_back(image);
-    return out;
-  }
+  std::vector<TImageObj*> Images() const { return build_test::Images(*doc); }
   // The link at a point of the picture's own coordinates ("-": none).
   std::string LinkIn(const TImageObj& image, int x, int y, std::string* title = nullptr,
                      TFormControlObj** control = nullptr) {
