@@ -150,7 +150,8 @@ int TGif::ReadColorTable(Input& in, int count) {
   if (count <= 0) return -1;
   std::vector<std::uint32_t> table(static_cast<std::size_t>(count));
   const std::span<const std::uint8_t> rgb = in.ReadSpan(3 * table.size());
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = pictures::MakeRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = pictures::MakeRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
   colorTables_.push_back(std::move(table));
   return static_cast<int>(colorTables_.size()) - 1;
 }

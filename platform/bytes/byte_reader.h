@@ -51,7 +51,8 @@ struct ShortRead {
 // Reports a short read to the diagnostic trace.
 void TraceShortRead(const ShortRead& shortRead);
 
-// What ThrowShortRead throws; its text is the ShortRead's Describe().
+// What ThrowShortRead throws; its text is "short read: " and the ShortRead's
+// Describe().
 class EShortRead : public std::runtime_error {
  public:
   explicit EShortRead(const ShortRead& shortRead);
@@ -130,6 +131,7 @@ class BoundedReader {
   }
   void Skip(SizeT n, Location where = Location::current()) { Take(n, where); }
   // Moves to an offset from the start of the window; its end is a place too.
+  // Past the end, it fails as a read of `offset` bytes from the start would.
   void Seek(SizeT offset, Location where = Location::current()) {
     if (offset > Size()) [[unlikely]]
       Fail(0, offset, Size(), where);

@@ -1,6 +1,7 @@
+#include "platform/bytes/byte_reader.h"
+
 #include <string>
 
-#include "platform/bytes/byte_reader.h"
 #include "platform/diag/trace.h"
 
 namespace platform::bytes {

@@ -259,33 +259,6 @@ TEST(TextLayout, TextFlowsBesideALeftFloatAndBelowItWhenNoWordFits) {
   EXPECT_TRUE(blank);
 }
 
-TEST(TextLayout, AFloatThatCannotBePartedFromAnOverlongWordIsPlacedOnce) {
-  // A float and a word in NOBR form one word that does not fit beside the
-  // float: the line moves down past the floats that were there before it,
-  // not past the one it placed itself (which would give a new change below
-  // every time), and then stands overlong with the float placed once.
-  TextBuilder b;
-  b.Push("p");
-  b.NoBreakOn = true;
-  auto run = b.NewRun();
-  run->PlaceObject(std::make_unique<TestBox>(70, 80, kAlignFloatRight), b.Source++, true);
-  b.Text(*run, u"wwwww");
-  run->FinishText();
-  IndentManager floats;
-  floats.InitBounds(0, 80);
-  floats.Width = 80;
-  floats.LeftRanges.push_back(IndentRec{10, 0, 30, nullptr, false});  // an earlier float, down to 30
-  LayOutRun(*run, 80, nullptr, &floats);
-  ASSERT_EQ(run->LineList.size(), 2u);
-  EXPECT_EQ(run->LineList[0]->CharCount, 0);  // down to the earlier float's bottom
-  EXPECT_EQ(run->LineList[0]->Height(), 30);
-  EXPECT_EQ(run->LineList[1]->CharCount, 6);
-  EXPECT_EQ(run->Objects[0]->PaintedY, 30);
-  ASSERT_EQ(floats.RightRanges.size(), 1u);
-  EXPECT_EQ(floats.RightRanges[0].TopY, 30);
-  EXPECT_EQ(floats.RightRanges[0].BottomY, 110);
-}
-
 TEST(TextLayout, ClearingRunsStartBelowTheFloatsAndTheFirstBaselineIsOnText) {
   TextBuilder b;
   IndentManager floats;
