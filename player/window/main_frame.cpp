@@ -137,12 +137,12 @@ bool CMainFrame::OnIdle() {
   s.EnableCommand(ID_PLAY_PAUSE, movie);
   s.EnableCommand(ID_STOP, movie && !stopped);
   s.EnableCommand(ID_PLAY, movie);
-  s.CheckCommand(ID_PLAY, m_dragging ? m_wasPlaying : state == PlaybackState::Playing);
+  s.CheckCommand(ID_PLAY, CheckStateOf(m_dragging ? m_wasPlaying : state == PlaybackState::Playing));
   s.EnableCommand(ID_TOOL_PAUSE, movie && !stopped);
-  s.CheckCommand(ID_TOOL_PAUSE, m_dragging ? !m_wasPlaying : state == PlaybackState::Paused);
+  s.CheckCommand(ID_TOOL_PAUSE, CheckStateOf(m_dragging ? !m_wasPlaying : state == PlaybackState::Paused));
   s.EnableCommand(ID_TOOL_STOP, movie);
-  s.CheckCommand(ID_TOOL_STOP, stopped);
-  s.CheckCommand(ID_FULL_SCREEN, m_fullScreen);
+  s.CheckCommand(ID_TOOL_STOP, CheckStateOf(stopped));
+  s.CheckCommand(ID_FULL_SCREEN, CheckStateOf(m_fullScreen));
   s.RefreshToolBarButtons();
   return false;
 }
