@@ -107,7 +107,7 @@ TImageObj::TImageObj(TSectionList* document, const TAttributeList& attributes, i
         }
         break;
       case TranspSy:
-        Transparent = 1;
+        Transparent = TTranspKind::Corner;
         break;
       case IsMapSy:
         IsMap = true;
@@ -253,7 +253,7 @@ void TImageObj::ReleasePicture() {
 void TImageObj::ShowBroken() {
   Image = TPicture{&BrokenImagePicture(), nullptr};
   Mask = &BrokenImageMask();
-  Transparent = 1;
+  Transparent = TTranspKind::Corner;
 }
 
 TScaledCopies& TImageObj::ScaledCopiesOfPicture() {
@@ -500,13 +500,13 @@ void TImageObj::DrawImage(Canvas& canvas, int x, int y) {
     if (scaled_ && picture == Image.Bitmap) {
       // Drawn smaller than it is: its copy at this size, made once.
       const Bitmap& copy = scaled_->Picture(*picture);
-      if (mask && Transparent != 0)
+      if (mask && Transparent != TTranspKind::None)
         DrawTransparentStretch(canvas, copy, scaled_->Mask(*mask), DrawHeight, DrawWidth, y, x);
       else
         canvas.BitBlt(x, y, DrawWidth, DrawHeight, copy, 0, 0, platform::gfx::RasterOp::SrcCopy);
       return;
     }
-    if (mask && (Transparent != 0 || broken)) {
+    if (mask && (Transparent != TTranspKind::None || broken)) {
       if (broken)
         DrawTransparentStretch(canvas, *picture, *mask, picture->Height(), picture->Width(), y, x);
       else

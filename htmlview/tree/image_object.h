@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "htmlview/images/picture_kinds.h"
 #include "htmlview/images/scaled_copies.h"
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/section_base.h"
@@ -72,7 +73,7 @@ class TImageObj : public TFloatingObj {
   TPicture OrigImage;
   const platform::gfx::Bitmap* Mask = nullptr;
   TSectionList* Document;
-  int Transparent = 0;
+  TTranspKind Transparent = TTranspKind::None;
   bool IsMap = false;
   bool UseMap = false;
   bool HasLinkBorder = false;
