@@ -381,8 +381,9 @@ int TSectionList::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarge
     if (HoverLink) SetLinkHoverState(Links, HoverLink, true);
     if (Viewer) Viewer->InvalidatePanel();
   }
-  if (HoverImage != oldImage && oldImage) oldImage->SetHover(0);
-  if (HoverImage) HoverImage->SetHover(Viewer && Viewer->LeftButtonDown() ? 2 : 1);
+  if (HoverImage != oldImage && oldImage) oldImage->SetHover(TImageObj::THoverState::Normal);
+  if (HoverImage) HoverImage->SetHover(Viewer && Viewer->LeftButtonDown() ? TImageObj::THoverState::Pressed
+                                                                   : TImageObj::THoverState::Over);
   return flags;
 }
 
@@ -584,14 +585,14 @@ void TSectionList::AddAnimatedImage(TGIFImage* gif) {
 
 void TSectionList::SetImageHoverState(bool pressed) {
   if (!HoverImage) return;
-  HoverImage->SetHover(pressed ? 2 : 1);
+  HoverImage->SetHover(pressed ? TImageObj::THoverState::Pressed : TImageObj::THoverState::Over);
   if (Viewer) Viewer->InvalidatePanel();
 }
 
 void TSectionList::ClearHoverStates() {
   if ((HoverLink || HoverImage) && Viewer) Viewer->InvalidatePanel();
   if (HoverLink) SetLinkHoverState(Links, HoverLink, false);
-  if (HoverImage) HoverImage->SetHover(0);
+  if (HoverImage) HoverImage->SetHover(TImageObj::THoverState::Normal);
   HoverLink = nullptr;
   HoverImage = nullptr;
 }

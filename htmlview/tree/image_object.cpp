@@ -525,14 +525,14 @@ void TImageObj::DrawImage(Canvas& canvas, int x, int y) {
   }
 }
 
-void TImageObj::SetHover(int state) {
+void TImageObj::SetHover(THoverState state) {
   if (state == HoverState || !Active || !Image.Gif) return;
   TGIFImage* gif = Image.Gif;
-  if (state == 1 || state == 2) {
+  if (state != THoverState::Normal) {
     if (gif->FrameCount == 2) {
       gif->SelectFrame(2);
     } else if (gif->FrameCount == 3) {
-      gif->SelectFrame(state == 2 ? 3 : 2);
+      gif->SelectFrame(state == THoverState::Pressed ? 3 : 2);
     } else {
       gif->SetPlaying(true);
       if (Document) Document->AddAnimatedImage(gif);
@@ -542,6 +542,6 @@ void TImageObj::SetHover(int state) {
     if (gif->FrameCount <= 3) gif->SelectFrame(1);
     if (Document) Document->ForgetAnimatedImage(gif);
   }
-  HoverState = static_cast<unsigned char>(state);
+  HoverState = state;
   if (Document && Document->Viewer) Document->Viewer->InvalidatePanel();
 }
