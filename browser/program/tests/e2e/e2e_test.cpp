@@ -188,7 +188,7 @@ TEST_F(BrowserProgram, WalksTheSampleCatalog) {
   PressKeys(window, "ctrl+f");
   std::string find;
   ASSERT_TRUE(PollUntil([&] { return !(find = ShownWindow("Найти")).empty(); })) << "no find dialog";
-  std::system(("timeout 10 xdotool windowfocus --sync " + find + " type --delay 50 zzz >/dev/null 2>&1").c_str());
+  TypeText(find, "zzz");
   PressKeys(find, "Return");
   std::string box;
   ASSERT_TRUE(PollUntil([&] { return !(box = ShownWindow("Обзор")).empty(); })) << "no not-found box";

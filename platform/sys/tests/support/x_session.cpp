@@ -108,6 +108,12 @@ std::string VirtualDisplay::Start(int width, int height) {
   std::string display = ":" + number.substr(0, number.find('\n'));
   setenv("DISPLAY", display.c_str(), 1);
   unsetenv("XAUTHORITY");
+  // A Latin and a Cyrillic group, before any program connects: xdotool then
+  // types letters of either by switching the group. For a letter missing
+  // from the map it would bind it to a spare key for that one key press and
+  // unbind it, and a busy program reads the map again only after the
+  // unbinding, taking the press for another letter or for none.
+  if (std::system("setxkbmap -layout us,ru >/dev/null 2>&1") != 0) return "setxkbmap could not set the keyboard map";
   return "";
 }
 
@@ -335,6 +341,12 @@ WindowManager::~WindowManager() { Stop(m_pid); }
 void PressKeys(const std::string& id, const std::string& keys) {
   std::system(("timeout 10 xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str());
   std::system(("xdotool key --clearmodifiers " + keys + " >/dev/null 2>&1").c_str());
+}
+
+void TypeText(const std::string& id, const std::string& text) {
+  std::string quoted;
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  std::system(("timeout 10 xdotool windowfocus --sync " + id + " type --delay 50 '" + quoted + "' >/dev/null 2>&1").c_str());
 }
 
 void ClickAt(int x, int y) {

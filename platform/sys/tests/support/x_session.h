@@ -117,6 +117,9 @@ class WindowManager {
 
 // Gives the window the keyboard and presses keys (xdotool key names).
 void PressKeys(const std::string& id, const std::string& keys);
+// Gives the window the keyboard and types the text (UTF-8, Latin or
+// Cyrillic letters).
+void TypeText(const std::string& id, const std::string& text);
 // Moves the mouse to a screen point and clicks the left button.
 void ClickAt(int x, int y);
 
