@@ -184,6 +184,8 @@ void TPreFormated::WidthRange(gfx::Canvas& canvas, int& minWidth, int& maxWidth)
 int TPreFormated::LayOut(gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
                          IndentManager& floats, int& maxWidth, int& curPos) {
   if (Length() > 0) {
+    // Laid out as any text run, floats and all; none of its characters is
+    // a place to break, so its lines end only where its own lines end.
     const int savedWidth = floats.Width;
     floats.Width = 32000;
     int ignored = 0;

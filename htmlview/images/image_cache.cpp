@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "htmlview/images/picture_budget.h"
+
 #include "platform/text/case.h"
 
 TBitmapItem::TBitmapItem(std::unique_ptr<platform::gfx::Bitmap> picture, std::unique_ptr<platform::gfx::Bitmap> mask,
@@ -76,3 +78,32 @@ void TStringBitmapList::AgeAndPurge() {
 }
 
 void TStringBitmapList::Clear() { items_.clear(); }
+
+std::size_t TBitmapItem::Bytes() const {
+  std::size_t bytes = Mask ? PictureBytes(*Mask) : 0;
+  if (Bitmap) bytes += PictureBytes(*Bitmap);
+  if (Gif) bytes += PictureBytes(*Gif);
+  return bytes;
+}
+
+std::size_t TStringBitmapList::Bytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [key, item] : items_)
+    if (item) bytes += item->Bytes();
+  return bytes;
+}
+
+void TStringBitmapList::MakeRoom(std::size_t incoming, std::size_t limit) {
+  std::size_t held = Bytes();
+  while (held + incoming > limit) {
+    // The unused entry that has gone longest without use.
+    std::size_t oldest = items_.size();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const TBitmapItem* item = items_[i].second.get();
+      if (item && item->Users <= 0 && (oldest == items_.size() || item->Age > items_[oldest].second->Age)) oldest = i;
+    }
+    if (oldest == items_.size()) return;
+    held -= items_[oldest].second->Bytes();
+    Delete(oldest);
+  }
+}

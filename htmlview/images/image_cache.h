@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "htmlview/images/scaled_copies.h"
 #include "pictures/animated_gif.h"
 #include "platform/gfx/bitmap.h"
 
@@ -30,6 +31,8 @@ class TBitmapItem {
               std::uint8_t transpKind);
 
   TPictureRef Picture() const { return TPictureRef{Bitmap.get(), Gif.get()}; }
+  // The decoded pixels the entry holds (its picture and mask).
+  std::size_t Bytes() const;
 
   int Age = 0;
   int Users = 0;
@@ -37,6 +40,8 @@ class TBitmapItem {
   std::unique_ptr<platform::gfx::Bitmap> Bitmap;
   std::unique_ptr<TGIFImage> Gif;
   std::unique_ptr<platform::gfx::Bitmap> Mask;
+  // The picture at the smaller sizes it is drawn at.
+  TScaledCopies Scaled;
 };
 
 // The key under which a picture name is cached: trimmed and upper-cased.
@@ -67,6 +72,12 @@ class TStringBitmapList {
   void SetMaxAge(int limit);
   // Ages every entry by one load; unused entries beyond MaxAge are freed.
   void AgeAndPurge();
+  // The decoded pixels the entries hold.
+  std::size_t Bytes() const;
+  // Before a picture of `incoming` bytes is decoded: when it would take the
+  // cache past `limit`, unused entries go, the oldest first, until it fits
+  // (or none is left to free).
+  void MakeRoom(std::size_t incoming, std::size_t limit);
   void Clear();
 
   int MaxAge = 4;

@@ -108,14 +108,14 @@ std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> dat
   }
 }
 
-std::unique_ptr<gfx::Bitmap> LoadImageFile(std::string_view name, int& transpKind,
-                                           std::unique_ptr<gfx::Bitmap>& mask) {
+std::unique_ptr<gfx::Bitmap> LoadImageFile(std::string_view name, int& transpKind, std::unique_ptr<gfx::Bitmap>& mask,
+                                           const std::function<bool(std::span<const std::uint8_t>)>& admit) {
   mask.reset();
   const std::optional<std::string> content = platform::files::ReadWholeFile(name, platform::files::TNameKind::Page);
   if (!content) return nullptr;
-  return DecodeImageStream(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(content->data()), content->size()),
-      transpKind, mask);
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
+  if (admit && !admit(data)) return nullptr;
+  return DecodeImageStream(data, transpKind, mask);
 }
 
 std::unique_ptr<gfx::Bitmap> ToDisplayFormat(std::unique_ptr<gfx::Bitmap> bitmap) {

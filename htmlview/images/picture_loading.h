@@ -4,6 +4,7 @@
 // decoded bitmaps to the form the display wants.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -19,9 +20,11 @@ int ImageKind(std::span<const std::uint8_t> firstBytes);
 // black. Nothing for other or broken data.
 std::unique_ptr<platform::gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> data, int& transpKind,
                                                           std::unique_ptr<platform::gfx::Bitmap>& mask);
-// The same for a file named as a page names it; nothing when it is missing.
-std::unique_ptr<platform::gfx::Bitmap> LoadImageFile(std::string_view name, int& transpKind,
-                                                     std::unique_ptr<platform::gfx::Bitmap>& mask);
+// The same for a file named as a page names it; nothing when it is missing
+// or when `admit`, given the file's bytes, turns it away before decoding.
+std::unique_ptr<platform::gfx::Bitmap> LoadImageFile(
+    std::string_view name, int& transpKind, std::unique_ptr<platform::gfx::Bitmap>& mask,
+    const std::function<bool(std::span<const std::uint8_t>)>& admit = nullptr);
 
 // A monochrome mask, white where the pixel has the given colour (or, when
 // none is given, the colour of the lower-left pixel). Nothing on failure.

@@ -433,9 +433,17 @@ bool TSectionList::CaretPointY(int docPos, int& y) {
 
 // --- pictures ----------------------------------------------------------------------
 
+bool TSectionList::PictureMayBeDecoded(std::span<const std::uint8_t> data) {
+  const std::size_t bytes = EstimatedPictureBytes(data);
+  if (!PictureBudget.Fits(bytes)) return false;
+  if (ImageCache) ImageCache->MakeRoom(bytes, PictureBudget.Limit());
+  return true;
+}
+
 TPicture TSectionList::LoadPictureFile(const std::string& name, int& transpKind, TOwnedPicture& loaded) {
   if (!EndsWithGif(name)) {
-    loaded.Bitmap = LoadImageFile(name, transpKind, loaded.Mask);
+    loaded.Bitmap = LoadImageFile(name, transpKind, loaded.Mask,
+                                  [this](std::span<const std::uint8_t> data) { return PictureMayBeDecoded(data); });
     return TPicture{loaded.Bitmap.get(), nullptr};
   }
   bool still = false;
@@ -519,7 +527,7 @@ TPicture TSectionList::GetImage(const std::string& name, int& transpKind, const 
             done = true;
           }
         }
-        if (!done) loaded.Bitmap = DecodeImageStream(data, transpKind, loaded.Mask);
+        if (!done && PictureMayBeDecoded(data)) loaded.Bitmap = DecodeImageStream(data, transpKind, loaded.Mask);
       }
     }
   }

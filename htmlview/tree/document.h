@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "htmlview/images/picture_budget.h"
 #include "htmlview/style/box_values.h"
 #include "htmlview/style/style_list.h"
 #include "htmlview/tree/cells.h"
@@ -135,6 +137,8 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   TIDNameList IDs;
   std::vector<TSectionBase*> PositionList;
   TStringBitmapList* ImageCache = nullptr;  // not owned
+  // The decoded pixels the document's pictures hold, within its limit.
+  TPictureBudget PictureBudget;
   int LayoutCount = 0;
   int TextRunCount = 0;
   int ProgressBase = 0;
@@ -196,6 +200,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // cache could not take (the caller keeps it as long as it uses it).
   TPicture GetImage(const std::string& name, int& transpKind, const platform::gfx::Bitmap*& mask, bool& deferred,
                     bool& fromCache, TOwnedPicture& owned);
+  // Whether a picture whose header tells its size fits the document's
+  // budget; unused cached pictures make room for it first.
+  bool PictureMayBeDecoded(std::span<const std::uint8_t> data);
   const platform::gfx::Bitmap* LoadBackground();
   void SetImageHoverState(bool pressed);
   void ClearHoverStates();

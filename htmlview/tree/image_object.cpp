@@ -222,10 +222,63 @@ TImageObj::~TImageObj() {
     Document->ForgetImage(this);
     if (Image.Gif) Document->ForgetAnimatedImage(Image.Gif);
     if (OrigImage.Gif && OrigImage.Gif != Image.Gif) Document->ForgetAnimatedImage(OrigImage.Gif);
-    if (sourceInCache_ && !Source.empty() && Document->ImageCache) Document->ImageCache->ReleaseImage(Source);
   }
+  ReleasePicture();
   sharedGif_.reset();
   DisplayBitmap.reset();
+}
+
+bool TImageObj::TakeBudget(const TPicture& picture) {
+  if (!Document || picture.Empty()) return true;
+  // A cached picture is one entry of the budget, whichever object takes it.
+  const void* key = picture.Gif ? static_cast<const void*>(picture.Gif) : picture.Bitmap;
+  std::size_t bytes = picture.Gif ? PictureBytes(*picture.Gif) : PictureBytes(*picture.Bitmap);
+  if (Mask) bytes += PictureBytes(*Mask);
+  if (!Document->PictureBudget.Take(key, bytes)) return false;
+  budgetKey_ = key;
+  return true;
+}
+
+void TImageObj::ReleasePicture() {
+  if (Document && scaled_) Document->PictureBudget.Release(scaled_.get());
+  scaled_.reset();
+  if (Document && budgetKey_) Document->PictureBudget.Release(budgetKey_);
+  budgetKey_ = nullptr;
+  if (Document && sourceInCache_ && !Source.empty() && Document->ImageCache)
+    Document->ImageCache->ReleaseImage(Source);
+  sourceInCache_ = false;
+  owned_ = TOwnedPicture{};
+}
+
+void TImageObj::ShowBroken() {
+  Image = TPicture{&BrokenImagePicture(), nullptr};
+  Mask = &BrokenImageMask();
+  Transparent = 1;
+}
+
+TScaledCopies& TImageObj::ScaledCopiesOfPicture() {
+  if (sourceInCache_ && Document && Document->ImageCache) {
+    const int index = Document->ImageCache->IndexOf(ImageCacheKey(Source));
+    if (index >= 0 && Document->ImageCache->Objects(index)) return Document->ImageCache->Objects(index)->Scaled;
+  }
+  if (!ownScaled_) ownScaled_ = std::make_unique<TScaledCopies>();
+  return *ownScaled_;
+}
+
+bool TImageObj::HoldScaledCopy() {
+  const Bitmap* picture = Image.Bitmap;
+  const bool wanted = Document && Document->ShowImages && picture && !IsBrokenPicture() && !IsPendingPicture() &&
+                      DrawWidth > 0 && DrawHeight > 0 &&
+                      static_cast<std::int64_t>(DrawWidth) * DrawHeight <
+                          static_cast<std::int64_t>(picture->Width()) * picture->Height();
+  if (wanted && scaled_ && scaled_->Width == DrawWidth && scaled_->Height == DrawHeight) return true;
+  if (scaled_) Document->PictureBudget.Release(scaled_.get());
+  scaled_.reset();
+  if (!wanted) return true;
+  std::shared_ptr<TScaledCopy> copy = ScaledCopiesOfPicture().Acquire(DrawWidth, DrawHeight);
+  if (!Document->PictureBudget.Take(copy.get(), copy->Bytes(Mask != nullptr))) return false;
+  scaled_ = std::move(copy);
+  return true;
 }
 
 bool TImageObj::IsBrokenPicture() const { return Image.Bitmap == &BrokenImagePicture(); }
@@ -248,6 +301,12 @@ void TImageObj::LayOutObject(TSectionList* document, Canvas& canvas, TFontObj* f
     } else {
       picture = doc->GetImage(Source, Transparent, Mask, Pending, fromCache, owned_);
       sourceInCache_ = !picture.Empty() && !owned_.Bitmap && !owned_.Gif && doc->ImageCache;
+      if (!TakeBudget(picture)) {
+        // Past the document's budget: shown as broken, with its ALT text.
+        ReleasePicture();
+        picture = TPicture{};
+        Mask = nullptr;
+      }
     }
     // A picture without pixels counts as broken.
     const bool empty = picture.Gif ? picture.Gif->PictureWidth <= 0 || picture.Gif->PictureHeight <= 0
@@ -274,12 +333,29 @@ void TImageObj::LayOutObject(TSectionList* document, Canvas& canvas, TFontObj* f
       Image = TPicture{&PendingImagePicture(), nullptr};
       doc->PendingImages.emplace_back(Source, this);
     } else {
-      Image = TPicture{&BrokenImagePicture(), nullptr};
-      Mask = &BrokenImageMask();
-      Transparent = 1;
+      ShowBroken();
     }
   }
 
+  SizeDrawing(canvas, availWidth);
+  if (!HoldScaledCopy()) {
+    ReleasePicture();
+    OrigImage = TPicture{};
+    ShowBroken();
+    SizeFixed = false;
+    SizeDrawing(canvas, availWidth);
+  }
+  ObjHeight = DrawHeight;
+  ObjWidth = DrawWidth;
+  HasLinkBorder = !NoBorder && fontRun && !fontRun->UrlTarget.Url.empty();
+  if (HasLinkBorder) {
+    ObjHeight += 2;
+    ObjWidth += 2;
+  }
+}
+
+void TImageObj::SizeDrawing(Canvas& canvas, int availWidth) {
+  const bool show = Document && Document->ShowImages;
   const TPicture measured = show && !Image.Empty() ? Image : TPicture{&PendingImagePicture(), nullptr};
   const int pw = measured.Gif ? measured.Gif->PictureWidth : measured.Bitmap->Width();
   const int ph = measured.Gif ? measured.Gif->PictureHeight : measured.Bitmap->Height();
@@ -328,13 +404,6 @@ void TImageObj::LayOutObject(TSectionList* document, Canvas& canvas, TFontObj* f
     }
     DrawWidth = ClampSize(std::max(DrawWidth, textWidth + 2 + kPlaceholderSide));
     DrawHeight = ClampSize(std::max(DrawHeight, std::max(kPlaceholderSide, textHeight)));
-  }
-  ObjHeight = DrawHeight;
-  ObjWidth = DrawWidth;
-  HasLinkBorder = !NoBorder && fontRun && !fontRun->UrlTarget.Url.empty();
-  if (HasLinkBorder) {
-    ObjHeight += 2;
-    ObjWidth += 2;
   }
 }
 
@@ -428,6 +497,15 @@ void TImageObj::DrawImage(Canvas& canvas, int x, int y) {
     const Bitmap* picture = show && Image.Bitmap ? Image.Bitmap : &PendingImagePicture();
     const bool broken = picture == &BrokenImagePicture();
     const Bitmap* mask = picture == Image.Bitmap ? Mask : nullptr;
+    if (scaled_ && picture == Image.Bitmap) {
+      // Drawn smaller than it is: its copy at this size, made once.
+      const Bitmap& copy = scaled_->Picture(*picture);
+      if (mask && Transparent != 0)
+        DrawTransparentStretch(canvas, copy, scaled_->Mask(*mask), DrawHeight, DrawWidth, y, x);
+      else
+        canvas.BitBlt(x, y, DrawWidth, DrawHeight, copy, 0, 0, platform::gfx::RasterOp::SrcCopy);
+      return;
+    }
     if (mask && (Transparent != 0 || broken)) {
       if (broken)
         DrawTransparentStretch(canvas, *picture, *mask, picture->Height(), picture->Width(), y, x);

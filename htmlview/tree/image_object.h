@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "htmlview/images/scaled_copies.h"
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/section_base.h"
 
@@ -83,8 +84,25 @@ class TImageObj : public TFloatingObj {
   bool Pending = false;
 
  private:
+  // The picture's share of the document's budget; false (the picture then
+  // shows as broken) when it does not fit.
+  bool TakeBudget(const TPicture& picture);
+  // Gives back the picture obtained at layout: its budget, its cache user,
+  // an owned picture, a scaled copy.
+  void ReleasePicture();
+  void ShowBroken();
+  // The drawing size from the picture's size and the given sizes.
+  void SizeDrawing(platform::gfx::Canvas& canvas, int availWidth);
+  // A bitmap drawn smaller than it is gets its scaled copy at the drawing
+  // size; false when the copy does not fit the document's budget.
+  bool HoldScaledCopy();
+  TScaledCopies& ScaledCopiesOfPicture();
+
   bool sourceInCache_ = false;           // OrigImage counts as a user of the cache entry
   std::unique_ptr<TGIFImage> sharedGif_;  // the shared copy of a cached animated picture
   TOwnedPicture owned_;                   // a picture the cache could not take
   TImageHandle handle_;
+  const void* budgetKey_ = nullptr;        // what the picture holds of the document's budget
+  std::shared_ptr<TScaledCopy> scaled_;    // the picture at its drawing size
+  std::unique_ptr<TScaledCopies> ownScaled_;  // copies of an owned picture
 };

@@ -9,6 +9,7 @@
 
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/image_object.h"
+#include "htmlview/tree/panel_object.h"
 #include "htmlview/tree/text_section.h"
 #include "platform/gfx/canvas.h"
 #include "platform/text/rounding.h"
@@ -67,6 +68,9 @@ class TLineBuilder {
   int bottomReached_ = 0;
   int maxWidth_ = 0;
   std::vector<TFloatingObj*> pending_;
+  // The floats that the last FitChars placed at the very start of its line
+  // (nothing but floats before them).
+  int floatsAtStart_ = 0;
   std::vector<int> extents_;  // FitText's measures, kept for the next line
   // The first forced break at or after breakSearchedFrom_ (Length() when
   // none): lines only move forward, so the text is searched once.
@@ -206,6 +210,7 @@ int TLineBuilder::FitText(int start, int count, long long room, long long& width
 
 int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
   floatHeight = 0;
+  floatsAtStart_ = 0;
   int c = left;
   bool breakAtEnd = false;
   const int lineBreak = NextLineBreak(start);
@@ -239,10 +244,12 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
               if (count > 0 || floats_.NextEdgeChange(y) > y) break;
               PlaceFloatingObject(floats_, y, obj);
               floatHeight = obj->ObjHeight + VSpaces(obj);
+              floatsAtStart_ = 1;
               return 1;
             }
             PlaceFloatingObject(floats_, y, obj);
             floatHeight = std::max(floatHeight, obj->ObjHeight + VSpaces(obj));
+            ++floatsAtStart_;
           } else {
             pending_.push_back(obj);
           }
@@ -345,11 +352,18 @@ int TLineBuilder::LineLength(int start, int n, int fit, int k, int y, bool& last
       len = takeBlanks(e - start + 1);
       if (start + len < end && At(start + len) == kLineBreak) ++len;
       const int t = floats_.NextEdgeChange(y) - y;
-      if (t > 0) {
+      if (t > 0 && floatsAtStart_ > 0) {
+        // The floats that open the line are placed already: trying the
+        // line again lower down would place them again, and again below
+        // that, for ever. They end the line here; the word that follows
+        // looks for room on its own line.
+        len = takeBlanks(floatsAtStart_);
+      } else if (t > 0) {
         retry = true;
         return 0;
+      } else {
+        maxWidth_ = std::max(maxWidth_, s_.TextWidth(canvas_, start, true, len));
       }
-      maxWidth_ = std::max(maxWidth_, s_.TextWidth(canvas_, start, true, len));
     }
   }
   (void)k;
@@ -550,13 +564,10 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
       if (c > 0) lb.AddBlankLine(c);
     }
     int floatHeight = 0;
-    int k = 0, fit = n;
-    if (!Preformatted) {
-      k = lb.FitChars(lb.lineStart_, n, lb.y_, floatHeight);
-      fit = std::max(k, 1);
-    }
+    const int k = lb.FitChars(lb.lineStart_, n, lb.y_, floatHeight);
+    const int fit = std::max(k, 1);
     lb.bottomReached_ = std::max(lb.bottomReached_, lb.y_ + floatHeight);
-    if (k == 0 && !Preformatted) {
+    if (k == 0) {
       const int t = floats.NextEdgeChange(lb.y_) - lb.y_;
       if (t > 0) {
         lb.pending_.clear();
@@ -565,8 +576,7 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
       }
     }
     bool lastLine = false, retry = false;
-    const int len = Preformatted ? n : lb.LineLength(lb.lineStart_, n, fit, k, lb.y_, lastLine, retry);
-    if (Preformatted) lastLine = true;
+    const int len = lb.LineLength(lb.lineStart_, n, fit, k, lb.y_, lastLine, retry);
     if (retry) {
       lb.pending_.clear();
       lb.AddBlankLine(floats.NextEdgeChange(lb.y_) - lb.y_);
@@ -620,7 +630,9 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
     if (obj->WidthIsPercent) continue;
     if (IsFloat(obj.get())) {
       floatsTotal += obj->ObjWidth + HSpaces(obj.get());
-      BreakFlags[static_cast<std::size_t>(obj->PlaceholderIndex)] = 'y';
+      // A line may break at a float, except in preformatted text, whose
+      // lines end only where its own lines end.
+      if (!Preformatted) BreakFlags[static_cast<std::size_t>(obj->PlaceholderIndex)] = 'y';
     } else {
       minWidth = std::max(minWidth, obj->ObjWidth);
     }
@@ -677,6 +689,14 @@ std::string TSection::DumpDetails() const {
     out += ' ';
     out += std::to_string(line->FirstChar) + "+" + std::to_string(line->CharCount) + "@" +
            std::to_string(line->XOffset) + "h" + std::to_string(line->Height());
+  }
+  // Floats are boxes of their own: where they went and how big they are.
+  for (const auto& obj : Objects) {
+    if (!IsFloat(obj.get())) continue;
+    out += dynamic_cast<const TPanelObj*>(obj.get()) ? " panel@" : " img@";
+    out += std::to_string(obj->PlaceholderIndex) + (obj->Align == kAlignFloatLeft ? " left" : " right") +
+           " x=" + std::to_string(obj->FloatX) + " y=" + std::to_string(obj->PaintedY) + " " +
+           std::to_string(obj->ObjWidth) + "x" + std::to_string(obj->ObjHeight);
   }
   return out;
 }

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -372,8 +374,43 @@ TCheckBox::TCheckBox(TComponent* AOwner, detail::WidgetMaker maker) : TNativeCon
   SetBounds(0, 0, 97, 17);
 }
 
+namespace {
+
+// The style's box of a check box or radio button, no larger than the
+// control: a page's check box is 13 pixels square, and a larger box would
+// lose its right and bottom edges.
+class FittedIndicatorStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    const int size = QProxyStyle::pixelMetric(metric, option, widget);
+    if (!widget) return size;
+    switch (metric) {
+      case PM_IndicatorWidth:
+      case PM_ExclusiveIndicatorWidth:
+        return std::min(size, widget->width());
+      case PM_IndicatorHeight:
+      case PM_ExclusiveIndicatorHeight:
+        return std::min(size, widget->height());
+      default:
+        return size;
+    }
+  }
+};
+
+QStyle* FittedIndicators() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new FittedIndicatorStyle;
+    style->setParent(qApp);  // goes with the application
+  }
+  return style;
+}
+
+}  // namespace
+
 void TCheckBox::WidgetMade() {
   auto* w = static_cast<QAbstractButton*>(Widget());
+  w->setStyle(FittedIndicators());
   w->setAutoExclusive(false);
   w->setText(detail::ToQ(Caption()));
   ShowState();

@@ -61,13 +61,7 @@ struct Page {
     tree_test::LayOutDocument(*doc, width);
     shown = tree_test::PaintDocument(*doc, width, 400);
   }
-  std::vector<TImageObj*> Images() const {
-    std::vector<TImageObj*> out;
-    for (TSection* run : TextRuns(*doc))
-      for (auto& object : run->Objects)
-        if (auto* image = dynamic_cast<TImageObj*>(object.get())) out.push_back(image);
-    return out;
-  }
+  std::vector<TImageObj*> Images() const { return build_test::Images(*doc); }
   // The link at a point of the picture's own coordinates ("-": none).
   std::string LinkIn(const TImageObj& image, int x, int y, std::string* title = nullptr,
                      TFormControlObj** control = nullptr) {
@@ -125,6 +119,55 @@ TEST(PagePictures, PicturesStandInTheTextAndInPreformattedText) {
   // The picture is painted where layout put it.
   EXPECT_EQ(page.shown.Pixel(images[0]->PaintedX + 25, images[0]->PaintedY + 10), 0xFF0000u);
   EXPECT_TRUE(tree_test::MatchesExpected(tree_test::DumpLayout(*page.doc), "pictures.txt"));
+}
+
+// Floats in preformatted text take their place at the side like floats in
+// other text: the lines beside them start or end short of them, a float met
+// after text goes to the top of the next line, a line too wide to stand
+// beside floats moves below them, and no line is broken.
+TEST(PagePictures, FloatsInPreformattedTextStandAtTheSide) {
+  Page page(
+      "<pre><img src=l.gif align=left height=40>beside the left picture\r\n"
+      "still beside it\r\n"
+      "and this one\r\n"
+      "text before <img src=r.gif align=right>the right picture\r\n"
+      "<panel name=p align=left width=30 height=20>a line too wide to stand between them\r\n"
+      "end</pre>after",
+      400);
+  const std::vector<TImageObj*> images = page.Images();
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_TRUE(tree_test::MatchesExpected(tree_test::DumpLayout(*page.doc), "pre_floats.txt"));
+
+  // The pictures are painted at the sides: the left one (100 wide) against
+  // the body's margin (10) past its space (3), the right one against the
+  // other margin.
+  const TSection* first = RunWith(*page.doc, "beside the left");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(page.shown.Pixel(10 + 2, first->BoxTop + 30), 0xFFFFFFu);
+  EXPECT_EQ(page.shown.Pixel(10 + 3, first->BoxTop + 30), 0xFF0000u);
+  EXPECT_EQ(page.shown.Pixel(10 + 3 + 99, first->BoxTop + 30), 0xFF0000u);
+  const TSection* right = RunWith(*page.doc, "too wide to stand");
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(page.shown.Pixel(400 - 10 - 3 - 25, right->BoxTop + 10), 0xFF0000u);
+
+  // A line wider than its block (which grows to at most 2000 pixels) is
+  // not broken at a float either: the float goes below it.
+  const std::string half(150, 'w');
+  Page wide("<pre>" + half + "<img src=r.gif align=right>" + half + "</pre>", 400);
+  const TSection* line = RunWith(*wide.doc, "www");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->DumpDetails(), "lines=1 0+301@0h15 img@150 right x=1957 y=20 50x20");
+}
+
+// A word that may not break and is too wide to stand beside the float that
+// opens its line goes below the float; the float stays where it was placed
+// (layout once placed it again lower down, and again, without end).
+TEST(PagePictures, AFloatBeforeAnUnbreakableWordTooWideBesideItEndsItsLine) {
+  Page page("<nobr><img src=p.gif align=left>" + std::string(60, 'w') + "</nobr>", 300);
+  const TSection* run = RunWith(*page.doc, "www");
+  ASSERT_NE(run, nullptr);
+  // The float alone, a blank line down to its bottom, then the word.
+  EXPECT_EQ(run->DumpDetails(), "lines=3 0+1@56h0 1+0@0h20 1+60@0h18 img@0 left x=13 y=5 50x20");
 }
 
 TEST(PagePictures, BrokenPictureShowsItsAltTextInASunkenBox) {

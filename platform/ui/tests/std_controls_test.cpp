@@ -110,6 +110,28 @@ TEST_F(StdControlsTest, CheckBoxesAndRadioButtons) {
   EXPECT_TRUE(b->Checked());
 }
 
+// A check box and a radio button of a page's size (13 x 13, 13 x 14) are
+// drawn whole, white inside as the style draws enabled ones, even on a
+// grey control.
+TEST_F(StdControlsTest, BoxesAreDrawnWholeAndEnabled) {
+  auto* box = Make<TCheckBox>(10, 10, 13, 13);
+  auto* radio = Make<TRadioButton>(40, 10, 13, 14);
+  Pump();
+  for (TWinControl* c : std::initializer_list<TWinControl*>{box, radio}) {
+    const QImage shot = c->Widget()->grab().toImage();
+    const int w = c->Width(), h = c->Height();
+    auto dark = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 200; };
+    EXPECT_EQ(shot.pixel(w / 2, h / 2) & 0xFFFFFF, 0xFFFFFFu) << c->Width();
+    bool right = false, bottom = false;
+    for (int i = 2; i < std::min(w, h) - 2; ++i) {
+      right = right || dark(w - 1, i) || dark(w - 2, i);
+      bottom = bottom || dark(i, h - 1) || dark(i, h - 2) || dark(i, h - 3);
+    }
+    EXPECT_TRUE(right) << "no right edge on the " << w << " x " << h << " box";
+    EXPECT_TRUE(bottom) << "no bottom edge on the " << w << " x " << h << " box";
+  }
+}
+
 TEST_F(StdControlsTest, ListBoxSingleAndMultipleSelection) {
   auto* list = Make<TListBox>(10, 10, 120, 80);
   list->SetItems({u"red", u"green", u"blue", u"черный"});

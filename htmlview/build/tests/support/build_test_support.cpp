@@ -2,6 +2,7 @@
 
 #include "htmlview/tree/blocks.h"
 #include "htmlview/tree/font_runs.h"
+#include "htmlview/tree/image_object.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "htmlview/tree/text_section.h"
 #include "platform/text/codepage.h"
@@ -75,6 +76,14 @@ std::vector<TSection*> TextRuns(const TSectionList& document) {
     if (auto* t = dynamic_cast<TSection*>(s)) runs.push_back(t);
   });
   return runs;
+}
+
+std::vector<TImageObj*> Images(const TSectionList& document) {
+  std::vector<TImageObj*> out;
+  for (TSection* run : TextRuns(document))
+    for (auto& object : run->Objects)
+      if (auto* image = dynamic_cast<TImageObj*>(object.get())) out.push_back(image);
+  return out;
 }
 
 std::vector<TBlock*> Blocks(const TSectionList& document, const std::string& tag) {

@@ -26,11 +26,14 @@ class TSection;
 class TSectionBase;
 class TFontObj;
 class TBlock;
+class TImageObj;
 
 namespace build_test {
 
 // Every text run, in document order.
 std::vector<TSection*> TextRuns(const TSectionList& document);
+// Every picture standing in a text run, in document order.
+std::vector<TImageObj*> Images(const TSectionList& document);
 // Every block whose dump name (TagClass) starts with `tag` ("p", "li", ...), in document order.
 std::vector<TBlock*> Blocks(const TSectionList& document, const std::string& tag);
 // Every section, in document order (the cells of blocks and tables included).
