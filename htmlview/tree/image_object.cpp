@@ -107,7 +107,7 @@ TImageObj::TImageObj(TSectionList* document, const TAttributeList& attributes, i
         }
         break;
       case TranspSy:
-        Transparent = 1;
+        Transparent = TTranspKind::Corner;
         break;
       case IsMapSy:
         IsMap = true;
@@ -253,7 +253,7 @@ void TImageObj::ReleasePicture() {
 void TImageObj::ShowBroken() {
   Image = TPicture{&BrokenImagePicture(), nullptr};
   Mask = &BrokenImageMask();
-  Transparent = 1;
+  Transparent = TTranspKind::Corner;
 }
 
 TScaledCopies& TImageObj::ScaledCopiesOfPicture() {
@@ -500,13 +500,13 @@ void TImageObj::DrawImage(Canvas& canvas, int x, int y) {
     if (scaled_ && picture == Image.Bitmap) {
       // Drawn smaller than it is: its copy at this size, made once.
       const Bitmap& copy = scaled_->Picture(*picture);
-      if (mask && Transparent != 0)
+      if (mask && Transparent != TTranspKind::None)
         DrawTransparentStretch(canvas, copy, scaled_->Mask(*mask), DrawHeight, DrawWidth, y, x);
       else
         canvas.BitBlt(x, y, DrawWidth, DrawHeight, copy, 0, 0, platform::gfx::RasterOp::SrcCopy);
       return;
     }
-    if (mask && (Transparent != 0 || broken)) {
+    if (mask && (Transparent != TTranspKind::None || broken)) {
       if (broken)
         DrawTransparentStretch(canvas, *picture, *mask, picture->Height(), picture->Width(), y, x);
       else
@@ -525,14 +525,14 @@ void TImageObj::DrawImage(Canvas& canvas, int x, int y) {
   }
 }
 
-void TImageObj::SetHover(int state) {
+void TImageObj::SetHover(THoverState state) {
   if (state == HoverState || !Active || !Image.Gif) return;
   TGIFImage* gif = Image.Gif;
-  if (state == 1 || state == 2) {
+  if (state != THoverState::Normal) {
     if (gif->FrameCount == 2) {
       gif->SelectFrame(2);
     } else if (gif->FrameCount == 3) {
-      gif->SelectFrame(state == 2 ? 3 : 2);
+      gif->SelectFrame(state == THoverState::Pressed ? 3 : 2);
     } else {
       gif->SetPlaying(true);
       if (Document) Document->AddAnimatedImage(gif);
@@ -542,6 +542,6 @@ void TImageObj::SetHover(int state) {
     if (gif->FrameCount <= 3) gif->SelectFrame(1);
     if (Document) Document->ForgetAnimatedImage(gif);
   }
-  HoverState = static_cast<unsigned char>(state);
+  HoverState = state;
   if (Document && Document->Viewer) Document->Viewer->InvalidatePanel();
 }

@@ -59,7 +59,7 @@ void CMovie::Seek(std::uint32_t milliseconds) {
   if (sink) ++sink->suppressCounter;
   const std::uint32_t target = milliseconds / m_source.TickMilliseconds();
   try {
-    std::int32_t previous = kPlaybackStopped;
+    PlaybackState previous = PlaybackState::Stopped;
     if (m_controller) {
       previous = m_controller->State();
       // Also joins a thread that ended by itself, before this thread steps.
@@ -70,9 +70,9 @@ void CMovie::Seek(std::uint32_t milliseconds) {
     }
     if (!m_controller) Create();
     FastForward(target);
-    if (previous == kPlaybackPlaying)
+    if (previous == PlaybackState::Playing)
       m_controller->Play();
-    else if (previous == kPlaybackPaused)
+    else if (previous == PlaybackState::Paused)
       m_controller->Pause();
   } catch (...) {
     // A failed seek leaves the movie stopped where the failure happened.
@@ -97,7 +97,7 @@ std::intptr_t CMovie::OnWindowMessage(std::uint32_t message, std::uintptr_t, std
     return 0;
   }
   try {
-    if (m_controller && m_controller->State() == kPlaybackPlaying)
+    if (m_controller && m_controller->State() == PlaybackState::Playing)
       m_controller->Pause();
     else
       Play();

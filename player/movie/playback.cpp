@@ -59,14 +59,14 @@ CThreadPlayback::~CThreadPlayback() { Stop(); }
 
 void CThreadPlayback::Play() {
   std::lock_guard<std::mutex> lock(m_lock);
-  if (m_state.load() == kPlaybackPlaying) return;
+  if (m_state.load() == PlaybackState::Playing) return;
   if (m_thread.joinable() && m_threadEnded.load()) {
     // The thread ended by itself: it no longer takes this lock.
     m_thread.join();
     m_threadEnded.store(false);
   }
   if (m_thread.joinable()) {
-    m_state.store(kPlaybackPlaying);
+    m_state.store(PlaybackState::Playing);
     m_event.Set();
     m_movie->Notify(kNotifyStateChanged);
     return;
@@ -74,7 +74,7 @@ void CThreadPlayback::Play() {
   std::uint32_t delay = 0;
   if (!m_movie->StepRecord(delay)) return;
   m_movie->AddPosition(delay);
-  m_state.store(kPlaybackPlaying);
+  m_state.store(PlaybackState::Playing);
   m_event.Reset();
   m_interrupted.store(false);
   m_thread = std::thread(&CThreadPlayback::ThreadMain, this);
@@ -83,15 +83,15 @@ void CThreadPlayback::Play() {
 
 void CThreadPlayback::Pause() {
   std::lock_guard<std::mutex> lock(m_lock);
-  if (m_state.load() == kPlaybackPaused) return;
-  m_state.store(kPlaybackPaused);
+  if (m_state.load() == PlaybackState::Paused) return;
+  m_state.store(PlaybackState::Paused);
   m_event.Set();
   m_movie->Notify(kNotifyStateChanged);
 }
 
 void CThreadPlayback::Stop() {
-  if (m_state.load() != kPlaybackStopped) {
-    m_state.store(kPlaybackStopped);
+  if (m_state.load() != PlaybackState::Stopped) {
+    m_state.store(PlaybackState::Stopped);
     m_event.Set();
     m_movie->Notify(kNotifyStateChanged);
   }
@@ -142,8 +142,8 @@ void CThreadPlayback::ThreadMain() {
     // follows joins it instead of waking a thread that is gone.
     std::lock_guard<std::mutex> lock(m_lock);
     m_threadEnded.store(true);
-    if (m_state.load() != kPlaybackStopped) {
-      m_state.store(kPlaybackStopped);
+    if (m_state.load() != PlaybackState::Stopped) {
+      m_state.store(PlaybackState::Stopped);
       m_movie->Notify(kNotifyStateChanged);
     }
   }
@@ -156,14 +156,14 @@ void CThreadPlayback::Loop() {
   std::uint32_t pending = 0;
   std::uint32_t wait = 0;
   std::uint64_t busy = 0;
-  while (m_state.load() != kPlaybackStopped) {
-    const std::int32_t s = m_state.load();
+  while (m_state.load() != PlaybackState::Stopped) {
+    const PlaybackState s = m_state.load();
     std::uint32_t advance;
-    if (wait > 0 || s == kPlaybackPaused) {
+    if (wait > 0 || s == PlaybackState::Paused) {
       const std::uint64_t t0 = m_clock->Counter();
       wait = std::min(wait, kMaxWaitMilliseconds);
       std::uint32_t timeout;
-      if (s == kPlaybackPaused)
+      if (s == PlaybackState::Paused)
         timeout = kWaitInfinite;
       else
         timeout = busy < wait ? static_cast<std::uint32_t>(wait - busy) : 0;
@@ -174,12 +174,12 @@ void CThreadPlayback::Loop() {
     } else {
       advance = pending;
     }
-    if (s != kPlaybackPaused) {
+    if (s != PlaybackState::Paused) {
       m_movie->AddPosition(advance);
       pending -= advance;
     }
     bool ended = false;
-    if (pending == 0 && m_state.load() == kPlaybackPlaying) {
+    if (pending == 0 && m_state.load() == PlaybackState::Playing) {
       const std::uint64_t t2 = m_clock->Counter();
       std::uint32_t delay = 0;
       if (!m_movie->StepRecord(delay)) {
@@ -196,7 +196,7 @@ void CThreadPlayback::Loop() {
       // marked as ended before the stopped state shows.
       std::lock_guard<std::mutex> lock(m_lock);
       m_threadEnded.store(true);
-      m_state.store(kPlaybackStopped);
+      m_state.store(PlaybackState::Stopped);
       m_movie->Notify(kNotifyStateChanged);
       break;
     }

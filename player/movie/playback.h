@@ -10,9 +10,8 @@
 
 class CMovie;
 
-constexpr std::int32_t kPlaybackStopped = 0;
-constexpr std::int32_t kPlaybackPaused = 1;
-constexpr std::int32_t kPlaybackPlaying = 2;
+// The controller's state, a signed 32-bit value read without a lock.
+enum class PlaybackState : std::int32_t { Stopped = 0, Paused = 1, Playing = 2 };
 
 constexpr std::uint32_t kWaitInfinite = 0xFFFFFFFFu;
 // The longest wait while playing: the position moves on at least this often.
@@ -51,11 +50,11 @@ class CPlaybackControl {
   virtual void Stop() = 0;
   virtual void Pause() = 0;
 
-  // 0 stopped, 1 paused, 2 playing; read from any thread.
-  std::int32_t State() const { return m_state.load(); }
+  // Read from any thread.
+  PlaybackState State() const { return m_state.load(); }
 
  protected:
-  std::atomic<std::int32_t> m_state{kPlaybackStopped};
+  std::atomic<PlaybackState> m_state{PlaybackState::Stopped};
 };
 
 class CThreadPlayback : public CPlaybackControl {

@@ -53,21 +53,21 @@ bool CCommandStates::EnableCommand(std::uint16_t id, bool enable, bool force) {
   return true;
 }
 
-bool CCommandStates::CheckCommand(std::uint16_t id, int check, bool force) {
+bool CCommandStates::CheckCommand(std::uint16_t id, CheckState check, bool force) {
   if (!m_states) return false;
   int i = Find(id);
   if (i < 0) return true;
   std::uint16_t k = m_map[i].kinds;
   std::uint16_t& state = m_states[static_cast<std::size_t>(i)].state;
-  if (check == 0) {
+  if (check == CheckState::Clear) {
     if (state & (kStateChecked | kStateIndeterminate)) {
       state = static_cast<std::uint16_t>((state | k) & ~(kStateChecked | kStateIndeterminate));
     }
-  } else if (check == 1) {
+  } else if (check == CheckState::Checked) {
     if (!(state & kStateChecked)) {
       state = static_cast<std::uint16_t>(kStateChecked | ((state | k) & ~kStateIndeterminate));
     }
-  } else if (check == 2) {
+  } else if (check == CheckState::Indeterminate) {
     if (!(state & kStateIndeterminate)) {
       state = static_cast<std::uint16_t>(kStateIndeterminate | ((state | k) & ~kStateChecked));
     }

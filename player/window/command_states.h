@@ -28,6 +28,10 @@ constexpr std::uint16_t kStateChecked = 0x0200;
 constexpr std::uint16_t kStateIndeterminate = 0x0400;
 constexpr std::uint16_t kStatePressed = 0x0800;
 
+// How a command shows as checked.
+enum class CheckState : int { Clear = 0, Checked = 1, Indeterminate = 2 };
+constexpr CheckState CheckStateOf(bool checked) { return checked ? CheckState::Checked : CheckState::Clear; }
+
 // The player's table, ended by 0xFFFF.
 extern const CommandStateEntry CommandStateMap[];
 
@@ -39,8 +43,7 @@ class CCommandStates {
   CCommandStates& operator=(const CCommandStates&) = delete;
 
   bool EnableCommand(std::uint16_t id, bool enable, bool force = false);
-  // check: 0 clear, 1 checked, 2 indeterminate.
-  bool CheckCommand(std::uint16_t id, int check, bool force = false);
+  bool CheckCommand(std::uint16_t id, CheckState check, bool force = false);
   bool RefreshToolBarButtons(bool force = false);
   void AddToolBarElement(HWND toolBar);
   void RefreshMenuPopup(HMENU menu);

@@ -107,12 +107,12 @@ HWND CMainFrame::CreateFrame(HMENU menu) {
   return Create(kClass, nullptr, nullptr, kPlayerCaption, style, kExStyle, 0, menu);
 }
 
-std::int32_t CMainFrame::ControllerState() const {
+PlaybackState CMainFrame::ControllerState() const {
   CPlaybackControl* controller = m_movie ? m_movie->Controller() : nullptr;
-  return controller ? controller->State() : kPlaybackStopped;
+  return controller ? controller->State() : PlaybackState::Stopped;
 }
 
-bool CMainFrame::IsStopped() const { return m_movie && ControllerState() == kPlaybackStopped; }
+bool CMainFrame::IsStopped() const { return m_movie && ControllerState() == PlaybackState::Stopped; }
 
 void CMainFrame::PostNotification(int code) {
   HWND target = m_notifyTarget.load();
@@ -130,19 +130,19 @@ bool CMainFrame::PreTranslateMessage(MSG* msg) {
 
 bool CMainFrame::OnIdle() {
   bool movie = m_movie != nullptr;
-  std::int32_t state = ControllerState();
+  PlaybackState state = ControllerState();
   bool stopped = IsStopped();
   CCommandStates& s = m_commandStates;
   s.EnableCommand(ID_FILE_CLOSE, movie);
   s.EnableCommand(ID_PLAY_PAUSE, movie);
   s.EnableCommand(ID_STOP, movie && !stopped);
   s.EnableCommand(ID_PLAY, movie);
-  s.CheckCommand(ID_PLAY, m_dragging ? m_wasPlaying : state == kPlaybackPlaying);
+  s.CheckCommand(ID_PLAY, CheckStateOf(m_dragging ? m_wasPlaying : state == PlaybackState::Playing));
   s.EnableCommand(ID_TOOL_PAUSE, movie && !stopped);
-  s.CheckCommand(ID_TOOL_PAUSE, m_dragging ? !m_wasPlaying : state == kPlaybackPaused);
+  s.CheckCommand(ID_TOOL_PAUSE, CheckStateOf(m_dragging ? !m_wasPlaying : state == PlaybackState::Paused));
   s.EnableCommand(ID_TOOL_STOP, movie);
-  s.CheckCommand(ID_TOOL_STOP, stopped);
-  s.CheckCommand(ID_FULL_SCREEN, m_fullScreen);
+  s.CheckCommand(ID_TOOL_STOP, CheckStateOf(stopped));
+  s.CheckCommand(ID_FULL_SCREEN, CheckStateOf(m_fullScreen));
   s.RefreshToolBarButtons();
   return false;
 }
@@ -246,10 +246,10 @@ void CMainFrame::UpdateLayout() {
 void CMainFrame::UpdateStatus() {
   std::u16string state;
   std::u16string time;
-  std::int32_t s = ControllerState();
+  PlaybackState s = ControllerState();
   // Only a playing movie moves on by itself: the timer that follows it runs
   // while it plays, and a paused or stopped player sleeps until something happens.
-  bool follow = m_movie && s == kPlaybackPlaying;
+  bool follow = m_movie && s == PlaybackState::Playing;
   if (follow != m_statusTimer) {
     m_statusTimer = follow;
     if (follow) {
@@ -259,9 +259,9 @@ void CMainFrame::UpdateStatus() {
     }
   }
   if (m_movie) {
-    if (s == kPlaybackPlaying || (m_dragging && m_wasPlaying)) {
+    if (s == PlaybackState::Playing || (m_dragging && m_wasPlaying)) {
       state = u"Playing";
-    } else if (s == kPlaybackPaused) {
+    } else if (s == PlaybackState::Paused) {
       state = u"Paused";
     } else {
       state = u"Stopped";
@@ -307,7 +307,7 @@ void CMainFrame::OnHandlerException(const std::exception* error) {
   if (m_movie) {
     // The stop's own notification must not start the movie again (repeat)
     // or end the program (exit at the end).
-    m_keepStopped = ControllerState() != kPlaybackStopped;
+    m_keepStopped = ControllerState() != PlaybackState::Stopped;
     try {
       m_movie->Stop();
     } catch (...) {
@@ -462,7 +462,7 @@ void CMainFrame::OnCommand(UINT id) {
       if (m_movie) m_movie->Stop();
       break;
     case ID_PLAY_PAUSE:
-      if (controller && controller->State() == kPlaybackPlaying) {
+      if (controller && controller->State() == PlaybackState::Playing) {
         controller->Pause();
       } else if (m_movie) {
         m_movie->Play();
@@ -515,7 +515,7 @@ void CMainFrame::OnSliderScroll(int code) {
   if (!m_dragging) {
     m_dragging = true;
     CPlaybackControl* controller = m_movie->Controller();
-    if (controller && controller->State() == kPlaybackPlaying) {
+    if (controller && controller->State() == PlaybackState::Playing) {
       m_wasPlaying = true;
       controller->Pause();
     } else {

@@ -99,7 +99,7 @@ class CMainFrame : public CFrameBase, public CMovieSink, public CMessageFilter, 
   void OnSliderScroll(int code);
   bool OnContextMenu(HWND source, LPARAM lParam);
   void OpenFromFile(const std::string& path, bool attached, std::uint32_t offset, std::uint32_t length);
-  std::int32_t ControllerState() const;
+  PlaybackState ControllerState() const;
   bool IsStopped() const;
   int ToolBarHeight() const;
   void SetStatusParts();

@@ -130,13 +130,13 @@ int CScrollingWindow::FitBar(int bar, int size) {
     moved = offset - max;
     offset = max;
   }
-  m_sizeGuard = horizontal ? 1 : 2;
+  m_sizeGuard = horizontal ? SizeGuard::Horizontal : SizeGuard::Vertical;
   SCROLLINFO info;
   info.fMask = SIF_PAGE | SIF_POS;
   info.nPage = static_cast<UINT>(std::max(size, 0));
   info.nPos = offset;
   SetScrollInfo(ScrollWindowHandle(), bar, &info, true);
-  m_sizeGuard = 0;
+  m_sizeGuard = SizeGuard::None;
   return moved;
 }
 
@@ -153,14 +153,14 @@ void CScrollingWindow::OnSize(int cx, int cy) {
   }
   int dx = 0;
   int dy = 0;
-  if (m_sizeGuard != 1 && cx != m_clientX) {
+  if (m_sizeGuard != SizeGuard::Horizontal && cx != m_clientX) {
     dx = FitBar(SB_HORZ, cx);
     // The horizontal bar may have appeared or gone.
     RECT client;
     GetClientRect(hWnd, &client);
     cy = client.Height();
   }
-  if (m_sizeGuard != 2 && cy != m_clientY) dy = FitBar(SB_VERT, cy);
+  if (m_sizeGuard != SizeGuard::Vertical && cy != m_clientY) dy = FitBar(SB_VERT, cy);
   if (dx != 0 || dy != 0) ScrollWindowEx(hWnd, dx, dy, m_scrollFlags | SW_INVALIDATE);
 }
 

@@ -66,7 +66,10 @@ class CScrollingWindow {
   int m_wheelLines = 3;
   UINT m_scrollFlags = 0;
   DWORD m_extendedStyle = 0;
-  int m_sizeGuard = 0;
+  // Which bar is being set from a size change, so that the size change it
+  // causes leaves that bar alone.
+  enum class SizeGuard { None = 0, Horizontal = 1, Vertical = 2 };
+  SizeGuard m_sizeGuard = SizeGuard::None;
 };
 
 // Begins painting a window and ends it on the way out, also when drawing fails.

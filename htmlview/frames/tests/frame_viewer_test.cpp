@@ -890,7 +890,7 @@ TEST_F(FrameViewerTest, TextAndPictureFramesOpenByName) {
   Write("mixed.htm", "<frameset cols=*,*><frame src=notes.txt#x><frame src=none.gif></frameset>");
   fv->LoadDocument("\\mixed.htm");
   ASSERT_NE(ViewerOf(0), nullptr);
-  EXPECT_EQ(ViewerOf(0)->DocKind, 1);
+  EXPECT_EQ(ViewerOf(0)->DocKind, TDocKind::Text);
   ASSERT_NE(ViewerOf(1), nullptr);
 }
 

@@ -239,7 +239,7 @@ TEST_F(Forms, ControlKindsAndTheirSizes) {
   auto* browse = CreateBrowseButton(document.get(), *style.Stack.Top(), *Attrs({{NameSy, "f"}, {ValueSy, "x"}}),
                                     position++, current, file);
   EXPECT_EQ(browse->LinkedEdit, file);
-  EXPECT_EQ(browse->ButtonKind, TButtonFormControlObj::Browse);
+  EXPECT_EQ(browse->ButtonKind, TButtonFormControlObj::TKind::Browse);
   EXPECT_TRUE(browse->Name.empty());
   EXPECT_EQ(browse->Control->Caption(), u"Browse...");
 

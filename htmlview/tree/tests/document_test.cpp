@@ -307,10 +307,10 @@ TEST(Document, PictureTheCacheCannotTakeStaysWithItsObject) {
   doc.OnBitmapRequest = [&](void*, const std::string& name, std::unique_ptr<Bitmap>& bitmap, int&) {
     bitmap = SmallPicture();
     // The key turns up in the cache while the picture is being made.
-    auto other = std::make_unique<TBitmapItem>(std::make_unique<Bitmap>(1, 1), nullptr, 0);
+    auto other = std::make_unique<TBitmapItem>(std::make_unique<Bitmap>(1, 1), nullptr, TTranspKind::None);
     cache.AddObject(ImageCacheKey(name), other);
   };
-  int kind = 0;
+  TTranspKind kind = TTranspKind::None;
   const Bitmap* mask = nullptr;
   bool deferred = false, fromCache = false;
   TOwnedPicture owned;
@@ -332,17 +332,17 @@ TEST(Document, CornerMaskIsMadeOnceForACachedPicture) {
   doc.OnBitmapRequest = [&](void*, const std::string&, std::unique_ptr<Bitmap>& bitmap, int&) {
     bitmap = SmallPicture();
   };
-  int kind = 0;
+  TTranspKind kind = TTranspKind::None;
   const Bitmap* mask = nullptr;
   bool deferred = false, fromCache = false;
   TOwnedPicture owned;
   doc.GetImage("m.bmp", kind, mask, deferred, fromCache, owned);
   EXPECT_EQ(mask, nullptr);
-  kind = 1;
+  kind = TTranspKind::Corner;
   doc.GetImage("m.bmp", kind, mask, deferred, fromCache, owned);
   EXPECT_TRUE(fromCache);
   ASSERT_NE(mask, nullptr);
-  EXPECT_EQ(cache.Objects(0)->TranspKind, 1);
+  EXPECT_EQ(cache.Objects(0)->TranspKind, TTranspKind::Corner);
 }
 
 TEST(Document, BackgroundWaitsForImagesToBeSwitchedOn) {

@@ -280,28 +280,28 @@ TEST(ImageHover, ActiveTwoFrameGifShowsTheSecondFrameWhileHovered) {
   ASSERT_NE(image->Image.Gif, nullptr);
   TGIFImage* gif = image->Image.Gif;
   EXPECT_TRUE(g.doc.AnimatedImages.empty());  // an active picture animates only on hover
-  image->SetHover(1);
+  image->SetHover(TImageObj::THoverState::Over);
   EXPECT_EQ(gif->CurrentFrame, 2);
-  image->SetHover(0);
+  image->SetHover(TImageObj::THoverState::Normal);
   EXPECT_EQ(gif->CurrentFrame, 1);
   // Not active: hover changes nothing.
   auto still = g.Image({{SrcSy, "a.gif"}});
-  still->SetHover(1);
-  EXPECT_EQ(still->HoverState, 0);
+  still->SetHover(TImageObj::THoverState::Over);
+  EXPECT_EQ(still->HoverState, TImageObj::THoverState::Normal);
 }
 
 TEST(ImageHover, ThreeFramesShowTheSecondOrThirdAndLongerOnesPlay) {
   GifDoc three(3);
   auto image = three.Image({{SrcSy, "a.gif"}, {ActiveSy, ""}});
-  image->SetHover(2);
+  image->SetHover(TImageObj::THoverState::Pressed);
   EXPECT_EQ(image->Image.Gif->CurrentFrame, 3);
-  image->SetHover(1);
+  image->SetHover(TImageObj::THoverState::Over);
   EXPECT_EQ(image->Image.Gif->CurrentFrame, 2);
   GifDoc four(4);
   auto playing = four.Image({{SrcSy, "a.gif"}, {ActiveSy, ""}});
-  playing->SetHover(1);
+  playing->SetHover(TImageObj::THoverState::Over);
   EXPECT_EQ(four.doc.AnimatedImages.size(), 1u);
-  playing->SetHover(0);
+  playing->SetHover(TImageObj::THoverState::Normal);
   EXPECT_TRUE(four.doc.AnimatedImages.empty());
 }
 

@@ -84,9 +84,9 @@ struct Fixture {
     movie.Close();
     sink.DetachMovie();
   }
-  std::int32_t State() const { return movie.Controller() ? movie.Controller()->State() : kPlaybackStopped; }
+  PlaybackState State() const { return movie.Controller() ? movie.Controller()->State() : PlaybackState::Stopped; }
   bool WaitStopped() {
-    return WaitUntil([this] { return State() == kPlaybackStopped; });
+    return WaitUntil([this] { return State() == PlaybackState::Stopped; });
   }
 
   CFakeClock clock;
@@ -160,9 +160,9 @@ TEST(Playback, PauseResumeAndStop) {
   Fixture f(w);
   f.clock.hold = true;
   f.movie.Play();
-  EXPECT_EQ(f.State(), kPlaybackPlaying);
+  EXPECT_EQ(f.State(), PlaybackState::Playing);
   f.movie.Controller()->Pause();
-  EXPECT_EQ(f.State(), kPlaybackPaused);
+  EXPECT_EQ(f.State(), PlaybackState::Paused);
   f.movie.Controller()->Pause();  // already paused: nothing
   EXPECT_EQ(f.sink.Count(kNotifyStateChanged), 2);
   ASSERT_TRUE(WaitUntil([&] {
@@ -170,9 +170,9 @@ TEST(Playback, PauseResumeAndStop) {
     return !t.empty() && t.back() == kWaitInfinite;
   }));
   f.movie.Play();
-  EXPECT_EQ(f.State(), kPlaybackPlaying);
+  EXPECT_EQ(f.State(), PlaybackState::Playing);
   f.movie.Stop();
-  EXPECT_EQ(f.State(), kPlaybackStopped);
+  EXPECT_EQ(f.State(), PlaybackState::Stopped);
   EXPECT_EQ(f.movie.Controller(), nullptr);
   EXPECT_EQ(f.sink.Count(kNotifyStateChanged), 4);
 }
@@ -182,7 +182,7 @@ TEST(Playback, PauseOnAStoppedMovieThenPlayStartsTheThread) {
   Fixture f(w);
   f.movie.Create();
   f.movie.Controller()->Pause();
-  EXPECT_EQ(f.State(), kPlaybackPaused);
+  EXPECT_EQ(f.State(), PlaybackState::Paused);
   f.movie.Controller()->Play();
   ASSERT_TRUE(f.WaitStopped());
   EXPECT_EQ(f.movie.Position(), 20u);
@@ -198,7 +198,7 @@ TEST(Playback, PlayAfterTheEndStartsAgainOnAFreshSurface) {
   surface->FillSolid({0, 0, 32, 16}, 9);
   f.clock.hold = true;
   f.movie.Play();
-  EXPECT_EQ(f.State(), kPlaybackPlaying);
+  EXPECT_EQ(f.State(), PlaybackState::Playing);
   EXPECT_EQ(f.sink.GetSurface()->PixelAt(3, 3), 0);
   EXPECT_EQ(f.movie.Position(), 0u);
 }
@@ -223,11 +223,11 @@ TEST(Playback, SeekWhilePausedStaysPausedAndNotifiesTwiceAtTheEnd) {
   f.movie.Play();
   f.movie.Controller()->Pause();
   f.movie.Seek(650);  // forward
-  EXPECT_EQ(f.State(), kPlaybackPaused);
+  EXPECT_EQ(f.State(), PlaybackState::Paused);
   EXPECT_EQ(f.movie.Position(), 70u);
   f.sink.Clear();
   f.movie.Seek(250);  // backward: replayed from the first record
-  EXPECT_EQ(f.State(), kPlaybackPaused);
+  EXPECT_EQ(f.State(), PlaybackState::Paused);
   EXPECT_EQ(f.movie.Position(), 30u);
   EXPECT_EQ(f.sink.Count(kNotifyPictureChanged), 2);
   EXPECT_EQ(f.sink.suppressCounter.load(), 0);
@@ -239,10 +239,10 @@ TEST(Playback, SeekWhilePlayingGoesOnPlaying) {
   f.clock.hold = true;
   f.movie.Play();
   f.movie.Seek(500);
-  EXPECT_EQ(f.State(), kPlaybackPlaying);
+  EXPECT_EQ(f.State(), PlaybackState::Playing);
   EXPECT_EQ(f.movie.Position(), 60u);  // the step of Play counts the next delay
   f.movie.Seek(100);
-  EXPECT_EQ(f.State(), kPlaybackPlaying);
+  EXPECT_EQ(f.State(), PlaybackState::Playing);
   EXPECT_EQ(f.movie.Position(), 20u);
   f.clock.hold = false;
   f.movie.Controller()->Pause();
@@ -271,7 +271,7 @@ TEST(Playback, MovieThatFailsHalfWayStopsAndKeepsTheError) {
   EXPECT_EQ(f.movie.Position(), 40u);
   // A seek past the damage fails quietly and stays stopped.
   f.movie.Seek(10000);
-  EXPECT_EQ(f.State(), kPlaybackStopped);
+  EXPECT_EQ(f.State(), PlaybackState::Stopped);
 }
 
 TEST(Playback, ClickTogglesPlayAndPause) {
@@ -281,9 +281,9 @@ TEST(Playback, ClickTogglesPlayAndPause) {
   bool handled = true;
   f.sink.ForwardMessage(kWmLButtonDown, 0, 0, handled);
   EXPECT_TRUE(handled);
-  EXPECT_EQ(f.State(), kPlaybackPlaying);
+  EXPECT_EQ(f.State(), PlaybackState::Playing);
   f.sink.ForwardMessage(kWmLButtonDown, 0, 0, handled);
-  EXPECT_EQ(f.State(), kPlaybackPaused);
+  EXPECT_EQ(f.State(), PlaybackState::Paused);
   f.sink.ForwardMessage(0x0200, 0, 0, handled);
   EXPECT_FALSE(handled);
 }
@@ -314,7 +314,7 @@ TEST(Playback, PlayWhileTheEndingThreadStillPostsStartsAnew) {
     ASSERT_TRUE(f.WaitStopped());
     f.clock.hold = true;
     f.movie.Play();
-    EXPECT_EQ(f.State(), kPlaybackPlaying);
+    EXPECT_EQ(f.State(), PlaybackState::Playing);
     EXPECT_EQ(f.movie.Position(), 0u);
     f.movie.Stop();
   }
@@ -328,7 +328,7 @@ TEST(Playback, PlayAfterAnEndAwayFromTheHeaderTotalStartsAnew) {
   EXPECT_EQ(f.movie.Position(), 20u);
   f.clock.hold = true;
   f.movie.Play();
-  EXPECT_EQ(f.State(), kPlaybackPlaying);
+  EXPECT_EQ(f.State(), PlaybackState::Playing);
   EXPECT_EQ(f.movie.Position(), 0u);
 }
 
@@ -367,7 +367,7 @@ TEST(Playback, StopSeekAndCloseInterruptARunningRecord) {
       // The half-drawn record is not picked up again part-way: the movie
       // starts again from its first record on a fresh surface.
       EXPECT_EQ(f.movie.Position(), 0u);
-      EXPECT_EQ(f.State(), kPlaybackPaused);
+      EXPECT_EQ(f.State(), PlaybackState::Paused);
       EXPECT_NE(f.sink.GetSurface()->PixelAt(5, 5), 0x2A);
     }
   }
@@ -387,7 +387,7 @@ TEST(Playback, WideLineMoviePlaysToItsEnd) {
   sink.SetMovie(&movie);
   movie.SetNoTiming(true);
   movie.Play();
-  ASSERT_TRUE(WaitUntil([&] { return movie.Controller()->State() == kPlaybackStopped; }));
+  ASSERT_TRUE(WaitUntil([&] { return movie.Controller()->State() == PlaybackState::Stopped; }));
   HRESULT code = 0;
   std::string text;
   EXPECT_FALSE(movie.TakePlaybackError(code, text)) << text;

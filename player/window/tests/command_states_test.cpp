@@ -60,7 +60,7 @@ TEST_F(CommandStatesTest, UnchangedStatePushesNothing) {
   bar.sent.clear();
 
   states.EnableCommand(ID_TOOL_PAUSE, false);
-  states.CheckCommand(ID_TOOL_PAUSE, 0);
+  states.CheckCommand(ID_TOOL_PAUSE, CheckState::Clear);
   EXPECT_EQ(states.DirtyKinds(), 0);
   states.RefreshToolBarButtons();
   EXPECT_TRUE(bar.sent.empty());
@@ -76,11 +76,11 @@ TEST_F(CommandStatesTest, UnchangedStatePushesNothing) {
 }
 
 TEST_F(CommandStatesTest, CheckStates) {
-  states.CheckCommand(ID_PLAY, 2);
+  states.CheckCommand(ID_PLAY, CheckState::Indeterminate);
   EXPECT_EQ(states.StateOf(ID_PLAY) & (kStateChecked | kStateIndeterminate), kStateIndeterminate);
-  states.CheckCommand(ID_PLAY, 1);
+  states.CheckCommand(ID_PLAY, CheckState::Checked);
   EXPECT_EQ(states.StateOf(ID_PLAY) & (kStateChecked | kStateIndeterminate), kStateChecked);
-  states.CheckCommand(ID_PLAY, 0);
+  states.CheckCommand(ID_PLAY, CheckState::Clear);
   EXPECT_EQ(states.StateOf(ID_PLAY) & (kStateChecked | kStateIndeterminate), 0);
   states.RefreshToolBarButtons();
   ASSERT_EQ(bar.sent.size(), 4u);
@@ -89,7 +89,7 @@ TEST_F(CommandStatesTest, CheckStates) {
 
 TEST_F(CommandStatesTest, UnknownCommandIsAcceptedSilently) {
   EXPECT_TRUE(states.EnableCommand(ID_FILE_OPEN, false));
-  EXPECT_TRUE(states.CheckCommand(ID_FILE_OPEN, 1));
+  EXPECT_TRUE(states.CheckCommand(ID_FILE_OPEN, CheckState::Checked));
   EXPECT_EQ(states.DirtyKinds(), 0);
   EXPECT_EQ(states.StateOf(ID_FILE_OPEN), 0);
 }
@@ -99,7 +99,7 @@ TEST_F(CommandStatesTest, MenuShowsTheSameStatesEveryTime) {
   HMENU menu = LoadMenu(kMainResourceId);
   HMENU play = GetSubMenu(menu, 1);
   states.EnableCommand(ID_STOP, false);
-  states.CheckCommand(ID_FULL_SCREEN, 1);
+  states.CheckCommand(ID_FULL_SCREEN, CheckState::Checked);
   for (int round = 0; round < 2; ++round) {
     LRESULT result = 0;
     EXPECT_FALSE(states.ProcessWindowMessage(nullptr, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(play), 1, result, 0));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/text/codepage.h"
 #include "platform/win/controls.h"
 #include "player/window/player_app.h"
@@ -35,9 +37,11 @@ class FrameTest : public ::testing::Test {
   std::string Write(const std::string& name, const Bytes& bytes) { return folder.Write(name, bytes); }
   // A movie of 50 s that plays in time.
   std::string LongMovie() { return Write("long.qmv", window_test::ColourMovie(64, 48, 0x00FF00, 50, 100)); }
-  std::int32_t State() {
+  // Nothing when no controller exists (a stopped or closed movie).
+  std::optional<PlaybackState> State() {
     CMovie* m = frame().OpenedMovie();
-    return m && m->Controller() ? m->Controller()->State() : -1;
+    if (m && m->Controller()) return m->Controller()->State();
+    return std::nullopt;
   }
   void Command(UINT id) { SendMessage(frame().m_hWnd, WM_COMMAND, id, 0); }
   void Slider(int code) {
@@ -67,7 +71,7 @@ TEST_F(FrameTest, StatusTextsAndCommandStates) {
   frame().OpenMovieFile(LongMovie());
   ASSERT_TRUE(frame().OpenedMovie());
   EXPECT_EQ(GetWindowText(frame().m_hWnd), u"long.qmv - Quillmot Player");
-  EXPECT_EQ(State(), kPlaybackPlaying);
+  EXPECT_EQ(State(), PlaybackState::Playing);
   EXPECT_EQ(Status(0), u"Playing");
   EXPECT_EQ(Status(1), u"00:00 / 00:50");
   frame().OnIdle();
@@ -80,7 +84,7 @@ TEST_F(FrameTest, StatusTextsAndCommandStates) {
   EXPECT_EQ(SendMessage(frame().ToolBar(), TB_ISBUTTONCHECKED, ID_PLAY), 1);
 
   Command(ID_PLAY_PAUSE);
-  EXPECT_EQ(State(), kPlaybackPaused);
+  EXPECT_EQ(State(), PlaybackState::Paused);
   EXPECT_EQ(Status(0), u"Paused");
   frame().OnIdle();
   EXPECT_FALSE(Checked(ID_PLAY));
@@ -115,7 +119,7 @@ TEST_F(FrameTest, SliderDragProtocol) {
   SendMessage(slider, TBM_SETPOS, 1, 20000);
   Slider(TB_THUMBTRACK);
   EXPECT_TRUE(frame().IsDragging());
-  EXPECT_EQ(State(), kPlaybackPaused);
+  EXPECT_EQ(State(), PlaybackState::Paused);
   EXPECT_EQ(frame().OpenedMovie()->Position(), 2000u);
   frame().UpdateStatus();
   EXPECT_EQ(Status(0), u"Playing");
@@ -124,13 +128,13 @@ TEST_F(FrameTest, SliderDragProtocol) {
   Slider(TB_THUMBTRACK);
   Slider(TB_ENDTRACK);
   EXPECT_FALSE(frame().IsDragging());
-  EXPECT_EQ(State(), kPlaybackPlaying);
+  EXPECT_EQ(State(), PlaybackState::Playing);
 
   // An end of tracking without a drag (a key at the end of the range, a
   // right click) leaves a paused movie paused.
   Command(ID_PLAY_PAUSE);
   Slider(TB_ENDTRACK);
-  EXPECT_EQ(State(), kPlaybackPaused);
+  EXPECT_EQ(State(), PlaybackState::Paused);
   Command(ID_PLAY_PAUSE);
 
   // While paused: seeks and stays paused.
@@ -138,7 +142,7 @@ TEST_F(FrameTest, SliderDragProtocol) {
   SendMessage(slider, TBM_SETPOS, 1, 30000);
   Slider(TB_PAGEDOWN);
   Slider(TB_ENDTRACK);
-  EXPECT_EQ(State(), kPlaybackPaused);
+  EXPECT_EQ(State(), PlaybackState::Paused);
   EXPECT_EQ(frame().OpenedMovie()->Position(), 3000u);
 
   // Released at the very end while playing: starts again from the beginning.
@@ -146,7 +150,7 @@ TEST_F(FrameTest, SliderDragProtocol) {
   SendMessage(slider, TBM_SETPOS, 1, 50000);
   Slider(TB_THUMBTRACK);
   Slider(TB_ENDTRACK);
-  EXPECT_EQ(State(), kPlaybackPlaying);
+  EXPECT_EQ(State(), PlaybackState::Playing);
   EXPECT_LT(frame().OpenedMovie()->Position(), 5000u);
 }
 
@@ -181,11 +185,11 @@ TEST_F(FrameTest, KeysAndFullScreen) {
   EXPECT_FALSE(key(WM_KEYDOWN, VK_RETURN, 0));  // Enter alone is no accelerator
 
   EXPECT_TRUE(key(WM_KEYDOWN, VK_SPACE, 0));
-  EXPECT_EQ(State(), kPlaybackPaused);
+  EXPECT_EQ(State(), PlaybackState::Paused);
   EXPECT_TRUE(key(WM_KEYDOWN, VK_MEDIA_PLAY_PAUSE, 0));
-  EXPECT_EQ(State(), kPlaybackPlaying);
+  EXPECT_EQ(State(), PlaybackState::Playing);
   EXPECT_TRUE(key(WM_KEYDOWN, VK_OEM_PERIOD, 0));
-  EXPECT_EQ(State(), -1);  // stopped: no controller
+  EXPECT_EQ(State(), std::nullopt);  // stopped: no controller
 }
 
 TEST_F(FrameTest, ClicksOnThePictureTogglePlayAndPause) {
@@ -194,9 +198,9 @@ TEST_F(FrameTest, ClicksOnThePictureTogglePlayAndPause) {
   HWND view = frame().View().m_hWnd;
   // A double click arrives as two presses.
   SendMessage(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(frame().View().OriginX(), frame().View().OriginY()));
-  EXPECT_EQ(State(), kPlaybackPaused);
+  EXPECT_EQ(State(), PlaybackState::Paused);
   SendMessage(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(frame().View().OriginX(), frame().View().OriginY()));
-  EXPECT_EQ(State(), kPlaybackPlaying);
+  EXPECT_EQ(State(), PlaybackState::Playing);
 }
 
 TEST_F(FrameTest, RepeatStartsAgainAfterStop) {
@@ -204,7 +208,7 @@ TEST_F(FrameTest, RepeatStartsAgainAfterStop) {
   CreateFrame();
   frame().OpenMovieFile(LongMovie());
   Command(ID_STOP);
-  EXPECT_TRUE(Pump([&] { return State() == kPlaybackPlaying; }));
+  EXPECT_TRUE(Pump([&] { return State() == PlaybackState::Playing; }));
 }
 
 TEST_F(FrameTest, RepeatRunsAShortMovieAgainAndAgain) {
@@ -232,7 +236,7 @@ TEST_F(FrameTest, FailedOpenKeepsThePreviousMovie) {
   EXPECT_EQ(boxes.boxes[0].caption, u"Error");
   EXPECT_EQ(boxes.boxes[0].type & 0xF0, MB_ICONERROR);
   EXPECT_EQ(frame().OpenedMovie(), before);
-  EXPECT_EQ(State(), kPlaybackPlaying);
+  EXPECT_EQ(State(), PlaybackState::Playing);
   EXPECT_EQ(GetWindowText(frame().m_hWnd), u"long.qmv - Quillmot Player");
 
   frame().OpenMovieFile(folder.Path() + "/missing.qmv");
@@ -271,15 +275,15 @@ TEST_F(FrameTest, FailureInAHandlerShowsTheBoxAndStopsTheMovie) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, u"Unknown error 0x80042001");
   EXPECT_EQ(boxes.boxes[0].caption, u"Error");
-  EXPECT_EQ(State(), -1);
+  EXPECT_EQ(State(), std::nullopt);
   // Left stopped even with repeat.
   window_test::PumpUntil([] { return false; }, 100, &app.m_loop);
-  EXPECT_EQ(State(), -1);
+  EXPECT_EQ(State(), std::nullopt);
   EXPECT_TRUE(IsWindow(frame().m_hWnd));
   // Stopping by hand afterwards repeats as before.
   Command(ID_PLAY);
   Command(ID_STOP);
-  EXPECT_TRUE(Pump([&] { return State() == kPlaybackPlaying; }));
+  EXPECT_TRUE(Pump([&] { return State() == PlaybackState::Playing; }));
 }
 
 TEST_F(FrameTest, CloseReturnsToTheLogo) {
@@ -315,7 +319,7 @@ TEST_F(FrameTest, HiddenPartsAreLeftOutAndTheirOperationsDoNothing) {
   EXPECT_EQ(frame().StatusBar(), nullptr);
   EXPECT_EQ(GetMenu(frame().m_hWnd), nullptr);
   frame().OpenMovieFile(LongMovie());
-  EXPECT_EQ(State(), kPlaybackPlaying);
+  EXPECT_EQ(State(), PlaybackState::Playing);
   frame().UpdateStatus();
   frame().OnIdle();
   Command(ID_FULL_SCREEN);
@@ -342,7 +346,7 @@ TEST_F(FrameTest, PlaybackFailureIsShownAndNotRepeated) {
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, u"Error");
   CMovie* movie = frame().OpenedMovie();
-  EXPECT_TRUE(!movie->Controller() || movie->Controller()->State() == kPlaybackStopped);
+  EXPECT_TRUE(!movie->Controller() || movie->Controller()->State() == PlaybackState::Stopped);
 }
 
 TEST_F(FrameTest, OpenDialogOffersQmvFilesAndOpensTheChoice) {
@@ -366,7 +370,7 @@ TEST_F(FrameTest, OpenDialogOffersQmvFilesAndOpensTheChoice) {
   EXPECT_TRUE(asked[0].filterName == u"Quillmot movies (*.qmv)");
   EXPECT_EQ(asked[0].patterns, (std::vector<std::string>{"*.qmv", "*.QMV"}));
   ASSERT_NE(frame().OpenedMovie(), nullptr);
-  EXPECT_EQ(State(), kPlaybackPlaying);
+  EXPECT_EQ(State(), PlaybackState::Playing);
 }
 
 TEST_F(FrameTest, AboutDialogEndsWithOk) {
@@ -419,7 +423,7 @@ TEST_F(FrameTest, TimePartIsAsWideAsItsText) {
                                                              {180000, u"2.02:00:00 / 2.02:00:00"}};
   for (const auto& [seconds, text] : movies) {
     frame().OpenMovieFile(Write("t.qmv", window_test::ColourMovie(64, 48, 0xFF, 1, seconds, 1000)));
-    ASSERT_TRUE(Pump([&] { return State() <= 0 && Status(1) == text; })) << testing::PrintToString(Status(1));
+    ASSERT_TRUE(Pump([&] { return State().value_or(PlaybackState::Stopped) == PlaybackState::Stopped && Status(1) == text; })) << testing::PrintToString(Status(1));
     SIZE extent;
     ASSERT_TRUE(GetWindowTextExtent(frame().StatusBar(), text, &extent));
     // The part's border and inner margin take 8 pixels.
