@@ -38,8 +38,8 @@ class TBlock : public TSectionBase {
   int EmSize = 0;
   int ExSize = 0;
   unsigned char BorderStyle = 0;
-  unsigned char FloatKind = 0;  // 0, 5 left, 6 right
-  unsigned char ClearKind = 0;  // 0, 1 left, 2 right, 3 both
+  TFloatKind FloatKind = TFloatKind::None;
+  TClearKind ClearKind = TClearKind::None;
   bool ListIndent = false;
   TBgPosition BackgroundPos{};
   unsigned char Positioning = kPosStatic;
