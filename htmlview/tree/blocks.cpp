@@ -51,7 +51,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   }
   props.ClearOf(ClearKind);
   props.FloatOf(FloatKind);
-  BorderStyle = static_cast<unsigned char>(props.BorderStyleOf());
+  BorderStyle = static_cast<BorderStyleCode>(props.BorderStyleOf());
   EmSize = props.EmSize;
   ExSize = props.ExSize;
   DisplayNone = props.IsDisplayNone();
@@ -453,7 +453,7 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
 }
 
 void TBlock::PaintBorders(Canvas& canvas, const Rect& outer, const Rect& inner) {
-  if (BorderStyle == 0) return;
+  if (BorderStyle == bssNone) return;
   PaintCssBorders(canvas, outer, inner, static_cast<GColor>(Box[BackgroundColor]),
                   PackStyles(Box[BorderLeftStyle], Box[BorderTopStyle], Box[BorderRightStyle], Box[BorderBottomStyle]),
                   {static_cast<GColor>(Box[BorderLeftColor]), static_cast<GColor>(Box[BorderTopColor]),

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "htmlview/images/border_drawing.h"
 #include "htmlview/style/box_values.h"
 #include "htmlview/tree/background_tiles.h"
 #include "htmlview/tree/cells.h"
@@ -37,7 +38,7 @@ class TBlock : public TSectionBase {
   std::unique_ptr<TBlockCell> Content;
   int EmSize = 0;
   int ExSize = 0;
-  unsigned char BorderStyle = 0;
+  BorderStyleCode BorderStyle = bssNone;
   TFloatKind FloatKind = TFloatKind::None;
   TClearKind ClearKind = TClearKind::None;
   bool ListIndent = false;

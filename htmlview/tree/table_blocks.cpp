@@ -93,9 +93,9 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
   if (table && table->BorderAttr > 0 && !cssBorder) {
     TBoxProps values = *BoxProps;
     for (int i = BorderTopWidth; i <= BorderLeftWidth; ++i) values[i] = TPropValue{std::int32_t{table->BorderAttr}};
-    for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) values[i] = TPropValue{std::uint8_t{3}};
+    for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) values[i] = TPropValue{std::uint8_t{bssOutset}};
     ReplaceBoxProps(values);
-    BorderStyle = 3;
+    BorderStyle = bssOutset;
     Border3D = true;
   }
   // A style width beats the attribute.
@@ -242,7 +242,7 @@ void TTableAndCaptionBlock::SetCaption(TBlock* caption) {
 }
 
 int TTableAndCaptionBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int) {
-  BorderStyle = 0;
+  BorderStyle = bssNone;
   for (int i : {PaddingTop, PaddingRight, PaddingBottom, PaddingLeft, BorderTopWidth, BorderRightWidth,
                 BorderBottomWidth, BorderLeftWidth})
     Box[i] = 0;
