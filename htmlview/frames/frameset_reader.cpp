@@ -8,8 +8,6 @@
 
 namespace {
 
-TParseResults gResults;
-
 // Symbols that begin body content: a page holding one of them before
 // FRAMESET is no frame-set document, and reading a frame-set document ends
 // at one.
@@ -121,7 +119,7 @@ bool IsFrameSetDocument(TFrameSourceKind kind, const std::string& fileName, cons
   TParseSession session(p);
   TSharedCleanUp cleanUp{p};
   ResetShared(p, &viewer);
-  gResults = {};
+  viewer.FDocumentResults = {};
   p.LoadDocument(ReadFrameSetSource(kind, fileName, text));
   try {
     p.NextChar();
@@ -138,15 +136,17 @@ bool IsFrameSetDocument(TFrameSourceKind kind, const std::string& fileName, cons
   return false;
 }
 
-void ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSourceKind kind,
-                           const TMetaType& metaHandler, const std::string& text, const std::string& fileName) {
-  if (kind == TFrameSourceKind::Text && text.empty()) return;
+TParseResults ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSourceKind kind,
+                                    const TMetaType& metaHandler, const std::string& text,
+                                    const std::string& fileName) {
+  if (kind == TFrameSourceKind::Text && text.empty()) return {};
   TParserContext& p = SharedParserContext();
   TParseSession session(p);
   TSharedCleanUp cleanUp{p};
   ResetShared(p, &viewer);
   p.IncludeHandler = viewer.FOnInclude;
-  gResults = {};
+  TParseResults& results = viewer.FDocumentResults;
+  results = {};
   // LoadDocument converts an ISO-2022-JP page to Shift-JIS and sets the flag.
   p.LoadDocument(ReadFrameSetSource(kind, fileName, text));
   try {
@@ -155,18 +155,18 @@ void ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSo
     while (p.Sy != EofSy && !IsBodySymbol(p.Sy)) {
       switch (p.Sy) {
         case TitleSy:
-          gResults.Title.clear();
+          results.Title.clear();
           p.NextSymbol();
           while (p.Sy == TextSy) {
-            gResults.Title +=
+            results.Title +=
                 platform::text::WideToMultiByte(platform::text::kCodePageAnsi, p.Token.WideText());
             p.NextSymbol();
           }
           break;
         case BaseSy:
           for (const auto& a : p.Attributes) {
-            if (a->Which == HrefSy) gResults.Base = a->Text;
-            else if (a->Which == TargetSy) gResults.BaseTarget = a->Text;
+            if (a->Which == HrefSy) results.Base = a->Text;
+            else if (a->Which == TargetSy) results.BaseTarget = a->Text;
           }
           p.NextSymbol();
           break;
@@ -202,10 +202,10 @@ void ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSo
     // The frames built so far stay; sets left open get no FrameSetDone.
     platform::diag::TraceCaught("frame set cut short");
   }
+  return results;
 }
 
 void ParseFrameSet(TFrameViewerBase& viewer, TSubFrameSet* set, const std::string& base) {
   ReadFrameSet(viewer, set, base, 1);
 }
 
-const TParseResults& FrameSetDocumentResults() { return gResults; }

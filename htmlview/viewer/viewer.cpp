@@ -195,7 +195,7 @@ void THTMLViewer::PrepareLoad() {
 }
 
 void THTMLViewer::ApplyDefaults() {
-  ScaleFontSizes(DefFontSize);
+  BuildHost.ScaleFontSizes(DefFontSize);
   SectionList->SetDefaults(DefFontName, FPreFontName, DefFontSize, DefFontColor, FHotSpotColor, FVisitedColor,
                            FOverColor, FBackground, (FOptions & htOverLinksActive) != 0,
                            (FOptions & htNoLinkUnderline) == 0, CharSet, MarginHeight, MarginWidth);

@@ -168,7 +168,6 @@ TEST(Builder, ABrokenPageKeepsWhatWasBuilt) {
 }
 
 TEST(Builder, FontSizesFollowBaseFontAndPre) {
-  ScaleFontSizes(12);
   struct Case {
     const char* page;
     int points;
@@ -183,10 +182,25 @@ TEST(Builder, FontSizesFollowBaseFontAndPre) {
     ASSERT_TRUE(run) << c.page;
     EXPECT_EQ(run->Font->Size(), c.points) << c.page;
   }
-  ScaleFontSizes(16);
-  EXPECT_DOUBLE_EQ(FontSizeOf(7, false), 48);
-  EXPECT_DOUBLE_EQ(FontSizeOf(7, true), 40);
-  ScaleFontSizes(12);
+  // The tables are the host's: one scaled for a larger default font leaves
+  // the pages of other hosts as they were.
+  TBuildHost large;
+  large.ScaleFontSizes(16);
+  TBuildHost plain;
+  const struct {
+    TBuildHost* host;
+    const char* page;
+    int points;
+  } scaled[] = {
+      {&large, "<font size=7>x</font>", 48}, {&large, "<pre><font size=7>x</font></pre>", 40},
+      {&plain, "<font size=7>x</font>", 36}, {nullptr, "<font size=7>x</font>", 36},
+  };
+  for (const auto& c : scaled) {
+    auto doc = BuildPage(c.page, c.host);
+    TFontObj* run = RunOf(*doc, "x");
+    ASSERT_TRUE(run) << c.page;
+    EXPECT_EQ(run->Font->Size(), c.points) << c.page << " " << c.points;
+  }
 }
 
 TEST(Builder, MisnestedPhrasesCloseOnlyTheirOwnElement) {
