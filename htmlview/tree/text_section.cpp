@@ -40,7 +40,7 @@ struct TSection::TBuildState {
     int Pos = 0;
     std::shared_ptr<const TMyFont> Font;
     std::string Title;
-    std::uint8_t SubSuper = 0;
+    TAlignCode SubSuper = TAlignCode::None;
   } Pending;
 };
 
@@ -170,7 +170,7 @@ void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& targe
       pending.Pos = Length();
       pending.Font = ShareRunFont(Document, props.CurrentFont());
       pending.Title = props.TitleText;
-      pending.SubSuper = static_cast<std::uint8_t>(ScriptOffsetOf(props));
+      pending.SubSuper = ScriptOffsetOf(props);
       return;
     }
   }
