@@ -168,9 +168,17 @@ void THtmlBuilder::SetNamedCharset(TProperties& props, int charset, std::string_
 }
 
 bool THtmlBuilder::ApplyCharsetName(TProperties& props, const std::string& name) {
+  return ::ApplyCharsetName(P, props, name);
+}
+
+void THtmlBuilder::ApplyHeadCharset() {
+  if (Stack.Count() > 0) ::ApplyHeadCharset(P, *Stack.At(0));
+}
+
+bool ApplyCharsetName(TParserContext& parser, TProperties& props, const std::string& name) {
   int charset = 0;
-  if (P.ApplyCharsetName(name, charset)) {
-    SetNamedCharset(props, charset, name);
+  if (parser.ApplyCharsetName(name, charset)) {
+    THtmlBuilder::SetNamedCharset(props, charset, name);
     return true;
   }
   if (platform::text::AsciiLowerCase(name).find("utf-8") == std::string::npos) return false;
@@ -178,9 +186,9 @@ bool THtmlBuilder::ApplyCharsetName(TProperties& props, const std::string& name)
   return true;
 }
 
-void THtmlBuilder::ApplyHeadCharset() {
-  if (P.DocStart != 0 || P.ConvertedToShiftJis || Stack.Count() == 0) return;
-  if (std::optional<std::string> name = FindHeadCharset(P.DocText)) ApplyCharsetName(*Stack.At(0), *name);
+void ApplyHeadCharset(TParserContext& parser, TProperties& root) {
+  if (parser.DocStart != 0 || parser.ConvertedToShiftJis) return;
+  if (std::optional<std::string> name = FindHeadCharset(parser.DocText)) ApplyCharsetName(parser, root, *name);
 }
 
 void THtmlBuilder::InitParser(TSectionList& document, const TIncludeType& include, std::string text, bool html) {

@@ -13,6 +13,7 @@
 
 #include "htmlview/parse/parser_context.h"
 
+class TProperties;
 class TSectionList;
 
 // LINK element: Sender, REL, REV and HREF (the expanded file name when a
@@ -64,6 +65,17 @@ void ParseHtmlDocument(std::string text, TSectionList& document, const TLinkType
 // Builds the tree of a plain-text page: one preformatted run per line, the
 // bytes read in the code page of the document's default charset.
 void ParseTextDocument(std::string text, TSectionList& document, TBuildHost* host = nullptr);
+
+// A charset name from a META element (or the head's, read ahead) given to a
+// property set: its character set chooses the fonts, and the text is read in
+// the encoding the name gives; UTF-8 when no charset is found but the name
+// holds "utf-8". False when the name is none of these.
+bool ApplyCharsetName(TParserContext& parser, TProperties& props, const std::string& name);
+// The charset the head of the page `parser` has loaded names, read before
+// anything else, given to the root property set: a TITLE ahead of the META is
+// then read in it too. A page with a UTF-8 signature or in ISO-2022-JP has
+// its encoding already.
+void ApplyHeadCharset(TParserContext& parser, TProperties& root);
 
 // Title, base and base target of the last parse.
 const TParseResults& LastParseResults();

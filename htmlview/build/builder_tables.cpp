@@ -51,14 +51,17 @@ void THtmlBuilder::ParseTable() {
   CurrentCell = nullptr;
 
   // The box takes the alignment of the text around it.
-  unsigned char justify = 0;
+  TJustify justify = TJustify::Left;
   if (const TPropValue& align = Stack.Top()->Values[StyleProp::TextAlign]; IsText(align))
-    justify = TextOf(align) == "center" ? 2 : TextOf(align) == "right" ? 3 : 0;
+    justify = TextOf(align) == "center"  ? TJustify::Center
+              : TextOf(align) == "right" ? TJustify::Right
+                                         : TJustify::Left;
   PushTag("table");
   auto ownedTable = std::make_unique<ThtmlTable>(Doc, &P.Attributes);
   ThtmlTable& table = *ownedTable;
   auto tableBlock = std::make_unique<TTableBlock>(Doc, &P.Attributes, &table, savedCell, *Stack.Top());
-  if (tableBlock->Justify != 2 && tableBlock->FloatKind == 0) tableBlock->Justify = justify;
+  if (tableBlock->Justify != TJustify::Center && tableBlock->FloatKind == TFloatKind::None)
+    tableBlock->Justify = justify;
   tableBlock->Content->AddSection(std::move(ownedTable));
   auto wrapper = std::make_unique<TTableAndCaptionBlock>(Doc, tableBlock.get(), &P.Attributes, savedCell, *Stack.Top());
   wrapper->RegisterID();
@@ -68,7 +71,7 @@ void THtmlBuilder::ParseTable() {
   std::unique_ptr<TCellManager> manager;
   bool noCellsYet = true;
   std::unique_ptr<TCellList> row;
-  unsigned char rowVAlign = 2;
+  TAlignCode rowVAlign = TAlignCode::Middle;
   std::unique_ptr<TCellObj> cell;
   int rowDepth = 0;
   int tableDepth = Stack.Count();
@@ -136,20 +139,20 @@ void THtmlBuilder::ParseTable() {
             addCellToRow();
             PopTo(rowDepth);
           } else {
-            rowVAlign = 2;
+            rowVAlign = TAlignCode::Middle;
             PushElementProps("tr", "", "", nullptr, "", "");
             row = std::make_unique<TCellList>(nullptr, Stack.Top());
             rowDepth = Stack.Count();
           }
           TProperties& props = PushTag(sy == THSy ? "th" : "td");
-          unsigned char vAlign = VAlignOf(P.Attributes, rowVAlign);
+          TAlignCode vAlign = VAlignOf(P.Attributes, rowVAlign);
           if (manager) {
             const int column = manager->FindColNum(static_cast<int>(table.RowList.Count()));
             if (column >= 0 && column < table.ColumnDefCount()) {
               const TColObj& colDef = (*table.ColGroupDefs)[static_cast<std::size_t>(column)];
               if (!colDef.AlignText.empty())
                 props.AssignFromAttribute(TPropValue{colDef.AlignText}, StyleProp::TextAlign);
-              if (colDef.VAlignCode != 0) vAlign = colDef.VAlignCode;
+              if (colDef.VAlignCode != TAlignCode::None) vAlign = colDef.VAlignCode;
             }
           }
           ApplyAlignAttribute(props);
@@ -175,7 +178,7 @@ void THtmlBuilder::ParseTable() {
           tableDepth = Stack.Count();
           ApplyAlignAttribute(PushTag("tr"));
           row = std::make_unique<TCellList>(&P.Attributes, Stack.Top());
-          rowVAlign = VAlignOf(P.Attributes, 2);
+          rowVAlign = VAlignOf(P.Attributes, TAlignCode::Middle);
           rowDepth = Stack.Count();
           P.NextSymbol();
           break;

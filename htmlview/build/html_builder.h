@@ -183,12 +183,8 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   // in the encoding the name gives (the character set's code page, unless
   // the name is of another encoding).
   static void SetNamedCharset(TProperties& props, int charset, std::string_view name);
-  // A charset name from a META element (or the head's, read ahead); UTF-8
-  // when no charset is found but the name holds "utf-8".
+  // ApplyCharsetName and ApplyHeadCharset of builder.h for this parse.
   bool ApplyCharsetName(TProperties& props, const std::string& name);
-  // The charset the page's head names, read before anything else: a TITLE
-  // ahead of the META is then read in it too. A page with a UTF-8 signature
-  // or in ISO-2022-JP has its encoding already.
   void ApplyHeadCharset();
   // `html`: the page is HTML, whose head may name its charset.
   void InitParser(TSectionList& document, const TIncludeType& include, std::string text, bool html);

@@ -2,6 +2,7 @@
 
 #include "htmlview/frames/frameset_reader.h"
 
+#include "htmlview/style/properties.h"
 #include "platform/files/files.h"
 #include "platform/diag/trace.h"
 #include "platform/text/codepage.h"
@@ -43,7 +44,24 @@ struct TSharedCleanUp {
     P.ClearSource();
     P.IncludeHandler = nullptr;
     P.CallingObject = nullptr;
+    P.Properties = nullptr;
   }
+};
+
+// The encoding a frame-set document's own text (its TITLE) is read in, found
+// as a page's is: a UTF-8 signature, ISO-2022-JP escapes, or the charset its
+// head names; the ANSI code page without any of them.
+class THeadEncoding final : public TParserProperties {
+ public:
+  THeadEncoding() { root_.CodePage = static_cast<std::int32_t>(platform::text::kCodePageAnsi); }
+  unsigned CurrentCodePage() const override { return static_cast<unsigned>(root_.CodePage); }
+  void SwitchRootToUtf8() override { root_.AssignUTF8(); }
+  void SetRootCharset(int charset) override { root_.SetCharset(static_cast<std::uint8_t>(charset)); }
+  // After the page is loaded.
+  void ReadHead(TParserContext& p) { ApplyHeadCharset(p, root_); }
+
+ private:
+  TProperties root_;
 };
 
 // Passes over symbols up to the end NOFRAMES (left current) or the end.
@@ -142,13 +160,16 @@ TParseResults ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set,
   if (kind == TFrameSourceKind::Text && text.empty()) return {};
   TParserContext& p = SharedParserContext();
   TParseSession session(p);
+  THeadEncoding encoding;
   TSharedCleanUp cleanUp{p};
   ResetShared(p, &viewer);
   p.IncludeHandler = viewer.FOnInclude;
+  p.Properties = &encoding;
   TParseResults& results = viewer.FDocumentResults;
   results = {};
   // LoadDocument converts an ISO-2022-JP page to Shift-JIS and sets the flag.
   p.LoadDocument(ReadFrameSetSource(kind, fileName, text));
+  encoding.ReadHead(p);
   try {
     p.NextChar();
     p.NextSymbol();
@@ -178,7 +199,7 @@ TParseResults ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set,
           p.NextSymbol();
           break;
         case MetaSy:
-          // The set is the Sender; no charset is taken from META here.
+          // The set is the Sender; the head's charset was read before the page.
           if (metaHandler)
             metaHandler(set, AttributeText(p.Attributes, HttpEqSy), AttributeText(p.Attributes, NameSy),
                         AttributeText(p.Attributes, ContentSy));

@@ -4,6 +4,7 @@
 // viewer through four callbacks in document order. Both entry points use the
 // shared parser state of the tokenizer and run on the user-interface thread.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -23,7 +24,7 @@ class TSubFrameSet;
 
 // Where a document comes from: a file (read as lines joined with CR LF) or
 // the text itself.
-enum class TFrameSourceKind { FileName, Text };
+enum class TFrameSourceKind : std::uint8_t { FileName = 0, Text = 1 };
 
 // FRAMESET elements nested in one document beyond this depth are passed
 // over with everything inside them.

@@ -308,7 +308,7 @@ TCheckFormControl<TBox>::TCheckFormControl(TSectionList* document, const TAttrib
                                            ThtmlForm*& currentForm)
     : TWindowedFormControl<TBox>(document, attributes, position, currentForm, nullptr) {
   if (!attributes.FindAttribute(ValueSy)) this->Value = "on";
-  this->VertAlign = 3;
+  this->VertAlign = TAlignCode::Baseline;
   InitialChecked = attributes.FindAttribute(CheckedSy) != nullptr;
 }
 

@@ -26,7 +26,7 @@ constexpr int kMaxDrawSize = 32767;
 
 class TImageObj : public TFloatingObj {
  public:
-  // A picture of a name with Align 4 (bottom) and no border.
+  // A picture of a name with Align Bottom and no border.
   static std::unique_ptr<TImageObj> CreateSimple(TSectionList* document, const std::string& name);
   explicit TImageObj(TSectionList* document);
   // An IMG or INPUT TYPE=image: reads the attributes; `position` is the

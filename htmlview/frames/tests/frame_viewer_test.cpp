@@ -93,10 +93,12 @@ class FrameViewerTest : public ::testing::Test {
         }
     return false;
   }
-  // A real click with the mouse on the link.
+  // A real click with the mouse on the link, once the page shows it: on a
+  // real X server a busy machine may hand the frames their sizes, and so
+  // their pages' layouts, a few event rounds later.
   void ClickLink(THTMLViewer* v, const std::string& url) {
     QPoint at;
-    ASSERT_TRUE(FindLink(v, url, at)) << url;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FindLink(v, url, at); }, 10000)) << url;
     QWidget* panel = v->PaintPanel()->Widget();
     ASSERT_TRUE(MovePointer(panel, at));
     Pump();

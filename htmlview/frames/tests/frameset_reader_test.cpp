@@ -13,6 +13,7 @@
 
 #include "htmlview/frames/frameset_reader.h"
 #include "platform/files/files.h"
+#include "platform/text/codepage.h"
 #include "platform/ui/application.h"
 
 namespace {
@@ -138,6 +139,25 @@ TEST_F(FrameSetReaderTest, HeadElementsReachTheirHandlersAndBodyContentEndsTheRe
   EXPECT_EQ(results.Base, "c:\\other\\");
   EXPECT_EQ(results.BaseTarget, "main");
   EXPECT_EQ(viewer.BasesWhenDone, std::vector<std::string>{"c:\\other\\"});
+}
+
+TEST_F(FrameSetReaderTest, TitleIsReadInTheEncodingThePageNames) {
+  const std::string ansi = platform::text::Utf8ToAnsi("Привет");
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"no charset: the ANSI code page", "<title>" + ansi + "</title><frameset>"},
+      {"KOI8-R named after the title",
+       "<title>\xF0\xD2\xC9\xD7\xC5\xD4</title>"
+       "<meta http-equiv=Content-Type content=\"text/html; charset=koi8-r\"><frameset>"},
+      {"UTF-8 by META CHARSET", "<meta charset=utf-8><title>Привет</title><frameset>"},
+      {"UTF-8 by its signature", "\xEF\xBB\xBF<title>Привет</title><frameset>"},
+  };
+  for (const Case& c : cases) {
+    Read(c.text);
+    EXPECT_EQ(results.Title, ansi) << c.name;
+  }
 }
 
 TEST_F(FrameSetReaderTest, SecondTopLevelFrameSetAddsToTheSameSet) {

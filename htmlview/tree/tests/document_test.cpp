@@ -565,7 +565,7 @@ TEST_F(PanelDocument, AttributesAreReadAndClamped) {
     EXPECT_EQ(panel.ObjWidth, c.width) << c.text;
     EXPECT_EQ(panel.ObjHeight, c.height) << c.text;
     EXPECT_EQ(panel.PlaceholderIndex, 4);
-    EXPECT_EQ(panel.Align, kAlignBottom);
+    EXPECT_EQ(panel.Align, TAlignCode::Bottom);
   }
   EXPECT_TRUE(doc.Panels.empty());  // each left the list when it was freed
 }
@@ -574,7 +574,7 @@ TEST_F(PanelDocument, RatioAndPercentWidthFollowTheAvailableWidth) {
   auto attributes =
       PanelAttributes({{WidthSy, 50, "50%"}, {RatioSy, 0, "0.5"}, {AlignSy, 0, "left"}, {NameSy, 0, "Slot1"}});
   TPanelObj panel(&doc, nullptr, *attributes, 0);
-  EXPECT_EQ(panel.Align, kAlignFloatLeft);
+  EXPECT_EQ(panel.Align, TAlignCode::FloatLeft);
   EXPECT_EQ(panel.Panel->Name(), "Slot1");
   platform::gfx::Canvas canvas;
   panel.LayOutObject(&doc, canvas, nullptr, 300);
