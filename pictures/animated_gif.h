@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pictures/gif_decoder.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/types.h"
 
@@ -33,7 +34,7 @@ class ThtBitmap : public platform::gfx::Bitmap {
 struct TgfFrame {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   int Delay = 0;  // milliseconds
-  int Disposal = 0;
+  TDisposal Disposal = TDisposal::Unspecified;
 };
 
 // The millisecond clock the animation steps by (wraps around at 2^32).

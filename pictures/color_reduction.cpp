@@ -250,37 +250,40 @@ gfx::Palette MakeCubePalette() {
 
 // ---- reduction --------------------------------------------------------------
 
-std::unique_ptr<gfx::Bitmap> ReduceBitmapColors(gfx::Bitmap& bitmap, int paletteMode, int ditherMode) {
-  if (paletteMode == 0) {
+std::unique_ptr<gfx::Bitmap> ReduceBitmapColors(gfx::Bitmap& bitmap, TPaletteMode paletteMode,
+                                                TDitherMode ditherMode) {
+  if (paletteMode == TPaletteMode::Copy24) {
     auto copy = std::make_unique<gfx::Bitmap>(bitmap);
     copy->SetFormat(gfx::PixelFormat::Bit24);
     return copy;
   }
   auto result = std::make_unique<gfx::Bitmap>(bitmap.Width(), bitmap.Height(), gfx::PixelFormat::Bit8);
-  if (paletteMode != 1 && paletteMode != 3 && paletteMode != 4 && paletteMode != 5) return result;
+  if (paletteMode != TPaletteMode::Default && paletteMode != TPaletteMode::Cube &&
+      paletteMode != TPaletteMode::Shared && paletteMode != TPaletteMode::Quantized)
+    return result;
 
   bitmap.SetFormat(gfx::PixelFormat::Bit24);
   gfx::Palette palette;
   std::unique_ptr<TColorLookup> lookup;
   switch (paletteMode) {
-    case 1: palette = gfx::DefaultPalette(); break;
-    case 3: palette = MakeCubePalette(); break;
-    case 4:
+    case TPaletteMode::Default: palette = gfx::DefaultPalette(); break;
+    case TPaletteMode::Cube: palette = MakeCubePalette(); break;
+    case TPaletteMode::Shared:
       if (auto shared = DuplicatePalette(SharedPalette())) palette = *shared;
       break;
     default: palette = QuantizeBitmap(bitmap, 256, 8, true); break;
   }
   result->SetPalette(palette);
-  if (paletteMode == 3)
+  if (paletteMode == TPaletteMode::Cube)
     lookup = std::make_unique<TNetscapeColorLookup>();
   else
     lookup = std::make_unique<TFastColorLookup>(palette);
   if (lookup->ColorCount() == 0) return result;
 
   std::unique_ptr<TDitherEngine> engine;
-  if (ditherMode == 0)
+  if (ditherMode == TDitherMode::Nearest)
     engine = std::make_unique<TDitherEngine>(bitmap.Width(), lookup.get());
-  else if (ditherMode == 1)
+  else if (ditherMode == TDitherMode::FloydSteinberg)
     engine = std::make_unique<TFloydSteinbergEngine>(bitmap.Width(), lookup.get());
   else
     return result;
@@ -302,5 +305,6 @@ std::unique_ptr<gfx::Bitmap> ReduceBitmapColors(gfx::Bitmap& bitmap, int palette
 std::unique_ptr<gfx::Bitmap> ConvertForPalette(gfx::Bitmap& bitmap) {
   if (bitmap.Empty()) return nullptr;
   if (bitmap.IsDeviceDependent()) return std::make_unique<gfx::Bitmap>(bitmap);
-  return ReduceBitmapColors(bitmap, DisplayColorDepth() < 8 ? 1 : 4, 1);
+  return ReduceBitmapColors(bitmap, DisplayColorDepth() < 8 ? TPaletteMode::Default : TPaletteMode::Shared,
+                            TDitherMode::FloydSteinberg);
 }

@@ -108,12 +108,18 @@ class TColorQuantizer {
   int colorBits_;
 };
 
-// palette mode: 0 a 24-bit copy; 1 the default 20 colours; 3 the colour
-// cube; 4 the shared palette; 5 a palette quantized from the picture.
-// dither mode: 0 nearest colour, 1 Floyd-Steinberg. The source is converted
-// to 24 bits in place.
-std::unique_ptr<platform::gfx::Bitmap> ReduceBitmapColors(platform::gfx::Bitmap& bitmap, int paletteMode,
-                                                           int ditherMode);
+// The palette a picture is reduced to: none (a 24-bit copy), the default 20
+// colours, the colour cube, the shared palette, or a palette quantized from
+// the picture.
+enum class TPaletteMode : std::uint8_t { Copy24 = 0, Default = 1, Cube = 3, Shared = 4, Quantized = 5 };
+// How a pixel's colour is chosen: the nearest colour, or with the error
+// spread Floyd-Steinberg fashion.
+enum class TDitherMode : std::uint8_t { Nearest = 0, FloydSteinberg = 1 };
+
+// Any other mode gives an empty 8-bit bitmap. The source is converted to 24
+// bits in place.
+std::unique_ptr<platform::gfx::Bitmap> ReduceBitmapColors(platform::gfx::Bitmap& bitmap, TPaletteMode paletteMode,
+                                                           TDitherMode ditherMode);
 
 // The form a palette display wants: a bitmap with an explicit format is
 // dithered to the 20 colours (display below 8 bits) or to the shared palette;

@@ -491,9 +491,9 @@ int TGif::FrameDelay(int i) const {
   return gc && gc->delay > 0 ? gc->delay : 1;
 }
 
-int TGif::FrameDisposal(int i) const {
+TDisposal TGif::FrameDisposal(int i) const {
   const TGifExtension* gc = GraphicControl(i);
-  return gc ? (gc->disposal & 3) : 0;
+  return gc ? static_cast<TDisposal>(gc->disposal & 3) : TDisposal::Unspecified;
 }
 
 int TGif::TransparentIndex(int i) const {
@@ -548,7 +548,7 @@ void TGif::BuildFrameStrip(pictures::PixelImage& strip, pictures::PixelImage& ma
   struct FrameColors {
     std::uint8_t bgr[256][3];
     int transparent;
-    int disposal;
+    TDisposal disposal;
   };
   std::vector<FrameColors> colors(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -590,9 +590,10 @@ void TGif::BuildFrameStrip(pictures::PixelImage& strip, pictures::PixelImage& ma
         if (m) {
           std::memcpy(m, m - W, static_cast<std::size_t>(W));
           const TGifImageRecord& before = images_[static_cast<std::size_t>(i - 1)];
-          const int disposal = colors[static_cast<std::size_t>(i - 1)].disposal;
+          const TDisposal disposal = colors[static_cast<std::size_t>(i - 1)].disposal;
           const int y = line - before.top;
-          if ((disposal == 2 || disposal == 3) && y >= 0 && y < before.visibleHeight && before.visibleWidth > 0)
+          const bool cleared = disposal == TDisposal::Background || disposal == TDisposal::Previous;
+          if (cleared && y >= 0 && y < before.visibleHeight && before.visibleWidth > 0)
             std::memset(m + before.left, 0xFF, static_cast<std::size_t>(before.visibleWidth));
         }
       }

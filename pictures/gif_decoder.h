@@ -51,11 +51,15 @@ struct TGifSubBlock {
   std::vector<std::uint8_t> data;
 };
 
+// What becomes of a frame's place before the next frame is drawn: nothing
+// said, kept, cleared to the background, or put back as it was before.
+enum class TDisposal : std::uint8_t { Unspecified = 0, Keep = 1, Background = 2, Previous = 3 };
+
 struct TGifExtension {
   std::uint8_t label = 0;
   // graphic control (0xF9)
   std::uint8_t blockSize = 0;
-  int disposal = 0;
+  int disposal = 0;  // the method as stored (3 bits)
   bool userInput = false;
   bool transparentFlag = false;
   int delay = 0;  // hundredths of a second
@@ -116,9 +120,9 @@ class TGif {
   int FrameTop(int i) const { return Image(i).top; }
   int FrameWidth(int i) const { return Image(i).width; }
   int FrameHeight(int i) const { return Image(i).height; }
-  int FrameDelay(int i) const;       // hundredths, at least 1
-  int FrameDisposal(int i) const;    // 0..3
-  int TransparentIndex(int i) const; // -1 when none
+  int FrameDelay(int i) const;           // hundredths, at least 1
+  TDisposal FrameDisposal(int i) const;  // the method's two low bits
+  int TransparentIndex(int i) const;     // -1 when none
   bool AnyTransparency() const;
   int LoopCount() const { return loopCount_; }
   int ScreenWidth() const { return screen_.width; }

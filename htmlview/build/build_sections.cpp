@@ -24,8 +24,8 @@ THorzLine::THorzLine(TSectionList* document, TProperties& props, const TAttribut
       switch (a->Which) {
         case AlignSy: {
           const std::string v = platform::text::AsciiLowerCase(a->Text.substr(0, 10));
-          if (v == "left") RuleAlign = 1;
-          else if (v == "right") RuleAlign = 3;
+          if (v == "left") RuleAlign = TTextAlign::Left;
+          else if (v == "right") RuleAlign = TTextAlign::Right;
           break;
         }
         case WidthSy:
@@ -60,9 +60,9 @@ THorzLine::THorzLine(TSectionList* document, TProperties& props, const TAttribut
     RuleColor = props.ColorOf();
   if (props.SetFlags[StyleProp::TextAlign] && IsText(props.Values[StyleProp::TextAlign])) {
     const std::string& a = TextOf(props.Values[StyleProp::TextAlign]);
-    if (a == "left") RuleAlign = 1;
-    else if (a == "right") RuleAlign = 3;
-    else if (a == "center") RuleAlign = 2;
+    if (a == "left") RuleAlign = TTextAlign::Left;
+    else if (a == "right") RuleAlign = TTextAlign::Right;
+    else if (a == "center") RuleAlign = TTextAlign::Center;
   }
 }
 
@@ -138,7 +138,7 @@ int THorzLine::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMa
 
 std::string THorzLine::DumpDetails() const {
   std::string s = "x=" + std::to_string(RuleX) + " w=" + std::to_string(RuleWidth);
-  s += RuleAlign == 1 ? " left" : RuleAlign == 3 ? " right" : " center";
+  s += RuleAlign == TTextAlign::Left ? " left" : RuleAlign == TTextAlign::Right ? " right" : " center";
   if (RuleColor != NoColor) s += " colored";
   if (NoShade) s += " noshade";
   return s;
@@ -155,7 +155,7 @@ int THRBlock::ResolveContentWidth(gfx::Canvas&, int availWidth, int, int) {
   const int room = availWidth - left - right;
   const int width = Box[Width] >= 1 ? std::min(Box[Width], room) : std::max(15, room);
   const int spare = availWidth - width - left - right;
-  if (HRAlign != 1 && spare > 0) Box[MarginLeft] += HRAlign == 3 ? spare : spare / 2;
+  if (HRAlign != TTextAlign::Left && spare > 0) Box[MarginLeft] += HRAlign == TTextAlign::Right ? spare : spare / 2;
   if (Line) Line->RuleHeight = std::max(0, Box[Height]);
   return width;
 }

@@ -20,7 +20,7 @@ class THorzLine : public TSectionBase {
 
   int RuleHeight = 2;
   std::int32_t RuleColor = 0x1FFFFFFF;  // no colour: drawn as a groove
-  std::uint8_t RuleAlign = 2;           // 1 left, 2 center, 3 right
+  TTextAlign RuleAlign = TTextAlign::Center;
   bool NoShade = false;
   int RuleWidth = 0;
   int RuleX = 0;
@@ -39,7 +39,7 @@ class THorzLine : public TSectionBase {
 class THRBlock : public TBlock {
  public:
   using TBlock::TBlock;
-  unsigned char HRAlign = 2;  // 1 left, 2 centre, 3 right
+  TTextAlign HRAlign = TTextAlign::Center;
   THorzLine* Line = nullptr;  // owned by Content
 
   int ResolveContentWidth(platform::gfx::Canvas& canvas, int availWidth, int availHeight, int autoCount) override;

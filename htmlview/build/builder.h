@@ -5,6 +5,7 @@
 // raising the page events. One parse runs at a time on the user-interface
 // thread; the builder's state lives beside the tokenizer's shared state.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "htmlview/parse/parser_context.h"
 
+class TProperties;
 class TSectionList;
 
 // LINK element: Sender, REL, REV and HREF (the expanded file name when a
@@ -24,6 +26,11 @@ using TMetaType = std::function<void(void* Sender, const std::string& HttpEq, co
 // BGSOUND element: Sender, SRC, LOOP (1 when missing) and Terminate.
 using TSoundType = std::function<void(void* Sender, const std::string& Src, int Loop, bool Terminate)>;
 
+// Sizes in points of FONT SIZE=1 to 7, for normal text and inside PRE, at
+// the default font size 12.
+constexpr std::array<double, 7> kFontSizes{8, 10, 12, 14, 18, 24, 36};
+constexpr std::array<double, 7> kPreFontSizes{7, 8, 10, 12, 15, 20, 30};
+
 // What the builder needs of the viewer that started the parse. With none,
 // the defaults below apply and no linked style sheet is read.
 struct TBuildHost {
@@ -35,6 +42,11 @@ struct TBuildHost {
   std::function<bool(const std::string& name, std::string& bytes)> StreamRequest;
   // SCRIPT elements: name, language and text.
   TScriptEvent OnScript;
+  // The FONT SIZE tables of the host's pages; ScaleFontSizes fits them to
+  // its default font size (12 leaves them as they stand).
+  std::array<double, 7> FontSizes = kFontSizes;
+  std::array<double, 7> PreFontSizes = kPreFontSizes;
+  void ScaleFontSizes(double defaultSize);
 };
 
 // Results of the last parse that the viewer reads.
@@ -43,11 +55,6 @@ struct TParseResults {
   std::string Base;
   std::string BaseTarget;
 };
-
-// Sizes in points of FONT SIZE=1 to 7, for normal text and inside PRE,
-// scaled to the viewer's default font size (12 gives the tables unchanged).
-void ScaleFontSizes(double defaultSize);
-double FontSizeOf(int size, bool insidePre);
 
 // Builds the tree of an HTML page into `document` (which should be empty:
 // ResetContent, SetDefaults). Sender of the events is `sender` (the viewer).
@@ -58,6 +65,17 @@ void ParseHtmlDocument(std::string text, TSectionList& document, const TLinkType
 // Builds the tree of a plain-text page: one preformatted run per line, the
 // bytes read in the code page of the document's default charset.
 void ParseTextDocument(std::string text, TSectionList& document, TBuildHost* host = nullptr);
+
+// A charset name from a META element (or the head's, read ahead) given to a
+// property set: its character set chooses the fonts, and the text is read in
+// the encoding the name gives; UTF-8 when no charset is found but the name
+// holds "utf-8". False when the name is none of these.
+bool ApplyCharsetName(TParserContext& parser, TProperties& props, const std::string& name);
+// The charset the head of the page `parser` has loaded names, read before
+// anything else, given to the root property set: a TITLE ahead of the META is
+// then read in it too. A page with a UTF-8 signature or in ISO-2022-JP has
+// its encoding already.
+void ApplyHeadCharset(TParserContext& parser, TProperties& root);
 
 // Title, base and base target of the last parse.
 const TParseResults& LastParseResults();

@@ -19,10 +19,10 @@ void ReadColumnDef(const TAttributeList& attributes, TColumnDef& colDef) {
       }
       case VAlignSy: {
         const std::string v = platform::text::AsciiLowerCase(a->Text);
-        if (v == "top") colDef.VAlign = 1;
-        else if (v == "middle" || v == "absmiddle" || v == "center") colDef.VAlign = 2;
-        else if (v == "baseline") colDef.VAlign = 3;
-        else if (v == "bottom") colDef.VAlign = 4;
+        if (v == "top") colDef.VAlign = TAlignCode::Top;
+        else if (v == "middle" || v == "absmiddle" || v == "center") colDef.VAlign = TAlignCode::Middle;
+        else if (v == "baseline") colDef.VAlign = TAlignCode::Baseline;
+        else if (v == "bottom") colDef.VAlign = TAlignCode::Bottom;
         break;
       }
       case WidthSy:
@@ -39,13 +39,13 @@ void ReadColumnDef(const TAttributeList& attributes, TColumnDef& colDef) {
   }
 }
 
-unsigned char VAlignOf(const TAttributeList& attributes, unsigned char fallback) {
+TAlignCode VAlignOf(const TAttributeList& attributes, TAlignCode fallback) {
   const TAttribute* a = attributes.FindAttribute(VAlignSy);
   if (!a) return fallback;
   const std::string v = platform::text::AsciiLowerCase(a->Text);
-  if (v == "top" || v == "baseline") return 1;
-  if (v == "middle") return 2;
-  if (v == "bottom") return 4;
+  if (v == "top" || v == "baseline") return TAlignCode::Top;
+  if (v == "middle") return TAlignCode::Middle;
+  if (v == "bottom") return TAlignCode::Bottom;
   return fallback;
 }
 

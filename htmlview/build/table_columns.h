@@ -9,17 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "htmlview/style/layout_codes.h"
+
 class TAttributeList;
 class ThtmlTable;
 class TCellObj;
 
 // One COL or COLGROUP: width (pixels, or permille with the percent flag),
-// vertical alignment code (0 none, 1 top, 2 middle, 3 baseline, 4 bottom),
-// span and alignment text.
+// vertical alignment (None, or top, middle, baseline or bottom), span and
+// alignment text.
 struct TColumnDef {
   int Width = 0;
   bool IsPercent = false;
-  unsigned char VAlign = 0;
+  TAlignCode VAlign = TAlignCode::None;
   int Span = 1;
   std::string AlignText;
 };
@@ -28,9 +30,9 @@ struct TColumnDef {
 // their fields as they were.
 void ReadColumnDef(const TAttributeList& attributes, TColumnDef& colDef);
 
-// Vertical alignment of a row or cell from VALIGN: top and baseline 1,
-// middle 2, bottom 4, anything else (or none) `fallback`.
-unsigned char VAlignOf(const TAttributeList& attributes, unsigned char fallback);
+// Vertical alignment of a row or cell from VALIGN: top and baseline Top,
+// middle Middle, bottom Bottom, anything else (or none) `fallback`.
+TAlignCode VAlignOf(const TAttributeList& attributes, TAlignCode fallback);
 
 // Which columns of which rows are taken. Rows are counted from the top of
 // the table; each column keeps the first row below the cell or span that

@@ -79,7 +79,7 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
   }
   FRefreshDelay = 0;
   if (!picture && !textFile) {
-    const bool isSet = record.LStyle == 1
+    const bool isSet = record.LStyle == TFrameSourceKind::Text
                            ? IsFrameSetDocument(TFrameSourceKind::Text, "", record.AString, *viewer)
                            : IsFrameSetDocument(TFrameSourceKind::FileName, record.NewName, "", *viewer);
     if (isSet) {
@@ -87,7 +87,7 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
                                 const std::string& content) {
         viewer->FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
       };
-      if (record.LStyle == 1)
+      if (record.LStyle == TFrameSourceKind::Text)
         ParseFrameSetDocument(*viewer, this, TFrameSourceKind::Text, meta, record.AString, FCurrentFile);
       else
         ParseFrameSetDocument(*viewer, this, TFrameSourceKind::FileName, meta, "", record.NewName);
@@ -166,12 +166,14 @@ void TfvFrame::OpenFrameContent(const EventRec* record) {
   bool madeSet = false;
   try {
     const bool isSet = !picture && !textFile &&
-                       (rec.LStyle == 1 ? IsFrameSetDocument(TFrameSourceKind::Text, "", rec.AString, *viewer)
-                                        : IsFrameSetDocument(TFrameSourceKind::FileName, rec.NewName, "", *viewer));
+                       (rec.LStyle == TFrameSourceKind::Text
+                            ? IsFrameSetDocument(TFrameSourceKind::Text, "", rec.AString, *viewer)
+                            : IsFrameSetDocument(TFrameSourceKind::FileName, rec.NewName, "", *viewer));
     if (isSet) {
       madeSet = true;
-      TSubFrameSet* set = rec.LStyle == 1 ? MakeDocumentSet(TFrameSourceKind::Text, rec.AString, FSource)
-                                          : MakeDocumentSet(TFrameSourceKind::FileName, "", rec.NewName);
+      TSubFrameSet* set = rec.LStyle == TFrameSourceKind::Text
+                              ? MakeDocumentSet(TFrameSourceKind::Text, rec.AString, FSource)
+                              : MakeDocumentSet(TFrameSourceKind::FileName, "", rec.NewName);
       SetBevelOuter(ui::TBevelCut::bvNone);
       viewer->StartFrameHistory(this, FSource, 0);
       const std::vector<TFrameBase*> children = set->FList;
@@ -184,7 +186,7 @@ void TfvFrame::OpenFrameContent(const EventRec* record) {
       FChildViewer->SetPageBase(master->FBase);
       if (picture) FChildViewer->OpenPictureFile(rec.NewName);
       else if (textFile) FChildViewer->OpenTextFile(rec.NewName);
-      else if (rec.LStyle == 0) FChildViewer->OpenHtmlFile(rec.NewName + FDestination);
+      else if (rec.LStyle == TFrameSourceKind::FileName) FChildViewer->OpenHtmlFile(rec.NewName + FDestination);
       else {
         FChildViewer->ShowHtmlText(rec.AString, FSource);
         FChildViewer->JumpToAnchor(FDestination);
@@ -285,8 +287,9 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
     bool isSet = false;
     if (!same && !picture && !textFile) {
       try {
-        isSet = rec.LStyle == 1 ? IsFrameSetDocument(TFrameSourceKind::Text, "", rec.AString, *this)
-                                : IsFrameSetDocument(TFrameSourceKind::FileName, rec.NewName, "", *this);
+        isSet = rec.LStyle == TFrameSourceKind::Text
+                    ? IsFrameSetDocument(TFrameSourceKind::Text, "", rec.AString, *this)
+                    : IsFrameSetDocument(TFrameSourceKind::FileName, rec.NewName, "", *this);
       } catch (const EParseRefused&) {
         throw;
       } catch (const std::exception&) {
@@ -299,7 +302,7 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
       else if (textFile) v->OpenTextFile(source);
       else {
         v->SetPageBase(master->FBase);
-        if (rec.LStyle == 0) v->OpenHtmlFile(rec.NewName + destination);
+        if (rec.LStyle == TFrameSourceKind::FileName) v->OpenHtmlFile(rec.NewName + destination);
         else {
           v->ShowHtmlText(rec.AString, source);
           v->JumpToAnchor(destination);
@@ -323,8 +326,9 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
         AddVisitedTop(source + destination);
         AddFrameHistory(frame, source, frame->FChildViewer->GetViewPosition(), nullptr, 0);
       } else {
-        TSubFrameSet* set = rec.LStyle == 1 ? frame->MakeDocumentSet(TFrameSourceKind::Text, rec.AString, source)
-                                            : frame->MakeDocumentSet(TFrameSourceKind::FileName, "", rec.NewName);
+        TSubFrameSet* set = rec.LStyle == TFrameSourceKind::Text
+                                ? frame->MakeDocumentSet(TFrameSourceKind::Text, rec.AString, source)
+                                : frame->MakeDocumentSet(TFrameSourceKind::FileName, "", rec.NewName);
         AddVisitedTop(source);
         frame->SetBevelOuter(ui::TBevelCut::bvNone);
         const std::vector<TFrameBase*> children = set->FList;
@@ -445,7 +449,7 @@ void TfvFrame::ReopenFrameContent(TViewPosition position) {
       try {
         EventRec rec;
         if (viewer->RequestDocument(FSource, rec)) {
-          if (rec.LStyle == 0) FChildViewer->OpenHtmlFile(rec.NewName);
+          if (rec.LStyle == TFrameSourceKind::FileName) FChildViewer->OpenHtmlFile(rec.NewName);
           else FChildViewer->ShowHtmlText(rec.AString, FSource);
         } else {
           FChildViewer->OpenHtmlFile(FSource);

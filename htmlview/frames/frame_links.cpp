@@ -122,13 +122,13 @@ bool TFrameViewer::HasRequestEvents() const {
 }
 
 bool TFrameViewer::RequestDocument(const std::string& name, EventRec& record) {
-  record.LStyle = 0;
+  record.LStyle = TFrameSourceKind::FileName;
   record.AString.clear();
   if (OnStringsRequest) {
     const std::vector<std::string>* strings = nullptr;
     OnStringsRequest(FCurFrameSet.get(), name, strings);
     if (!strings) return false;
-    record.LStyle = 1;
+    record.LStyle = TFrameSourceKind::Text;
     for (const std::string& line : *strings) record.AString += line + "\r\n";
     return true;
   }
@@ -136,7 +136,7 @@ bool TFrameViewer::RequestDocument(const std::string& name, EventRec& record) {
     const std::string* stream = nullptr;
     OnStreamRequest(FCurFrameSet.get(), name, stream);
     if (!stream) return false;
-    record.LStyle = 1;
+    record.LStyle = TFrameSourceKind::Text;
     record.AString = *stream;
     return true;
   }
@@ -145,7 +145,7 @@ bool TFrameViewer::RequestDocument(const std::string& name, EventRec& record) {
     std::int64_t size = 0;
     OnBufferRequest(FCurFrameSet.get(), name, buffer, size);
     if (!buffer || size < 1) return false;
-    record.LStyle = 1;
+    record.LStyle = TFrameSourceKind::Text;
     record.AString.assign(buffer, static_cast<std::size_t>(size));
     return true;
   }
@@ -153,7 +153,7 @@ bool TFrameViewer::RequestDocument(const std::string& name, EventRec& record) {
     std::string newName;
     OnFileRequest(FCurFrameSet.get(), name, newName);
     if (newName.empty()) return false;
-    record.LStyle = 0;
+    record.LStyle = TFrameSourceKind::FileName;
     record.NewName = newName;
     record.AString = ReadFileToString(newName);
     return true;
@@ -165,6 +165,6 @@ bool TFrameViewer::ChildStreamRequest(const std::string& SRC, std::string& bytes
   EventRec record;
   if (!RequestDocument(SRC, record)) return false;
   // Each request gets its own copy of the document.
-  bytes = record.LStyle == 0 ? ReadFileToString(record.NewName) : record.AString;
+  bytes = record.LStyle == TFrameSourceKind::FileName ? ReadFileToString(record.NewName) : record.AString;
   return true;
 }

@@ -66,7 +66,7 @@ TfvFrame::TfvFrame(TSubFrameSet* owner, const std::string& baseFolder, TFrameSet
           if (!viewer->HasRequestEvents()) {
             name = ExpandDosPath(name, viewer->ServerRoot());
             if (name.find(':') == std::string::npos) {
-              const std::string& base = FrameSetDocumentResults().Base;
+              const std::string& base = viewer->FDocumentResults.Base;
               if (!base.empty() && !text::AsciiSameText(base, "DosPath"))
                 name = FullFileName(ExtractFilePath(UrlToFilePath(base)) + name);
               else if (!base.empty())
@@ -289,7 +289,7 @@ void TSubFrameSet::FinishFrameSet() {
       frame->SetParent(this);
     }
   }
-  const TParseResults& results = FrameSetDocumentResults();
+  const TParseResults results = Viewer() ? Viewer()->FDocumentResults : TParseResults{};
   FBase = results.Base.empty() && Viewer() ? Viewer()->FDefaultBase : results.Base;
   FBaseTarget = results.BaseTarget;
 }
@@ -525,7 +525,7 @@ void TFrameSet::EmptyFrameSet() {
 
 void TFrameSet::FinishFrameSet() {
   TSubFrameSet::FinishFrameSet();
-  FTitle = FrameSetDocumentResults().Title;
+  FTitle = Viewer() ? Viewer()->FDocumentResults.Title : std::string();
   const Rect r = ClientRect();
   SetFrameBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }

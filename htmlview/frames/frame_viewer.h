@@ -50,10 +50,10 @@ class PositionObj {
 };
 }  // namespace fv
 
-// What the request events obtained for one document: kind 0 a file name
-// (with the file's text), kind 1 the document text itself.
+// What the request events obtained for one document: a file name (with the
+// file's text), or the document text itself.
 struct EventRec {
-  std::uint8_t LStyle = 0;
+  TFrameSourceKind LStyle = TFrameSourceKind::FileName;
   std::string NewName;
   std::string AString;
 };

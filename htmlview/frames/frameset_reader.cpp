@@ -2,13 +2,12 @@
 
 #include "htmlview/frames/frameset_reader.h"
 
+#include "htmlview/style/properties.h"
 #include "platform/files/files.h"
 #include "platform/diag/trace.h"
 #include "platform/text/codepage.h"
 
 namespace {
-
-TParseResults gResults;
 
 // Symbols that begin body content: a page holding one of them before
 // FRAMESET is no frame-set document, and reading a frame-set document ends
@@ -45,7 +44,24 @@ struct TSharedCleanUp {
     P.ClearSource();
     P.IncludeHandler = nullptr;
     P.CallingObject = nullptr;
+    P.Properties = nullptr;
   }
+};
+
+// The encoding a frame-set document's own text (its TITLE) is read in, found
+// as a page's is: a UTF-8 signature, ISO-2022-JP escapes, or the charset its
+// head names; the ANSI code page without any of them.
+class THeadEncoding final : public TParserProperties {
+ public:
+  THeadEncoding() { root_.CodePage = static_cast<std::int32_t>(platform::text::kCodePageAnsi); }
+  unsigned CurrentCodePage() const override { return static_cast<unsigned>(root_.CodePage); }
+  void SwitchRootToUtf8() override { root_.AssignUTF8(); }
+  void SetRootCharset(int charset) override { root_.SetCharset(static_cast<std::uint8_t>(charset)); }
+  // After the page is loaded.
+  void ReadHead(TParserContext& p) { ApplyHeadCharset(p, root_); }
+
+ private:
+  TProperties root_;
 };
 
 // Passes over symbols up to the end NOFRAMES (left current) or the end.
@@ -121,7 +137,7 @@ bool IsFrameSetDocument(TFrameSourceKind kind, const std::string& fileName, cons
   TParseSession session(p);
   TSharedCleanUp cleanUp{p};
   ResetShared(p, &viewer);
-  gResults = {};
+  viewer.FDocumentResults = {};
   p.LoadDocument(ReadFrameSetSource(kind, fileName, text));
   try {
     p.NextChar();
@@ -138,35 +154,40 @@ bool IsFrameSetDocument(TFrameSourceKind kind, const std::string& fileName, cons
   return false;
 }
 
-void ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSourceKind kind,
-                           const TMetaType& metaHandler, const std::string& text, const std::string& fileName) {
-  if (kind == TFrameSourceKind::Text && text.empty()) return;
+TParseResults ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSourceKind kind,
+                                    const TMetaType& metaHandler, const std::string& text,
+                                    const std::string& fileName) {
+  if (kind == TFrameSourceKind::Text && text.empty()) return {};
   TParserContext& p = SharedParserContext();
   TParseSession session(p);
+  THeadEncoding encoding;
   TSharedCleanUp cleanUp{p};
   ResetShared(p, &viewer);
   p.IncludeHandler = viewer.FOnInclude;
-  gResults = {};
+  p.Properties = &encoding;
+  TParseResults& results = viewer.FDocumentResults;
+  results = {};
   // LoadDocument converts an ISO-2022-JP page to Shift-JIS and sets the flag.
   p.LoadDocument(ReadFrameSetSource(kind, fileName, text));
+  encoding.ReadHead(p);
   try {
     p.NextChar();
     p.NextSymbol();
     while (p.Sy != EofSy && !IsBodySymbol(p.Sy)) {
       switch (p.Sy) {
         case TitleSy:
-          gResults.Title.clear();
+          results.Title.clear();
           p.NextSymbol();
           while (p.Sy == TextSy) {
-            gResults.Title +=
+            results.Title +=
                 platform::text::WideToMultiByte(platform::text::kCodePageAnsi, p.Token.WideText());
             p.NextSymbol();
           }
           break;
         case BaseSy:
           for (const auto& a : p.Attributes) {
-            if (a->Which == HrefSy) gResults.Base = a->Text;
-            else if (a->Which == TargetSy) gResults.BaseTarget = a->Text;
+            if (a->Which == HrefSy) results.Base = a->Text;
+            else if (a->Which == TargetSy) results.BaseTarget = a->Text;
           }
           p.NextSymbol();
           break;
@@ -178,7 +199,7 @@ void ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSo
           p.NextSymbol();
           break;
         case MetaSy:
-          // The set is the Sender; no charset is taken from META here.
+          // The set is the Sender; the head's charset was read before the page.
           if (metaHandler)
             metaHandler(set, AttributeText(p.Attributes, HttpEqSy), AttributeText(p.Attributes, NameSy),
                         AttributeText(p.Attributes, ContentSy));
@@ -202,10 +223,10 @@ void ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSo
     // The frames built so far stay; sets left open get no FrameSetDone.
     platform::diag::TraceCaught("frame set cut short");
   }
+  return results;
 }
 
 void ParseFrameSet(TFrameViewerBase& viewer, TSubFrameSet* set, const std::string& base) {
   ReadFrameSet(viewer, set, base, 1);
 }
 
-const TParseResults& FrameSetDocumentResults() { return gResults; }

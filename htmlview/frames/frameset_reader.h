@@ -4,6 +4,7 @@
 // viewer through four callbacks in document order. Both entry points use the
 // shared parser state of the tokenizer and run on the user-interface thread.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -23,7 +24,7 @@ class TSubFrameSet;
 
 // Where a document comes from: a file (read as lines joined with CR LF) or
 // the text itself.
-enum class TFrameSourceKind { FileName, Text };
+enum class TFrameSourceKind : std::uint8_t { FileName = 0, Text = 1 };
 
 // FRAMESET elements nested in one document beyond this depth are passed
 // over with everything inside them.
@@ -48,6 +49,11 @@ class TFrameViewerBase : public platform::ui::TWinControl {
   TSoundType FOnSoundHandler;
   TScriptEvent FOnScriptHandler;
   TLinkType FOnLinkHandler;
+
+  // Title, BASE HREF and BASE TARGET of the frame-set document being read,
+  // as far as it was read, so that the callbacks can use them while the
+  // reading goes on; they stay until the next document is looked at or read.
+  TParseResults FDocumentResults;
 };
 
 // The document text of a source: the text itself, or the file's lines each
@@ -56,19 +62,18 @@ std::string ReadFrameSetSource(TFrameSourceKind kind, const std::string& fileNam
 
 // FRAMESET comes before any body content. Include comments are not
 // expanded; every failure of the scan gives false (an unreadable file
-// raises).
+// raises). The viewer's FDocumentResults are cleared.
 bool IsFrameSetDocument(TFrameSourceKind kind, const std::string& fileName, const std::string& text,
                         TFrameViewerBase& viewer);
 
-// Reads a frame-set document into `set`, raising the callbacks. Title, base
-// and base target are kept for the frame viewer (FrameSetDocumentResults),
-// and are already there while the callbacks run.
-void ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSourceKind kind,
-                           const TMetaType& metaHandler, const std::string& text, const std::string& fileName);
+// Reads a frame-set document into `set`, raising the callbacks, and gives
+// its title, base and base target (the viewer's FDocumentResults, which the
+// callbacks see as they are read). An empty text is no document: nothing is
+// read and the results are empty.
+TParseResults ParseFrameSetDocument(TFrameViewerBase& viewer, TSubFrameSet* set, TFrameSourceKind kind,
+                                    const TMetaType& metaHandler, const std::string& text,
+                                    const std::string& fileName);
 
 // Reads one FRAMESET whose start tag is the current symbol; its end tag is
 // left current.
 void ParseFrameSet(TFrameViewerBase& viewer, TSubFrameSet* set, const std::string& base);
-
-// Title, BASE HREF and BASE TARGET of the last frame-set document read.
-const TParseResults& FrameSetDocumentResults();

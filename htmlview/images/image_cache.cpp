@@ -7,11 +7,11 @@
 #include "platform/text/case.h"
 
 TBitmapItem::TBitmapItem(std::unique_ptr<platform::gfx::Bitmap> picture, std::unique_ptr<platform::gfx::Bitmap> mask,
-                         std::uint8_t transpKind)
+                         TTranspKind transpKind)
     : TranspKind(transpKind), Bitmap(std::move(picture)), Mask(std::move(mask)) {}
 
 TBitmapItem::TBitmapItem(std::unique_ptr<TGIFImage> picture, std::unique_ptr<platform::gfx::Bitmap> mask,
-                         std::uint8_t transpKind)
+                         TTranspKind transpKind)
     : TranspKind(transpKind), Gif(std::move(picture)), Mask(std::move(mask)) {}
 
 std::string ImageCacheKey(std::string_view name) {

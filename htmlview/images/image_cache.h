@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "htmlview/images/picture_kinds.h"
 #include "htmlview/images/scaled_copies.h"
 #include "pictures/animated_gif.h"
 #include "platform/gfx/bitmap.h"
@@ -22,13 +23,11 @@ struct TPictureRef {
 
 class TBitmapItem {
  public:
-  // Transparency kinds: 0 no mask, 1 mask from the lower-left pixel, 2 mask
-  // from the picture's own transparency or a given colour, 3 mask from a PNG
-  // transparent colour. Stored as 0 when there is no mask.
+  // The kind of the mask; None when there is no mask.
   TBitmapItem(std::unique_ptr<platform::gfx::Bitmap> picture, std::unique_ptr<platform::gfx::Bitmap> mask,
-              std::uint8_t transpKind);
+              TTranspKind transpKind);
   TBitmapItem(std::unique_ptr<TGIFImage> picture, std::unique_ptr<platform::gfx::Bitmap> mask,
-              std::uint8_t transpKind);
+              TTranspKind transpKind);
 
   TPictureRef Picture() const { return TPictureRef{Bitmap.get(), Gif.get()}; }
   // The decoded pixels the entry holds (its picture and mask).
@@ -36,7 +35,7 @@ class TBitmapItem {
 
   int Age = 0;
   int Users = 0;
-  std::uint8_t TranspKind = 0;
+  TTranspKind TranspKind = TTranspKind::None;
   std::unique_ptr<platform::gfx::Bitmap> Bitmap;
   std::unique_ptr<TGIFImage> Gif;
   std::unique_ptr<platform::gfx::Bitmap> Mask;

@@ -118,9 +118,9 @@ std::optional<TShape> BmpShape(std::span<const std::uint8_t> d) {
 std::size_t EstimatedPictureBytes(std::span<const std::uint8_t> data) {
   std::optional<TShape> shape;
   switch (ImageKind(data.first(std::min<std::size_t>(data.size(), 8)))) {
-    case 1: shape = BmpShape(data); break;
-    case 4: shape = PngShape(data); break;
-    case 5: shape = JpegShape(data); break;
+    case TImageKind::Bmp: shape = BmpShape(data); break;
+    case TImageKind::Png: shape = PngShape(data); break;
+    case TImageKind::Jpeg: shape = JpegShape(data); break;
     default: break;
   }
   if (!shape || !gfx::PictureSizeAllowed(shape->width, shape->height) || shape->bitsPerPixel <= 0) return 0;

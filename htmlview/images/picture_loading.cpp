@@ -14,12 +14,13 @@
 
 namespace gfx = platform::gfx;
 
-int ImageKind(std::span<const std::uint8_t> b) {
-  if (b.size() >= 4 && std::memcmp(b.data(), "GIF8", 4) == 0) return b.size() >= 5 && b[4] == '9' ? 3 : 2;
-  if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return 1;
-  if (b.size() >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return 4;
-  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return 5;
-  return 0;
+TImageKind ImageKind(std::span<const std::uint8_t> b) {
+  if (b.size() >= 4 && std::memcmp(b.data(), "GIF8", 4) == 0)
+    return b.size() >= 5 && b[4] == '9' ? TImageKind::Gif89a : TImageKind::Gif87a;
+  if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return TImageKind::Bmp;
+  if (b.size() >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return TImageKind::Png;
+  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return TImageKind::Jpeg;
+  return TImageKind::Unknown;
 }
 
 std::unique_ptr<gfx::Bitmap> MakeMask(const gfx::Bitmap& bitmap, bool useGivenColor, gfx::Color color) {
@@ -68,18 +69,18 @@ std::unique_ptr<gfx::Bitmap> DecodeJpegBitmap(std::span<const std::uint8_t> data
 
 }  // namespace
 
-std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> data, int& transpKind,
+std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> data, TTranspKind& transpKind,
                                                std::unique_ptr<gfx::Bitmap>& mask) {
   mask.reset();
   if (data.size() <= 19) return nullptr;
-  const int kind = ImageKind(data.first(8));
-  if (kind != 1 && kind != 4 && kind != 5) return nullptr;
+  const TImageKind kind = ImageKind(data.first(8));
+  if (kind != TImageKind::Bmp && kind != TImageKind::Png && kind != TImageKind::Jpeg) return nullptr;
   try {
     std::unique_ptr<gfx::Bitmap> bitmap;
-    if (kind == 5) {
-      transpKind = 0;
+    if (kind == TImageKind::Jpeg) {
+      transpKind = TTranspKind::None;
       bitmap = DecodeJpegBitmap(data);
-    } else if (kind == 4) {
+    } else if (kind == TImageKind::Png) {
       TPNGImage png;
       png.LoadFromStream(data);
       // A picture with alpha (an alpha channel, or palette entries given
@@ -87,7 +88,7 @@ std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> dat
       // GIF brings its transparent colour's.
       if (!png.AlphaMask().Empty()) {
         mask = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(std::move(png.AlphaMask())));
-        transpKind = 3;
+        transpKind = TTranspKind::Png;
       }
       bitmap = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(std::move(png.Pixels())));
     } else {
@@ -95,11 +96,11 @@ std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> dat
       if (!bitmap->LoadFromBmp(data.data(), data.size())) bitmap.reset();
     }
     if (!bitmap) {
-      platform::diag::Trace(kind == 5 ? "JPEG picture not decoded" : "BMP picture not read");
+      platform::diag::Trace(kind == TImageKind::Jpeg ? "JPEG picture not decoded" : "BMP picture not read");
       return nullptr;
     }
-    if (transpKind == 1) mask = MakeMask(*bitmap, false);
-    if (transpKind == 3 && mask) bitmap = BlackUnderMask(*bitmap, *mask);
+    if (transpKind == TTranspKind::Corner) mask = MakeMask(*bitmap, false);
+    if (transpKind == TTranspKind::Png && mask) bitmap = BlackUnderMask(*bitmap, *mask);
     return ToDisplayFormat(std::move(bitmap));
   } catch (const std::exception&) {
     platform::diag::TraceCaught("picture not decoded");
@@ -108,7 +109,7 @@ std::unique_ptr<gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> dat
   }
 }
 
-std::unique_ptr<gfx::Bitmap> LoadImageFile(std::string_view name, int& transpKind, std::unique_ptr<gfx::Bitmap>& mask,
+std::unique_ptr<gfx::Bitmap> LoadImageFile(std::string_view name, TTranspKind& transpKind, std::unique_ptr<gfx::Bitmap>& mask,
                                            const std::function<bool(std::span<const std::uint8_t>)>& admit) {
   mask.reset();
   const std::optional<std::string> content = platform::files::ReadWholeFile(name, platform::files::TNameKind::Page);

@@ -9,21 +9,21 @@
 #include <span>
 #include <string_view>
 
+#include "htmlview/images/picture_kinds.h"
 #include "platform/gfx/bitmap.h"
 
-// 0 unknown, 1 BMP, 2 GIF87a, 3 GIF89a, 4 PNG, 5 JPEG.
-int ImageKind(std::span<const std::uint8_t> firstBytes);
+TImageKind ImageKind(std::span<const std::uint8_t> firstBytes);
 
-// Decodes BMP, PNG and JPEG data (20 bytes or more). transpKind 1 on entry
-// asks for a mask from the lower-left pixel; a PNG with alpha sets it to 3
-// with the mask of its pixels below half alpha and makes those pixels
+// Decodes BMP, PNG and JPEG data (20 bytes or more). A corner transpKind on
+// entry asks for a mask from the lower-left pixel; a PNG with alpha sets it
+// to Png with the mask of its pixels below half alpha and makes those pixels
 // black. Nothing for other or broken data.
-std::unique_ptr<platform::gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> data, int& transpKind,
+std::unique_ptr<platform::gfx::Bitmap> DecodeImageStream(std::span<const std::uint8_t> data, TTranspKind& transpKind,
                                                           std::unique_ptr<platform::gfx::Bitmap>& mask);
 // The same for a file named as a page names it; nothing when it is missing
 // or when `admit`, given the file's bytes, turns it away before decoding.
 std::unique_ptr<platform::gfx::Bitmap> LoadImageFile(
-    std::string_view name, int& transpKind, std::unique_ptr<platform::gfx::Bitmap>& mask,
+    std::string_view name, TTranspKind& transpKind, std::unique_ptr<platform::gfx::Bitmap>& mask,
     const std::function<bool(std::span<const std::uint8_t>)>& admit = nullptr);
 
 // A monochrome mask, white where the pixel has the given colour (or, when

@@ -185,22 +185,22 @@ TButtonFormControlObj::TButtonFormControlObj(TSectionList* document, TProperties
   const std::string kind = Lower(type);
   std::string caption;
   if (kind == "submit") {
-    ButtonKind = Submit;
+    ButtonKind = TKind::Submit;
     if (!Find(attributes, ValueSy)) Value = "Submit";
   } else if (kind == "reset") {
-    ButtonKind = Reset;
+    ButtonKind = TKind::Reset;
     if (!Find(attributes, ValueSy)) Value = "Reset";
   } else if (kind == "file") {
-    ButtonKind = Browse;
+    ButtonKind = TKind::Browse;
     Value.clear();
     Name.clear();
     ID.clear();
     caption = "Browse...";
   } else {
-    ButtonKind = Plain;
+    ButtonKind = TKind::Plain;
     if (!Find(attributes, ValueSy)) Value = "Button";
   }
-  if (ButtonKind != Browse) caption = Value;
+  if (ButtonKind != TKind::Browse) caption = Value;
   auto* button = new ui::TButton(Document ? Document->PaintPanel : nullptr);
   Install(button, &props, false);
   button->SetCaption(Wide(caption));
@@ -221,19 +221,19 @@ void TButtonFormControlObj::SizeFromFont(platform::gfx::Canvas& canvas) {
 void TButtonFormControlObj::ButtonClick() {
   ControlClick();
   switch (ButtonKind) {
-    case Reset:
+    case TKind::Reset:
       if (Form) Form->ResetAll();
       break;
-    case Submit:
+    case TKind::Submit:
       if (Form) Form->Submit(Name.empty() ? std::string() : Name + "=" + Value);
       break;
-    case Browse:
+    case TKind::Browse:
       if (LinkedEdit && LinkedEdit->Control && Document && Document->Viewer) {
         std::string name = LinkedEdit->Text();
         if (Document->Viewer->FileBrowse(LinkedEdit, name)) LinkedEdit->RestoreValue(0, name);
       }
       break;
-    case Plain:
+    case TKind::Plain:
       break;
   }
 }
@@ -308,7 +308,7 @@ TCheckFormControl<TBox>::TCheckFormControl(TSectionList* document, const TAttrib
                                            ThtmlForm*& currentForm)
     : TWindowedFormControl<TBox>(document, attributes, position, currentForm, nullptr) {
   if (!attributes.FindAttribute(ValueSy)) this->Value = "on";
-  this->VertAlign = 3;
+  this->VertAlign = TAlignCode::Baseline;
   InitialChecked = attributes.FindAttribute(CheckedSy) != nullptr;
 }
 
@@ -636,13 +636,13 @@ TTextAreaFormControlObj::TTextAreaFormControlObj(TSectionList* document, TProper
   const TAttribute* wrap = attributes.FindAttribute(WrapSy);
   const std::string mode = wrap ? Lower(wrap->Text) : std::string();
   if (mode == "off") {
-    WrapMode = 0;
+    WrapMode = TWrapMode::Off;
     memo->SetScrollBars(ui::TScrollStyle::ssBoth);
   } else {
-    WrapMode = mode == "hard" ? 2 : 1;
+    WrapMode = mode == "hard" ? TWrapMode::Hard : TWrapMode::Soft;
     memo->SetScrollBars(ui::TScrollStyle::ssVertical);
   }
-  memo->SetWordWrap(WrapMode != 0);
+  memo->SetWordWrap(WrapMode != TWrapMode::Off);
   memo->OnKeyPress = [this](ui::TObject*, char16_t& key) {
     if (Form) Form->EditKeyPress(this, key);
   };
@@ -681,7 +681,7 @@ void TTextAreaFormControlObj::SizeFromFont(platform::gfx::Canvas&) {
 bool TTextAreaFormControlObj::SubmitPart(int index, std::string& text) {
   if (index != 0 || !Control) return false;
   std::u16string value;
-  if (WrapMode == 2) {
+  if (WrapMode == TWrapMode::Hard) {
     const std::vector<std::u16string> lines = Control->DisplayLines();
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (i > 0) value += u"\r\n";

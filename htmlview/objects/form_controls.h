@@ -6,6 +6,7 @@
 // take the arrow keys) and the invisible tab stop of a link.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,13 +88,14 @@ class TEditFormControlObj : public TWindowedFormControl<platform::ui::TEdit> {
 
 class TButtonFormControlObj : public TWindowedFormControl<platform::ui::TButton> {
  public:
-  enum TKind { Submit = 0, Reset = 1, Plain = 2, Browse = 3 };
+  // Browse is the button of a file field.
+  enum class TKind : std::uint8_t { Submit = 0, Reset = 1, Plain = 2, Browse = 3 };
   TButtonFormControlObj(TSectionList* document, TProperties& props, const TAttributeList& attributes, int position,
                         ThtmlForm*& currentForm, const std::string& type);
   void SizeFromFont(platform::gfx::Canvas& canvas) override;
   void ButtonClick();
 
-  TKind ButtonKind = Plain;
+  TKind ButtonKind = TKind::Plain;
   TEditFormControlObj* LinkedEdit = nullptr;  // the edit of a file field (same form)
 };
 
@@ -250,7 +252,10 @@ class TTextAreaFormControlObj : public TWindowedFormControl<platform::ui::TMemo>
   bool TakesSingleValue() const override { return true; }
 
   std::string SavedText;
-  int WrapMode = 1;  // 0 off, 1 soft, 2 hard
+  // Off scrolls sideways; Soft wraps on screen only; Hard also sends the
+  // lines as shown.
+  enum class TWrapMode : std::uint8_t { Off = 0, Soft = 1, Hard = 2 };
+  TWrapMode WrapMode = TWrapMode::Soft;
   int Rows = 5;
   int Cols = 30;
   std::string InitialText;

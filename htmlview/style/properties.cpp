@@ -352,35 +352,35 @@ void TProperties::BuildLinkFonts(TStyleList& styles, TPropertyStack& stack, int 
 
 // ---- readers ----
 
-bool TProperties::VerticalAlignOf(int& code) const {
+bool TProperties::VerticalAlignOf(TAlignCode& code) const {
   const TPropValue& v = Values[VerticalAlign];
   if (!IsText(v)) return false;
   const std::string& s = TextOf(v);
-  if (s == "top" || s == "text-top") code = 1;
-  else if (s == "middle") code = 2;
-  else if (s == "baseline") code = 3;
-  else if (s == "bottom") code = 4;
-  else if (s == "sub") code = 8;
-  else if (s == "super") code = 9;
+  if (s == "top" || s == "text-top") code = TAlignCode::Top;
+  else if (s == "middle") code = TAlignCode::Middle;
+  else if (s == "baseline") code = TAlignCode::Baseline;
+  else if (s == "bottom") code = TAlignCode::Bottom;
+  else if (s == "sub") code = TAlignCode::Sub;
+  else if (s == "super") code = TAlignCode::Super;
   else return false;
   return true;
 }
 
-bool TProperties::FloatOf(int& code) const {
+bool TProperties::FloatOf(TFloatKind& kind) const {
   const std::string& s = TextOf(Values[Float]);
-  if (s == "left") code = 5;
-  else if (s == "right") code = 6;
-  else if (s == "none") code = 0;
+  if (s == "left") kind = TFloatKind::Left;
+  else if (s == "right") kind = TFloatKind::Right;
+  else if (s == "none") kind = TFloatKind::None;
   else return false;
   return true;
 }
 
-bool TProperties::ClearOf(int& code) const {
+bool TProperties::ClearOf(TClearKind& kind) const {
   const std::string& s = TextOf(Values[Clear]);
-  if (s == "none") code = 0;
-  else if (s == "left") code = 1;
-  else if (s == "right") code = 2;
-  else if (s == "both") code = 3;
+  if (s == "none") kind = TClearKind::None;
+  else if (s == "left") kind = TClearKind::Left;
+  else if (s == "right") kind = TClearKind::Right;
+  else if (s == "both") kind = TClearKind::Both;
   else return false;
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include "htmlview/style/box_values.h"
 #include "htmlview/style/fonts.h"
+#include "htmlview/style/layout_codes.h"
 #include "htmlview/style/property_value.h"
 
 class TStyleList;
@@ -101,9 +102,9 @@ class TProperties {
   void BuildLinkFonts(TStyleList& styles, TPropertyStack& stack, int stackIndex);
 
   // Readers.
-  bool VerticalAlignOf(int& code) const;
-  bool FloatOf(int& code) const;
-  bool ClearOf(int& code) const;
+  bool VerticalAlignOf(TAlignCode& code) const;
+  bool FloatOf(TFloatKind& kind) const;
+  bool ClearOf(TClearKind& kind) const;
   int ListStyleTypeOf() const;
   std::string ListStyleImageOf() const;
   int PositionOf() const;

@@ -49,10 +49,9 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
     props.BoxValuesOf(values);
     ReplaceBoxProps(values);
   }
-  int code = 0;
-  if (props.ClearOf(code)) ClearKind = static_cast<unsigned char>(code);
-  if (props.FloatOf(code)) FloatKind = static_cast<unsigned char>(code);
-  BorderStyle = static_cast<unsigned char>(props.BorderStyleOf());
+  props.ClearOf(ClearKind);
+  props.FloatOf(FloatKind);
+  BorderStyle = static_cast<BorderStyleCode>(props.BorderStyleOf());
   EmSize = props.EmSize;
   ExSize = props.ExSize;
   DisplayNone = props.IsDisplayNone();
@@ -74,7 +73,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
     ZLayer = platform::text::SaturateToInt(std::int64_t{props.ZIndexOf()} * 10);
     if (ZLayer == 0 && Positioning == kPosAbsolute) ZLayer = 1;
   }
-  if (FloatKind != 0 && ZLayer == 0) ZLayer = 1;
+  if (FloatKind != TFloatKind::None && ZLayer == 0) ZLayer = 1;
 
   TagClass = props.TagName + "." + (attributes ? attributes->ClassValue() : props.ClassSel);
 
@@ -108,7 +107,7 @@ void TBlock::CollapseMargins() {
     if (topIsPara) Box[MarginTop] = 0;
     return;
   }
-  if (FloatKind != 0) return;
+  if (FloatKind != TFloatKind::None) return;
   if (!ParentCell) {
     if (topIsPara) Box[MarginTop] = 0;
     return;
@@ -131,7 +130,7 @@ void TBlock::CollapseMargins() {
     return;
   }
   if (auto* p = dynamic_cast<TBlock*>(previous)) {
-    if (p->IsTableBox() && p->FloatKind != 0) {
+    if (p->IsTableBox() && p->FloatKind != TFloatKind::None) {
       if (topIsPara) Box[MarginTop] = 0;
       return;
     }
@@ -197,7 +196,7 @@ int TBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int autoCou
         width = std::max(width, minW);
         if (Box[MarginLeft] == AutoMarker)
           Box[MarginLeft] = std::max(0, availWidth - pb - Box[MarginRight] - width);
-        else if (FloatKind != 0)
+        else if (FloatKind != TFloatKind::None)
           Box[MarginRight] = 0;
         else
           Box[MarginRight] = std::max(0, availWidth - pb - Box[MarginLeft] - width);
@@ -257,10 +256,12 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   // 1. Clearance below the floats already placed.
   BoxTop = y;
   ClearOffset = 0;
-  if (ClearKind >= 1 && ClearKind <= 3) {
+  if (ClearKind != TClearKind::None) {
     int left = 0, right = 0;
     floats.FloatBottoms(left, right);
-    const int bottom = ClearKind == 1 ? left - 1 : ClearKind == 2 ? right - 1 : std::max(left, right) - 1;
+    const int bottom = ClearKind == TClearKind::Left    ? left - 1
+                       : ClearKind == TClearKind::Right ? right - 1
+                                                        : std::max(left, right) - 1;
     ClearOffset = std::max(0, bottom - y);
   }
   maxWidth = availWidth;
@@ -290,9 +291,9 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   // 5., 6. Top and content X.
   const int y1 = y + ClearOffset;
   ExtentTop = mt < 0 ? y1 + mt : y1;
-  if (FloatKind == kAlignFloatLeft)
+  if (FloatKind == TFloatKind::Left)
     ContentIndent = std::max(x, floats.LeftEdgeAt(y1)) + ml + Box[PaddingLeft] + Box[BorderLeftWidth] - x;
-  else if (FloatKind == kAlignFloatRight)
+  else if (FloatKind == TFloatKind::Right)
     ContentIndent = std::min(availWidth, floats.RightEdgeAt(y1) - x) - mr - Box[PaddingRight] -
                     Box[BorderRightWidth] - ContentWidth;
   else
@@ -361,13 +362,13 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   floats.CurrentOwner = previousOwner;
 
   // 14. Floating and absolutely positioned blocks take no room in the flow.
-  if (FloatKind != 0 || Positioning == kPosAbsolute) {
+  if (FloatKind != TFloatKind::None || Positioning == kPosAbsolute) {
     ExtentHeight = Positioning == kPosAbsolute ? 0 : BoxHeight;
-    if (FloatKind == kAlignFloatLeft)
+    if (FloatKind == TFloatKind::Left)
       RegisterBlockFloat(floats, y, x + ContentWidth + mr + Box[PaddingRight] + Box[BorderRightWidth],
-                         ExtentBottom - y, kAlignFloatLeft);
-    else if (FloatKind == kAlignFloatRight)
-      RegisterBlockFloat(floats, y, HorizontalFrame() + ContentWidth, ExtentBottom - y, kAlignFloatRight);
+                         ExtentBottom - y, TFloatKind::Left);
+    else if (FloatKind == TFloatKind::Right)
+      RegisterBlockFloat(floats, y, HorizontalFrame() + ContentWidth, ExtentBottom - y, TFloatKind::Right);
     BoxHeight = 0;
     result = 0;
   } else {
@@ -398,11 +399,11 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
   }
   const int ml = Box[MarginLeft], mt = Box[MarginTop], mb = Box[MarginBottom];
   const int bl = Box[BorderLeftWidth], bt = Box[BorderTopWidth], pl = Box[PaddingLeft], pt = Box[PaddingTop];
-  const int xb = FloatKind != 0 ? x + ContentIndent - ml - pl - bl : x;
+  const int xb = FloatKind != TFloatKind::None ? x + ContentIndent - ml - pl - bl : x;
   const int yOffset = Document ? Document->YOffset : 0;
   int bottom = BoxBottom;
   if (Positioning == kPosRelative) bottom += TopOffset;
-  if (FloatKind != 0) bottom = ExtentBottom + mb;
+  if (FloatKind != TFloatKind::None) bottom = ExtentBottom + mb;
   const Rect borderBox{xb + ml, y + ClearOffset + mt - yOffset,
                        xb + ml + bl + pl + ContentWidth + Box[PaddingRight] + Box[BorderRightWidth],
                        bottom - mb - yOffset};
@@ -452,7 +453,7 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
 }
 
 void TBlock::PaintBorders(Canvas& canvas, const Rect& outer, const Rect& inner) {
-  if (BorderStyle == 0) return;
+  if (BorderStyle == bssNone) return;
   PaintCssBorders(canvas, outer, inner, static_cast<GColor>(Box[BackgroundColor]),
                   PackStyles(Box[BorderLeftStyle], Box[BorderTopStyle], Box[BorderRightStyle], Box[BorderBottomStyle]),
                   {static_cast<GColor>(Box[BorderLeftColor]), static_cast<GColor>(Box[BorderTopColor]),
@@ -549,7 +550,7 @@ void TBlock::DumpCells(std::vector<const TCellBasic*>& cells) const { cells.push
 
 std::string TBlock::DumpDetails() const {
   std::string s = TagClass;
-  if (FloatKind) s += FloatKind == kAlignFloatLeft ? " float=left" : " float=right";
+  if (FloatKind != TFloatKind::None) s += FloatKind == TFloatKind::Left ? " float=left" : " float=right";
   if (Positioning == kPosAbsolute) s += " absolute";
   if (Positioning == kPosRelative) s += " relative";
   if (ZLayer) s += " z=" + std::to_string(ZLayer);

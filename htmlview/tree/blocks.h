@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "htmlview/images/border_drawing.h"
 #include "htmlview/style/box_values.h"
 #include "htmlview/tree/background_tiles.h"
 #include "htmlview/tree/cells.h"
@@ -37,9 +38,9 @@ class TBlock : public TSectionBase {
   std::unique_ptr<TBlockCell> Content;
   int EmSize = 0;
   int ExSize = 0;
-  unsigned char BorderStyle = 0;
-  unsigned char FloatKind = 0;  // 0, 5 left, 6 right
-  unsigned char ClearKind = 0;  // 0, 1 left, 2 right, 3 both
+  BorderStyleCode BorderStyle = bssNone;
+  TFloatKind FloatKind = TFloatKind::None;
+  TClearKind ClearKind = TClearKind::None;
   bool ListIndent = false;
   TBgPosition BackgroundPos{};
   unsigned char Positioning = kPosStatic;

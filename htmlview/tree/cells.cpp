@@ -233,10 +233,10 @@ int TCell::PaintContent(Canvas& canvas, const Rect& clip, int clipWidth, int x, 
 }
 
 void PlaceFloatingObject(IndentManager& floats, int y, TFloatingObj* object) {
-  if (!object || (object->Align != kAlignFloatLeft && object->Align != kAlignFloatRight)) return;
+  if (!object || !IsFloatAlign(object->Align)) return;
   const int w = object->ObjWidth + object->HSpaceLeft + object->HSpaceRight;
   const int bottom = y + object->ObjHeight + object->VSpaceTop + object->VSpaceBottom;
-  if (object->Align == kAlignFloatLeft) {
+  if (object->Align == TAlignCode::FloatLeft) {
     const int e = floats.LeftEdgeAt(y);
     object->FloatX = e + object->HSpaceLeft - floats.BaseX;
     floats.LeftRanges.push_back(IndentRec{e + w - floats.BaseX, y, bottom, nullptr, false});
@@ -247,10 +247,10 @@ void PlaceFloatingObject(IndentManager& floats, int y, TFloatingObj* object) {
   }
 }
 
-void RegisterBlockFloat(IndentManager& floats, int y, int x, int height, int kind) {
-  if (kind == kAlignFloatLeft)
+void RegisterBlockFloat(IndentManager& floats, int y, int x, int height, TFloatKind kind) {
+  if (kind == TFloatKind::Left)
     floats.LeftRanges.push_back(IndentRec{x - floats.BaseX, y, y + height, nullptr, true});
-  else if (kind == kAlignFloatRight)
+  else if (kind == TFloatKind::Right)
     floats.RightRanges.push_back(IndentRec{floats.RightEdgeAt(y) - x, y, y + height, nullptr, true});
 }
 

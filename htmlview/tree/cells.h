@@ -92,10 +92,10 @@ class TBlockCell : public TCellBasic {
   using TCellBasic::TCellBasic;
 };
 
-// Registers a floating picture or panel (Align 5 or 6) at Y with the manager.
+// Registers a floating picture or panel (a float Align) at Y with the manager.
 void PlaceFloatingObject(IndentManager& floats, int y, TFloatingObj* object);
-// Registers a floating block (kind 5 left, 6 right) covering [y, y + height).
-void RegisterBlockFloat(IndentManager& floats, int y, int x, int height, int kind);
+// Registers a floating block covering [y, y + height).
+void RegisterBlockFloat(IndentManager& floats, int y, int x, int height, TFloatKind kind);
 
 // A picture whose drawing waits until the text of the paint is done.
 struct TImageRec {

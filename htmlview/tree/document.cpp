@@ -38,16 +38,16 @@ bool EndsWithGif(const std::string& name) {
   return ext == ".gif";
 }
 
-// A still GIF as a bitmap with its mask: the picture's own transparency
-// (kind 2), or a corner mask when one was asked for (kind 1).
-void StillGifToBitmap(TGIFImage& gif, int& transpKind, TOwnedPicture& out) {
+// A still GIF as a bitmap with its mask: the picture's own transparency, or
+// a corner mask when one was asked for.
+void StillGifToBitmap(TGIFImage& gif, TTranspKind& transpKind, TOwnedPicture& out) {
   out.Bitmap = std::make_unique<Bitmap>(gif.FirstFrameBitmap());
   if (const Bitmap* mask = gif.FirstFrameMask(); mask && gif.HasTransparency) {
     out.Mask = std::make_unique<Bitmap>(*mask);
-    transpKind = 2;
-  } else if (transpKind == 1) {
+    transpKind = TTranspKind::Picture;
+  } else if (transpKind == TTranspKind::Corner) {
     out.Mask = MakeMask(*out.Bitmap, false);
-    if (!out.Mask) transpKind = 0;
+    if (!out.Mask) transpKind = TTranspKind::None;
   }
 }
 
@@ -381,8 +381,9 @@ int TSectionList::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarge
     if (HoverLink) SetLinkHoverState(Links, HoverLink, true);
     if (Viewer) Viewer->InvalidatePanel();
   }
-  if (HoverImage != oldImage && oldImage) oldImage->SetHover(0);
-  if (HoverImage) HoverImage->SetHover(Viewer && Viewer->LeftButtonDown() ? 2 : 1);
+  if (HoverImage != oldImage && oldImage) oldImage->SetHover(TImageObj::THoverState::Normal);
+  if (HoverImage) HoverImage->SetHover(Viewer && Viewer->LeftButtonDown() ? TImageObj::THoverState::Pressed
+                                                                   : TImageObj::THoverState::Over);
   return flags;
 }
 
@@ -440,7 +441,7 @@ bool TSectionList::PictureMayBeDecoded(std::span<const std::uint8_t> data) {
   return true;
 }
 
-TPicture TSectionList::LoadPictureFile(const std::string& name, int& transpKind, TOwnedPicture& loaded) {
+TPicture TSectionList::LoadPictureFile(const std::string& name, TTranspKind& transpKind, TOwnedPicture& loaded) {
   if (!EndsWithGif(name)) {
     loaded.Bitmap = LoadImageFile(name, transpKind, loaded.Mask,
                                   [this](std::span<const std::uint8_t> data) { return PictureMayBeDecoded(data); });
@@ -457,7 +458,7 @@ TPicture TSectionList::LoadPictureFile(const std::string& name, int& transpKind,
   return TPicture{nullptr, loaded.Gif.get()};
 }
 
-TPicture TSectionList::GetImage(const std::string& name, int& transpKind, const Bitmap*& mask, bool& deferred,
+TPicture TSectionList::GetImage(const std::string& name, TTranspKind& transpKind, const Bitmap*& mask, bool& deferred,
                                 bool& fromCache, TOwnedPicture& owned) {
   mask = nullptr;
   deferred = false;
@@ -471,11 +472,11 @@ TPicture TSectionList::GetImage(const std::string& name, int& transpKind, const 
       const TPictureRef ref = ImageCache->UseImage(index);
       fromCache = true;
       if (ref.Bitmap) {
-        if (item->TranspKind == 2 || item->TranspKind == 3) {
+        if (item->TranspKind == TTranspKind::Picture || item->TranspKind == TTranspKind::Png) {
           transpKind = item->TranspKind;
-        } else if (transpKind == 1 && !item->Mask) {
+        } else if (transpKind == TTranspKind::Corner && !item->Mask) {
           item->Mask = MakeMask(*item->Bitmap, false);
-          if (item->Mask) item->TranspKind = 1;
+          if (item->Mask) item->TranspKind = TTranspKind::Corner;
         }
         mask = item->Mask.get();
         return TPicture{ref.Bitmap, nullptr};
@@ -495,8 +496,8 @@ TPicture TSectionList::GetImage(const std::string& name, int& transpKind, const 
       if (bitmap) {
         if (color != -1) {
           loaded.Mask = MakeMask(*bitmap, true, static_cast<platform::gfx::Color>(color));
-          if (loaded.Mask) transpKind = 2;
-        } else if (transpKind == 1) {
+          if (loaded.Mask) transpKind = TTranspKind::Picture;
+        } else if (transpKind == TTranspKind::Corner) {
           loaded.Mask = MakeMask(*bitmap, false);
         }
         loaded.Bitmap = std::move(bitmap);
@@ -515,9 +516,8 @@ TPicture TSectionList::GetImage(const std::string& name, int& transpKind, const 
       } else if (!stream->empty()) {
         loaded = TOwnedPicture{};
         const std::span<const std::uint8_t> data(*stream);
-        const int kind = ImageKind(data.first(std::min<std::size_t>(data.size(), 16)));
         bool done = false;
-        if (kind == 2 || kind == 3) {
+        if (IsGifKind(ImageKind(data.first(std::min<std::size_t>(data.size(), 16))))) {
           bool still = false;
           if (std::unique_ptr<TGIFImage> gif = GifImageFromStream(data, still)) {
             if (still)
@@ -534,7 +534,7 @@ TPicture TSectionList::GetImage(const std::string& name, int& transpKind, const 
   if (!loaded.Bitmap && !loaded.Gif) return {};
 
   // Into the cache; a picture the cache cannot take stays the asker's.
-  const std::uint8_t kind = loaded.Mask ? static_cast<std::uint8_t>(transpKind) : 0;
+  const TTranspKind kind = loaded.Mask ? transpKind : TTranspKind::None;
   const Bitmap* maskPtr = loaded.Mask.get();
   const TPicture picture{loaded.Bitmap.get(), loaded.Gif.get()};
   if (ImageCache) {
@@ -557,7 +557,7 @@ TPicture TSectionList::GetImage(const std::string& name, int& transpKind, const 
 const Bitmap* TSectionList::LoadBackground() {
   if (!ShowImages || BackgroundLoaded || BackgroundName.empty() || BackgroundBitmap) return BackgroundBitmap;
   if (!OnBitmapRequest && !OnImageRequest && Viewer) BackgroundName = Viewer->ExpandName(BackgroundName);
-  int kind = 0;
+  TTranspKind kind = TTranspKind::None;
   const Bitmap* mask = nullptr;
   bool deferred = false, fromCache = false;
   auto owned = std::make_unique<TOwnedPicture>();
@@ -585,14 +585,14 @@ void TSectionList::AddAnimatedImage(TGIFImage* gif) {
 
 void TSectionList::SetImageHoverState(bool pressed) {
   if (!HoverImage) return;
-  HoverImage->SetHover(pressed ? 2 : 1);
+  HoverImage->SetHover(pressed ? TImageObj::THoverState::Pressed : TImageObj::THoverState::Over);
   if (Viewer) Viewer->InvalidatePanel();
 }
 
 void TSectionList::ClearHoverStates() {
   if ((HoverLink || HoverImage) && Viewer) Viewer->InvalidatePanel();
   if (HoverLink) SetLinkHoverState(Links, HoverLink, false);
-  if (HoverImage) HoverImage->SetHover(0);
+  if (HoverImage) HoverImage->SetHover(TImageObj::THoverState::Normal);
   HoverLink = nullptr;
   HoverImage = nullptr;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "htmlview/images/picture_budget.h"
+#include "htmlview/images/picture_kinds.h"
 #include "htmlview/style/box_values.h"
 #include "htmlview/style/style_list.h"
 #include "htmlview/tree/cells.h"
@@ -196,9 +197,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
 
   // --- pictures ------------------------------------------------------------
   // The picture of a name: from the cache, the request events or the file.
-  // transpKind in: 1 asks for a corner mask. `owned` receives a picture the
+  // transpKind in: Corner asks for a corner mask. `owned` receives a picture the
   // cache could not take (the caller keeps it as long as it uses it).
-  TPicture GetImage(const std::string& name, int& transpKind, const platform::gfx::Bitmap*& mask, bool& deferred,
+  TPicture GetImage(const std::string& name, TTranspKind& transpKind, const platform::gfx::Bitmap*& mask, bool& deferred,
                     bool& fromCache, TOwnedPicture& owned);
   // Whether a picture whose header tells its size fits the document's
   // budget; unused cached pictures make room for it first.
@@ -255,7 +256,7 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
     TTabStopEntry* Entry;
   };
   void AssignTabOrders();
-  TPicture LoadPictureFile(const std::string& name, int& transpKind, TOwnedPicture& loaded);
+  TPicture LoadPictureFile(const std::string& name, TTranspKind& transpKind, TOwnedPicture& loaded);
 
   std::vector<TabEntry> TabOrder;
   std::uint64_t tabSequence_ = 0;

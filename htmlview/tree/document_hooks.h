@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "htmlview/style/layout_codes.h"
 #include "htmlview/tree/image_map.h"
 #include "htmlview/util/id_names.h"
 #include "platform/gfx/types.h"
@@ -105,9 +106,9 @@ class TFormControlObj : public TTabStopEntry, public TIDObject {
   virtual platform::ui::TWinControl* WinControl() const { return nullptr; }
   int HSpaceLeft = 0;
   int HSpaceRight = 0;
-  unsigned char VertAlign = 3;  // 1 top, 2 middle, 3 baseline, 4 bottom
-  int PercentWidth = 0;         // width in percent of the available width, 0: none
-  int LayoutY = 0;              // the Y line layout recorded for the control
+  TAlignCode VertAlign = TAlignCode::Baseline;  // a place on the line
+  int PercentWidth = 0;  // width in percent of the available width, 0: none
+  int LayoutY = 0;       // the Y line layout recorded for the control
   virtual int ControlWidth() const;
   virtual int ControlHeight() const;
   virtual void SetControlWidth(int width);

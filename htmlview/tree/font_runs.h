@@ -47,7 +47,7 @@ class TFontObj : public TLinkRunBase {
   int MaxCharWidth = 0;
   int Overhang = 0;
   int Descent = 0;
-  std::uint8_t SubSuper = 0;  // 8 subscript, 9 superscript
+  TAlignCode SubSuper = TAlignCode::None;  // None, Sub or Super
   TUrlTarget UrlTarget;
   std::unique_ptr<TLinkTabStop> TabControl;
 

@@ -66,7 +66,7 @@ void TFormControlObj::TakeAttributes(const TAttributeList& attributes, int posit
   for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (!id.empty() && Document) Document->IDs.AddObject(id, this);
   AttributeStrings = attributes.AttributesAsStrings();
-  VertAlign = 4;
+  VertAlign = TAlignCode::Bottom;
 }
 
 bool TFormControlObj::TakeTabOrder(int order) {
@@ -120,9 +120,9 @@ void TFormControlObj::ApplyStyle(const TProperties& props) {
   }
   PercentWidth = WidthIsPercent ? GivenWidth : 0;
   if (box[StyleProp::Height] > 0) GivenHeight = box[StyleProp::Height];
-  int code = 0;
+  TAlignCode code = TAlignCode::None;
   // Controls take the line alignments only (top, middle, baseline, bottom).
-  if (props.VerticalAlignOf(code) && code >= 1 && code <= 4) VertAlign = static_cast<unsigned char>(code);
+  if (props.VerticalAlignOf(code) && IsLineAlign(code)) VertAlign = code;
 }
 
 void TFormControlObj::ControlEnter() {

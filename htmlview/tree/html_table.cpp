@@ -140,7 +140,7 @@ std::unique_ptr<TSectionBase> ThtmlTable::CloneFor(TSectionList* target) const {
   return std::make_unique<ThtmlTable>(target, *this);
 }
 
-void ThtmlTable::AddColumnDef(int width, bool isPercent, unsigned char vAlign, const std::string& alignText) {
+void ThtmlTable::AddColumnDef(int width, bool isPercent, TAlignCode vAlign, const std::string& alignText) {
   if (!ColGroupDefs) ColGroupDefs = std::make_unique<std::vector<TColObj>>();
   ColGroupDefs->push_back(TColObj{width, isPercent, alignText, vAlign});
 }

@@ -63,7 +63,7 @@ class ThtmlTable : public TSectionBase {
 
   // Appends one column definition (the builder calls it once per
   // column of a COL's SPAN, at most kMaxColDefSpan times).
-  void AddColumnDef(int width, bool isPercent, unsigned char vAlign, const std::string& alignText);
+  void AddColumnDef(int width, bool isPercent, TAlignCode vAlign, const std::string& alignText);
   int ColumnDefCount() const { return ColGroupDefs ? static_cast<int>(ColGroupDefs->size()) : 0; }
   // Appends a row (the builder, at the end of each TR).
   void AddRow(std::unique_ptr<TCellList> row);

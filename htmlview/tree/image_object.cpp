@@ -57,13 +57,14 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first);
 }
 
-// Vertical-align codes that pictures take from style (top to float right).
-void ApplyAlignFromStyle(const TProperties& props, unsigned char& align, bool& floated) {
-  int code = 0;
-  if (props.VerticalAlignOf(code) && code >= 1 && code <= 6) align = static_cast<unsigned char>(code);
+// The alignment pictures take from style: a place on the line, or a float.
+void ApplyAlignFromStyle(const TProperties& props, TAlignCode& align, bool& floated) {
+  TAlignCode code = TAlignCode::None;
+  if (props.VerticalAlignOf(code) && IsLineAlign(code)) align = code;
   floated = false;
-  if (props.FloatOf(code) && (code == kAlignFloatLeft || code == kAlignFloatRight)) {
-    align = static_cast<unsigned char>(code);
+  TFloatKind side = TFloatKind::None;
+  if (props.FloatOf(side) && side != TFloatKind::None) {
+    align = AlignOfFloat(side);
     floated = true;
   }
 }
@@ -86,10 +87,10 @@ TImageObj::TImageObj(TSectionList* document, const TAttributeList& attributes, i
         break;
       case AlignSy: {
         const std::string align = Upper(a->Text);
-        if (align == "TOP") Align = kAlignTop;
-        else if (align == "MIDDLE" || align == "ABSMIDDLE") Align = kAlignMiddle;
-        else if (align == "LEFT") Align = kAlignFloatLeft;
-        else if (align == "RIGHT") Align = kAlignFloatRight;
+        if (align == "TOP") Align = TAlignCode::Top;
+        else if (align == "MIDDLE" || align == "ABSMIDDLE") Align = TAlignCode::Middle;
+        else if (align == "LEFT") Align = TAlignCode::FloatLeft;
+        else if (align == "RIGHT") Align = TAlignCode::FloatRight;
         break;
       }
       case BorderSy:
@@ -107,7 +108,7 @@ TImageObj::TImageObj(TSectionList* document, const TAttributeList& attributes, i
         }
         break;
       case TranspSy:
-        Transparent = 1;
+        Transparent = TTranspKind::Corner;
         break;
       case IsMapSy:
         IsMap = true;
@@ -138,7 +139,7 @@ TImageObj::TImageObj(TSectionList* document, const TAttributeList& attributes, i
   }
   if (TAttribute* title = attributes.FindAttribute(TitleSy)) Title = title->Text;
   if (TAttribute* id = attributes.FindAttribute(IDSy); id && Document) Document->IDs.AddObject(id->Text, this);
-  if (hspace < 0) hspace = Align == kAlignFloatLeft || Align == kAlignFloatRight ? 3 : 0;
+  if (hspace < 0) hspace = IsFloatAlign(Align) ? 3 : 0;
   HSpaceLeft = HSpaceRight = hspace;
   VSpaceBottom = VSpaceTop;
 }
@@ -183,14 +184,14 @@ TMapItem* TImageObj::FindMap() const {
 std::unique_ptr<TImageObj> TImageObj::CreateSimple(TSectionList* document, const std::string& name) {
   auto image = std::make_unique<TImageObj>(document);
   image->Source = name;
-  image->Align = kAlignBottom;
+  image->Align = TAlignCode::Bottom;
   image->NoBorder = true;
   return image;
 }
 
 TImageObj::TImageObj(TSectionList* document) : Document(document) {
   IdDocument = document;
-  Align = kAlignBottom;
+  Align = TAlignCode::Bottom;
 }
 
 TImageObj::TImageObj(TSectionList* target, const TImageObj& source)
@@ -253,7 +254,7 @@ void TImageObj::ReleasePicture() {
 void TImageObj::ShowBroken() {
   Image = TPicture{&BrokenImagePicture(), nullptr};
   Mask = &BrokenImageMask();
-  Transparent = 1;
+  Transparent = TTranspKind::Corner;
 }
 
 TScaledCopies& TImageObj::ScaledCopiesOfPicture() {
@@ -436,12 +437,12 @@ void TImageObj::PaintImage(Canvas& canvas, int x, int topY, int baselineY, TFont
   canvas.SetFont(AltTextFont());
   int top = 0;
   switch (Align) {
-    case kAlignTop:
-    case kAlignFloatLeft:
-    case kAlignFloatRight:
+    case TAlignCode::Top:
+    case TAlignCode::FloatLeft:
+    case TAlignCode::FloatRight:
       top = topY + VSpaceTop;
       break;
-    case kAlignMiddle: {
+    case TAlignCode::Middle: {
       const int descent = fontRun ? fontRun->Descent : 0;
       const int textHeight = fontRun ? fontRun->TextHeight : 0;
       top = baselineY + descent - textHeight / 2 - (ObjHeight + VSpaceBottom - VSpaceTop) / 2;
@@ -500,13 +501,13 @@ void TImageObj::DrawImage(Canvas& canvas, int x, int y) {
     if (scaled_ && picture == Image.Bitmap) {
       // Drawn smaller than it is: its copy at this size, made once.
       const Bitmap& copy = scaled_->Picture(*picture);
-      if (mask && Transparent != 0)
+      if (mask && Transparent != TTranspKind::None)
         DrawTransparentStretch(canvas, copy, scaled_->Mask(*mask), DrawHeight, DrawWidth, y, x);
       else
         canvas.BitBlt(x, y, DrawWidth, DrawHeight, copy, 0, 0, platform::gfx::RasterOp::SrcCopy);
       return;
     }
-    if (mask && (Transparent != 0 || broken)) {
+    if (mask && (Transparent != TTranspKind::None || broken)) {
       if (broken)
         DrawTransparentStretch(canvas, *picture, *mask, picture->Height(), picture->Width(), y, x);
       else
@@ -525,14 +526,14 @@ void TImageObj::DrawImage(Canvas& canvas, int x, int y) {
   }
 }
 
-void TImageObj::SetHover(int state) {
+void TImageObj::SetHover(THoverState state) {
   if (state == HoverState || !Active || !Image.Gif) return;
   TGIFImage* gif = Image.Gif;
-  if (state == 1 || state == 2) {
+  if (state != THoverState::Normal) {
     if (gif->FrameCount == 2) {
       gif->SelectFrame(2);
     } else if (gif->FrameCount == 3) {
-      gif->SelectFrame(state == 2 ? 3 : 2);
+      gif->SelectFrame(state == THoverState::Pressed ? 3 : 2);
     } else {
       gif->SetPlaying(true);
       if (Document) Document->AddAnimatedImage(gif);
@@ -542,6 +543,6 @@ void TImageObj::SetHover(int state) {
     if (gif->FrameCount <= 3) gif->SelectFrame(1);
     if (Document) Document->ForgetAnimatedImage(gif);
   }
-  HoverState = static_cast<unsigned char>(state);
+  HoverState = state;
   if (Document && Document->Viewer) Document->Viewer->InvalidatePanel();
 }

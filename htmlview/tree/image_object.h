@@ -4,9 +4,11 @@
 // picture through the document when it is laid out, shows placeholders while
 // a picture is switched off, still to come or broken, and draws itself.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "htmlview/images/picture_kinds.h"
 #include "htmlview/images/scaled_copies.h"
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/section_base.h"
@@ -24,7 +26,7 @@ constexpr int kMaxDrawSize = 32767;
 
 class TImageObj : public TFloatingObj {
  public:
-  // A picture of a name with Align 4 (bottom) and no border.
+  // A picture of a name with Align Bottom and no border.
   static std::unique_ptr<TImageObj> CreateSimple(TSectionList* document, const std::string& name);
   explicit TImageObj(TSectionList* document);
   // An IMG or INPUT TYPE=image: reads the attributes; `position` is the
@@ -54,13 +56,15 @@ class TImageObj : public TFloatingObj {
   const platform::gfx::Bitmap* DisplayMask();
   void PaintImage(platform::gfx::Canvas& canvas, int x, int topY, int baselineY, TFontObj* fontRun);
   void DrawImage(platform::gfx::Canvas& canvas, int x, int y);
-  void SetHover(int state);
+  // How an active picture shows the mouse over it.
+  enum class THoverState : std::uint8_t { Normal = 0, Over = 1, Pressed = 2 };
+  void SetHover(THoverState state);
 
   bool IsBrokenPicture() const;
   bool IsPendingPicture() const;
 
   std::unique_ptr<platform::gfx::Bitmap> DisplayBitmap;
-  unsigned char HoverState = 0;
+  THoverState HoverState = THoverState::Normal;
   bool Active = false;
   int SpecHeight = 0;
   int DrawHeight = 0;
@@ -72,7 +76,7 @@ class TImageObj : public TFloatingObj {
   TPicture OrigImage;
   const platform::gfx::Bitmap* Mask = nullptr;
   TSectionList* Document;
-  int Transparent = 0;
+  TTranspKind Transparent = TTranspKind::None;
   bool IsMap = false;
   bool UseMap = false;
   bool HasLinkBorder = false;

@@ -23,7 +23,7 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // Characters from U+3000 on (ideographs and the like) may break before and
 // after them.
 bool IsWideChar(char16_t c) { return c > 0x2FFF; }
-bool IsFloat(const TFloatingObj* o) { return o->Align == kAlignFloatLeft || o->Align == kAlignFloatRight; }
+bool IsFloat(const TFloatingObj* o) { return IsFloatAlign(o->Align); }
 int HSpaces(const TFloatingObj* o) { return o->HSpaceLeft + o->HSpaceRight; }
 int VSpaces(const TFloatingObj* o) { return o->VSpaceTop + o->VSpaceBottom; }
 
@@ -89,11 +89,11 @@ namespace {
 constexpr int kFirstFitChunk = 64;
 }  // namespace
 
-int TSection::ClearDistance(IndentManager& floats, int y, int side) const {
-  if (side == 0) return 0;
+int TSection::ClearDistance(IndentManager& floats, int y, TClearKind side) const {
+  if (side == TClearKind::None) return 0;
   int left = 0, right = 0;
   floats.FloatBottoms(left, right);
-  const int bottom = side == 1 ? left : side == 2 ? right : std::max(left, right);
+  const int bottom = side == TClearKind::Left ? left : side == TClearKind::Right ? right : std::max(left, right);
   return std::max(0, bottom - y - 1);
 }
 
@@ -424,10 +424,10 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
     if (IsFloat(obj.get())) continue;
     const int g = obj->ObjHeight + VSpaces(obj.get());
     switch (obj->Align) {
-      case kAlignTop:
+      case TAlignCode::Top:
         line->LeadBelow = std::max(line->LeadBelow, g - b);
         break;
-      case kAlignMiddle:
+      case TAlignCode::Middle:
         splitMiddle(g);
         break;
       default:
@@ -443,13 +443,13 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
     TFormControlObj* control = place.Control;
     const int g = control->ControlHeight();
     switch (control->VertAlign) {
-      case kAlignTop:
+      case TAlignCode::Top:
         line->LeadBelow = std::max(line->LeadBelow, g - b);
         break;
-      case kAlignMiddle:
+      case TAlignCode::Middle:
         splitMiddle(g);
         break;
-      case kAlignBaseline:
+      case TAlignCode::Baseline:
         line->LeadAbove = std::max(line->LeadAbove, g - b + maxDescent);
         break;
       default:
@@ -475,13 +475,13 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   const int left = floats_.LeftEdgeAt(y) + (start == 0 ? s_.FirstIndent : 0);
   const int width = s_.TextWidth(canvas_, start, true, k);
   switch (s_.AlignMode) {
-    case 2:
+    case TTextAlign::Center:
       line->XOffset = (right + left - width) / 2 - x_;
       break;
-    case 3:
+    case TTextAlign::Right:
       line->XOffset = right - x_ - width;
       break;
-    case 4:
+    case TTextAlign::Justify:
       line->XOffset = left - x_;
       if (!lastLine) {
         line->GapExtra = right - left - width;
@@ -694,7 +694,7 @@ std::string TSection::DumpDetails() const {
   for (const auto& obj : Objects) {
     if (!IsFloat(obj.get())) continue;
     out += dynamic_cast<const TPanelObj*>(obj.get()) ? " panel@" : " img@";
-    out += std::to_string(obj->PlaceholderIndex) + (obj->Align == kAlignFloatLeft ? " left" : " right") +
+    out += std::to_string(obj->PlaceholderIndex) + (obj->Align == TAlignCode::FloatLeft ? " left" : " right") +
            " x=" + std::to_string(obj->FloatX) + " y=" + std::to_string(obj->PaintedY) + " " +
            std::to_string(obj->ObjWidth) + "x" + std::to_string(obj->ObjHeight);
   }

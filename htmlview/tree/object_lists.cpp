@@ -30,14 +30,14 @@ int TImageObjList::NextObjectPos(int position) const {
   return it == end() ? kNoneAhead : (*it)->PlaceholderIndex - position;
 }
 
-int TImageObjList::GetHeightAt(int position, unsigned char& align, TFloatingObj*& object) const {
+int TImageObjList::GetHeightAt(int position, TAlignCode& align, TFloatingObj*& object) const {
   object = FindObject(position);
   if (!object) return -1;
   align = object->Align;
   return object->ObjHeight + object->VSpaceTop + object->VSpaceBottom;
 }
 
-int TImageObjList::GetWidthAt(int position, unsigned char& align, int& leftSpace, int& rightSpace,
+int TImageObjList::GetWidthAt(int position, TAlignCode& align, int& leftSpace, int& rightSpace,
                               TFloatingObj*& object) const {
   object = FindObject(position);
   if (!object) return -1;
@@ -103,7 +103,7 @@ int TFormControlList::NextControlDistance(int index) const {
   return it == end() ? kNoneAhead : it->Index - index;
 }
 
-int TFormControlList::ControlHeightAt(int index, unsigned char& vertAlign) const {
+int TFormControlList::ControlHeightAt(int index, TAlignCode& vertAlign) const {
   const TFormControlObj* control = FindControl(index);
   if (!control) return -1;
   vertAlign = control->VertAlign;

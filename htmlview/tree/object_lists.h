@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "htmlview/style/layout_codes.h"
+
 class TFloatingObj;
 class TFormControlObj;
 class TImageObj;
@@ -21,10 +23,10 @@ class TImageObjList : public std::vector<std::unique_ptr<TFloatingObj>> {
   int NextObjectPos(int position) const;
   // Height of the object at `position` with its vertical spaces, and its
   // alignment; -1 when none stands there.
-  int GetHeightAt(int position, unsigned char& align, TFloatingObj*& object) const;
+  int GetHeightAt(int position, TAlignCode& align, TFloatingObj*& object) const;
   // Width of the object at `position` (without its spaces), its alignment
   // and its two horizontal spaces; -1 when none stands there.
-  int GetWidthAt(int position, unsigned char& align, int& leftSpace, int& rightSpace, TFloatingObj*& object) const;
+  int GetWidthAt(int position, TAlignCode& align, int& leftSpace, int& rightSpace, TFloatingObj*& object) const;
   // One character at `position` was removed from the run: every object
   // after it moves one to the left.
   void DecrementPositions(int position);
@@ -63,7 +65,7 @@ class TFormControlList : public std::vector<TControlPlace> {
   int NextControlDistance(int index) const;
   // The height of the control at `index` with its vertical alignment, or
   // -1 (alignment untouched) when there is none.
-  int ControlHeightAt(int index, unsigned char& vertAlign) const;
+  int ControlHeightAt(int index, TAlignCode& vertAlign) const;
   // The width of the control at `index` with its margins, or -1 (margins
   // untouched) when there is none.
   int ControlWidthAt(int index, int& hSpaceLeft, int& hSpaceRight) const;

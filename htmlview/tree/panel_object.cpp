@@ -41,7 +41,7 @@ TPanelObj::TPanelObj(TSectionList* document, TCellBasic*, const TAttributeList& 
   IdDocument = document;
   PlaceholderIndex = position;
   MakePanel();
-  Align = kAlignBottom;
+  Align = TAlignCode::Bottom;
   HSpaceLeft = 3;
   std::string name, type, source;
   for (std::size_t i = 0; i < attributes.Count(); ++i) {
@@ -67,10 +67,10 @@ TPanelObj::TPanelObj(TSectionList* document, TCellBasic*, const TAttributeList& 
         break;
       case AlignSy: {
         const std::string s = platform::text::AsciiUpperCase(a.Text);
-        if (s == "TOP") Align = kAlignTop;
-        else if (s == "MIDDLE" || s == "ABSMIDDLE") Align = kAlignMiddle;
-        else if (s == "LEFT") Align = kAlignFloatLeft;
-        else if (s == "RIGHT") Align = kAlignFloatRight;
+        if (s == "TOP") Align = TAlignCode::Top;
+        else if (s == "MIDDLE" || s == "ABSMIDDLE") Align = TAlignCode::Middle;
+        else if (s == "LEFT") Align = TAlignCode::FloatLeft;
+        else if (s == "RIGHT") Align = TAlignCode::FloatRight;
         break;
       }
       case WidthSy:

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "htmlview/style/layout_codes.h"
 #include "htmlview/util/id_names.h"
 #include "htmlview/util/url_target.h"
 #include "platform/gfx/types.h"
@@ -135,8 +136,7 @@ class TFloatingObj : public TIDObject {
   int PlaceholderIndex = 0;
   int ObjHeight = 0;
   int ObjWidth = 0;
-  // 1 top, 2 middle, 3 baseline, 4 bottom, 5 float left, 6 float right.
-  unsigned char Align = 0;
+  TAlignCode Align = TAlignCode::None;
   int FloatX = 0;
   int HSpaceLeft = 0;
   int HSpaceRight = 0;
@@ -159,11 +159,3 @@ class TFloatingObj : public TIDObject {
   // A copy of the object for a copy of its text run in `target`.
   virtual std::unique_ptr<TFloatingObj> CloneFor(TSectionList* target) const = 0;
 };
-
-// Alignment codes.
-constexpr unsigned char kAlignTop = 1;
-constexpr unsigned char kAlignMiddle = 2;
-constexpr unsigned char kAlignBaseline = 3;
-constexpr unsigned char kAlignBottom = 4;
-constexpr unsigned char kAlignFloatLeft = 5;
-constexpr unsigned char kAlignFloatRight = 6;

@@ -34,12 +34,16 @@ int MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
 
 int AutoAsZero(int value) { return value == AutoMarker || value == NotSetMarker ? 0 : value; }
 
-// Floating code of an ALIGN value, 2 for CENTER, 0 otherwise.
-int AlignCode(const TAttributeList* attributes) {
+// ALIGN of a table box: CENTER centres it; LEFT and RIGHT make it float when
+// nothing made it float yet.
+void ApplyTableAlign(const TAttributeList* attributes, TJustify& justify, TFloatKind& floatKind) {
   const TAttribute* a = attributes ? attributes->FindAttribute(AlignSy) : nullptr;
-  if (!a) return 0;
+  if (!a) return;
   const std::string v = platform::text::AsciiUpperCase(a->Text);
-  return v == "CENTER" ? 2 : v == "LEFT" ? kAlignFloatLeft : v == "RIGHT" ? kAlignFloatRight : 0;
+  if (v == "CENTER")
+    justify = TJustify::Center;
+  else if (floatKind == TFloatKind::None)
+    floatKind = v == "LEFT" ? TFloatKind::Left : v == "RIGHT" ? TFloatKind::Right : TFloatKind::None;
 }
 
 }  // namespace
@@ -53,12 +57,7 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
     for (const auto& owned : *attributes) {
       const TAttribute& a = *owned;
       switch (a.Which) {
-        case AlignSy: {
-          const int code = AlignCode(attributes);
-          if (code == 2) Justify = 2;
-          else if (code != 0 && FloatKind == 0) FloatKind = static_cast<unsigned char>(code);
-          break;
-        }
+        case AlignSy: ApplyTableAlign(attributes, Justify, FloatKind); break;
         case BGColorSy: HasBgColorAttr = ParseColor(a.Text, false, BgColorAttr) || HasBgColorAttr; break;
         case BackgroundSy:
           if (!BackgroundImage && !a.Text.empty()) {
@@ -94,9 +93,9 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
   if (table && table->BorderAttr > 0 && !cssBorder) {
     TBoxProps values = *BoxProps;
     for (int i = BorderTopWidth; i <= BorderLeftWidth; ++i) values[i] = TPropValue{std::int32_t{table->BorderAttr}};
-    for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) values[i] = TPropValue{std::uint8_t{3}};
+    for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) values[i] = TPropValue{std::uint8_t{bssOutset}};
     ReplaceBoxProps(values);
-    BorderStyle = 3;
+    BorderStyle = bssOutset;
     Border3D = true;
   }
   // A style width beats the attribute.
@@ -114,14 +113,14 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
     }
   }
   CollapseMargins();
-  if (Table) Table->IsFloat = FloatKind != 0;
-  if (FloatKind != 0 && ZLayer == 0) ZLayer = 1;
+  if (Table) Table->IsFloat = FloatKind != TFloatKind::None;
+  if (FloatKind != TFloatKind::None && ZLayer == 0) ZLayer = 1;
 }
 
 int TTableBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
                         IndentManager& floats, int& maxWidth, int& curPos) {
   FloatShift = 0;
-  if (FloatKind == 0) {
+  if (FloatKind == TFloatKind::None) {
     const int left = std::max(x, floats.LeftEdgeAt(y));
     FloatShift = left - x;
     const int width = std::min(x + availWidth, floats.RightEdgeAt(y)) - left;
@@ -147,7 +146,7 @@ int TTableBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int) {
   } else {
     for (int i : {MarginLeft, MarginRight})
       if (Box[i] == AutoMarker) Box[i] = 0;
-    if (FloatKind != 0) {
+    if (FloatKind != TFloatKind::None) {
       if (Box[MarginLeft] == 0) Box[MarginLeft] = HSpace;
       if (Box[MarginRight] == 0) Box[MarginRight] = HSpace;
       if (Box[MarginTop] == 0) Box[MarginTop] = VSpace;
@@ -183,8 +182,8 @@ int TTableBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int) {
   Box[Width] = width;
   if (Box[MarginLeft] == 0 && Box[MarginRight] == 0 && width + ls + rs < availWidth) {
     const int spare = availWidth - width - ls - rs;
-    if (Justify == 2) Box[MarginLeft] = spare / 2;
-    else if (Justify == 3) Box[MarginLeft] = spare;
+    if (Justify == TJustify::Center) Box[MarginLeft] = spare / 2;
+    else if (Justify == TJustify::Right) Box[MarginLeft] = spare;
   }
   return width;
 }
@@ -210,8 +209,8 @@ void TTableBlock::CollectSections() {
 std::string TTableBlock::DumpDetails() const {
   std::string s = TBlock::DumpDetails();
   if (Border3D) s += " border3d";
-  if (Justify == 2) s += " centre";
-  if (Justify == 3) s += " right";
+  if (Justify == TJustify::Center) s += " centre";
+  if (Justify == TJustify::Right) s += " right";
   if (FloatShift) s += " shift=" + std::to_string(FloatShift);
   return s;
 }
@@ -223,16 +222,14 @@ TTableAndCaptionBlock::TTableAndCaptionBlock(TSectionList* document, TTableBlock
                                              const TProperties& props)
     : TBlock(document, attributes, parentCell, props, false, false), TableBlock(tableBlock) {
   TagClass = "TableAndCaption.";
-  Justify = tableBlock ? tableBlock->Justify : 0;
-  const int code = AlignCode(attributes);
-  if (code == 2) Justify = 2;
-  else if (code != 0 && FloatKind == 0) FloatKind = static_cast<unsigned char>(code);
+  Justify = tableBlock ? tableBlock->Justify : TJustify::Left;
+  ApplyTableAlign(attributes, Justify, FloatKind);
   if (attributes) TableID = attributes->IdValue();
   if (tableBlock) {
     Box[MarginTop] = tableBlock->Box[MarginTop];
     Box[MarginBottom] = tableBlock->Box[MarginBottom];
   }
-  if (FloatKind != 0 && ZLayer == 0) ZLayer = 1;
+  if (FloatKind != TFloatKind::None && ZLayer == 0) ZLayer = 1;
 }
 
 void TTableAndCaptionBlock::RegisterID() {
@@ -245,7 +242,7 @@ void TTableAndCaptionBlock::SetCaption(TBlock* caption) {
 }
 
 int TTableAndCaptionBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int) {
-  BorderStyle = 0;
+  BorderStyle = bssNone;
   for (int i : {PaddingTop, PaddingRight, PaddingBottom, PaddingLeft, BorderTopWidth, BorderRightWidth,
                 BorderBottomWidth, BorderLeftWidth})
     Box[i] = 0;
@@ -255,7 +252,7 @@ int TTableAndCaptionBlock::ResolveContentWidth(Canvas& canvas, int availWidth, i
   if (!TableBlock || !TableBlock->Table) return 0;
   TTableBlock& tb = *TableBlock;
   ThtmlTable& table = *tb.Table;
-  tb.FloatKind = 0;
+  tb.FloatKind = TFloatKind::None;
   table.IsFloat = false;
   int cMin = 0, cMax = 0;
   if (Caption) Caption->WidthRange(canvas, cMin, cMax);
@@ -286,10 +283,10 @@ int TTableAndCaptionBlock::ResolveContentWidth(Canvas& canvas, int availWidth, i
   const int width = std::max(t, cMin);
   if (width < availWidth && Box[MarginLeft] == 0 && Box[MarginRight] == 0) {
     const int spare = availWidth - width;
-    if (Justify == 2) Box[MarginLeft] = spare / 2;
-    else if (Justify == 3) Box[MarginLeft] = spare;
+    if (Justify == TJustify::Center) Box[MarginLeft] = spare / 2;
+    else if (Justify == TJustify::Right) Box[MarginLeft] = spare;
   }
-  tb.Justify = 2;
+  tb.Justify = TJustify::Center;
   return width;
 }
 

@@ -32,7 +32,7 @@ class TTableBlock : public TBlock {
   int VSpace = 0;
   bool HasCaption = false;
   bool Border3D = false;
-  unsigned char Justify = 0;  // 2 centre, 3 right, else left
+  TJustify Justify = TJustify::Left;
   int FloatShift = 0;
 
   int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
@@ -59,7 +59,7 @@ class TTableAndCaptionBlock : public TBlock {
 
   TTableBlock* TableBlock;     // owned by Content once the caption is known
   TBlock* Caption = nullptr;   // owned by Content
-  unsigned char Justify = 0;
+  TJustify Justify = TJustify::Left;
   std::string TableID;
   bool CaptionAtTop = true;
 

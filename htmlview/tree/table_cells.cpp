@@ -61,7 +61,7 @@ bool ReadSharedAttribute(const TAttribute& a, bool& hasColor, std::int32_t& colo
 // --- cells ------------------------------------------------------------------
 
 TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes,
-                   unsigned char vAlign)
+                   TAlignCode vAlign)
     : VAlignCode(vAlign), ContentCell(std::make_unique<TCell>(document)) {
   ContentCell->TableCell = this;
   // Paddings that nothing sets take the table's CELLPADDING.
@@ -96,9 +96,10 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
   }
   if (props) {
     using namespace StyleProp;
-    int code = 0;
-    if (props->VerticalAlignOf(code) && (code == kAlignTop || code == kAlignMiddle || code == kAlignBottom))
-      VAlignCode = static_cast<unsigned char>(code);
+    TAlignCode code = TAlignCode::None;
+    if (props->VerticalAlignOf(code) &&
+        (code == TAlignCode::Top || code == TAlignCode::Middle || code == TAlignCode::Bottom))
+      VAlignCode = code;
     TBoxProps box;
     props->BoxValuesOf(box);
     EmSize = props->EmSize;
@@ -214,7 +215,7 @@ void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing) {
   if (!ContentCell) return;
   if (!ContentCell->Empty()) {
     const int d = CellHeight - ContentHeight - spacing - VSpaceSum;
-    VOffset = VAlignCode == kAlignTop ? 0 : VAlignCode == kAlignMiddle ? d / 2 : d;
+    VOffset = VAlignCode == TAlignCode::Top ? 0 : VAlignCode == TAlignCode::Middle ? d / 2 : d;
     int maxWidth = 0;
     ContentCell->LayOut(canvas, y + spacing + PaddingTop + BorderTopWidth + VOffset,
                         CellWidth - spacing - HSpaceSum, CellHeight - VSpaceSum - spacing, maxWidth, curPos);

@@ -42,15 +42,14 @@ struct TColObj {
   int WidthValue = 0;  // 0: none; permille when WidthIsPercent
   bool WidthIsPercent = false;
   std::string AlignText;
-  unsigned char VAlignCode = 0;
+  TAlignCode VAlignCode = TAlignCode::None;
 };
 
 class TCellObj {
  public:
   // A TD or TH: `props` and `attributes` may be none; `vAlign` is the
-  // default vertical alignment (1 top, 2 middle, 4 bottom).
-  TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes,
-           unsigned char vAlign);
+  // default vertical alignment (top, middle or bottom).
+  TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes, TAlignCode vAlign);
   // A filler cell standing for a span: no content cell, no box.
   static std::unique_ptr<TCellObj> Filler(int rowSpan);
   // The copy for another document (backgrounds only with PrintTableBackground).
@@ -68,7 +67,7 @@ class TCellObj {
   int GivenHeightPercent = 0;  // 0..100
   int VOffset = 0;
   int PaintedY = 0;  // document Y of the row at the last paint (hit tests)
-  unsigned char VAlignCode = 1;  // 1 top, 2 middle, 3 or 4 bottom
+  TAlignCode VAlignCode = TAlignCode::Top;  // Baseline counts as Bottom
   int GivenWidthValue = 0;       // pixels, or permille when WidthIsPermille
   bool WidthIsPermille = false;
   int EmSize = 0;

@@ -23,14 +23,14 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-bool IsFloat(const TFloatingObj* o) { return o->Align == kAlignFloatLeft || o->Align == kAlignFloatRight; }
+bool IsFloat(const TFloatingObj* o) { return IsFloatAlign(o->Align); }
 int HSpaces(const TFloatingObj* o) { return o->HSpaceLeft + o->HSpaceRight; }
 int ControlSpan(const TFormControlObj* c) { return c->ControlWidth() + c->HSpaceLeft + c->HSpaceRight; }
 
 }  // namespace
 
 void TSection::SetLineJustification(gfx::Canvas& canvas, const LineRec& line) const {
-  if (AlignMode == 4 && line.GapCount > 0) canvas.SetTextJustification(line.GapExtra, line.GapCount);
+  if (AlignMode == TTextAlign::Justify && line.GapCount > 0) canvas.SetTextJustification(line.GapExtra, line.GapCount);
   else canvas.SetTextJustification(0, 0);
 }
 
@@ -208,10 +208,10 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
               panel->PaintedOnScreen = true;
               int top = 0;
               switch (obj->Align) {
-                case kAlignTop:
+                case TAlignCode::Top:
                   top = y - line.TextHeight;
                   break;
-                case kAlignMiddle:
+                case TAlignCode::Middle:
                   top = y - run->TextHeight / 2 - obj->ObjHeight / 2;
                   break;
                 default:
@@ -240,13 +240,13 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
           const int h = control->ControlHeight();
           int top = 0;
           switch (control->VertAlign) {
-            case kAlignTop:
+            case TAlignCode::Top:
               top = line.PaintedY;
               break;
-            case kAlignMiddle:
+            case TAlignCode::Middle:
               top = y - (line.TextHeight + h) / 2;
               break;
-            case kAlignBaseline:
+            case TAlignCode::Baseline:
               top = y - h - line.MaxDescent;
               break;
             default:
@@ -297,8 +297,8 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
     }
     canvas.SetTextAlign(gfx::text_align::kBaseline | gfx::text_align::kUpdateCP);
     int shift = 0;
-    if (run->SubSuper == 8) shift = run->Descent / 2 + 1;
-    else if (run->SubSuper == 9) shift = -(run->TextHeight / 3);
+    if (run->SubSuper == TAlignCode::Sub) shift = run->Descent / 2 + 1;
+    else if (run->SubSuper == TAlignCode::Super) shift = -(run->TextHeight / 3);
     if (moved || shift != 0) canvas.MoveTo(x, baseline + shift - yOff);
     moved = shift != 0;
 

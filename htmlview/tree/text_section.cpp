@@ -19,10 +19,11 @@ using namespace text_chars;
 
 namespace {
 
-int ScriptOffsetOf(const TProperties& props) {
-  int code = 0;
-  if (props.VerticalAlignOf(code) && (code == 8 || code == 9)) return code;
-  return 0;
+// Sub or Super when the style moves the text, else None.
+TAlignCode ScriptOffsetOf(const TProperties& props) {
+  TAlignCode code = TAlignCode::None;
+  if (props.VerticalAlignOf(code) && (code == TAlignCode::Sub || code == TAlignCode::Super)) return code;
+  return TAlignCode::None;
 }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -50,16 +51,18 @@ TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, con
     for (const auto& a : *attributes) {
       if (a->Which == ClearSy) {
         const std::string v = platform::text::AsciiLowerCase(a->Text);
-        ClearSide = v == "left" ? 1 : v == "right" ? 2 : 3;
+        ClearSide = v == "left" ? TClearKind::Left : v == "right" ? TClearKind::Right : TClearKind::Both;
       } else if (a->Which == IDSy && document) {
         document->IDs.AddObject(a->Text, this);
       }
     }
   }
-  int clear = 0;
-  if (props.ClearOf(clear)) ClearSide = static_cast<std::uint8_t>(clear);
+  props.ClearOf(ClearSide);
   const std::string& align = TextOf(props.Values[StyleProp::TextAlign]);
-  AlignMode = align == "right" ? 3 : align == "center" ? 2 : align == "justify" ? 4 : 1;
+  AlignMode = align == "right"     ? TTextAlign::Right
+              : align == "center"  ? TTextAlign::Center
+              : align == "justify" ? TTextAlign::Justify
+                                   : TTextAlign::Left;
   (void)cell;
 }
 
@@ -122,7 +125,7 @@ void TSection::SwitchFont(TProperties& props) {
   if (run != previous && previous) run->UrlTarget.CopyLink(previous->UrlTarget);
   run->Title = props.TitleText;
   if (!run->UrlTarget.Url.empty()) SetRunLinkState(*run, props, true);
-  run->SubSuper = static_cast<std::uint8_t>(ScriptOffsetOf(props));
+  run->SubSuper = ScriptOffsetOf(props);
 }
 
 void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& target) {
@@ -142,7 +145,7 @@ void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& targe
     run->UrlTarget.ResetLink();
     run->LinkFonts.reset();
   }
-  run->SubSuper = static_cast<std::uint8_t>(ScriptOffsetOf(props));
+  run->SubSuper = ScriptOffsetOf(props);
 }
 
 void TSection::AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak) {
@@ -278,7 +281,7 @@ void TSection::FinishText() {
     for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
       if (at(k) != kObject || at(k + 1) != kBlank) continue;
       const TFloatingObj* obj = Objects.FindObject(kept[k]);
-      if (obj && (obj->Align == kAlignFloatLeft || obj->Align == kAlignFloatRight)) drop[k + 1] = true;
+      if (obj && IsFloatAlign(obj->Align)) drop[k + 1] = true;
     }
     // Blanks beside a line break.
     for (std::size_t k = 0; k < kept.size(); ++k) {
@@ -347,7 +350,7 @@ void TSection::FinishText() {
 }
 
 bool TSection::DiscardWhenEmpty() const {
-  return !Building && !Preformatted && Length() == 0 && !HasAnchor && ClearSide == 0;
+  return !Building && !Preformatted && Length() == 0 && !HasAnchor && ClearSide == TClearKind::None;
 }
 
 void TSection::Unregister() {

@@ -84,8 +84,8 @@ class TSection : public TSectionBase {
   TFormControlList Controls;
   std::vector<IndexObj> PositionIndex;
   std::vector<std::unique_ptr<LineRec>> LineList;
-  std::uint8_t AlignMode = 1;  // 1 left, 2 center, 3 right, 4 justify
-  std::uint8_t ClearSide = 0;  // 1 left, 2 right, 3 both
+  TTextAlign AlignMode = TTextAlign::Left;
+  TClearKind ClearSide = TClearKind::None;
   int CssLineHeight = -1;
   int PaintX = 0;
   int ContentWidth = 0;
@@ -139,7 +139,7 @@ class TSection : public TSectionBase {
   // caret and hit tests use 0: the text as painted).
   int RangeWidth(platform::gfx::Canvas& canvas, int start, int count, int overhangSign);
   int IndentedWidth(platform::gfx::Canvas& canvas, int start, int count, bool strip);
-  int ClearDistance(IndentManager& floats, int y, int side) const;
+  int ClearDistance(IndentManager& floats, int y, TClearKind side) const;
 
   // --- painting and queries (text_paint.cpp) -------------------------------
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,

@@ -165,17 +165,17 @@ void THTMLViewer::RefuseNestedLoad() const {
   if (ViewerParseRunning()) throw EViewerBusy();
 }
 
-void THTMLViewer::OpenHtmlFile(const std::string& name) { OpenFile(name, 0); }
-void THTMLViewer::OpenTextFile(const std::string& name) { OpenFile(name, 1); }
-void THTMLViewer::OpenPictureFile(const std::string& name) { OpenFile(name, 2); }
+void THTMLViewer::OpenHtmlFile(const std::string& name) { OpenFile(name, TDocKind::Html); }
+void THTMLViewer::OpenTextFile(const std::string& name) { OpenFile(name, TDocKind::Text); }
+void THTMLViewer::OpenPictureFile(const std::string& name) { OpenFile(name, TDocKind::Picture); }
 
-void THTMLViewer::OpenFile(const std::string& name, std::uint8_t kind) {
+void THTMLViewer::OpenFile(const std::string& name, TDocKind kind) {
   RefuseNestedLoad();
   if (Busy || name.empty()) return;
   const std::string prevFile = DocFileName;
   const std::string prevTitle = DocTitle;
   const TViewPosition prevPos = GetViewPosition();
-  const std::uint8_t prevKind = DocKind;
+  const TDocKind prevKind = DocKind;
   std::unique_ptr<TFormData> formData = SaveFormData();
   LoadDocumentFile(name, kind);  // on an exception the form data goes with the scope
   if (DocFileName != prevFile || DocKind != prevKind)
@@ -195,7 +195,7 @@ void THTMLViewer::PrepareLoad() {
 }
 
 void THTMLViewer::ApplyDefaults() {
-  ScaleFontSizes(DefFontSize);
+  BuildHost.ScaleFontSizes(DefFontSize);
   SectionList->SetDefaults(DefFontName, FPreFontName, DefFontSize, DefFontColor, FHotSpotColor, FVisitedColor,
                            FOverColor, FBackground, (FOptions & htOverLinksActive) != 0,
                            (FOptions & htNoLinkUnderline) == 0, CharSet, MarginHeight, MarginWidth);
@@ -205,20 +205,20 @@ void THTMLViewer::StopSound() {
   if (OnSoundRequest) OnSoundRequest(static_cast<TObject*>(this), "", 0, true);
 }
 
-void THTMLViewer::Parse(std::uint8_t kind, const std::string& pictureName, bool stopSound) {
+void THTMLViewer::Parse(TDocKind kind, const std::string& pictureName, bool stopSound) {
   ParseMark mark;
   BuildHost.MarginWidth = MarginWidth;
   BuildHost.MarginHeight = MarginHeight;
   BuildHost.OnScript = FOnScript;
   if (OnParseBegin) OnParseBegin(this, DocSource);
   void* sender = static_cast<TObject*>(this);
-  if (kind == 0) {
+  if (kind == TDocKind::Html) {
     if (stopSound) StopSound();
     TMetaType meta = [this](void* s, const std::string& h, const std::string& n, const std::string& c) {
       MetaHandler(s, h, n, c);
     };
     ParseHtmlDocument(DocSource, *SectionList, OnLink, meta, OnSoundRequest, OnInclude, &BuildHost, sender);
-  } else if (kind == 1) {
+  } else if (kind == TDocKind::Text) {
     ParseTextDocument(DocSource, *SectionList, &BuildHost);
   } else {
     ParseHtmlDocument(PicturePage(pictureName), *SectionList, nullptr, nullptr, nullptr, nullptr, &BuildHost,
@@ -226,7 +226,7 @@ void THTMLViewer::Parse(std::uint8_t kind, const std::string& pictureName, bool 
   }
 }
 
-void THTMLViewer::LoadDocumentFile(const std::string& name, std::uint8_t kind) {
+void THTMLViewer::LoadDocumentFile(const std::string& name, TDocKind kind) {
   ui::TScreen& screen = ui::Screen();
   const ui::TCursor oldCursor = screen.Cursor();
   screen.SetCursor(ui::crHourGlass);
@@ -269,7 +269,7 @@ void THTMLViewer::LoadDocumentFile(const std::string& name, std::uint8_t kind) {
     };
     try {
       DocSource.clear();
-      if (kind != 2) {
+      if (kind != TDocKind::Picture) {
         std::optional<std::string> text = files::ReadWholeFile(DocFileName, files::TNameKind::User);
         if (!text) throw EInOutError("Cannot open file \"" + DocFileName + "\"");
         DocSource = std::move(*text);
@@ -289,14 +289,14 @@ void THTMLViewer::LoadDocumentFile(const std::string& name, std::uint8_t kind) {
 }
 
 void THTMLViewer::ShowHtmlBuffer(const char* buffer, std::size_t size, const std::string& name) {
-  LoadDocumentString(std::string(buffer, size), name, 0);
+  LoadDocumentString(std::string(buffer, size), name, TDocKind::Html);
 }
 
 void THTMLViewer::ShowHtmlText(const std::string& source, const std::string& name) {
-  LoadDocumentString(source, name, 0);
+  LoadDocumentString(source, name, TDocKind::Html);
 }
 
-void THTMLViewer::LoadDocumentString(const std::string& source, const std::string& name, std::uint8_t kind) {
+void THTMLViewer::LoadDocumentString(const std::string& source, const std::string& name, TDocKind kind) {
   RefuseNestedLoad();
   if (Busy) return;
   StopAutoScroll();
@@ -321,7 +321,7 @@ void THTMLViewer::LoadDocumentString(const std::string& source, const std::strin
     SelAnchor = -1;
     StopSound();
     DocSource = source;
-    Parse(kind == 0 ? 0 : 1, file, false);
+    Parse(kind == TDocKind::Html ? TDocKind::Html : TDocKind::Text, file, false);
     FinishParse();
     MarkVisitedLinks();
     FirstScroll(dest, oldName, file.empty());
@@ -521,7 +521,7 @@ void THTMLViewer::ClearDocument() {
 
 // --- history ------------------------------------------------------------------------------
 
-void THTMLViewer::AddHistory(const std::string& prevFile, const std::string& prevTitle, std::uint8_t prevKind,
+void THTMLViewer::AddHistory(const std::string& prevFile, const std::string& prevTitle, TDocKind prevKind,
                              std::unique_ptr<TFormData> prevFormData, TViewPosition prevPos) {
   // Form data that is not stored is freed with prevFormData on return.
   if (FHistoryMaxCount < 1 || DocFileName.empty()) return;

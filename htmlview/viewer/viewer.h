@@ -47,6 +47,9 @@ using TViewPosition = std::int64_t;
 
 enum class THTMLBorderStyle { htFocused, htNone, htSingle };
 
+// What a loaded document was read as.
+enum class TDocKind : std::uint8_t { Html = 0, Text = 1, Picture = 2 };
+
 // Options of the viewer, one bit each.
 enum htOptionEnum : unsigned {
   htOverLinksActive = 1u << 0,
@@ -112,7 +115,7 @@ double ClampPrintScale(double scale);
 class PositionObj {
  public:
   TViewPosition Pos = 0;
-  std::uint8_t FileKind = 0;
+  TDocKind FileKind = TDocKind::Html;
   std::unique_ptr<TFormData> FormData;  // owned
 };
 
@@ -188,7 +191,7 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   platform::ui::TPanel* BorderPanel() const { return BorderPanel_; }
 
   // --- history -----------------------------------------------------------------------
-  void AddHistory(const std::string& prevFile, const std::string& prevTitle, std::uint8_t prevKind,
+  void AddHistory(const std::string& prevFile, const std::string& prevTitle, TDocKind prevKind,
                   std::unique_ptr<TFormData> prevFormData, TViewPosition prevPos);
   void EraseHistory();
   std::vector<std::string> HistFiles;
@@ -368,7 +371,7 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
 
   // --- state (read by the frame viewer and the tests) --------------------------------------
   std::string DocFileName;
-  std::uint8_t DocKind = 0;  // 0 HTML, 1 plain text, 2 picture
+  TDocKind DocKind = TDocKind::Html;
   std::string DocTitle, DocBase, DocBaseTarget;
   std::string AssignedBase;
   std::string DocSource;
@@ -409,12 +412,12 @@ class THTMLViewer : public platform::ui::TWinControl, public TDocumentHost {
   // Layout of the document at a width (one pass); gives DocHeight.
   void LayoutPass(int width);
   void PrepareLoad();
-  void LoadDocumentFile(const std::string& name, std::uint8_t kind);
-  void LoadDocumentString(const std::string& source, const std::string& name, std::uint8_t kind);
-  void OpenFile(const std::string& name, std::uint8_t kind);
+  void LoadDocumentFile(const std::string& name, TDocKind kind);
+  void LoadDocumentString(const std::string& source, const std::string& name, TDocKind kind);
+  void OpenFile(const std::string& name, TDocKind kind);
   void FinishParse();
   // Runs OnParseBegin and the parse; a file's HTML stops any sound first.
-  void Parse(std::uint8_t kind, const std::string& pictureName, bool stopSound);
+  void Parse(TDocKind kind, const std::string& pictureName, bool stopSound);
   void FirstScroll(const std::string& dest, const std::string& oldName, bool emptyNameToTop);
   void RefuseNestedLoad() const;
   void ApplyDefaults();

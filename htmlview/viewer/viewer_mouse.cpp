@@ -412,7 +412,7 @@ void THTMLViewer::FollowLink() {
       OpenHtmlFile(name + destination);
       AddVisited(name + destination);
     } else if (JumpToAnchor(destination)) {
-      AddHistory(DocFileName, DocTitle, 0, nullptr, position);
+      AddHistory(DocFileName, DocTitle, TDocKind::Html, nullptr, position);
       AddVisited(name + destination);
     }
   } else if (ext == ".BMP" || ext == ".GIF" || ext == ".JPG" || ext == ".JPEG" || ext == ".PNG") {

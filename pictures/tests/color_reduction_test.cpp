@@ -131,7 +131,7 @@ TEST(ColorReduction, OnePixelWideColumnDithersBothWays) {
   gfx::Bitmap source(1, 40, gfx::PixelFormat::Bit24);
   for (int y = 0; y < 40; ++y) source.SetPixel(0, y, gfx::MakeColor(90, 140, 200));
   gfx::Bitmap copy = source;
-  auto reduced = ReduceBitmapColors(copy, 4, 1);
+  auto reduced = ReduceBitmapColors(copy, TPaletteMode::Shared, TDitherMode::FloydSteinberg);
   long sums[3] = {};
   for (int y = 0; y < 40; ++y) {
     const gfx::Color c = reduced->Pixel(0, y);
@@ -145,7 +145,7 @@ TEST(ColorReduction, OnePixelWideColumnDithersBothWays) {
 
   // Nearest colour without diffusion gives one colour throughout.
   gfx::Bitmap again = source;
-  auto nearest = ReduceBitmapColors(again, 4, 0);
+  auto nearest = ReduceBitmapColors(again, TPaletteMode::Shared, TDitherMode::Nearest);
   for (int y = 1; y < 40; ++y) EXPECT_EQ(nearest->Pixel(0, y), nearest->Pixel(0, 0));
 }
 
@@ -155,7 +155,7 @@ TEST(ColorReduction, GradientKeepsItsAverageColours) {
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x) source.SetPixel(x, y, gfx::MakeColor(60 + x * 3, 60 + y * 6, 250 - x * 3));
   const gfx::Bitmap original = source;
-  auto reduced = ReduceBitmapColors(source, 4, 1);
+  auto reduced = ReduceBitmapColors(source, TPaletteMode::Shared, TDitherMode::FloydSteinberg);
   for (int by = 0; by < 32; by += 8)
     for (int bx = 0; bx < 64; bx += 8) {
       double diff[3] = {};
@@ -177,17 +177,17 @@ TEST(ColorReduction, PaletteModes) {
     for (int x = 0; x < 20; ++x) source.SetPixel(x, y, gfx::MakeColor(x * 12, y * 25, 128));
 
   gfx::Bitmap a = source;
-  auto copy = ReduceBitmapColors(a, 0, 1);
+  auto copy = ReduceBitmapColors(a, TPaletteMode::Copy24, TDitherMode::FloydSteinberg);
   EXPECT_EQ(copy->Format(), gfx::PixelFormat::Bit24);
   EXPECT_EQ(copy->Pixel(3, 4), source.Pixel(3, 4));
 
   gfx::Bitmap b = source;
-  auto cube = ReduceBitmapColors(b, 3, 0);
+  auto cube = ReduceBitmapColors(b, TPaletteMode::Cube, TDitherMode::Nearest);
   EXPECT_EQ(cube->GetPalette()->Count(), 216);
   EXPECT_EQ(cube->Pixel(0, 0), gfx::MakeColor(0, 0, 102));
 
   gfx::Bitmap c = source;
-  auto other = ReduceBitmapColors(c, 7, 1);
+  auto other = ReduceBitmapColors(c, static_cast<TPaletteMode>(7), TDitherMode::FloydSteinberg);  // no such mode
   EXPECT_EQ(other->Format(), gfx::PixelFormat::Bit8);
   EXPECT_EQ(other->GetPalette(), nullptr);
 
@@ -201,7 +201,7 @@ TEST(ColorReduction, PaletteModes) {
     EXPECT_EQ(q.ColorAt(246 + i), system.ColorAt(10 + i));
   }
   gfx::Bitmap e = source;
-  auto quantized = ReduceBitmapColors(e, 5, 1);
+  auto quantized = ReduceBitmapColors(e, TPaletteMode::Quantized, TDitherMode::FloydSteinberg);
   EXPECT_EQ(quantized->GetPalette()->Count(), 256);
 
   // Without keeping system colours, few colours stay apart.

@@ -374,7 +374,7 @@ TEST(GifDecoder, LoopCountAndFrameProperties) {
   none.ReadGif(MakeGif(p));
   EXPECT_EQ(none.LoopCount(), -1);
   EXPECT_EQ(none.FrameDelay(0), 1);
-  EXPECT_EQ(none.FrameDisposal(0), 0);
+  EXPECT_EQ(none.FrameDisposal(0), TDisposal::Unspecified);
   EXPECT_EQ(none.TransparentIndex(0), -1);
   EXPECT_FALSE(none.AnyTransparency());
 
@@ -390,7 +390,7 @@ TEST(GifDecoder, LoopCountAndFrameProperties) {
   TGif gif;
   gif.ReadGif(MakeGif(p));
   EXPECT_EQ(gif.FrameDelay(0), 7);
-  EXPECT_EQ(gif.FrameDisposal(0), 2);
+  EXPECT_EQ(gif.FrameDisposal(0), TDisposal::Background);
   EXPECT_EQ(gif.TransparentIndex(0), 9);
   EXPECT_TRUE(gif.AnyTransparency());
 }

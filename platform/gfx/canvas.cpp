@@ -290,19 +290,6 @@ void Canvas::FrameRect(const Rect& r, Color c) {
   FillRect(Rect{r.Right - 1, r.Top, r.Right, r.Bottom}, c);
 }
 
-void Canvas::InvertRect(const Rect& r) {
-  QImage* s = impl_->Surface();
-  if (!s || r.IsEmpty()) return;
-  const int dx = viewportOrg_.X - windowOrg_.X, dy = viewportOrg_.Y - windowOrg_.Y;
-  for (const QRect& p : Pieces(*s, clip_, detail::DeviceRect(r.Left, r.Top, static_cast<long long>(r.Right) - r.Left, static_cast<long long>(r.Bottom) - r.Top, dx, dy))) {
-    for (int y = p.top(); y <= p.bottom(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(s->scanLine(y));
-      for (int x = p.left(); x <= p.right(); ++x) row[x] = 0xFF000000u | (~row[x] & 0xFFFFFFu);
-    }
-  }
-  impl_->Touched();
-}
-
 Color Canvas::GetPixel(int x, int y) const {
   QImage* s = impl_->Surface();
   const int dx = x + viewportOrg_.X - windowOrg_.X, dy = y + viewportOrg_.Y - windowOrg_.Y;
@@ -662,24 +649,6 @@ void Canvas::StrokePath() {
   painter.setPen(MakeQPen(pen_));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(impl_->path);
-  impl_->path = QPainterPath();
-  impl_->Touched();
-}
-
-void Canvas::FillPath() {
-  if (!impl_->pathReady) return;
-  impl_->pathReady = false;
-  QImage* s = impl_->Surface();
-  if (!s || brush_.Style == BrushStyle::Clear) {
-    impl_->path = QPainterPath();
-    return;
-  }
-  QPainter painter(s);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  if (clip_) painter.setClipRegion(clip_->impl().region);
-  painter.translate(viewportOrg_.X - windowOrg_.X, viewportOrg_.Y - windowOrg_.Y);
-  impl_->path.setFillRule(Qt::OddEvenFill);
-  painter.fillPath(impl_->path, QColor(detail::ToQRgb(ColorToRGB(brush_.Color))));
   impl_->path = QPainterPath();
   impl_->Touched();
 }

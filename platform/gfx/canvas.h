@@ -159,7 +159,6 @@ class Canvas {
   void FillRect(const Rect& r);                 // with the brush
   void FillRect(const Rect& r, Color c);        // with a solid colour
   void FrameRect(const Rect& r, Color c);       // 1-pixel frame
-  void InvertRect(const Rect& r);
   void Rectangle(int left, int top, int right, int bottom);
   void LineTo(int x, int y);
   void Polyline(const std::vector<Point>& points);
@@ -177,7 +176,6 @@ class Canvas {
   void EndPath();
   void AbortPath();
   void StrokePath();  // strokes with the current pen, then forgets the path
-  void FillPath();
 
   // --- text -----------------------------------------------------------
   void TextOut(int x, int y, std::u16string_view text);

@@ -44,9 +44,3 @@ CBrush CBrush::Indexed(const std::uint8_t pixels[64]) {
   for (int i = 0; i < 64; ++i) brush.m_pixels[i] = pixels[i];
   return brush;
 }
-
-bool CBrush::IsSolid() const {
-  for (auto p : m_pixels)
-    if (p != m_pixels[0]) return false;
-  return true;
-}

@@ -21,7 +21,6 @@ class CBrush {
   static CBrush Indexed(const std::uint8_t pixels[64]);
 
   std::uint8_t Index(std::int32_t x, std::int32_t y) const { return m_pixels[(y & 7) * 8 + (x & 7)]; }
-  bool IsSolid() const;
 
  private:
   std::array<std::uint8_t, 64> m_pixels{};

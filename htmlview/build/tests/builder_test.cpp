@@ -168,7 +168,6 @@ TEST(Builder, ABrokenPageKeepsWhatWasBuilt) {
 }
 
 TEST(Builder, FontSizesFollowBaseFontAndPre) {
-  ScaleFontSizes(12);
   struct Case {
     const char* page;
     int points;
@@ -183,10 +182,25 @@ TEST(Builder, FontSizesFollowBaseFontAndPre) {
     ASSERT_TRUE(run) << c.page;
     EXPECT_EQ(run->Font->Size(), c.points) << c.page;
   }
-  ScaleFontSizes(16);
-  EXPECT_DOUBLE_EQ(FontSizeOf(7, false), 48);
-  EXPECT_DOUBLE_EQ(FontSizeOf(7, true), 40);
-  ScaleFontSizes(12);
+  // The tables are the host's: one scaled for a larger default font leaves
+  // the pages of other hosts as they were.
+  TBuildHost large;
+  large.ScaleFontSizes(16);
+  TBuildHost plain;
+  const struct {
+    TBuildHost* host;
+    const char* page;
+    int points;
+  } scaled[] = {
+      {&large, "<font size=7>x</font>", 48}, {&large, "<pre><font size=7>x</font></pre>", 40},
+      {&plain, "<font size=7>x</font>", 36}, {nullptr, "<font size=7>x</font>", 36},
+  };
+  for (const auto& c : scaled) {
+    auto doc = BuildPage(c.page, c.host);
+    TFontObj* run = RunOf(*doc, "x");
+    ASSERT_TRUE(run) << c.page;
+    EXPECT_EQ(run->Font->Size(), c.points) << c.page << " " << c.points;
+  }
 }
 
 TEST(Builder, MisnestedPhrasesCloseOnlyTheirOwnElement) {
@@ -214,7 +228,7 @@ TEST(Builder, ParagraphsCollapseAndTakeTheLastAlignment) {
   ASSERT_EQ(paragraphs.size(), 1u);
   auto runs = TextRuns(*doc);
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0]->AlignMode, 3);
+  EXPECT_EQ(runs[0]->AlignMode, TTextAlign::Right);
   EXPECT_EQ(AllText(*BuildPage("<p>a<ul><li>b</ul>c")), "a|b|c");
 }
 
@@ -222,13 +236,13 @@ TEST(Builder, Headings) {
   auto doc = BuildPage("<H1><CENTER>Title</CENTER></H1>after");
   auto headings = Blocks(*doc, "h1.");
   ASSERT_EQ(headings.size(), 1u);
-  EXPECT_EQ(TextRuns(*doc)[0]->AlignMode, 2);
+  EXPECT_EQ(TextRuns(*doc)[0]->AlignMode, TTextAlign::Center);
   EXPECT_EQ(AllText(*doc), "Title|after");
   auto h7 = BuildPage("a<H7>b</H7>c");
   EXPECT_TRUE(Blocks(*h7, "h").empty());
   EXPECT_EQ(AllText(*h7), "abc");
   EXPECT_EQ(AllText(*BuildPage("<h2 align=middle>x</h2>")), "x");
-  EXPECT_EQ(TextRuns(*BuildPage("<h2 align=middle>x</h2>"))[0]->AlignMode, 2);
+  EXPECT_EQ(TextRuns(*BuildPage("<h2 align=middle>x</h2>"))[0]->AlignMode, TTextAlign::Center);
 }
 
 TEST(Builder, LinksAndAnchors) {
@@ -244,7 +258,7 @@ TEST(Builder, LineBreaks) {
   auto doc = BuildPage("a<br>b<br clear=all>c");
   EXPECT_EQ(AllText(*doc), "a|b|c");
   auto runs = TextRuns(*doc);
-  EXPECT_EQ(runs.back()->ClearSide, 3);
+  EXPECT_EQ(runs.back()->ClearSide, TClearKind::Both);
   EXPECT_EQ(AllText(*BuildPage("<nobr>a<wbr>b</nobr>c<wbr>d")), "a bcd");
 }
 
@@ -297,8 +311,8 @@ TEST(Builder, NestedDivsKeepOneGap) {
 TEST(Builder, CenterAndForms) {
   auto doc = BuildPage("<center>mid</center>x");
   EXPECT_TRUE(Blocks(*doc, "center").empty());
-  EXPECT_EQ(TextRuns(*doc)[0]->AlignMode, 2);
-  EXPECT_EQ(TextRuns(*doc).back()->AlignMode, 1);
+  EXPECT_EQ(TextRuns(*doc)[0]->AlignMode, TTextAlign::Center);
+  EXPECT_EQ(TextRuns(*doc).back()->AlignMode, TTextAlign::Left);
   EXPECT_EQ(Blocks(*BuildPage("<FORM>a<FORM>b</FORM>"), "form.").size(), 2u);
   EXPECT_EQ(Blocks(*BuildPage("<blockquote>q</blockquote><address>a</address>"), "blockquote.").size(), 1u);
 }

@@ -115,7 +115,7 @@ TEST(PagePictures, PicturesStandInTheTextAndInPreformattedText) {
   const std::vector<TImageObj*> images = page.Images();
   ASSERT_EQ(images.size(), 2u);
   EXPECT_EQ(AllText(*page.doc), "one \x04 two|x\x04y");
-  EXPECT_EQ(images[1]->Align, 5);
+  EXPECT_EQ(images[1]->Align, TAlignCode::FloatLeft);
   // The picture is painted where layout put it.
   EXPECT_EQ(page.shown.Pixel(images[0]->PaintedX + 25, images[0]->PaintedY + 10), 0xFF0000u);
   EXPECT_TRUE(tree_test::MatchesExpected(tree_test::DumpLayout(*page.doc), "pictures.txt"));

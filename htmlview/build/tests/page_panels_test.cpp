@@ -93,7 +93,7 @@ TEST_F(PanelPage, PanelsStandInTheTextOfParagraphsHeadingsAndPreformattedText) {
   TPanelObj* wide = PanelNamed("wide");
   ASSERT_NE(wide, nullptr);
   EXPECT_EQ(wide->ObjWidth, 120);
-  EXPECT_EQ(wide->Align, kAlignTop);
+  EXPECT_EQ(wide->Align, TAlignCode::Top);
 
   TPanelObj* pre = PanelNamed("pre");
   ASSERT_NE(pre, nullptr);
@@ -102,7 +102,7 @@ TEST_F(PanelPage, PanelsStandInTheTextOfParagraphsHeadingsAndPreformattedText) {
 
   TPanelObj* floating = PanelNamed("floating");
   ASSERT_NE(floating, nullptr);
-  EXPECT_EQ(floating->Align, kAlignFloatLeft);
+  EXPECT_EQ(floating->Align, TAlignCode::FloatLeft);
   EXPECT_TRUE(floating->Panel->Visible());
   EXPECT_EQ(floating->Panel->Left(), 10 + 3);  // the body's margin and its space
 

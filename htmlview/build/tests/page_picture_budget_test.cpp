@@ -93,7 +93,7 @@ TEST(PagePictureBudget, HeadersPastTheBudgetAreNotDecoded) {
     return pictures::testing::MakePng(parts);
   };
   EXPECT_FALSE(page.doc->PictureMayBeDecoded(png(200, 200)));  // 160,000 bytes
-  auto old = std::make_unique<TBitmapItem>(std::make_unique<gfx::Bitmap>(150, 100), nullptr, 0);
+  auto old = std::make_unique<TBitmapItem>(std::make_unique<gfx::Bitmap>(150, 100), nullptr, TTranspKind::None);
   page.cache.AddObject("OLD", old);
   page.cache.Objects(0)->Users = 0;  // no page shows it any more
   EXPECT_TRUE(page.doc->PictureMayBeDecoded(png(100, 100)));  // 30,000 bytes: room enough

@@ -157,18 +157,18 @@ TEST(TablePages, RowsAndCellsWithoutTheirTags) {
 TEST(TablePages, CellAlignmentFromColumnsAttributesAndRules) {
   struct Case {
     const char* page;
-    int align;  // 1 left, 2 center, 3 right
+    TTextAlign align;
   } cases[] = {
-      {"<table><col align=right><tr><td>x</table>", 3},
-      {"<table><col align=right><tr><td align=left>x</table>", 3},
-      {"<style>td{text-align:center}</style><table><col align=right><tr><td align=left>x</table>", 2},
-      {"<table><tr><td>x</table>", 1},
-      {"<table><tr><th>x</table>", 2},
-      {"<table><tr><th align=left>x</table>", 1},
-      {"<style>th{text-align:right}</style><table><tr><th>x</table>", 3},
-      {"<table><tr align=right><td>x</table>", 3},
+      {"<table><col align=right><tr><td>x</table>", TTextAlign::Right},
+      {"<table><col align=right><tr><td align=left>x</table>", TTextAlign::Right},
+      {"<style>td{text-align:center}</style><table><col align=right><tr><td align=left>x</table>", TTextAlign::Center},
+      {"<table><tr><td>x</table>", TTextAlign::Left},
+      {"<table><tr><th>x</table>", TTextAlign::Center},
+      {"<table><tr><th align=left>x</table>", TTextAlign::Left},
+      {"<style>th{text-align:right}</style><table><tr><th>x</table>", TTextAlign::Right},
+      {"<table><tr align=right><td>x</table>", TTextAlign::Right},
       // A cell spanning two rows in column 1 sends the cell below to column 2.
-      {"<table><col align=left><col align=center><tr><td rowspan=2>a<td>b<tr><td>x</table>", 2},
+      {"<table><col align=left><col align=center><tr><td rowspan=2>a<td>b<tr><td>x</table>", TTextAlign::Center},
   };
   for (const Case& c : cases) {
     auto doc = BuildPage(c.page);
@@ -184,9 +184,9 @@ TEST(TablePages, ColumnDefifications) {
                        "<tr><td>a<td>b<td valign=top>c</table>");
   auto cells = RealCells(*Tables(*doc)[0]);
   ASSERT_EQ(cells.size(), 3u);
-  EXPECT_EQ(cells[0]->VAlignCode, 1);
-  EXPECT_EQ(cells[1]->VAlignCode, 3);
-  EXPECT_EQ(cells[2]->VAlignCode, 4);  // the column's value replaces the cell's own
+  EXPECT_EQ(cells[0]->VAlignCode, TAlignCode::Top);
+  EXPECT_EQ(cells[1]->VAlignCode, TAlignCode::Baseline);
+  EXPECT_EQ(cells[2]->VAlignCode, TAlignCode::Bottom);  // the column's value replaces the cell's own
 
   // COL SPAN=1000 gives 100 definitions; a COLSPAN runs up to the last one.
   EXPECT_EQ(Tables(*BuildPage("<table><col span=1000><tr><td>x</table>"))[0]->ColumnDefCount(), 100);
@@ -197,8 +197,8 @@ TEST(TablePages, ColumnDefifications) {
   // COLGROUP gives its values to its COLs.
   auto group =
       BuildPage("<table><colgroup align=right width=40><col><col align=left></colgroup><tr><td>r<td>l</table>");
-  EXPECT_EQ(RunWith(*group, "r")->AlignMode, 3);
-  EXPECT_EQ(RunWith(*group, "l")->AlignMode, 1);
+  EXPECT_EQ(RunWith(*group, "r")->AlignMode, TTextAlign::Right);
+  EXPECT_EQ(RunWith(*group, "l")->AlignMode, TTextAlign::Left);
 }
 
 TEST(TablePages, SpansAreCutBeforeAnythingIsMade) {
@@ -386,7 +386,7 @@ TEST(TablePages, TableBoxPlacement) {
   auto inCenter = LaidOut("<body marginwidth=0><center><table width=200><tr><td>x</table></center>", 600);
   EXPECT_EQ(SectionsOf<TTableBlock>(*inCenter)[0]->Box[StyleProp::MarginLeft], 200);
   auto right = BuildPage("<table align=right><tr><td>x</table>");
-  EXPECT_EQ(SectionsOf<TTableBlock>(*right)[0]->FloatKind, kAlignFloatRight);
+  EXPECT_EQ(SectionsOf<TTableBlock>(*right)[0]->FloatKind, TFloatKind::Right);
   EXPECT_TRUE(Tables(*right)[0]->IsFloat);
   // Beside a 100-pixel left float: starts at X 100 and is 100 pixels narrower.
   auto beside = LaidOut("<body marginwidth=0><div style=\"float:left;width:100px;height:40px\"></div>"

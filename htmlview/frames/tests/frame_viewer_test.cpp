@@ -93,10 +93,12 @@ class FrameViewerTest : public ::testing::Test {
         }
     return false;
   }
-  // A real click with the mouse on the link.
+  // A real click with the mouse on the link, once the page shows it: on a
+  // real X server a busy machine may hand the frames their sizes, and so
+  // their pages' layouts, a few event rounds later.
   void ClickLink(THTMLViewer* v, const std::string& url) {
     QPoint at;
-    ASSERT_TRUE(FindLink(v, url, at)) << url;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FindLink(v, url, at); }, 10000)) << url;
     QWidget* panel = v->PaintPanel()->Widget();
     ASSERT_TRUE(MovePointer(panel, at));
     Pump();
@@ -888,7 +890,7 @@ TEST_F(FrameViewerTest, TextAndPictureFramesOpenByName) {
   Write("mixed.htm", "<frameset cols=*,*><frame src=notes.txt#x><frame src=none.gif></frameset>");
   fv->LoadDocument("\\mixed.htm");
   ASSERT_NE(ViewerOf(0), nullptr);
-  EXPECT_EQ(ViewerOf(0)->DocKind, 1);
+  EXPECT_EQ(ViewerOf(0)->DocKind, TDocKind::Text);
   ASSERT_NE(ViewerOf(1), nullptr);
 }
 

@@ -13,6 +13,7 @@
 
 #include "htmlview/frames/frameset_reader.h"
 #include "platform/files/files.h"
+#include "platform/text/codepage.h"
 #include "platform/ui/application.h"
 
 namespace {
@@ -40,10 +41,15 @@ class TRecordingViewer : public TFrameViewerBase {
     for (const std::string& a : attributes.AttributesAsStrings()) line += " " + a;
     Calls.push_back(line);
   }
-  void FrameSetDone(TSubFrameSet* set) override { Calls.push_back("done " + std::to_string(IdOf(set))); }
+  // A set is done with the head read before it already known.
+  void FrameSetDone(TSubFrameSet* set) override {
+    Calls.push_back("done " + std::to_string(IdOf(set)));
+    BasesWhenDone.push_back(FDocumentResults.Base);
+  }
 
   std::vector<std::string> Calls;
   std::vector<std::string> Bases;
+  std::vector<std::string> BasesWhenDone;
   std::intptr_t LastId = 1;
 };
 
@@ -53,10 +59,11 @@ class FrameSetReaderTest : public ::testing::Test {
   bool IsSet(const std::string& text) { return IsFrameSetDocument(TFrameSourceKind::Text, "", text, viewer); }
   std::vector<std::string> Read(const std::string& text, const TMetaType& meta = nullptr) {
     viewer.Calls.clear();
-    ParseFrameSetDocument(viewer, SetId(1), TFrameSourceKind::Text, meta, text, "c:\\site\\top.htm");
+    results = ParseFrameSetDocument(viewer, SetId(1), TFrameSourceKind::Text, meta, text, "c:\\site\\top.htm");
     return viewer.Calls;
   }
   TRecordingViewer viewer;
+  TParseResults results;
 };
 
 TEST_F(FrameSetReaderTest, FrameSetDocumentsAreToldFromPages) {
@@ -87,7 +94,7 @@ TEST_F(FrameSetReaderTest, NestedSetsRaiseTheCallbacksInDocumentOrder) {
       "frame 2 c.htm",      "done 2",        "frame 1 d.htm", "done 1",
   };
   EXPECT_EQ(calls, expected);
-  EXPECT_EQ(FrameSetDocumentResults().Title, "Top");
+  EXPECT_EQ(results.Title, "Top");
   EXPECT_EQ(viewer.Bases.front(), "c:\\site\\top.htm");
 }
 
@@ -129,8 +136,28 @@ TEST_F(FrameSetReaderTest, HeadElementsReachTheirHandlersAndBodyContentEndsTheRe
   EXPECT_EQ(metas, std::vector<std::string>{"refresh||1;url=b.htm"});
   EXPECT_EQ(metaSender, SetId(1));
   EXPECT_EQ(sounds, std::vector<std::string>{"s.wav:3"});
-  EXPECT_EQ(FrameSetDocumentResults().Base, "c:\\other\\");
-  EXPECT_EQ(FrameSetDocumentResults().BaseTarget, "main");
+  EXPECT_EQ(results.Base, "c:\\other\\");
+  EXPECT_EQ(results.BaseTarget, "main");
+  EXPECT_EQ(viewer.BasesWhenDone, std::vector<std::string>{"c:\\other\\"});
+}
+
+TEST_F(FrameSetReaderTest, TitleIsReadInTheEncodingThePageNames) {
+  const std::string ansi = platform::text::Utf8ToAnsi("Привет");
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"no charset: the ANSI code page", "<title>" + ansi + "</title><frameset>"},
+      {"KOI8-R named after the title",
+       "<title>\xF0\xD2\xC9\xD7\xC5\xD4</title>"
+       "<meta http-equiv=Content-Type content=\"text/html; charset=koi8-r\"><frameset>"},
+      {"UTF-8 by META CHARSET", "<meta charset=utf-8><title>Привет</title><frameset>"},
+      {"UTF-8 by its signature", "\xEF\xBB\xBF<title>Привет</title><frameset>"},
+  };
+  for (const Case& c : cases) {
+    Read(c.text);
+    EXPECT_EQ(results.Title, ansi) << c.name;
+  }
 }
 
 TEST_F(FrameSetReaderTest, SecondTopLevelFrameSetAddsToTheSameSet) {

@@ -7,7 +7,7 @@ namespace gfx = platform::gfx;
 namespace {
 
 std::unique_ptr<TBitmapItem> Item() {
-  return std::make_unique<TBitmapItem>(std::make_unique<gfx::Bitmap>(2, 2), nullptr, 0);
+  return std::make_unique<TBitmapItem>(std::make_unique<gfx::Bitmap>(2, 2), nullptr, TTranspKind::None);
 }
 
 TEST(ImageCache, KeysAreTrimmedAndUpperCased) {
@@ -83,7 +83,7 @@ TEST(ImageCache, HoldsAnimatedPictures) {
   TStringBitmapList cache;
   auto gif = std::make_unique<TGIFImage>();
   TGIFImage* raw = gif.get();
-  auto item = std::make_unique<TBitmapItem>(std::move(gif), nullptr, 0);
+  auto item = std::make_unique<TBitmapItem>(std::move(gif), nullptr, TTranspKind::None);
   cache.AddObject("A.GIF", item);
   EXPECT_EQ(cache.UseImage(0).Gif, raw);
   EXPECT_EQ(cache.UseImage(0).Bitmap, nullptr);

@@ -118,7 +118,7 @@ TEST(PictureBudget, CopiesAreSharedPerSizeWhileHeld) {
 TEST(PictureBudget, TheCacheMakesRoomFromUnusedEntries) {
   TStringBitmapList cache;
   auto add = [&](const char* key, int age, int users) {
-    auto item = std::make_unique<TBitmapItem>(std::make_unique<gfx::Bitmap>(25, 10), nullptr, 0);  // 1000 bytes
+    auto item = std::make_unique<TBitmapItem>(std::make_unique<gfx::Bitmap>(25, 10), nullptr, TTranspKind::None);  // 1000 bytes
     TBitmapItem* raw = item.get();
     cache.AddObject(key, item);
     raw->Age = age;

@@ -15,12 +15,13 @@ using namespace pictures::testing;
 namespace {
 
 TEST(PictureLoading, ImageKindOfEachSignature) {
-  struct Case { Bytes bytes; int kind; };
+  struct Case { Bytes bytes; TImageKind kind; };
+  using enum TImageKind;
   const Case cases[] = {
-      {{'G', 'I', 'F', '8', '9', 'a', 0, 0}, 3}, {{'G', 'I', 'F', '8', '7', 'a', 0, 0}, 2},
-      {{'B', 'M', 1, 2, 3, 4, 5, 6}, 1},         {{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, 4},
-      {{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0}, 5}, {{'G', 'I', 'F', '9', '9', 'a', 0, 0}, 0},
-      {{0x89, 'p', 'n', 'g', 0, 0, 0, 0}, 0},    {{}, 0},
+      {{'G', 'I', 'F', '8', '9', 'a', 0, 0}, Gif89a}, {{'G', 'I', 'F', '8', '7', 'a', 0, 0}, Gif87a},
+      {{'B', 'M', 1, 2, 3, 4, 5, 6}, Bmp},            {{0x89, 'P', 'N', 'G', 13, 10, 26, 10}, Png},
+      {{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0}, Jpeg},   {{'G', 'I', 'F', '9', '9', 'a', 0, 0}, Unknown},
+      {{0x89, 'p', 'n', 'g', 0, 0, 0, 0}, Unknown},   {{}, Unknown},
   };
   for (const Case& c : cases) EXPECT_EQ(ImageKind(c.bytes), c.kind);
 }
@@ -57,12 +58,12 @@ TEST(PictureLoading, PngAlphaGivesAMaskWithBlackUnderIt) {
     const unsigned colour[3] = {200, 100, 50};
     return channel == 3 ? (y == 0 ? alphas[x] : 255u) : colour[channel];
   };
-  int kind = 1;
+  TTranspKind kind = TTranspKind::Corner;
   std::unique_ptr<gfx::Bitmap> mask;
   auto bitmap = DecodeImageStream(MakePng(rgba), kind, mask);
   ASSERT_TRUE(bitmap);
   ASSERT_TRUE(mask);
-  EXPECT_EQ(kind, 3);
+  EXPECT_EQ(kind, TTranspKind::Png);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 4; ++x) {
       const bool clear = y == 0 && x < 2;
@@ -79,25 +80,25 @@ TEST(PictureLoading, PngAlphaGivesAMaskWithBlackUnderIt) {
   palette.beforeData = PngChunk("PLTE", {9, 9, 9, 9, 9, 9});
   const Bytes trns = PngChunk("tRNS", {0});
   palette.beforeData.insert(palette.beforeData.end(), trns.begin(), trns.end());
-  kind = 0;
+  kind = TTranspKind::None;
   ASSERT_TRUE(DecodeImageStream(MakePng(palette), kind, mask));
   ASSERT_TRUE(mask);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(mask->Pixel(x, 0), x % 2 == 0 ? gfx::kWhite : gfx::kBlack) << x;
 
   // Every pixel opaque enough: no mask, and the kind stays as given.
   rgba.sample = [](int, int, int channel) { return channel == 3 ? 200u : 10u; };
-  kind = 0;
+  kind = TTranspKind::None;
   ASSERT_TRUE(DecodeImageStream(MakePng(rgba), kind, mask));
   EXPECT_FALSE(mask);
-  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(kind, TTranspKind::None);
 }
 
 TEST(PictureLoading, PalettePngWithTransparentEntry) {
-  int kind = 0;
+  TTranspKind kind = TTranspKind::None;
   std::unique_ptr<gfx::Bitmap> mask;
   auto bitmap = DecodeImageStream(PalettePng({255, 255, 255, 255, 255, 0, 255}), kind, mask);
   ASSERT_TRUE(bitmap);
-  EXPECT_EQ(kind, 3);
+  EXPECT_EQ(kind, TTranspKind::Png);
   ASSERT_TRUE(mask);
   ASSERT_EQ(mask->Width(), 4);
   for (int y = 0; y < 2; ++y)
@@ -123,10 +124,10 @@ TEST(PictureLoading, RgbPngWithTrnsKeepsTheGivenKind) {
   rgb.width = rgb.height = 5;
   rgb.colorType = 2;
   rgb.beforeData = PngChunk("tRNS", {0, 0, 0, 0, 0, 0});
-  int kind = 0;
+  TTranspKind kind = TTranspKind::None;
   std::unique_ptr<gfx::Bitmap> mask;
   ASSERT_TRUE(DecodeImageStream(MakePng(rgb), kind, mask));
-  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(kind, TTranspKind::None);
   EXPECT_FALSE(mask);
 }
 
@@ -135,19 +136,19 @@ TEST(PictureLoading, CornerMaskOnRequest) {
   p.width = 3;
   p.height = 3;
   p.sample = [](int x, int y, int) { return x == 0 || y == 2 ? 7u : 200u; };
-  int kind = 1;
+  TTranspKind kind = TTranspKind::Corner;
   std::unique_ptr<gfx::Bitmap> mask;
   auto bitmap = DecodeImageStream(MakePng(p), kind, mask);
   ASSERT_TRUE(bitmap);
   ASSERT_TRUE(mask);
-  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(kind, TTranspKind::Corner);
   EXPECT_EQ(mask->Pixel(0, 0), gfx::kWhite);
   EXPECT_EQ(mask->Pixel(2, 2), gfx::kWhite);
   EXPECT_EQ(mask->Pixel(1, 1), gfx::kBlack);
 }
 
 TEST(PictureLoading, ShortUnknownAndGifDataGiveNothing) {
-  int kind = 0;
+  TTranspKind kind = TTranspKind::None;
   std::unique_ptr<gfx::Bitmap> mask;
   Bytes bmp = {'B', 'M'};
   bmp.resize(19, 0);
@@ -165,7 +166,7 @@ TEST(PictureLoading, ShortUnknownAndGifDataGiveNothing) {
 // A picture that is not shown leaves a trace a developer can switch on:
 // the read that was short, and the picture given up.
 TEST(PictureLoading, PicturesGivenUpLeaveATrace) {
-  int kind = 0;
+  TTranspKind kind = TTranspKind::None;
   std::unique_ptr<gfx::Bitmap> mask;
   {
     PngParts parts;
@@ -191,7 +192,7 @@ TEST(PictureLoading, PicturesGivenUpLeaveATrace) {
 TEST(PictureLoading, BmpAndJpegData) {
   gfx::Bitmap source(6, 4, gfx::PixelFormat::Bit24);
   source.Fill(gfx::MakeColor(12, 34, 56));
-  int kind = 0;
+  TTranspKind kind = TTranspKind::None;
   std::unique_ptr<gfx::Bitmap> mask;
   auto bmp = DecodeImageStream(source.SaveToBmp(), kind, mask);
   ASSERT_TRUE(bmp);
@@ -199,10 +200,10 @@ TEST(PictureLoading, BmpAndJpegData) {
   EXPECT_EQ(bmp->Pixel(5, 3), gfx::MakeColor(12, 34, 56));
 
   const Bytes jpeg = ReadFileBytes(corpora::File(corpora::kImages, "video-001.jpeg"));
-  kind = 1;
+  kind = TTranspKind::Corner;
   auto picture = DecodeImageStream(jpeg, kind, mask);
   ASSERT_TRUE(picture);
-  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(kind, TTranspKind::None);
   EXPECT_EQ(picture->Width(), 150);
   EXPECT_EQ(picture->BitsPerPixel(), 24);
 
@@ -228,7 +229,7 @@ TEST(PictureLoading, DecodedRowsBecomeTheBitmapWithoutACopy) {
     using gfx::PixelBuffer;
     const std::size_t before = PixelBuffer::LiveBytes();
     PixelBuffer::ResetPeakBytes();
-    int kind = 0;
+    TTranspKind kind = TTranspKind::None;
     std::unique_ptr<gfx::Bitmap> mask;
     auto bitmap = DecodeImageStream(*data, kind, mask);
     ASSERT_TRUE(bitmap);

@@ -211,7 +211,7 @@ TEST_F(Forms, ControlKindsAndTheirSizes) {
   NewForm({});
   auto* box = Add<TCheckBoxFormControlObj>("checkbox", {{NameSy, "agree"}, {CheckedSy, ""}});
   EXPECT_EQ(current->GetFormValues(), (std::vector<std::string>{"agree=on"}));
-  EXPECT_EQ(box->VertAlign, 3);
+  EXPECT_EQ(box->VertAlign, TAlignCode::Baseline);
 
   auto* sized = Add<TEditFormControlObj>("text", {{NameSy, "a"}, {SizeSy, "20,5"}});
   auto* zero = Add<TEditFormControlObj>("text", {{NameSy, "b"}, {SizeSy, "0"}});
@@ -239,7 +239,7 @@ TEST_F(Forms, ControlKindsAndTheirSizes) {
   auto* browse = CreateBrowseButton(document.get(), *style.Stack.Top(), *Attrs({{NameSy, "f"}, {ValueSy, "x"}}),
                                     position++, current, file);
   EXPECT_EQ(browse->LinkedEdit, file);
-  EXPECT_EQ(browse->ButtonKind, TButtonFormControlObj::Browse);
+  EXPECT_EQ(browse->ButtonKind, TButtonFormControlObj::TKind::Browse);
   EXPECT_TRUE(browse->Name.empty());
   EXPECT_EQ(browse->Control->Caption(), u"Browse...");
 
@@ -345,14 +345,14 @@ TEST_F(Forms, StyleSizesAndAlignment) {
   EXPECT_FALSE(wide->WidthIsPercent);  // above 100 percent: ignored
   EXPECT_EQ(wide->GivenWidth, 0);
   EXPECT_EQ(wide->HSpaceLeft, 7);
-  EXPECT_EQ(wide->VertAlign, 4);  // sub is no control alignment
+  EXPECT_EQ(wide->VertAlign, TAlignCode::Bottom);  // sub is no control alignment
   auto* half = Add<TEditFormControlObj>("text", {{NameSy, "b"}});
   half->ApplyStyle(style.Push("input", "p"));
   style.Pop();
   EXPECT_TRUE(half->WidthIsPercent);
   EXPECT_EQ(half->PercentWidth, 50);
   EXPECT_EQ(half->GivenHeight, 30);
-  EXPECT_EQ(half->VertAlign, 2);
+  EXPECT_EQ(half->VertAlign, TAlignCode::Middle);
   platform::gfx::Canvas canvas;
   half->SizeFromFont(canvas);
   EXPECT_EQ(half->Control->Width(), 10);  // the line layout gives the real width

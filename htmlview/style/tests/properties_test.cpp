@@ -63,20 +63,22 @@ TEST(Properties, SetPropertyTextStoresByRow) {
 
 TEST(Properties, Readers) {
   TProperties p;
-  int code = -1;
+  TAlignCode code = TAlignCode::None;
   EXPECT_FALSE(p.VerticalAlignOf(code));
   p.SetPropertyText(VerticalAlign, "text-top");
   EXPECT_TRUE(p.VerticalAlignOf(code));
-  EXPECT_EQ(code, 1);
+  EXPECT_EQ(code, TAlignCode::Top);
   p.SetPropertyText(VerticalAlign, "super");
   EXPECT_TRUE(p.VerticalAlignOf(code));
-  EXPECT_EQ(code, 9);
+  EXPECT_EQ(code, TAlignCode::Super);
+  TFloatKind side = TFloatKind::None;
   p.SetPropertyText(Float, "right");
-  EXPECT_TRUE(p.FloatOf(code));
-  EXPECT_EQ(code, 6);
+  EXPECT_TRUE(p.FloatOf(side));
+  EXPECT_EQ(side, TFloatKind::Right);
+  TClearKind clear = TClearKind::None;
   p.SetPropertyText(Clear, "both");
-  EXPECT_TRUE(p.ClearOf(code));
-  EXPECT_EQ(code, 3);
+  EXPECT_TRUE(p.ClearOf(clear));
+  EXPECT_EQ(clear, TClearKind::Both);
   p.SetPropertyText(ListStyleType, "upper-roman");
   EXPECT_EQ(p.ListStyleTypeOf(), 9);
   p.SetPropertyText(ListStyleImage, "url(dot.gif)");

@@ -307,10 +307,10 @@ TEST(Document, PictureTheCacheCannotTakeStaysWithItsObject) {
   doc.OnBitmapRequest = [&](void*, const std::string& name, std::unique_ptr<Bitmap>& bitmap, int&) {
     bitmap = SmallPicture();
     // The key turns up in the cache while the picture is being made.
-    auto other = std::make_unique<TBitmapItem>(std::make_unique<Bitmap>(1, 1), nullptr, 0);
+    auto other = std::make_unique<TBitmapItem>(std::make_unique<Bitmap>(1, 1), nullptr, TTranspKind::None);
     cache.AddObject(ImageCacheKey(name), other);
   };
-  int kind = 0;
+  TTranspKind kind = TTranspKind::None;
   const Bitmap* mask = nullptr;
   bool deferred = false, fromCache = false;
   TOwnedPicture owned;
@@ -332,17 +332,17 @@ TEST(Document, CornerMaskIsMadeOnceForACachedPicture) {
   doc.OnBitmapRequest = [&](void*, const std::string&, std::unique_ptr<Bitmap>& bitmap, int&) {
     bitmap = SmallPicture();
   };
-  int kind = 0;
+  TTranspKind kind = TTranspKind::None;
   const Bitmap* mask = nullptr;
   bool deferred = false, fromCache = false;
   TOwnedPicture owned;
   doc.GetImage("m.bmp", kind, mask, deferred, fromCache, owned);
   EXPECT_EQ(mask, nullptr);
-  kind = 1;
+  kind = TTranspKind::Corner;
   doc.GetImage("m.bmp", kind, mask, deferred, fromCache, owned);
   EXPECT_TRUE(fromCache);
   ASSERT_NE(mask, nullptr);
-  EXPECT_EQ(cache.Objects(0)->TranspKind, 1);
+  EXPECT_EQ(cache.Objects(0)->TranspKind, TTranspKind::Corner);
 }
 
 TEST(Document, BackgroundWaitsForImagesToBeSwitchedOn) {
@@ -565,7 +565,7 @@ TEST_F(PanelDocument, AttributesAreReadAndClamped) {
     EXPECT_EQ(panel.ObjWidth, c.width) << c.text;
     EXPECT_EQ(panel.ObjHeight, c.height) << c.text;
     EXPECT_EQ(panel.PlaceholderIndex, 4);
-    EXPECT_EQ(panel.Align, kAlignBottom);
+    EXPECT_EQ(panel.Align, TAlignCode::Bottom);
   }
   EXPECT_TRUE(doc.Panels.empty());  // each left the list when it was freed
 }
@@ -574,7 +574,7 @@ TEST_F(PanelDocument, RatioAndPercentWidthFollowTheAvailableWidth) {
   auto attributes =
       PanelAttributes({{WidthSy, 50, "50%"}, {RatioSy, 0, "0.5"}, {AlignSy, 0, "left"}, {NameSy, 0, "Slot1"}});
   TPanelObj panel(&doc, nullptr, *attributes, 0);
-  EXPECT_EQ(panel.Align, kAlignFloatLeft);
+  EXPECT_EQ(panel.Align, TAlignCode::FloatLeft);
   EXPECT_EQ(panel.Panel->Name(), "Slot1");
   platform::gfx::Canvas canvas;
   panel.LayOutObject(&doc, canvas, nullptr, 300);

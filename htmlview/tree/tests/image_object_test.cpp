@@ -111,7 +111,7 @@ TEST(ImageObject, AttributesSpacingAlignmentAndNames) {
   EXPECT_EQ(image->HSpaceRight, 40);
   EXPECT_EQ(image->VSpaceTop, 7);
   EXPECT_EQ(image->VSpaceBottom, 7);
-  EXPECT_EQ(image->Align, kAlignMiddle);
+  EXPECT_EQ(image->Align, TAlignCode::Middle);
   EXPECT_EQ(image->AltText, "Alt");
   EXPECT_EQ(image->Title, "Hint");
   EXPECT_TRUE(image->UseMap);
@@ -121,11 +121,11 @@ TEST(ImageObject, AttributesSpacingAlignmentAndNames) {
   EXPECT_EQ(pd.doc.IDs.Lookup("pic"), image.get());
 
   auto floating = pd.Image({{SrcSy, "p.bmp"}, {AlignSy, "LEFT"}});
-  EXPECT_EQ(floating->Align, kAlignFloatLeft);
+  EXPECT_EQ(floating->Align, TAlignCode::FloatLeft);
   EXPECT_EQ(floating->HSpaceLeft, 3);
   EXPECT_EQ(floating->HSpaceRight, 3);
   auto plain = pd.Image({{SrcSy, "p.bmp"}, {AlignSy, "center"}});
-  EXPECT_EQ(plain->Align, kAlignBottom);
+  EXPECT_EQ(plain->Align, TAlignCode::Bottom);
   EXPECT_EQ(plain->HSpaceLeft, 0);
 
   image.reset();
@@ -137,7 +137,7 @@ TEST(ImageObject, StyleOverAttributes) {
   auto image = std::make_unique<TImageObj>(&pd.doc, *Attrs({{SrcSy, "p.bmp"}, {WidthSy, "10%"}}), 0);
   image->ApplyStyle(*tree_test::Props(
       "img", {{"float", "right"}, {"margin-left", "5px"}, {"width", "80px"}, {"height", "auto"}}));
-  EXPECT_EQ(image->Align, kAlignFloatRight);
+  EXPECT_EQ(image->Align, TAlignCode::FloatRight);
   EXPECT_EQ(image->HSpaceLeft, 5);
   EXPECT_EQ(image->HSpaceRight, 3);
   EXPECT_FALSE(image->WidthIsPercent);
@@ -147,9 +147,9 @@ TEST(ImageObject, StyleOverAttributes) {
   // sub and super are not picture alignments: the attribute's stays.
   auto sub = std::make_unique<TImageObj>(&pd.doc, *Attrs({{AlignSy, "top"}}), 0);
   sub->ApplyStyle(*tree_test::Props("img", {{"vertical-align", "sub"}}));
-  EXPECT_EQ(sub->Align, kAlignTop);
+  EXPECT_EQ(sub->Align, TAlignCode::Top);
   sub->ApplyStyle(*tree_test::Props("img", {{"vertical-align", "middle"}}));
-  EXPECT_EQ(sub->Align, kAlignMiddle);
+  EXPECT_EQ(sub->Align, TAlignCode::Middle);
 }
 
 TEST(ImageObject, EmptyOrMissingPictureIsBrokenAndSizedForItsAltText) {
@@ -280,28 +280,28 @@ TEST(ImageHover, ActiveTwoFrameGifShowsTheSecondFrameWhileHovered) {
   ASSERT_NE(image->Image.Gif, nullptr);
   TGIFImage* gif = image->Image.Gif;
   EXPECT_TRUE(g.doc.AnimatedImages.empty());  // an active picture animates only on hover
-  image->SetHover(1);
+  image->SetHover(TImageObj::THoverState::Over);
   EXPECT_EQ(gif->CurrentFrame, 2);
-  image->SetHover(0);
+  image->SetHover(TImageObj::THoverState::Normal);
   EXPECT_EQ(gif->CurrentFrame, 1);
   // Not active: hover changes nothing.
   auto still = g.Image({{SrcSy, "a.gif"}});
-  still->SetHover(1);
-  EXPECT_EQ(still->HoverState, 0);
+  still->SetHover(TImageObj::THoverState::Over);
+  EXPECT_EQ(still->HoverState, TImageObj::THoverState::Normal);
 }
 
 TEST(ImageHover, ThreeFramesShowTheSecondOrThirdAndLongerOnesPlay) {
   GifDoc three(3);
   auto image = three.Image({{SrcSy, "a.gif"}, {ActiveSy, ""}});
-  image->SetHover(2);
+  image->SetHover(TImageObj::THoverState::Pressed);
   EXPECT_EQ(image->Image.Gif->CurrentFrame, 3);
-  image->SetHover(1);
+  image->SetHover(TImageObj::THoverState::Over);
   EXPECT_EQ(image->Image.Gif->CurrentFrame, 2);
   GifDoc four(4);
   auto playing = four.Image({{SrcSy, "a.gif"}, {ActiveSy, ""}});
-  playing->SetHover(1);
+  playing->SetHover(TImageObj::THoverState::Over);
   EXPECT_EQ(four.doc.AnimatedImages.size(), 1u);
-  playing->SetHover(0);
+  playing->SetHover(TImageObj::THoverState::Normal);
   EXPECT_TRUE(four.doc.AnimatedImages.empty());
 }
 

@@ -45,22 +45,22 @@ TEST(ObjectLists, FoundByPlaceholderWithTheDistanceToTheNext) {
 TEST(ObjectLists, ControlSizesAndPlaceholdersAfterADeletion) {
   TFormControlObj first(nullptr), second(nullptr);
   first.PlaceholderIndex = 2;
-  first.VertAlign = 2;
+  first.VertAlign = TAlignCode::Middle;
   first.HSpaceLeft = 4;
   first.HSpaceRight = 6;
   second.PlaceholderIndex = 5;
   TFormControlList controls;
   controls.push_back(TControlPlace{&first, 2});
   controls.push_back(TControlPlace{&second, 5});
-  unsigned char align = 9;
+  TAlignCode align = TAlignCode::None;
   int left = -7, right = -7;
   EXPECT_EQ(controls.ControlHeightAt(3, align), -1);
   EXPECT_EQ(controls.ControlWidthAt(3, left, right), -1);
-  EXPECT_EQ(align, 9);
+  EXPECT_EQ(align, TAlignCode::None);
   EXPECT_EQ(left, -7);
   EXPECT_EQ(controls.ControlHeightAt(2, align), 0);
   EXPECT_EQ(controls.ControlWidthAt(2, left, right), 0);
-  EXPECT_EQ(align, 2);
+  EXPECT_EQ(align, TAlignCode::Middle);
   EXPECT_EQ(left, 4);
   EXPECT_EQ(right, 6);
 
@@ -105,14 +105,14 @@ TEST(ObjectLists, HeightAndWidthAtAPlaceholderWithTheSpaces) {
   image->HSpaceRight = 6;
   image->VSpaceTop = 2;
   image->VSpaceBottom = 5;
-  image->Align = kAlignFloatRight;
+  image->Align = TAlignCode::FloatRight;
   TFloatingObj* expected = image.get();
   objects.push_back(std::move(image));
-  unsigned char align = 0;
+  TAlignCode align = TAlignCode::None;
   int left = -1, right = -1;
   TFloatingObj* found = nullptr;
   EXPECT_EQ(objects.GetHeightAt(3, align, found), 27);
-  EXPECT_EQ(align, kAlignFloatRight);
+  EXPECT_EQ(align, TAlignCode::FloatRight);
   EXPECT_EQ(found, expected);
   EXPECT_EQ(objects.GetWidthAt(3, align, left, right, found), 50);
   EXPECT_EQ(left, 4);

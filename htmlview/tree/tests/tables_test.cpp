@@ -71,7 +71,7 @@ struct TablePage {
   // A cell with stub content (minimum, maximum, height); min < 0: no content.
   TCellObj* Cell(TCellList* row, std::initializer_list<Attr> attrs = {}, int minWidth = 10, int maxWidth = 20,
                  int height = 10, const TProperties* props = nullptr) {
-    auto cell = std::make_unique<TCellObj>(&doc, props, Attrs(attrs).get(), kAlignMiddle);
+    auto cell = std::make_unique<TCellObj>(&doc, props, Attrs(attrs).get(), TAlignCode::Middle);
     TCellObj* raw = cell.get();
     if (minWidth >= 0)
       raw->ContentCell->AddSection(std::make_unique<TStubContent>(&doc, "c", minWidth, maxWidth, height));
@@ -126,7 +126,7 @@ TEST_P(CellWidths, AttributeAndStyle) {
   const CellWidthCase& c = GetParam();
   auto props = Props("td", c.css ? std::initializer_list<std::pair<const char*, const char*>>{{"width", c.css}}
                                  : std::initializer_list<std::pair<const char*, const char*>>{});
-  TCellObj cell(nullptr, props.get(), Attrs({{WidthSy, c.width}}).get(), kAlignMiddle);
+  TCellObj cell(nullptr, props.get(), Attrs({{WidthSy, c.width}}).get(), TAlignCode::Middle);
   EXPECT_EQ(cell.GivenWidthValue, c.value);
   EXPECT_EQ(cell.WidthIsPermille, c.permille);
 }
@@ -152,7 +152,7 @@ class CellHeights : public ::testing::TestWithParam<HeightCase> {};
 TEST_P(CellHeights, FromCellAndRow) {
   const HeightCase& c = GetParam();
   TCellList row(Attrs({{HeightSy, c.row}}).get(), nullptr);
-  row.AppendCell(std::make_unique<TCellObj>(nullptr, nullptr, Attrs({{HeightSy, c.cell}}).get(), kAlignMiddle));
+  row.AppendCell(std::make_unique<TCellObj>(nullptr, nullptr, Attrs({{HeightSy, c.cell}}).get(), TAlignCode::Middle));
   EXPECT_EQ(row[0]->GivenHeight, c.height);
   EXPECT_EQ(row[0]->GivenHeightPercent, c.percent);
 }
@@ -164,10 +164,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, CellHeights,
                                            HeightCase{"20%", "30", 30, 20}));
 
 TEST(Tables, SpansAreClampedWhenRead) {
-  TCellObj cell(nullptr, nullptr, Attrs({{ColSpanSy, "99999"}, {RowSpanSy, "2000000"}}).get(), kAlignTop);
+  TCellObj cell(nullptr, nullptr, Attrs({{ColSpanSy, "99999"}, {RowSpanSy, "2000000"}}).get(), TAlignCode::Top);
   EXPECT_EQ(cell.ColSpanCount, kMaxColSpan);
   EXPECT_EQ(cell.RowSpanCount, kMaxRowSpan);
-  TCellObj small(nullptr, nullptr, Attrs({{ColSpanSy, "0"}, {RowSpanSy, "-1"}}).get(), kAlignTop);
+  TCellObj small(nullptr, nullptr, Attrs({{ColSpanSy, "0"}, {RowSpanSy, "-1"}}).get(), TAlignCode::Top);
   EXPECT_EQ(small.ColSpanCount, 1);
   EXPECT_EQ(small.RowSpanCount, 1);
 }
@@ -233,8 +233,8 @@ TEST(Tables, ShortRowIsPaddedBeforeTheSpannedColumn) {
 TEST(Tables, ColumnWidthsFromColumnDefifications) {
   TablePage page;
   ThtmlTable* table = page.Table();
-  table->AddColumnDef(80, false, 0, "");
-  table->AddColumnDef(500, true, 0, "");
+  table->AddColumnDef(80, false, TAlignCode::None, "");
+  table->AddColumnDef(500, true, TAlignCode::None, "");
   TCellList* row = page.Row(table);
   TCellObj* a = page.Cell(row, {{WidthSy, "30"}});
   TCellObj* b = page.Cell(row);
@@ -279,10 +279,10 @@ TEST_P(Widths, Distribution) {
   for (const auto& cells : c.rows) {
     TCellList* row = page.Row(table);
     for (const auto& attrs : cells) {
-      auto cell = std::make_unique<TCellObj>(&page.doc, nullptr, nullptr, kAlignMiddle);
+      auto cell = std::make_unique<TCellObj>(&page.doc, nullptr, nullptr, TAlignCode::Middle);
       auto list = std::make_unique<TAttributeList>();
       for (const auto& [which, text] : attrs) list->Add(std::make_unique<TAttribute>(which, std::atoi(text), "", text));
-      cell = std::make_unique<TCellObj>(&page.doc, nullptr, list.get(), kAlignMiddle);
+      cell = std::make_unique<TCellObj>(&page.doc, nullptr, list.get(), TAlignCode::Middle);
       cell->ContentCell->AddSection(std::make_unique<TStubContent>(&page.doc, "c", 10, 20, 10));
       row->AppendCell(std::move(cell));
     }

@@ -234,7 +234,7 @@ TEST(TextLayout, TextFlowsBesideALeftFloatAndBelowItWhenNoWordFits) {
   TextBuilder b;
   b.Push("p");
   auto run = b.NewRun();
-  run->PlaceObject(std::make_unique<TestBox>(60, 40, kAlignFloatLeft), b.Source++);
+  run->PlaceObject(std::make_unique<TestBox>(60, 40, TAlignCode::FloatLeft), b.Source++);
   b.Text(*run, u"a b c d e f g h i j k l m n o p");
   run->FinishText();
   LayOutRun(*run, 200);
@@ -250,7 +250,7 @@ TEST(TextLayout, TextFlowsBesideALeftFloatAndBelowItWhenNoWordFits) {
   TextBuilder b2;
   b2.Push("p");
   auto narrow = b2.NewRun();
-  narrow->PlaceObject(std::make_unique<TestBox>(60, 40, kAlignFloatLeft), b2.Source++);
+  narrow->PlaceObject(std::make_unique<TestBox>(60, 40, TAlignCode::FloatLeft), b2.Source++);
   b2.Text(*narrow, u"wwwwwwwwwwwwwww");
   narrow->FinishText();
   LayOutRun(*narrow, 100);
@@ -267,7 +267,7 @@ TEST(TextLayout, ClearingRunsStartBelowTheFloatsAndTheFirstBaselineIsOnText) {
   floats.LeftRanges.push_back(IndentRec{80, 0, 50, nullptr, false});
   b.Push("p");
   auto run = b.NewRun();
-  run->ClearSide = 1;
+  run->ClearSide = TClearKind::Left;
   b.Text(*run, u"text");
   run->FinishText();
   int sink = 0;
@@ -282,7 +282,7 @@ TEST(TextLayout, ClearingRunsStartBelowTheFloatsAndTheFirstBaselineIsOnText) {
 
   // An empty run with CLEAR takes the height down to the float's bottom.
   auto empty = b.NewRun();
-  empty->ClearSide = 3;
+  empty->ClearSide = TClearKind::Both;
   empty->FinishText();
   EXPECT_EQ(LayOutRun(*empty, 300, nullptr, &floats), 50);
 }
@@ -292,7 +292,7 @@ TEST(TextLayout, InlineObjectsRaiseTheLine) {
   b.Push("p");
   auto run = b.NewRun();
   b.Text(*run, u"a ");
-  run->PlaceObject(std::make_unique<TestBox>(20, 60, kAlignBottom), b.Source++);
+  run->PlaceObject(std::make_unique<TestBox>(20, 60, TAlignCode::Bottom), b.Source++);
   b.Text(*run, u" b");
   run->FinishText();
   LayOutRun(*run, 300);

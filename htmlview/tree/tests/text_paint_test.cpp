@@ -219,7 +219,7 @@ TEST(TextPaint, CopyTakesTheSelectedPartWithLineBreaks) {
   b.Text(*run, u"one");
   b.Break(*run);
   b.Text(*run, u"two ");
-  run->PlaceObject(std::make_unique<text_test::TestBox>(5, 5, kAlignBottom), b.Source++);
+  run->PlaceObject(std::make_unique<text_test::TestBox>(5, 5, TAlignCode::Bottom), b.Source++);
   b.Text(*run, u" three");
   run->FinishText();
   LayOutRun(*run, 300);
@@ -254,7 +254,7 @@ TSection* ParagraphWithSpan(TextBuilder& b, bool floatingPicture) {
   auto run = b.NewRun();
   if (floatingPicture) {
     auto image = TImageObj::CreateSimple(&b.Doc, "missing.gif");
-    image->Align = kAlignFloatLeft;
+    image->Align = TAlignCode::FloatLeft;
     run->PlaceObject(std::move(image), b.Source++);
   }
   b.Text(*run, u"aa ");

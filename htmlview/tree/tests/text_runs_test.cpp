@@ -86,14 +86,14 @@ TEST(TextRuns, BreaksTakeTheBlanksBesideThemAndATrailingBreakGoes) {
 }
 
 TEST(TextRuns, ABlankAfterAFloatingPlaceholderGoesAfterAnInlineOneItStays) {
-  for (const unsigned char align : {kAlignFloatLeft, kAlignBottom}) {
+  for (const TAlignCode align : {TAlignCode::FloatLeft, TAlignCode::Bottom}) {
     TextBuilder b;
     auto run = b.NewRun();
     b.Text(*run, u"a ");
     run->PlaceObject(std::make_unique<TestBox>(10, 10, align), b.Source++);
     b.Text(*run, u" b");
     run->FinishText();
-    EXPECT_EQ(Visible(*run), align == kAlignFloatLeft ? u"a #b" : u"a # b") << int(align);
+    EXPECT_EQ(Visible(*run), align == TAlignCode::FloatLeft ? u"a #b" : u"a # b") << int(align);
     EXPECT_EQ(run->Objects[0]->PlaceholderIndex, 2);
   }
 }

@@ -128,19 +128,19 @@ TEST_F(ViewerMouseTest, FollowLinkTable) {
   struct Case {
     const char* url;
     const char* fileAfter;  // end of DocFileName
-    int kind;
+    TDocKind kind;
     bool scrolled;
     bool historyGrows;
   };
   const Case cases[] = {
-      {"#x", "links.htm", 0, true, true},
-      {"#nox", "links.htm", 0, false, false},
-      {"b.htm#x", "b.htm", 0, true, true},
-      {"b.htm", "b.htm", 0, false, true},
-      {"LINKS.HTM#x", "LINKS.HTM", 0, true, true},  // same file in other case: loaded again
-      {"pic.JPEG", "pic.JPEG", 2, false, true},
-      {"a.txt", "links.htm", 0, false, false},  // not followed
-      {"", "links.htm", 0, false, false},
+      {"#x", "links.htm", TDocKind::Html, true, true},
+      {"#nox", "links.htm", TDocKind::Html, false, false},
+      {"b.htm#x", "b.htm", TDocKind::Html, true, true},
+      {"b.htm", "b.htm", TDocKind::Html, false, true},
+      {"LINKS.HTM#x", "LINKS.HTM", TDocKind::Html, true, true},  // same file in other case: loaded again
+      {"pic.JPEG", "pic.JPEG", TDocKind::Picture, false, true},
+      {"a.txt", "links.htm", TDocKind::Html, false, false},  // not followed
+      {"", "links.htm", TDocKind::Html, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);

@@ -74,7 +74,7 @@ TEST_F(ViewerTest, LoadReportsProgressAndTitle) {
   EXPECT_EQ(viewer->PageTitle(), "Hello");
   EXPECT_EQ(viewer->PageBaseTarget(), "main");
   EXPECT_EQ(viewer->PageFile(), page);
-  EXPECT_EQ(viewer->DocKind, 0);
+  EXPECT_EQ(viewer->DocKind, TDocKind::Html);
 }
 
 TEST_F(ViewerTest, LayoutPassesFollowTheSourceLength) {
@@ -303,7 +303,7 @@ TEST_F(ViewerTest, ViewPositionsWorkOnPagesTallerThan65535Pixels) {
 TEST_F(ViewerTest, PictureFileNamesAreEscapedInTheirPage) {
   const std::string name = folder.Write("a&b\"c<d.bmp", viewer_test::BmpFile(7, 5, {0x0000FF}));
   viewer->OpenPictureFile(name);
-  EXPECT_EQ(viewer->DocKind, 2);
+  EXPECT_EQ(viewer->DocKind, TDocKind::Picture);
   ASSERT_EQ(viewer->Document()->Count(), 1u);
   // The one picture of the page was found and decoded: 7 x 5 red pixels.
   const platform::gfx::Bitmap shot = Render();
@@ -333,7 +333,7 @@ TEST_F(ViewerTest, PictureInASubfolderIsNamedOnce) {
 TEST_F(ViewerTest, TextFilesAreShownAsPlainText) {
   const std::string name = folder.Write("a.txt", "<b>not bold</b>\r\nline two\r\n");
   viewer->OpenTextFile(name);
-  EXPECT_EQ(viewer->DocKind, 1);
+  EXPECT_EQ(viewer->DocKind, TDocKind::Text);
   EXPECT_EQ(viewer->DocSource, "<b>not bold</b>\r\nline two\r\n");
   EXPECT_GT(viewer->DocHeight, 0);
 }

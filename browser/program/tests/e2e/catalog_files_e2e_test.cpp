@@ -314,7 +314,7 @@ TEST_F(CatalogFiles, PagesAndTextInTheirEncodings) {
   PressKeys(window, "ctrl+f");
   std::string find;
   ASSERT_TRUE(PollUntil([&] { return !(find = Box("Найти")).empty(); })) << "no find dialog";
-  std::system(("timeout 10 xdotool windowfocus --sync " + find + " type --delay 50 ПАМЯТКА >/dev/null 2>&1").c_str());
+  TypeText(find, "ПАМЯТКА");
   PressKeys(find, "Return");
   // Not found, a box would come up at once.
   EXPECT_FALSE(PollUntil([&] { return !Box("Обзор").empty(); }, 4)) << "the text file's word was not found";

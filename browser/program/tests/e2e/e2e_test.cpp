@@ -120,13 +120,25 @@ class BrowserProgram : public ::testing::Test {
   // Продукция, 2 Прайс-лист, 3 План склада, 4 Заявка, 5 Документы, 6 О
   // компании): the lines of ink that start furthest left (the two parts of
   // Продукция stand further in).
+  // Waits until the frame's list is painted: the same in two shots in a row.
   void ClickContentsLink(size_t n) {
-    std::vector<Band> lines = Bands(Shot(), kInk, kContentsFrame);
-    int left = kContentsFrame.right;
-    for (const Band& b : lines) left = std::min(left, b.left);
     std::vector<Band> entries;
-    for (const Band& b : lines)
-      if (b.left <= left + 2) entries.push_back(b);
+    std::vector<int> last;
+    PollUntil([&] {
+      std::vector<Band> lines = Bands(Shot(), kInk, kContentsFrame);
+      int left = kContentsFrame.right;
+      for (const Band& b : lines) left = std::min(left, b.left);
+      entries.clear();
+      std::vector<int> tops;
+      for (const Band& b : lines)
+        if (b.left <= left + 2) {
+          entries.push_back(b);
+          tops.push_back(b.top);
+        }
+      const bool settled = entries.size() > n && tops == last;
+      last = tops;
+      return settled;
+    });
     ASSERT_GT(entries.size(), n) << "entries found in the contents frame: " << entries.size();
     Click(entries[n].left + 4, (entries[n].top + entries[n].bottom) / 2);
   }
@@ -188,7 +200,7 @@ TEST_F(BrowserProgram, WalksTheSampleCatalog) {
   PressKeys(window, "ctrl+f");
   std::string find;
   ASSERT_TRUE(PollUntil([&] { return !(find = ShownWindow("Найти")).empty(); })) << "no find dialog";
-  std::system(("timeout 10 xdotool windowfocus --sync " + find + " type --delay 50 zzz >/dev/null 2>&1").c_str());
+  TypeText(find, "zzz");
   PressKeys(find, "Return");
   std::string box;
   ASSERT_TRUE(PollUntil([&] { return !(box = ShownWindow("Обзор")).empty(); })) << "no not-found box";

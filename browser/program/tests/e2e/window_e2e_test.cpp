@@ -77,6 +77,7 @@ struct Box {
   bool Empty() const { return right <= left || bottom <= top; }
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
+  bool operator==(const Box&) const = default;
 };
 
 void MouseTo(int x, int y) {
@@ -173,9 +174,24 @@ class BrowserWindow : public ::testing::TestWithParam<bool> {
     EXPECT_LE(page.right, share.right - 16) << "the scroll bar is out of sight";
   }
 
-  // Drags a thumb from `from` to `to` (window coordinates), with a shot of
-  // the screen while the button is still down.
-  ScreenShot DragThumb(int fromX, int fromY, int toX, int toY) {
+  // The page's box once it is painted: the same in two shots in a row.
+  Box Painted(ScreenShot& s, const std::function<bool(std::uint32_t)>& match, const Box& within) {
+    Box page, last;
+    PollUntil([&] {
+      s = Shot();
+      page = Find(s, match, within);
+      const bool same = !page.Empty() && page == last;
+      last = page;
+      return same;
+    });
+    return page;
+  }
+
+  // Drags a thumb from `from` to `to` (window coordinates) and, with the
+  // button still down, waits until a shot shows the page `followed` it;
+  // gives the last shot taken.
+  ScreenShot DragThumb(int fromX, int fromY, int toX, int toY,
+                       const std::function<bool(const ScreenShot&)>& followed) {
     MouseTo(info.x + fromX, info.y + fromY);
     Button(true);
     for (int i = 1; i <= 8; ++i)
@@ -184,9 +200,9 @@ class BrowserWindow : public ::testing::TestWithParam<bool> {
     PollUntil(
         [&] {
           during = Shot();
-          return !during.pixels.empty();
+          return !during.pixels.empty() && followed(during);
         },
-        5);
+        10);
     return during;
   }
 
@@ -194,14 +210,16 @@ class BrowserWindow : public ::testing::TestWithParam<bool> {
   // while the button is down; at the bottom, the last block shows (a
   // position past 32,767 pixels).
   void DragTallPage(const Box& within) {
-    ScreenShot s = Shot();
-    const Box page = Find(s, InTallPage, within);
+    ScreenShot s;
+    const Box page = Painted(s, InTallPage, within);
     ASSERT_FALSE(page.Empty()) << "the tall page is not shown";
     ASSERT_EQ(TallBlock(At(s, page.left + 10, page.top + 2)), 0);
     const int barX = page.right + 8;
+    auto topBlock = [&](const ScreenShot& shot) { return TallBlock(At(shot, page.left + 10, page.top + 2)); };
     // The thumb stands right below the bar's upper arrow.
-    ScreenShot during = DragThumb(barX, page.top + 16 + 6, barX, page.top + page.Height() / 2);
-    const int moved = TallBlock(At(during, page.left + 10, page.top + 2));
+    ScreenShot during = DragThumb(barX, page.top + 16 + 6, barX, page.top + page.Height() / 2,
+                                  [&](const ScreenShot& shot) { return topBlock(shot) > 100; });
+    const int moved = topBlock(during);
     EXPECT_GT(moved, 100) << "the page did not follow the thumb while it was dragged";
     EXPECT_LT(moved, 300);
     MouseTo(info.x + barX, info.y + page.bottom + 40);
@@ -215,14 +233,17 @@ class BrowserWindow : public ::testing::TestWithParam<bool> {
 
   // The wide page's horizontal thumb, dragged to the right end.
   void DragWidePage(const Box& within) {
-    ScreenShot s = Shot();
-    const Box page = Find(s, InWidePage, within);
+    ScreenShot s;
+    const Box page = Painted(s, InWidePage, within);
     ASSERT_FALSE(page.Empty()) << "the wide page is not shown";
     const int cellY = page.top + 50;
     ASSERT_TRUE(InWideCells(At(s, page.left + 2, cellY)));
     ASSERT_EQ(WideCell(At(s, page.left + 2, cellY)), 0);
     const int barY = page.bottom + 8;
-    ScreenShot during = DragThumb(page.left + 16 + 6, barY, page.left + page.Width() / 2, barY);
+    ScreenShot during = DragThumb(page.left + 16 + 6, barY, page.left + page.Width() / 2, barY, [&](const ScreenShot& shot) {
+      const std::uint32_t first = At(shot, page.left + 2, cellY);
+      return InWideCells(first) && WideCell(first) > 3;
+    });
     const int moved = WideCell(At(during, page.left + 2, cellY));
     EXPECT_TRUE(InWideCells(At(during, page.left + 2, cellY)));
     EXPECT_GT(moved, 3) << "the page did not follow the thumb while it was dragged";

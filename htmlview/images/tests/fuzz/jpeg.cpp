@@ -3,5 +3,5 @@
 #include "htmlview/images/tests/fuzz/page_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return DecodePagePicture(data, size, 5);
+  return DecodePagePicture(data, size, TImageKind::Jpeg);
 }

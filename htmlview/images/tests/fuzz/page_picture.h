@@ -12,14 +12,14 @@
 #include "htmlview/images/picture_loading.h"
 #include "platform/gfx/colors.h"
 
-// Decodes data when it is a picture of the kind (ImageKind's numbers); other
-// data is left to the harness of its own kind.
-inline int DecodePagePicture(const std::uint8_t* data, std::size_t size, int kind) {
+// Decodes data when it is a picture of the kind; other data is left to the
+// harness of its own kind.
+inline int DecodePagePicture(const std::uint8_t* data, std::size_t size, TImageKind kind) {
   const std::span<const std::uint8_t> bytes(data, size);
   if (ImageKind(bytes.first(std::min<std::size_t>(size, 8))) != kind) return 0;
   for (int depth : {24, 8}) {
     platform::gfx::ScopedDisplayDepth display(depth);
-    int transpKind = 1;
+    TTranspKind transpKind = TTranspKind::Corner;
     std::unique_ptr<platform::gfx::Bitmap> mask;
     DecodeImageStream(bytes, transpKind, mask);
   }

@@ -40,10 +40,12 @@ void ReadValues(const TProperties& props) {
   props.TextIndentOf(percent);
   props.LineHeightOf(16);
   props.ZIndexOf();
-  int code = 0;
-  props.VerticalAlignOf(code);
-  props.FloatOf(code);
-  props.ClearOf(code);
+  TAlignCode align = TAlignCode::None;
+  props.VerticalAlignOf(align);
+  TFloatKind side = TFloatKind::None;
+  props.FloatOf(side);
+  TClearKind clear = TClearKind::None;
+  props.ClearOf(clear);
   props.ListStyleTypeOf();
   props.ListStyleImageOf();
   props.ColorOf();

@@ -17,7 +17,7 @@ namespace text_test {
 // A picture-sized box that stands in a run (inline or floating).
 class TestBox : public TFloatingObj {
  public:
-  TestBox(int width, int height, unsigned char align) {
+  TestBox(int width, int height, TAlignCode align) {
     ObjWidth = width;
     ObjHeight = height;
     Align = align;

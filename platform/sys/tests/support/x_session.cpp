@@ -1,15 +1,20 @@
 #include "platform/sys/tests/support/x_session.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -35,14 +40,46 @@ int FieldAfter(const std::string& text, const std::string& label) {
   return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
 }
 
+std::string Failed(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Moves this thread, and so every process it starts afterwards, into a
+// network and a mount namespace of its own. An X server's names are its
+// abstract socket (in the network namespace), its socket file in
+// /tmp/.X11-unix and the compiled keymap it writes to /var/lib/xkb under its
+// display number; each gets a private copy here. No other X server, and no
+// client started by hand on a display number, can meet the display then.
+// Empty when done; "unavailable: ..." when the system does not let this
+// process make namespaces (it runs unprivileged), which leaves everything
+// as it was; any other text is a failure.
+std::string EnterPrivateNamespaces() {
+  if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) return Failed("unavailable: unshare");
+  // Mounts made from here on stay in this namespace.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Failed("making the mounts private");
+  for (const char* dir : {"/tmp/.X11-unix", "/var/lib/xkb"}) {
+    if (mkdir(dir, 01777) != 0 && errno != EEXIST) return Failed(std::string("creating ") + dir);
+    if (mount("tmpfs", dir, "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777,size=4m") != 0)
+      return Failed(std::string("a private ") + dir);
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string VirtualDisplay::Start(int width, int height) {
+  static const std::string isolation = EnterPrivateNamespaces();
+  if (isolation.rfind("unavailable:", 0) == 0) {
+    std::fprintf(stderr, "The virtual display shares the machine's X display numbers (%s).\n", isolation.c_str());
+  } else if (!isolation.empty()) {
+    return "no private namespaces for Xvfb: " + isolation;
+  }
   int fds[2];
   if (pipe(fds) != 0) return "no pipe for Xvfb";
+  // -noreset: by default the server resets when its last client leaves and
+  // drops every connection still in its set-up, such as a program starting
+  // while a short-lived xdotool or xwininfo of the test disconnects.
   std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(fds[1]),
                                 "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                "-nolisten", "tcp"};
+                                "-nolisten", "tcp",        "-noreset"};
   std::vector<char*> argv = Pointers(args);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -71,6 +108,12 @@ std::string VirtualDisplay::Start(int width, int height) {
   std::string display = ":" + number.substr(0, number.find('\n'));
   setenv("DISPLAY", display.c_str(), 1);
   unsetenv("XAUTHORITY");
+  // A Latin and a Cyrillic group, before any program connects: xdotool then
+  // types letters of either by switching the group. For a letter missing
+  // from the map it would bind it to a spare key for that one key press and
+  // unbind it, and a busy program reads the map again only after the
+  // unbinding, taking the press for another letter or for none.
+  if (std::system("setxkbmap -layout us,ru >/dev/null 2>&1") != 0) return "setxkbmap could not set the keyboard map";
   return "";
 }
 
@@ -298,6 +341,12 @@ WindowManager::~WindowManager() { Stop(m_pid); }
 void PressKeys(const std::string& id, const std::string& keys) {
   std::system(("timeout 10 xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str());
   std::system(("xdotool key --clearmodifiers " + keys + " >/dev/null 2>&1").c_str());
+}
+
+void TypeText(const std::string& id, const std::string& text) {
+  std::string quoted;
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  std::system(("timeout 10 xdotool windowfocus --sync " + id + " type --delay 50 '" + quoted + "' >/dev/null 2>&1").c_str());
 }
 
 void ClickAt(int x, int y) {

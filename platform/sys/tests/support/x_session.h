@@ -14,9 +14,17 @@
 
 namespace sys_test {
 
-// Xvfb on a display number it picks itself (-displayfd), so test programs
-// that run at the same time never race for one; DISPLAY names it for
+// Xvfb on a display of the test program's own; DISPLAY names it for
 // everything started afterwards. The server goes with the object.
+//
+// Where the system allows it (as root), the first Start moves the calling
+// thread, and so the whole program when that is its main thread, into
+// network and mount namespaces of its own: the server's sockets and keymap
+// files are private, so no other X server on the machine, nor a client
+// started by hand on a display number, can meet it. Without that right the
+// server shares the machine's display numbers and picks a free one itself
+// (-displayfd); a note on standard error says so. Programs and X tools the
+// test runs must be started from the same thread.
 class VirtualDisplay {
  public:
   VirtualDisplay() = default;
@@ -109,6 +117,9 @@ class WindowManager {
 
 // Gives the window the keyboard and presses keys (xdotool key names).
 void PressKeys(const std::string& id, const std::string& keys);
+// Gives the window the keyboard and types the text (UTF-8, Latin or
+// Cyrillic letters).
+void TypeText(const std::string& id, const std::string& text);
 // Moves the mouse to a screen point and clicks the left button.
 void ClickAt(int x, int y);
 

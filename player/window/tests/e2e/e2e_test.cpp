@@ -303,7 +303,8 @@ TEST_P(PlayerWindow, ShiftF10AndTheMenuKeyOpenTheContextMenu) {
   const int py = main.y + main.height / 2;
   for (const char* key : {"shift+F10", "Menu"}) {
     SCOPED_TRACE(key);
-    std::system(("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " >/dev/null 2>&1").c_str());
+    // --sync: the key must not come before the pointer is there.
+    std::system(("xdotool mousemove --sync " + std::to_string(px) + " " + std::to_string(py) + " >/dev/null 2>&1").c_str());
     PressKeys(window, key);
     WindowInfo menu;
     bool open = PollUntil([&] {
