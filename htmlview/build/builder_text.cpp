@@ -214,7 +214,8 @@ void THtmlBuilder::ParseHeading() {
     return;
   }
   AppendSection();
-  TProperties& props = PushTag("h" + std::to_string(level));
+  const std::string tag{'h', static_cast<char>('0' + level)};
+  TProperties& props = PushTag(tag);
   ApplyAlignAttribute(props);
   TAttributeList saved;
   CopyAttributes(saved);
@@ -238,7 +239,7 @@ void THtmlBuilder::ParseHeading() {
     else break;
   }
   AppendSection();
-  PopElementPropsTo("h" + std::to_string(level));
+  PopElementPropsTo(tag);
   CurrentCell = owner;
   --OpenBlocks;
   if (P.Sy == HeadingEndSy) P.NextSymbol();

@@ -120,7 +120,7 @@ int TBlockLI::LayOut(gfx::Canvas& canvas, int x, int y, int refX, int refY, int 
 int TBlockLI::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentManager& floats, int x, int refX,
                            int refY) {
   const int result = TBlock::PaintContent(canvas, clip, floats, x, refX, refY);
-  if (FirstBaseline <= 0 || DisplayNone || Visibility == 1) return result;
+  if (FirstBaseline <= 0 || DisplayNone || Visibility == TVisibility::Hidden) return result;
   const int y = FirstBaseline - (Document ? Document->YOffset : 0);
   if (y < clip.Top - 50 || y > clip.Bottom + 50) return result;
   const int left = x + ContentIndent;

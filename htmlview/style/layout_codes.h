@@ -27,6 +27,12 @@ enum class TClearKind : unsigned char { None = 0, Left = 1, Right = 2, Both = 3 
 // How a table box is placed in spare width.
 enum class TJustify : unsigned char { Left = 0, Center = 2, Right = 3 };
 
+// How a block is positioned.
+enum class TPositioning : unsigned char { Static = 0, Absolute = 1, Relative = 2 };
+
+// Whether a block is painted.
+enum class TVisibility : unsigned char { Hidden = 1, Visible = 2 };
+
 // How the lines of a text section are aligned.
 enum class TTextAlign : unsigned char { Left = 1, Center = 2, Right = 3, Justify = 4 };
 

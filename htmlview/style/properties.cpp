@@ -398,13 +398,17 @@ int TProperties::ListStyleTypeOf() const {
 
 std::string TProperties::ListStyleImageOf() const { return UrlFromValue(Values[ListStyleImage]); }
 
-int TProperties::PositionOf() const {
+TPositioning TProperties::PositionOf() const {
   const std::string& s = TextOf(Values[Position]);
-  return s == "absolute" ? 1 : s == "relative" ? 2 : 0;
+  return s == "absolute"   ? TPositioning::Absolute
+         : s == "relative" ? TPositioning::Relative
+                           : TPositioning::Static;
 }
 
-int TProperties::VisibilityOf() const {
-  return IsInteger(Values[Visibility]) && IntegerOf(Values[Visibility], 0) == 1 ? 1 : 2;
+TVisibility TProperties::VisibilityOf() const {
+  // The value is stored as 1 (hidden) or 2 (visible).
+  return IsInteger(Values[Visibility]) && IntegerOf(Values[Visibility], 0) == 1 ? TVisibility::Hidden
+                                                                                : TVisibility::Visible;
 }
 
 int TProperties::ZIndexOf() const {

@@ -107,8 +107,8 @@ class TProperties {
   bool ClearOf(TClearKind& kind) const;
   int ListStyleTypeOf() const;
   std::string ListStyleImageOf() const;
-  int PositionOf() const;
-  int VisibilityOf() const;
+  TPositioning PositionOf() const;
+  TVisibility VisibilityOf() const;
   int ZIndexOf() const;
   bool IsDisplayNone() const;
   int TextTransformOf() const;

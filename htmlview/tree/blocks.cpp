@@ -66,12 +66,12 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
     }
   }
 
-  Positioning = static_cast<unsigned char>(props.PositionOf());
-  Visibility = static_cast<unsigned char>(props.VisibilityOf());
-  if (Positioning != kPosStatic) {
+  Positioning = props.PositionOf();
+  Visibility = props.VisibilityOf();
+  if (Positioning != TPositioning::Static) {
     // z-index is kept small enough by the style code; saturate anyway.
     ZLayer = platform::text::SaturateToInt(std::int64_t{props.ZIndexOf()} * 10);
-    if (ZLayer == 0 && Positioning == kPosAbsolute) ZLayer = 1;
+    if (ZLayer == 0 && Positioning == TPositioning::Absolute) ZLayer = 1;
   }
   if (FloatKind != TFloatKind::None && ZLayer == 0) ZLayer = 1;
 
@@ -103,7 +103,7 @@ void TBlock::ReplaceBoxProps(const TBoxProps& values) {
 void TBlock::CollapseMargins() {
   bool topIsPara = false;
   VMarginsOf(*BoxProps, 400, EmSize, ExSize, Box, topIsPara, BottomIsParaSpace);
-  if (Positioning == kPosAbsolute) {
+  if (Positioning == TPositioning::Absolute) {
     if (topIsPara) Box[MarginTop] = 0;
     return;
   }
@@ -179,7 +179,7 @@ int TBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int autoCou
   const int pb = PaddingAndBorder();
   int width = Box[Width];
   auto fill = [&] {
-    if (Positioning == kPosAbsolute)
+    if (Positioning == TPositioning::Absolute)
       width = std::min(maxW, availWidth - pb - Box[MarginLeft] - Box[MarginRight] - LeftOffset);
     else
       width = availWidth - pb - Box[MarginLeft] - Box[MarginRight];
@@ -273,7 +273,7 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   LeftOffset = Box[Left];
   if (TopOffset == AutoMarker) TopOffset = 0;
   if (LeftOffset == AutoMarker) LeftOffset = 0;
-  if (Positioning == kPosAbsolute) {
+  if (Positioning == TPositioning::Absolute) {
     x = LeftOffset;
     y = TopOffset + refY;
   }
@@ -321,10 +321,10 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   // 9. The content.
   int contentMax = 0;
   int contentY = contentTop;
-  if (Positioning == kPosRelative) {
+  if (Positioning == TPositioning::Relative) {
     contentY = contentTop + TopOffset;
     refY = contentY;
-  } else if (Positioning == kPosAbsolute) {
+  } else if (Positioning == TPositioning::Absolute) {
     refX = LeftOffset + refX + ml + Box[BorderLeftWidth];
     refY = TopOffset + refY + mt + Box[BorderTopWidth];
   }
@@ -333,10 +333,10 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   // 10.
   PosCount = curPos - FirstPos;
   maxWidth = HorizontalFrame() + contentMax;
-  if (Positioning != kPosStatic) maxWidth += LeftOffset - mr;
+  if (Positioning != TPositioning::Static) maxWidth += LeftOffset - mr;
 
   // 11. Bottoms.
-  ContentBottomY = std::max(contentTop, Positioning == kPosRelative ? Content->ContentBottom - TopOffset
+  ContentBottomY = std::max(contentTop, Positioning == TPositioning::Relative ? Content->ContentBottom - TopOffset
                                                                        : Content->ContentBottom);
   if (Box[Height] > ContentBottomY - contentTop) ContentBottomY = contentTop + Box[Height];
   BoxBottom = ContentBottomY + Box[PaddingBottom] + Box[BorderBottomWidth] + mb;
@@ -362,8 +362,8 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   floats.CurrentOwner = previousOwner;
 
   // 14. Floating and absolutely positioned blocks take no room in the flow.
-  if (FloatKind != TFloatKind::None || Positioning == kPosAbsolute) {
-    ExtentHeight = Positioning == kPosAbsolute ? 0 : BoxHeight;
+  if (FloatKind != TFloatKind::None || Positioning == TPositioning::Absolute) {
+    ExtentHeight = Positioning == TPositioning::Absolute ? 0 : BoxHeight;
     if (FloatKind == TFloatKind::Left)
       RegisterBlockFloat(floats, y, x + ContentWidth + mr + Box[PaddingRight] + Box[BorderRightWidth],
                          ExtentBottom - y, TFloatKind::Left);
@@ -388,12 +388,12 @@ void TBlock::PaintZOrder(Canvas& canvas, const Rect& clip, IndentManager& floats
 }
 
 int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats, int x, int refX, int refY) {
-  if (DisplayNone || Visibility == 1) return BoxTop + BoxHeight;
+  if (DisplayNone || Visibility == TVisibility::Hidden) return BoxTop + BoxHeight;
   int y = BoxTop;
-  if (Positioning == kPosRelative) {
+  if (Positioning == TPositioning::Relative) {
     y += TopOffset;
     x += LeftOffset;
-  } else if (Positioning == kPosAbsolute) {
+  } else if (Positioning == TPositioning::Absolute) {
     y = refY + TopOffset;
     x = refX + LeftOffset;
   }
@@ -402,7 +402,7 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
   const int xb = FloatKind != TFloatKind::None ? x + ContentIndent - ml - pl - bl : x;
   const int yOffset = Document ? Document->YOffset : 0;
   int bottom = BoxBottom;
-  if (Positioning == kPosRelative) bottom += TopOffset;
+  if (Positioning == TPositioning::Relative) bottom += TopOffset;
   if (FloatKind != TFloatKind::None) bottom = ExtentBottom + mb;
   const Rect borderBox{xb + ml, y + ClearOffset + mt - yOffset,
                        xb + ml + bl + pl + ContentWidth + Box[PaddingRight] + Box[BorderRightWidth],
@@ -441,10 +441,10 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
   }
 
   int contentRefX = refX, contentRefY = refY;
-  if (Positioning == kPosRelative) {
+  if (Positioning == TPositioning::Relative) {
     contentRefX = xb + ml + bl + pl;
     contentRefY = y + mt + bt + pt;
-  } else if (Positioning == kPosAbsolute) {
+  } else if (Positioning == TPositioning::Absolute) {
     contentRefX = xb + ml + bl;
     contentRefY = y + mt + bt;
   }
@@ -551,11 +551,11 @@ void TBlock::DumpCells(std::vector<const TCellBasic*>& cells) const { cells.push
 std::string TBlock::DumpDetails() const {
   std::string s = TagClass;
   if (FloatKind != TFloatKind::None) s += FloatKind == TFloatKind::Left ? " float=left" : " float=right";
-  if (Positioning == kPosAbsolute) s += " absolute";
-  if (Positioning == kPosRelative) s += " relative";
+  if (Positioning == TPositioning::Absolute) s += " absolute";
+  if (Positioning == TPositioning::Relative) s += " relative";
   if (ZLayer) s += " z=" + std::to_string(ZLayer);
   if (DisplayNone) s += " display=none";
-  if (Visibility == 1) s += " hidden";
+  if (Visibility == TVisibility::Hidden) s += " hidden";
   s += " content=" + std::to_string(BoxLeft) + "," + std::to_string(AnchorY) + " " + std::to_string(ContentWidth);
   return s;
 }
@@ -613,7 +613,7 @@ int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int
 }
 
 int TBodyBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats, int, int, int) {
-  if (!DisplayNone && Visibility != 1)
+  if (!DisplayNone && Visibility != TVisibility::Hidden)
     PaintZOrder(canvas, clip, floats, floats.BaseX + Box[MarginLeft] + Box[BorderLeftWidth] + Box[PaddingLeft],
                 floats.BaseX, 0);
   return BoxTop + BoxHeight;

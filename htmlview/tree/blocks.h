@@ -23,11 +23,6 @@ class TAttributeList;
 class TProperties;
 class TImageObj;
 
-// Positioning codes.
-constexpr unsigned char kPosStatic = 0;
-constexpr unsigned char kPosAbsolute = 1;
-constexpr unsigned char kPosRelative = 2;
-
 class TBlock : public TSectionBase {
  public:
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell,
@@ -43,8 +38,8 @@ class TBlock : public TSectionBase {
   TClearKind ClearKind = TClearKind::None;
   bool ListIndent = false;
   TBgPosition BackgroundPos{};
-  unsigned char Positioning = kPosStatic;
-  unsigned char Visibility = 2;  // 1 hidden, 2 visible
+  TPositioning Positioning = TPositioning::Static;
+  TVisibility Visibility = TVisibility::Visible;
   bool BottomIsParaSpace = false;
   bool DisplayNone = false;
   // The element's values of the box properties, shared with every block of
@@ -104,7 +99,7 @@ class TBlock : public TSectionBase {
   // Table boxes (a table's box and the box of a table with its caption).
   virtual bool IsTableBox() const { return false; }
 
-  bool IsAbsolute() const { return Positioning == kPosAbsolute; }
+  bool IsAbsolute() const { return Positioning == TPositioning::Absolute; }
 
  protected:
   // Construction for subclasses: `collapse` runs CollapseMargins (not for

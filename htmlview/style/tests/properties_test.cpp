@@ -40,9 +40,9 @@ TEST(Properties, SetPropertyTextStoresByRow) {
   EXPECT_EQ(TextOf(b.Values[BorderLeftStyle]), "none");
 
   p.SetPropertyText(Visibility, "hidden");
-  EXPECT_EQ(p.VisibilityOf(), 1);
+  EXPECT_EQ(p.VisibilityOf(), TVisibility::Hidden);
   p.SetPropertyText(Visibility, "collapse");
-  EXPECT_EQ(p.VisibilityOf(), 1);
+  EXPECT_EQ(p.VisibilityOf(), TVisibility::Hidden);
   p.SetPropertyText(TextTransform, "uppercase");
   EXPECT_EQ(p.TextTransformOf(), 1);
   p.SetPropertyText(TextTransform, "capitalize");
@@ -84,7 +84,7 @@ TEST(Properties, Readers) {
   p.SetPropertyText(ListStyleImage, "url(dot.gif)");
   EXPECT_EQ(p.ListStyleImageOf(), "dot.gif");
   p.SetPropertyText(Position, "relative");
-  EXPECT_EQ(p.PositionOf(), 2);
+  EXPECT_EQ(p.PositionOf(), TPositioning::Relative);
   p.SetPropertyText(Display, "none");
   EXPECT_TRUE(p.IsDisplayNone());
   p.SetPropertyText(PageBreakBefore, "always");

@@ -164,12 +164,20 @@ class CatalogFiles : public ::testing::Test {
     }
     return bands;
   }
-  // Clicks the n-th link of the area.
+  // Clicks the n-th link of the area. Pages put their links in the same
+  // places, and a press where the last one was, soon after it, is the second
+  // half of a double click, which follows no link: such a click goes further
+  // along the bar.
   void ClickLink(size_t n, const Area& a = kPage) {
     std::vector<Band> links;
     ASSERT_TRUE(PollUntil([&] { return (links = Links(Shot(), a)).size() > n; }))
         << "links found: " << links.size();
-    Click(links[n].left + 3, (links[n].top + links[n].bottom) / 2);
+    int x = links[n].left + 3;
+    const int y = (links[n].top + links[n].bottom) / 2;
+    if (std::abs(x - lastLinkX) < 40 && std::abs(y - lastLinkY) < 40) x += 50;
+    lastLinkX = x;
+    lastLinkY = y;
+    Click(x, y);
   }
 
   // What an area shows: a page of that colour, the test picture alone on a
@@ -215,6 +223,7 @@ class CatalogFiles : public ::testing::Test {
   pid_t pid = -1;
   std::string window;
   WindowInfo origin;
+  int lastLinkX = -100, lastLinkY = -100;
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -23,6 +25,15 @@ std::string Namespace(const std::string& process, const char* kind) {
   return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
+// Whether the system lets a process of ours make network and mount
+// namespaces (root, or a container that grants it), tried in a child.
+bool NamespacesAllowed() {
+  const pid_t child = fork();
+  if (child == 0) _exit(unshare(CLONE_NEWNS | CLONE_NEWNET) == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 // One client sets a property on the root window and leaves; the next one
@@ -33,12 +44,12 @@ TEST(VirtualDisplay, KeepsItsStateWhenTheLastClientLeaves) {
   EXPECT_NE(sys_test::Capture("xprop -root QUILL_TEST_MARK 2>&1").find("\"kept\""), std::string::npos);
 }
 
-// As root, the server and every program the test starts are in a network
-// and a mount namespace of the test program's own: no other X server can
-// take the display's sockets, and a client on the machine that names the
-// display's number reaches another server or none.
+// Where the system allows it, the server and every program the test starts
+// are in a network and a mount namespace of the test program's own: no
+// other X server can take the display's sockets, and a client on the
+// machine that names the display's number reaches another server or none.
 TEST(VirtualDisplay, LivesInNamespacesOfItsOwnWhenTheSystemAllows) {
-  if (geteuid() != 0) return;  // the display then shares the machine's numbers, as the note on standard error says
+  if (!NamespacesAllowed()) return;  // the display shares the machine's numbers, as the note on standard error says
   const std::string parent = std::to_string(getppid());
   for (const char* kind : {"net", "mnt"}) {
     SCOPED_TRACE(kind);
