@@ -122,9 +122,6 @@ function(add_module name)
   endif()
 
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
-  # A test of the support code itself (tests/support/*_test.cpp) is a program
-  # of its own, not part of the library that other programs link.
-  list(FILTER support EXCLUDE REGEX "_test\\.cpp$")
   if(support AND (BUILD_TESTING OR BUILD_BENCHMARKS OR ENABLE_FUZZING))
     add_library(${name}_testsupport STATIC)
     unity_sources(${name}_testsupport ${support} APART ${M_APART})
