@@ -7,6 +7,7 @@
 #include "htmlview/style/fonts.h"
 #include "htmlview/style/properties.h"
 #include "htmlview/tree/document.h"
+#include "htmlview/tree/font_runs.h"
 #include "htmlview/tree/image_object.h"
 #include "platform/gfx/canvas.h"
 
@@ -87,7 +88,8 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, TCellBasi
   }
   ListNumber = info.Number;
   if (const int style = props.ListStyleTypeOf(); style != kBlank) ListStyle = static_cast<unsigned char>(style);
-  BulletFont = props.NewFont();
+  BulletFont = document ? document->RunFonts().ShareCopy(props.CurrentFont())
+                        : std::make_shared<const TMyFont>(props.CurrentFont());
   if (const std::string image = props.ListStyleImageOf(); !image.empty())
     BulletImage = TImageObj::CreateSimple(document, image);
 }

@@ -43,7 +43,8 @@ class TBlockLI : public TBlock {
   unsigned char ListKind = kListOther;
   int ListNumber = 1;
   unsigned char ListStyle = list_style::kDisc;
-  std::unique_ptr<TMyFont> BulletFont;
+  // A copy of the item's font, shared with the page's other items of that font.
+  std::shared_ptr<const TMyFont> BulletFont;
   std::unique_ptr<TImageObj> BulletImage;
   int FirstBaseline = 0;  // document Y of the first text line's baseline, 0 until laid out
 

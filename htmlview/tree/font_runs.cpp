@@ -26,10 +26,59 @@ TFontObj* AsRun(TLinkRunBase* link) { return static_cast<TFontObj*>(link); }
 
 }  // namespace
 
-TFontObj::TFontObj(TSection* section, int pos, std::unique_ptr<TMyFont> font)
-    : Section(section), Pos(pos), Font(std::move(font)) {
-  if (!Font) Font = std::make_unique<TMyFont>();
-  RefreshFont();
+namespace {
+
+// The font as a run uses it: its metrics read, and the charset the face
+// answers with.
+TMyFont ReadMetrics(const TMyFont& font) {
+  TMyFont result = font;
+  const platform::gfx::TextMetrics m = platform::gfx::GetFontMetrics(font);
+  result.tmHeight = m.Height;
+  result.tmDescent = m.Descent;
+  result.tmExternalLeading = m.ExternalLeading;
+  result.tmMaxCharWidth = m.MaxCharWidth;
+  result.tmCharset = m.Charset;
+  result.Charset = m.Charset;
+  return result;
+}
+
+bool SameFont(const TMyFont& a, const TMyFont& b) {
+  return a.Height == b.Height && a.Style == b.Style && a.Color == b.Color && a.bgColor == b.bgColor &&
+         a.Charset == b.Charset && a.Name == b.Name;
+}
+
+}  // namespace
+
+std::shared_ptr<const TMyFont> TRunFontPool::Pool::Share(const TMyFont& font, bool readMetrics) {
+  if (last_ && SameFont(last_->From, font)) return last_->Font;
+  std::size_t hash = std::hash<std::string>{}(font.Name);
+  for (const std::size_t v : {static_cast<std::size_t>(font.Height), static_cast<std::size_t>(font.Style),
+                              static_cast<std::size_t>(font.Color), static_cast<std::size_t>(font.bgColor),
+                              static_cast<std::size_t>(font.Charset)})
+    hash = hash * 31 + v;
+  std::vector<Entry>& entries = fonts_[hash];
+  for (const Entry& entry : entries)
+    if (SameFont(entry.From, font)) {
+      last_ = &entry;
+      return entry.Font;
+    }
+  // A new entry may move the others of its hash: the last one is looked up again.
+  entries.push_back(Entry{font, std::make_shared<const TMyFont>(readMetrics ? ReadMetrics(font) : font)});
+  last_ = &entries.back();
+  return last_->Font;
+}
+
+std::shared_ptr<const TMyFont> ShareRunFont(TSectionList* document, const TMyFont& font) {
+  if (document) return document->RunFonts().Share(font);
+  return std::make_shared<const TMyFont>(ReadMetrics(font));
+}
+
+TFontObj::TFontObj(TSection* section, int pos, const TMyFont& font) : Section(section), Pos(pos) {
+  SetFont(ShareRunFont(Document(), font));
+}
+
+TFontObj::TFontObj(TSection* section, int pos, std::shared_ptr<const TMyFont> runFont) : Section(section), Pos(pos) {
+  SetFont(std::move(runFont));
 }
 
 TFontObj::TFontObj(TSection* section, const TFontObj& source)
@@ -38,11 +87,10 @@ TFontObj::TFontObj(TSection* section, const TFontObj& source)
       Hover(source.Hover),
       Title(source.Title),
       Pos(source.Pos),
-      Font(std::make_unique<TMyFont>(*source.Font)),
       SubSuper(source.SubSuper) {
   LinkFonts = source.LinkFonts;
   UrlTarget.CopyLink(source.UrlTarget);
-  RefreshFont();
+  SetFont(source.Font);
 }
 
 TFontObj::~TFontObj() {
@@ -71,36 +119,28 @@ bool TFontObj::TakeTabOrder(int order) {
 
 TSectionList* TFontObj::Document() const { return Section ? Section->Document : nullptr; }
 
-void TFontObj::ReplaceFont(std::unique_ptr<TMyFont> font) {
-  Font = font ? std::move(font) : std::make_unique<TMyFont>();
-  RefreshFont();
-}
+void TFontObj::ReplaceFont(const TMyFont& font) { SetFont(ShareRunFont(Document(), font)); }
 
 void TFontObj::ApplyFontInfo(const ThtFontInfo& info) {
-  if (!info.Name.empty()) Font->Name = info.Name;
+  TMyFont font = *Font;
+  if (!info.Name.empty()) font.Name = info.Name;
   const double pixels = platform::gfx::kPixelsPerInch * info.Size / 72;
   const double limit = platform::gfx::kMaxFontPixelHeight;
-  Font->Height = std::isnan(pixels) ? 0 : -platform::text::RoundHalfEven(std::clamp(pixels, -limit, limit));
-  Font->Style = info.Style;
-  Font->bgColor = info.BackColor;
-  Font->Color = static_cast<platform::gfx::Color>(info.Color);
-  Font->Charset = info.Charset;
-  RefreshFont();
+  font.Height = std::isnan(pixels) ? 0 : -platform::text::RoundHalfEven(std::clamp(pixels, -limit, limit));
+  font.Style = info.Style;
+  font.bgColor = info.BackColor;
+  font.Color = static_cast<platform::gfx::Color>(info.Color);
+  font.Charset = info.Charset;
+  ReplaceFont(font);
 }
 
-void TFontObj::RefreshFont() {
-  const platform::gfx::TextMetrics m = platform::gfx::GetFontMetrics(*Font);
-  Font->tmHeight = m.Height;
-  Font->tmDescent = m.Descent;
-  Font->tmExternalLeading = m.ExternalLeading;
-  Font->tmMaxCharWidth = m.MaxCharWidth;
-  Font->tmCharset = m.Charset;
-  FontHeight = m.Height + m.ExternalLeading;
-  TextHeight = m.Height;
-  MaxCharWidth = m.MaxCharWidth;
-  Overhang = Font->Italic() ? m.Height / 10 : 0;
-  Descent = m.Descent;
-  Font->Charset = m.Charset;
+void TFontObj::SetFont(std::shared_ptr<const TMyFont> font) {
+  Font = std::move(font);
+  FontHeight = Font->tmHeight + Font->tmExternalLeading;
+  TextHeight = Font->tmHeight;
+  MaxCharWidth = Font->tmMaxCharWidth;
+  Overhang = Font->Italic() ? Font->tmHeight / 10 : 0;
+  Descent = Font->tmDescent;
 }
 
 void TFontObj::ApplyLinkState() {
@@ -259,7 +299,7 @@ TFontObj* TFontList::GetFontObjAt(int position, int& index) const {
   return (*this)[lo - 1];
 }
 
-TMyFont* TFontList::GetFontAt(int position, int& overhang) const {
+const TMyFont* TFontList::GetFontAt(int position, int& overhang) const {
   TFontObj* run = GetFontObjAt(position);
   overhang = run ? run->Overhang : 0;
   return run ? run->Font.get() : nullptr;

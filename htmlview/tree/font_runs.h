@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "htmlview/style/fonts.h"
@@ -19,10 +20,42 @@ class TSection;
 class TSectionList;
 class TFontObj;
 
+// A run's font with its metrics read (ascent and descent, leading, widest
+// character, the charset the face answers with): made once per page for
+// each font its runs use, and shared by them. Never changed once made.
+std::shared_ptr<const TMyFont> ShareRunFont(TSectionList* document, const TMyFont& font);
+
+// The fonts one page shares, by the font they were made from: run fonts
+// (ShareRunFont), or plain copies (the markers of list items).
+class TRunFontPool {
+ public:
+  std::shared_ptr<const TMyFont> Share(const TMyFont& font) { return runFonts_.Share(font, true); }
+  std::shared_ptr<const TMyFont> ShareCopy(const TMyFont& font) { return copies_.Share(font, false); }
+
+ private:
+  class Pool {
+   public:
+    std::shared_ptr<const TMyFont> Share(const TMyFont& font, bool readMetrics);
+
+   private:
+    struct Entry {
+      TMyFont From;
+      std::shared_ptr<const TMyFont> Font;
+    };
+    std::unordered_map<std::size_t, std::vector<Entry>> fonts_;
+    // Runs mostly use the font the run before them used.
+    const Entry* last_ = nullptr;
+  };
+  Pool runFonts_;
+  Pool copies_;
+};
+
 class TFontObj : public TLinkRunBase {
  public:
-  // The run takes the font.
-  TFontObj(TSection* section, int pos, std::unique_ptr<TMyFont> font);
+  // The run uses the font (shared with the page's other runs of that font).
+  TFontObj(TSection* section, int pos, const TMyFont& font);
+  // The run uses a font that ShareRunFont made.
+  TFontObj(TSection* section, int pos, std::shared_ptr<const TMyFont> runFont);
   // A copy for another text run (the tab stop is not copied).
   TFontObj(TSection* section, const TFontObj& source);
   TFontObj(const TFontObj&) = delete;
@@ -37,7 +70,9 @@ class TFontObj : public TLinkRunBase {
   int LinkY = 0;
   bool Focused = false;
   int Pos = 0;
-  std::unique_ptr<TMyFont> Font;
+  // Shared with the page's other runs of the same font; a change of the
+  // run's font (a link state) gives it another.
+  std::shared_ptr<const TMyFont> Font;
   // The fonts of the link states, shared by the page's link runs that have
   // the same four (none for a run outside a link); set whole, never changed
   // in place.
@@ -51,9 +86,8 @@ class TFontObj : public TLinkRunBase {
   TUrlTarget UrlTarget;
   std::unique_ptr<TLinkTabStop> TabControl;
 
-  void ReplaceFont(std::unique_ptr<TMyFont> font);
+  void ReplaceFont(const TMyFont& font);
   void ApplyFontInfo(const ThtFontInfo& info);
-  void RefreshFont();
   int HeightAndDescent(int& descent) const {
     descent = Descent;
     return FontHeight;
@@ -86,6 +120,8 @@ class TFontObj : public TLinkRunBase {
   std::size_t LinkIndex = 0;
 
  private:
+  // The font and the metrics the layout reads of it.
+  void SetFont(std::shared_ptr<const TMyFont> font);
   void ApplyLinkState();
   void SetFocusedForLink(bool value);
 };
@@ -116,7 +152,7 @@ class TFontList {
   auto end() const { return runs_.end(); }
 
   // The last run whose Pos <= position.
-  TMyFont* GetFontAt(int position, int& overhang) const;
+  const TMyFont* GetFontAt(int position, int& overhang) const;
   TFontObj* GetFontObjAt(int position, int& index) const;
   TFontObj* GetFontObjAt(int position) const {
     int index = 0;

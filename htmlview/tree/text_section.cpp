@@ -30,10 +30,24 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
+struct TSection::TBuildState {
+  // The source index of every character.
+  std::vector<int> SourceIndexes;
+  // The run that the end of a link began at the end of the text (Active),
+  // not made yet.
+  struct {
+    bool Active = false;
+    int Pos = 0;
+    std::shared_ptr<const TMyFont> Font;
+    std::string Title;
+    TAlignCode SubSuper = TAlignCode::None;
+  } Pending;
+};
+
 TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, const TUrlTarget* urlTarget,
                    TProperties& props, const TAttributeList* attributes)
-    : TSectionBase(document) {
-  TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, 0, props.NewFont()));
+    : TSectionBase(document), build_(std::make_unique<TBuildState>()) {
+  TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, 0, props.CurrentFont()));
   run->Title = props.TitleText;
   if (urlTarget && !urlTarget->Url.empty()) {
     run->UrlTarget.CopyLink(*urlTarget);
@@ -70,7 +84,6 @@ TSection::TSection(TSectionList* target, const TSection& source)
     : TSectionBase(target, source),
       TextBuffer(source.TextBuffer),
       BreakFlags(source.BreakFlags),
-      Building(false),
       Controls(source.Controls),
       AlignMode(source.AlignMode),
       ClearSide(source.ClearSide),
@@ -83,6 +96,12 @@ TSection::TSection(TSectionList* target, const TSection& source)
   for (const auto& run : source.FontRuns) {
     TFontObj* copy = FontRuns.Add(std::make_unique<TFontObj>(this, *run));
     if (copy->LinkFonts) copy->JoinLinks();
+  }
+  if (source.build_ && source.build_->Pending.Active) {
+    const auto& pending = source.build_->Pending;
+    TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, pending.Pos, pending.Font));
+    run->Title = pending.Title;
+    run->SubSuper = pending.SubSuper;
   }
   for (const auto& object : source.Objects) Objects.push_back(object->CloneFor(target));
 }
@@ -110,16 +129,27 @@ void TSection::SetRunLinkState(TFontObj& run, TProperties& props, bool joinLinks
   if (joinLinks) run.JoinLinks();
 }
 
+void TSection::MakePendingRun() {
+  if (!build_ || !build_->Pending.Active) return;
+  auto& pending = build_->Pending;
+  pending.Active = false;
+  TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, pending.Pos, std::move(pending.Font)));
+  run->Title = std::move(pending.Title);
+  run->SubSuper = pending.SubSuper;
+}
+
 TFontObj* TSection::RunForSwitch(TProperties& props) {
+  MakePendingRun();
   TFontObj* last = FontRuns.Last();
   if (last && last->Pos == Length()) {
-    last->ReplaceFont(props.NewFont());
+    last->ReplaceFont(props.CurrentFont());
     return last;
   }
-  return FontRuns.Add(std::make_unique<TFontObj>(this, Length(), props.NewFont()));
+  return FontRuns.Add(std::make_unique<TFontObj>(this, Length(), props.CurrentFont()));
 }
 
 void TSection::SwitchFont(TProperties& props) {
+  MakePendingRun();
   TFontObj* previous = FontRuns.Last();
   TFontObj* run = RunForSwitch(props);
   if (run != previous && previous) run->UrlTarget.CopyLink(previous->UrlTarget);
@@ -129,6 +159,21 @@ void TSection::SwitchFont(TProperties& props) {
 }
 
 void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& target) {
+  if (!start && build_) {
+    MakePendingRun();
+    const TFontObj* last = FontRuns.Last();
+    if (last && last->Pos < Length()) {
+      // A new run at the end: what it would be is kept until something
+      // follows it.
+      auto& pending = build_->Pending;
+      pending.Active = true;
+      pending.Pos = Length();
+      pending.Font = ShareRunFont(Document, props.CurrentFont());
+      pending.Title = props.TitleText;
+      pending.SubSuper = ScriptOffsetOf(props);
+      return;
+    }
+  }
   TFontObj* run = RunForSwitch(props);
   // A run that is taken over (it holds no characters yet) leaves the link
   // it belonged to.
@@ -149,9 +194,10 @@ void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& targe
 }
 
 void TSection::AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak) {
+  MakePendingRun();
   TextBuffer.append(text);
   BreakFlags.append(text.size(), noBreak ? 'n' : 'y');
-  SourceIndexes.insert(SourceIndexes.end(), sourceIndexes, sourceIndexes + text.size());
+  build_->SourceIndexes.insert(build_->SourceIndexes.end(), sourceIndexes, sourceIndexes + text.size());
 }
 
 void TSection::AppendChar(char16_t ch, int sourceIndex, TTextBuildContext& builder) {
@@ -191,7 +237,7 @@ class SmallCapsScope {
 
 void TSection::AddTokenText(const TokenObj& token, TTextBuildContext& builder) {
   const int n = token.Count();
-  if (n <= 0 || !Building) return;
+  if (n <= 0 || !Building()) return;
   TProperties& props = builder.CurrentProps();
   std::u16string text(token.Chars(), static_cast<std::size_t>(n));
   switch (props.TextTransformOf()) {
@@ -224,7 +270,7 @@ void TSection::AddTokenText(const TokenObj& token, TTextBuildContext& builder) {
 }
 
 TFloatingObj* TSection::PlaceObject(std::unique_ptr<TFloatingObj> object, int sourceIndex, bool noBreak) {
-  if (!object || !Building) return nullptr;
+  if (!object || !Building()) return nullptr;
   object->PlaceholderIndex = Length();
   const char16_t c = kObject;
   AppendText(std::u16string_view(&c, 1), &sourceIndex, noBreak || Preformatted);
@@ -233,20 +279,20 @@ TFloatingObj* TSection::PlaceObject(std::unique_ptr<TFloatingObj> object, int so
 }
 
 TImageObj* TSection::PlaceImage(const TAttributeList& attributes, TCellBasic*, int sourceIndex, bool noBreak) {
-  if (!Building) return nullptr;
+  if (!Building()) return nullptr;
   return static_cast<TImageObj*>(
       PlaceObject(std::make_unique<TImageObj>(Document, attributes, Length()), sourceIndex, noBreak));
 }
 
 TPanelObj* TSection::PlacePanel(TSectionList* document, const TAttributeList& attributes, int sourceIndex,
                                 TCellBasic* cell, bool noBreak) {
-  if (!Building) return nullptr;
+  if (!Building()) return nullptr;
   return static_cast<TPanelObj*>(
       PlaceObject(std::make_unique<TPanelObj>(document, cell, attributes, Length()), sourceIndex, noBreak));
 }
 
 void TSection::PlaceControl(TFormControlObj* control, int sourceIndex, bool noBreak) {
-  if (!control || !Building) return;
+  if (!control || !Building()) return;
   Controls.push_back(TControlPlace{control, Length()});
   const char16_t c = kFormControl;
   AppendText(std::u16string_view(&c, 1), &sourceIndex, noBreak || Preformatted);
@@ -255,8 +301,8 @@ void TSection::PlaceControl(TFormControlObj* control, int sourceIndex, bool noBr
 // --- finishing -----------------------------------------------------------
 
 void TSection::FinishText() {
-  if (!Building) return;
-  Building = false;
+  if (!Building()) return;
+  std::vector<int>& sourceIndexes = build_->SourceIndexes;
   const int n = Length();
   if (!Preformatted && n > 0) {
     // One mark-and-compact pass with the survivors of the one-at-a-time
@@ -297,6 +343,10 @@ void TSection::FinishText() {
     if (kept.size() > 1 && at(kept.size() - 1) == kLineBreak) kept.pop_back();
 
     if (static_cast<int>(kept.size()) < n) {
+      // The run that the end of a link began takes part in the compaction
+      // as it would have had it been made (a run that ends up where it
+      // starts goes).
+      MakePendingRun();
       // newIndex[i]: characters kept before old index i.
       std::vector<int> newIndex(static_cast<std::size_t>(n) + 1);
       std::size_t k = 0;
@@ -311,11 +361,11 @@ void TSection::FinishText() {
         const auto i = static_cast<std::size_t>(kept[j]);
         text[j] = TextBuffer[i];
         flags[j] = BreakFlags[i];
-        sources[j] = SourceIndexes[i];
+        sources[j] = sourceIndexes[i];
       }
       TextBuffer = std::move(text);
       BreakFlags = std::move(flags);
-      SourceIndexes = std::move(sources);
+      sourceIndexes = std::move(sources);
       FontRuns.CompactPositions(newIndex, Document);
       for (auto& obj : Objects)
         obj->PlaceholderIndex = newIndex[static_cast<std::size_t>(std::clamp(obj->PlaceholderIndex, 0, n))];
@@ -332,25 +382,26 @@ void TSection::FinishText() {
     if (last->Pos < Length() || last->Registered || last->TabControl || !last->UrlTarget.Url.empty()) break;
     FontRuns.Extract(FontRuns.Count() - 1);
   }
-  // The position index.
+  // The position index; the building state goes (with a run the end of a
+  // link began, which nothing followed).
   BreakFlags.push_back('y');
   PositionIndex.clear();
   for (int i = 0; i < Length(); ++i) {
-    const int source = SourceIndexes[static_cast<std::size_t>(i)];
-    if (i == 0 || source != SourceIndexes[static_cast<std::size_t>(i - 1)] + 1)
+    const int source = sourceIndexes[static_cast<std::size_t>(i)];
+    if (i == 0 || source != sourceIndexes[static_cast<std::size_t>(i - 1)] + 1)
       PositionIndex.push_back(IndexObj{i, source});
   }
-  std::vector<int>().swap(SourceIndexes);
   // The text is final: no room kept for more.
   TextBuffer.shrink_to_fit();
   BreakFlags.shrink_to_fit();
   PositionIndex.shrink_to_fit();
+  build_.reset();
   PosCount = Length();
   if (Length() > 0 && Document) SectionNumber = ++Document->TextRunCount;
 }
 
 bool TSection::DiscardWhenEmpty() const {
-  return !Building && !Preformatted && Length() == 0 && !HasAnchor && ClearSide == TClearKind::None;
+  return !Building() && !Preformatted && Length() == 0 && !HasAnchor && ClearSide == TClearKind::None;
 }
 
 void TSection::Unregister() {

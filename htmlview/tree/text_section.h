@@ -76,9 +76,7 @@ class TSection : public TSectionBase {
   int SectionNumber = 0;
   int LayoutStamp = 0;
   std::u16string TextBuffer;
-  std::string BreakFlags;          // 'y' or 'n' per character (+ one 'y' when finished)
-  std::vector<int> SourceIndexes;  // while building
-  bool Building = true;
+  std::string BreakFlags;  // 'y' or 'n' per character (+ one 'y' when finished)
   TFontList FontRuns;
   TImageObjList Objects;
   TFormControlList Controls;
@@ -98,6 +96,8 @@ class TSection : public TSectionBase {
   bool Preformatted = false;
 
   int Length() const { return static_cast<int>(TextBuffer.size()); }
+  // Still taking text (not yet finished).
+  bool Building() const { return build_ != nullptr; }
   const char16_t* TextStart() const { return TextBuffer.c_str(); }
 
   // --- building -------------------------------------------------------
@@ -166,6 +166,15 @@ class TSection : public TSectionBase {
 
  private:
   friend class TLineBuilder;
+  struct TBuildState;
+  // What only a run that is still taking text keeps (none once finished).
+  std::unique_ptr<TBuildState> build_;
+
+  // The font run that the end of a link began at the end of the text, made
+  // only when something follows it there: a run that ends its cell or
+  // paragraph with a link's end (every cell of a table does) would make
+  // one for nothing.
+  void MakePendingRun();
   void SetRunLinkState(TFontObj& run, TProperties& props, bool joinLinks);
   TFontObj* RunForSwitch(TProperties& props);
   void AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak);
