@@ -30,17 +30,24 @@ inputs=(
   --webkit "$go_net/webkit" "$go_net/go1.html"
   "$root/catalog" "$root/htmlview/frames/tests/data" "$root/htmlview/viewer/tests/data"
   "$root/htmlview/parse/tests/fuzz/html_tokenizer/seeds"
-  --fuzz-input "$root/htmlview/build/tests/fuzz/page_builder/seeds" "$root/htmlview/build/tests/fuzz/page_builder/crashers"
+  --fuzz-input "$root/htmlview/builder/tests/fuzz/page_builder/seeds" "$root/htmlview/builder/tests/fuzz/page_builder/crashers"
 )
 
 for dir in "$ref" "$new"; do
   cmake --build "$dir" -j "$jobs" --target layout_fingerprint > /dev/null
 done
 
+# The tool of a build made before the builder's folder was named builder/
+# lies in htmlview/build/.
+fingerprint() {
+  if [ -x "$1/htmlview/builder/layout_fingerprint" ]; then echo "$1/htmlview/builder/layout_fingerprint"
+  else echo "$1/htmlview/build/layout_fingerprint"; fi
+}
+
 export QT_QPA_PLATFORM=offscreen LC_ALL=C
-"$ref/htmlview/build/layout_fingerprint" "${inputs[@]}" > "$out/reference.txt" 2> "$out/reference.err" &
+"$(fingerprint "$ref")" "${inputs[@]}" > "$out/reference.txt" 2> "$out/reference.err" &
 ref_pid=$!
-"$new/htmlview/build/layout_fingerprint" "${inputs[@]}" > "$out/new.txt" 2> "$out/new.err"
+"$(fingerprint "$new")" "${inputs[@]}" > "$out/new.txt" 2> "$out/new.err"
 wait "$ref_pid"
 
 echo "reference: $(tail -1 "$out/reference.err"), $(wc -l < "$out/reference.txt") lines"

@@ -46,9 +46,9 @@
 #include <string>
 #include <vector>
 
-#include "htmlview/build/builder.h"
-#include "htmlview/build/tests/support/build_test_support.h"
-#include "htmlview/build/tests/support/page_shapes.h"
+#include "htmlview/builder/builder.h"
+#include "htmlview/builder/tests/support/build_test_support.h"
+#include "htmlview/builder/tests/support/page_shapes.h"
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "platform/gfx/bitmap.h"
