@@ -15,7 +15,7 @@
 // data). The reader does not own the bytes; they must outlive it.
 //
 // Failure: the read builds a ShortRead that names where it happened (the
-// file, line and function of the call, through std::source_location, and the
+// file, line and function of the call, through platform::diag::SourceLocation, and the
 // offset, the bytes wanted and the bytes left), hands it to the trace
 // (platform/diag/trace.h), and then to Failure::Raise, which throws what the
 // decoder throws for data cut short: each decoder keeps its own exception at
@@ -27,17 +27,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <source_location>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 
+#include "platform/diag/source_location.h"
+
 namespace platform::bytes {
 
 // A read that would have passed the end of its window.
 struct ShortRead {
-  std::source_location where;  // the call that read
+  platform::diag::SourceLocation where;  // the call that read
   std::uint64_t offset = 0;    // where in the window the read began
   std::uint64_t wanted = 0;    // bytes it needed
   std::uint64_t left = 0;      // bytes the window still held
@@ -72,7 +73,7 @@ class BoundedReader {
   static_assert(std::is_unsigned_v<SizeT>);
 
  public:
-  using Location = std::source_location;
+  using Location = platform::diag::SourceLocation;
 
   BoundedReader() = default;
   BoundedReader(const std::uint8_t* data, SizeT size) : m_begin(data), m_at(data), m_end(data + size) {}

@@ -35,7 +35,7 @@ TraceSink& Sink() {
   return sink;
 }
 
-void Write(std::string_view what, std::string_view detail, const std::source_location& where) {
+void Write(std::string_view what, std::string_view detail, const SourceLocation& where) {
   std::string line = "trace: ";
   line += what;
   if (!detail.empty()) {
@@ -63,11 +63,11 @@ void Write(std::string_view what, std::string_view detail, const std::source_loc
 
 bool TraceEnabled() { return gSinkSet.load(std::memory_order_relaxed) || SwitchedOnByEnvironment(); }
 
-void Trace(std::string_view what, std::source_location where) {
+void Trace(std::string_view what, SourceLocation where) {
   if (TraceEnabled()) Write(what, {}, where);
 }
 
-void TraceCaught(std::string_view what, std::source_location where) {
+void TraceCaught(std::string_view what, SourceLocation where) {
   if (!TraceEnabled()) return;
   std::string text = "unknown exception";
   if (std::exception_ptr current = std::current_exception()) {

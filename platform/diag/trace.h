@@ -16,8 +16,9 @@
 // or without, can report through it.
 
 #include <functional>
-#include <source_location>
 #include <string_view>
+
+#include "platform/diag/source_location.h"
 
 namespace platform::diag {
 
@@ -25,11 +26,11 @@ namespace platform::diag {
 bool TraceEnabled();
 
 // Traces `what` at the caller's place.
-void Trace(std::string_view what, std::source_location where = std::source_location::current());
+void Trace(std::string_view what, SourceLocation where = SourceLocation::current());
 
 // Inside a catch handler: traces `what` with the text of the exception being
 // handled ("unknown exception" for one that is not a std::exception).
-void TraceCaught(std::string_view what, std::source_location where = std::source_location::current());
+void TraceCaught(std::string_view what, SourceLocation where = SourceLocation::current());
 
 // For tests: while a sink is set, tracing is on and every line (without its
 // line end) goes to the sink instead of standard error. An empty function

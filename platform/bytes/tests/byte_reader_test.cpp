@@ -116,7 +116,7 @@ TEST(ByteReader, AShortReadNamesWhereItHappened) {
     ReadPastTheEnd(r);
     FAIL() << "no failure";
   } catch (const EShortRead& e) {
-    const std::source_location& where = e.Detail().where;
+    const platform::diag::SourceLocation& where = e.Detail().where;
     EXPECT_NE(std::string(where.file_name()).find("byte_reader_test.cpp"), std::string::npos);
     EXPECT_NE(std::string(where.function_name()).find("ReadPastTheEnd"), std::string::npos);
     const std::string text = e.what();
