@@ -422,7 +422,7 @@ TABLE_PAGES = {
 
 def table_pages():
     """Table pages among the page builder's seeds (its other seeds stay)."""
-    folder = os.path.join(ROOT, "htmlview/build/tests/fuzz/page_builder/seeds")
+    folder = os.path.join(ROOT, "htmlview/builder/tests/fuzz/page_builder/seeds")
     for old in glob.glob(os.path.join(folder, "tables_*")):
         os.remove(old)
     for i, (name, page) in enumerate(sorted(TABLE_PAGES.items())):

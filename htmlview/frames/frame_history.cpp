@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "htmlview/frames/frame_viewer.h"
-#include "htmlview/tree/font_runs.h"
+#include "htmlview/text/font_runs.h"
 #include "platform/text/case.h"
 
 namespace text = platform::text;

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "htmlview/build/builder.h"
+#include "htmlview/builder/builder.h"
 #include "htmlview/parse/parser_context.h"
 #include "platform/ui/control.h"
 

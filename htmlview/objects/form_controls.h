@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "htmlview/objects/image_object.h"
 #include "htmlview/tree/document_hooks.h"
-#include "htmlview/tree/image_object.h"
 #include "platform/ui/std_controls.h"
 
 class TAttributeList;

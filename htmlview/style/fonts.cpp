@@ -152,7 +152,9 @@ TFontFace FaceOf(platform::gfx::Font& font, std::uint8_t charset) {
 
 }  // namespace
 
-std::unique_ptr<TMyFont> TProperties::NewFont() {
+std::unique_ptr<TMyFont> TProperties::NewFont() { return std::make_unique<TMyFont>(CurrentFont()); }
+
+const TMyFont& TProperties::CurrentFont() {
   if (!CachedFont) {
     ThtFontInfo info;
     GetFontInfo(info);
@@ -176,5 +178,5 @@ std::unique_ptr<TMyFont> TProperties::NewFont() {
     font.tmCharset = m.Charset;
     CachedFont = std::move(font);
   }
-  return std::make_unique<TMyFont>(*CachedFont);
+  return *CachedFont;
 }

@@ -96,6 +96,8 @@ class TProperties {
 
   // Fonts.
   std::unique_ptr<TMyFont> NewFont();
+  // The element's font, made on first use (what NewFont copies).
+  const TMyFont& CurrentFont();
   void GetFontInfo(ThtFontInfo& info) const;
   void AssignLinkFonts(TFontInfoArray& target) const;
   // This entry is the A element at `stackIndex` of `stack`.

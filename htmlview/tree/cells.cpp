@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "htmlview/images/border_drawing.h"
+#include "htmlview/objects/image_object.h"
 #include "htmlview/tree/blocks.h"
 #include "htmlview/tree/document.h"
-#include "htmlview/tree/image_object.h"
 #include "htmlview/util/url_target.h"
 #include "platform/gfx/canvas.h"
 #include "platform/text/rounding.h"

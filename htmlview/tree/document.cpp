@@ -6,9 +6,10 @@
 #include "htmlview/images/builtin_pictures.h"
 #include "htmlview/images/image_cache.h"
 #include "htmlview/images/picture_loading.h"
+#include "htmlview/objects/image_object.h"
+#include "htmlview/objects/panel_object.h"
 #include "htmlview/style/properties.h"
-#include "htmlview/tree/image_object.h"
-#include "htmlview/tree/panel_object.h"
+#include "htmlview/text/font_runs.h"
 #include "pictures/animated_gif.h"
 #include "pictures/display_palette.h"
 #include "platform/diag/trace.h"
@@ -198,6 +199,7 @@ void TSectionList::ResetContent() {
   while (!Forms.Empty()) Forms.Extract(Forms.Count() - 1);
   boxPropSets_.clear();
   linkFontSets_.clear();
+  runFonts_.reset();
 }
 
 namespace {
@@ -233,6 +235,11 @@ std::shared_ptr<TFontInfoArray> TSectionList::ShareLinkFonts(const TFontInfoArra
   return FindOrAdd(linkFontSets_[hash], fonts, [](const TFontInfoArray& a, const TFontInfoArray& b) {
     return std::equal(a.Ary.begin(), a.Ary.end(), b.Ary.begin(), SameFontInfo);
   });
+}
+
+TRunFontPool& TSectionList::RunFonts() {
+  if (!runFonts_) runFonts_ = std::make_unique<TRunFontPool>();
+  return *runFonts_;
 }
 
 void TSectionList::ClearControlLists() {

@@ -30,6 +30,7 @@ class TImageObj;
 class TPanelObj;
 class TProperties;
 class TFontInfoArray;
+class TRunFontPool;
 class ThvPanel;
 namespace platform::ui {
 class TWinControl;
@@ -248,6 +249,8 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   std::shared_ptr<const TBoxProps> ShareBoxProps(const TBoxProps& values);
   // The one copy of these link-state fonts that the page's link runs share.
   std::shared_ptr<TFontInfoArray> ShareLinkFonts(const TFontInfoArray& fonts);
+  // The fonts the page's font runs share (ShareRunFont).
+  TRunFontPool& RunFonts();
 
  private:
   struct TabEntry {
@@ -265,6 +268,7 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // ShareBoxProps's sets, by the hash of their values.
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<const TBoxProps>>> boxPropSets_;
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<TFontInfoArray>>> linkFontSets_;
+  std::unique_ptr<TRunFontPool> runFonts_;
   std::unique_ptr<TOwnedPicture> backgroundOwned_;
   bool backgroundInCache_ = false;
 };

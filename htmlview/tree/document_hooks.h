@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "htmlview/objects/image_map.h"
 #include "htmlview/style/layout_codes.h"
-#include "htmlview/tree/image_map.h"
 #include "htmlview/util/id_names.h"
 #include "platform/gfx/types.h"
 
@@ -235,4 +235,4 @@ class TDocumentHost {
   virtual bool FileBrowse(TFormControlObj* edit, std::string& name) { return false; }
 };
 
-#include "htmlview/tree/html_form.h"
+#include "htmlview/objects/html_form.h"

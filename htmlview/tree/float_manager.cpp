@@ -28,11 +28,33 @@ int SmallestBottomBelow(const std::vector<IndentRec>& list, int y, bool& found) 
   return result;
 }
 
+// The current owner's ranges: the last ones added while it lays out.
+template <class Visit>
+void ForOwnerRanges(const std::vector<IndentRec>& owned, const void* owner, Visit visit) {
+  if (!owner) return;
+  for (auto it = owned.rbegin(); it != owned.rend() && it->Owner == owner; ++it) visit(*it);
+}
+
+// Encodes the index of a range added to the float lists (no current owner),
+// so that removal finds the right list: -2, -3, ...
+int FloatRangeHandle(std::size_t index) { return -2 - static_cast<int>(index); }
+
+void DeleteRange(std::vector<IndentRec>& owned, std::vector<IndentRec>& floats, int index) {
+  if (index >= 0) {
+    if (static_cast<std::size_t>(index) < owned.size()) owned.erase(owned.begin() + index);
+  } else if (index <= -2) {
+    const auto i = static_cast<std::size_t>(-2 - index);
+    if (i < floats.size()) floats.erase(floats.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
 }  // namespace
 
 void IndentManagerBasic::ResetFloats() {
   LeftRanges.clear();
   RightRanges.clear();
+  ownedLeft_.clear();
+  ownedRight_.clear();
   CurrentOwner = nullptr;
 }
 
@@ -45,22 +67,28 @@ void IndentManagerBasic::InitBounds(int baseX, int rightEdge) {
 int IndentManagerBasic::LeftEdgeAt(int y) const {
   int best = -99999;
   bool found = false;
-  for (const IndentRec& r : LeftRanges)
+  auto consider = [&](const IndentRec& r) {
     if (Applies(r, y, CurrentOwner) && r.EdgeX > best) {
       best = r.EdgeX;
       found = true;
     }
+  };
+  for (const IndentRec& r : LeftRanges) consider(r);
+  ForOwnerRanges(ownedLeft_, CurrentOwner, consider);
   return found ? best + BaseX : BaseX;
 }
 
 int IndentManagerBasic::RightEdgeAt(int y) const {
   int best = 99999;
   bool found = false;
-  for (const IndentRec& r : RightRanges)
+  auto consider = [&](const IndentRec& r) {
     if (Applies(r, y, CurrentOwner) && r.EdgeX < best) {
       best = r.EdgeX;
       found = true;
     }
+  };
+  for (const IndentRec& r : RightRanges) consider(r);
+  ForOwnerRanges(ownedRight_, CurrentOwner, consider);
   return found ? best + BaseX : RightEdge;
 }
 
@@ -83,22 +111,20 @@ int IndentManagerBasic::NextEdgeChange(int y) const {
   return y;
 }
 
-int IndentManagerBasic::AddLeftFloat(int x, int y) {
-  LeftRanges.push_back(IndentRec{x, y, kOpenFloatBottom, CurrentOwner, false});
-  return static_cast<int>(LeftRanges.size()) - 1;
+int IndentManagerBasic::AddLeftFloat(int x, int y) { return AddRange(ownedLeft_, LeftRanges, x, y); }
+
+int IndentManagerBasic::AddRightFloat(int x, int y) { return AddRange(ownedRight_, RightRanges, x, y); }
+
+int IndentManagerBasic::AddRange(std::vector<IndentRec>& owned, std::vector<IndentRec>& floats, int x, int y) {
+  const IndentRec range{x, y, kOpenFloatBottom, CurrentOwner, false};
+  if (!CurrentOwner) {
+    floats.push_back(range);
+    return FloatRangeHandle(floats.size() - 1);
+  }
+  owned.push_back(range);
+  return static_cast<int>(owned.size()) - 1;
 }
 
-int IndentManagerBasic::AddRightFloat(int x, int y) {
-  RightRanges.push_back(IndentRec{x, y, kOpenFloatBottom, CurrentOwner, false});
-  return static_cast<int>(RightRanges.size()) - 1;
-}
+void IndentManagerBasic::DeleteLeftFloat(int index) { DeleteRange(ownedLeft_, LeftRanges, index); }
 
-void IndentManagerBasic::DeleteLeftFloat(int index) {
-  if (index >= 0 && static_cast<std::size_t>(index) < LeftRanges.size())
-    LeftRanges.erase(LeftRanges.begin() + index);
-}
-
-void IndentManagerBasic::DeleteRightFloat(int index) {
-  if (index >= 0 && static_cast<std::size_t>(index) < RightRanges.size())
-    RightRanges.erase(RightRanges.begin() + index);
-}
+void IndentManagerBasic::DeleteRightFloat(int index) { DeleteRange(ownedRight_, RightRanges, index); }

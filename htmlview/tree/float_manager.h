@@ -4,7 +4,17 @@
 // vertical extent. Line layout asks it for the text edges at a Y; blocks and
 // cells add and remove ranges and ask how far floats hang down.
 //
-// Queries scan the two lists and never allocate.
+// Two kinds of ranges: those of floats (no owner), which apply to everything
+// laid out in the cell and stay until ResetFloats, kept in LeftRanges and
+// RightRanges, where pictures and floating blocks add them; and the edges of
+// the cell and of each block laid out in it, owned by that content and
+// applying only while it is the current owner (AddLeftFloat, AddRightFloat,
+// DeleteLeftFloat, DeleteRightFloat). Owners nest: each adds its edges after
+// it becomes the current owner and removes them before the owner around it is
+// current again, so the current owner's edges are the last ones added and an
+// edge query looks at those and the floats only, however deep the nesting.
+//
+// Queries never allocate.
 
 #include <vector>
 
@@ -38,6 +48,8 @@ class IndentManagerBasic {
   // Smallest bottom below Y of the ranges without owner; Y when none.
   int NextEdgeChange(int y) const;
 
+  // An open range (down to kOpenFloatBottom) of the current owner; with no
+  // current owner, a float range. Gives the index for the removal.
   int AddLeftFloat(int x, int y);
   int AddRightFloat(int x, int y);
   void DeleteLeftFloat(int index);
@@ -45,11 +57,18 @@ class IndentManagerBasic {
 
   int Width = 0;
   int ClipWidth = 0;
+  // The float ranges, in the order they were added.
   std::vector<IndentRec> LeftRanges;
   std::vector<IndentRec> RightRanges;
   const void* CurrentOwner = nullptr;
   int BaseX = 0;
   int RightEdge = 0;
+
+ private:
+  int AddRange(std::vector<IndentRec>& owned, std::vector<IndentRec>& floats, int x, int y);
+  // The owned ranges, innermost owner last.
+  std::vector<IndentRec> ownedLeft_;
+  std::vector<IndentRec> ownedRight_;
 };
 
 class IndentManager : public IndentManagerBasic {};

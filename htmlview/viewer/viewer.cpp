@@ -10,7 +10,7 @@
 #include "htmlview/images/builtin_pictures.h"
 #include "htmlview/images/image_cache.h"
 #include "htmlview/style/text_util.h"
-#include "htmlview/tree/font_runs.h"
+#include "htmlview/text/font_runs.h"
 #include "htmlview/util/paths.h"
 #include "htmlview/viewer/file_names.h"
 #include "htmlview/viewer/paint_panel.h"

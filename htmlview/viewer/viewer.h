@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "htmlview/build/builder.h"
-#include "htmlview/util/url_target.h"
+#include "htmlview/builder/builder.h"
+#include "htmlview/objects/panel_object.h"
 #include "htmlview/tree/document.h"
-#include "htmlview/tree/panel_object.h"
 #include "htmlview/util/free_list.h"
+#include "htmlview/util/url_target.h"
 #include "platform/ui/control.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/timer.h"

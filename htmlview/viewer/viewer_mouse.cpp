@@ -13,8 +13,8 @@
 
 #include "htmlview/images/builtin_pictures.h"
 #include "htmlview/objects/form_controls.h"
-#include "htmlview/tree/font_runs.h"
-#include "htmlview/tree/image_object.h"
+#include "htmlview/objects/image_object.h"
+#include "htmlview/text/font_runs.h"
 #include "htmlview/util/wide_strings.h"
 #include "htmlview/viewer/paint_panel.h"
 #include "htmlview/viewer/viewer.h"

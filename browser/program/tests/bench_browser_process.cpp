@@ -26,8 +26,8 @@
 #include <string>
 #include <thread>
 
-#include "htmlview/build/tests/support/bench_pages.h"
-#include "htmlview/build/tests/support/page_shapes.h"
+#include "htmlview/builder/tests/support/bench_pages.h"
+#include "htmlview/builder/tests/support/page_shapes.h"
 #include "platform/sys/tests/support/scratch.h"
 #include "platform/sys/tests/support/x_session.h"
 

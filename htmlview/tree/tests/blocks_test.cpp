@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "htmlview/images/builtin_pictures.h"
+#include "htmlview/objects/image_object.h"
 #include "htmlview/tree/document.h"
-#include "htmlview/tree/image_object.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "platform/gfx/canvas.h"
 

@@ -4,9 +4,9 @@
 
 #include "htmlview/images/builtin_pictures.h"
 #include "htmlview/images/image_cache.h"
+#include "htmlview/objects/image_object.h"
+#include "htmlview/objects/panel_object.h"
 #include "htmlview/parse/symbols.h"
-#include "htmlview/tree/image_object.h"
-#include "htmlview/tree/panel_object.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "htmlview/util/attributes.h"
 #include "pictures/animated_gif.h"

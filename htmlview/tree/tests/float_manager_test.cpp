@@ -91,22 +91,64 @@ TEST(FloatManager, OpenRangeWithoutOwnerReachesTheOpenBottom) {
 
 TEST(FloatManager, AddAndDeleteByIndex) {
   IndentManager m;
+  m.InitBounds(0, 500);
   int owner = 0;
   m.CurrentOwner = &owner;
   const int l = m.AddLeftFloat(20, 5);
   const int r = m.AddRightFloat(300, 5);
-  EXPECT_EQ(m.LeftRanges[static_cast<std::size_t>(l)].Owner, &owner);
-  EXPECT_EQ(m.LeftRanges[static_cast<std::size_t>(l)].BottomY, kOpenFloatBottom);
+  EXPECT_EQ(m.LeftEdgeAt(1000000), 20);  // open downwards
+  EXPECT_EQ(m.LeftEdgeAt(4), 0);
+  EXPECT_EQ(m.LowestFloatBottom(), 0);
   m.LeftRanges.push_back(Range(90, 5, 50));  // a float added while the owner's content lays out
+  EXPECT_EQ(m.LeftEdgeAt(10), 90);
   m.DeleteLeftFloat(l);
   m.DeleteRightFloat(r);
   ASSERT_EQ(m.LeftRanges.size(), 1u);
   EXPECT_EQ(m.LeftRanges[0].EdgeX, 90);
-  EXPECT_TRUE(m.RightRanges.empty());
+  EXPECT_EQ(m.LeftEdgeAt(60), 0);
+  EXPECT_EQ(m.RightEdgeAt(10), 500);
   m.DeleteLeftFloat(7);  // out of range: nothing
+  m.DeleteLeftFloat(-9);
+  EXPECT_EQ(m.LeftEdgeAt(10), 90);
   m.ResetFloats();
   EXPECT_TRUE(m.LeftRanges.empty());
   EXPECT_EQ(m.CurrentOwner, nullptr);
+}
+
+TEST(FloatManager, NestedOwnersSeeOnlyTheirOwnEdges) {
+  // A cell, a block in it and a block in that one, each with its edges; the
+  // inner ones end before the outer ones are current again.
+  IndentManager m;
+  m.InitBounds(0, 500);
+  int cell = 0, outer = 0, inner = 0;
+  m.CurrentOwner = &cell;
+  const int cellLeft = m.AddLeftFloat(0, 0);
+  m.AddRightFloat(500, 0);
+  m.CurrentOwner = &outer;
+  EXPECT_EQ(m.LeftEdgeAt(10), 0);  // before it adds its own: none apply
+  const int outerLeft = m.AddLeftFloat(40, 10);
+  const int outerRight = m.AddRightFloat(400, 10);
+  m.CurrentOwner = &inner;
+  const int innerLeft = m.AddLeftFloat(80, 20);
+  const int innerRight = m.AddRightFloat(300, 20);
+  m.RightRanges.push_back(Range(250, 30, 60));  // a float inside the inner block
+  EXPECT_EQ(m.LeftEdgeAt(25), 80);
+  EXPECT_EQ(m.RightEdgeAt(25), 300);
+  EXPECT_EQ(m.RightEdgeAt(40), 250);
+  m.DeleteRightFloat(innerRight);
+  m.DeleteLeftFloat(innerLeft);
+  m.CurrentOwner = &outer;
+  EXPECT_EQ(m.LeftEdgeAt(25), 40);
+  EXPECT_EQ(m.RightEdgeAt(25), 400);
+  EXPECT_EQ(m.RightEdgeAt(40), 250);  // the float stays for everything
+  m.DeleteRightFloat(outerRight);
+  m.DeleteLeftFloat(outerLeft);
+  m.CurrentOwner = &cell;
+  EXPECT_EQ(m.LeftEdgeAt(25), 0);
+  EXPECT_EQ(m.RightEdgeAt(25), 500);
+  m.DeleteLeftFloat(cellLeft);
+  EXPECT_EQ(m.LeftEdgeAt(25), 0);
+  EXPECT_EQ(m.NextEdgeChange(35), 60);
 }
 
 }  // namespace

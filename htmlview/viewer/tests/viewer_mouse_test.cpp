@@ -15,7 +15,7 @@
 
 #include "htmlview/images/builtin_pictures.h"
 #include "htmlview/objects/form_controls.h"
-#include "htmlview/tree/font_runs.h"
+#include "htmlview/text/font_runs.h"
 #include "htmlview/viewer/paint_panel.h"
 #include "htmlview/viewer/viewer.h"
 #include "platform/files/files.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "htmlview/tree/font_runs.h"
+#include "htmlview/text/font_runs.h"
 #include "htmlview/viewer/file_names.h"
 #include "htmlview/viewer/tests/support/viewer_test_support.h"
 #include "platform/ui/application.h"

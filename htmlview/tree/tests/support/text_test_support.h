@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "htmlview/style/tests/support/style_fixture.h"
+#include "htmlview/text/text_section.h"
 #include "htmlview/tree/document.h"
-#include "htmlview/tree/text_section.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 

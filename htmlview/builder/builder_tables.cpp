@@ -1,0 +1,241 @@
+// The document builder's tables: TABLE with its caption, column
+// definitions, rows and cells.
+
+#include "htmlview/builder/html_builder.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "htmlview/builder/table_columns.h"
+#include "htmlview/tables/html_table.h"
+#include "htmlview/tables/table_blocks.h"
+#include "htmlview/tables/table_cells.h"
+#include "htmlview/tree/blocks.h"
+#include "platform/text/case.h"
+
+// Tables nest at most this deep; a deeper TABLE tag is passed over and its
+// cells become cells of the table around it.
+constexpr int kMaxTableNesting = 10;
+
+void THtmlBuilder::ParseColumns(ThtmlTable& table, bool takeDefs) {
+  TColumnDef group;
+  if (P.Sy == ColGroupSy) {
+    ReadColumnDef(P.Attributes, group);
+    P.SkipBlanks();
+    P.NextSymbol();
+  }
+  while (P.Sy == ColSy) {
+    TColumnDef colDef = group;
+    colDef.Span = 1;
+    ReadColumnDef(P.Attributes, colDef);
+    if (takeDefs)
+      for (int i = 0; i < std::min(colDef.Span, kMaxColDefSpan); ++i)
+        table.AddColumnDef(colDef.Width, colDef.IsPercent, colDef.VAlign, colDef.AlignText);
+    P.SkipBlanks();
+    P.NextSymbol();
+  }
+  if (P.Sy == ColGroupEndSy) P.NextSymbol();
+}
+
+void THtmlBuilder::ParseTable() {
+  if (TableNest >= kMaxTableNesting) {
+    P.NextSymbol();
+    return;
+  }
+  ++TableNest;
+  EndLink();
+  AppendSection();
+  TCellBasic* const savedCell = CurrentCell;
+  const bool savedNoBreak = NoBreakOn;
+  const int savedListLevel = ListLevel;
+  CurrentCell = nullptr;
+
+  // The box takes the alignment of the text around it.
+  TJustify justify = TJustify::Left;
+  if (const TPropValue& align = Stack.Top()->Values[StyleProp::TextAlign]; IsText(align))
+    justify = TextOf(align) == "center"  ? TJustify::Center
+              : TextOf(align) == "right" ? TJustify::Right
+                                         : TJustify::Left;
+  PushTag("table");
+  auto ownedTable = std::make_unique<ThtmlTable>(Doc, &P.Attributes);
+  ThtmlTable& table = *ownedTable;
+  auto tableBlock = std::make_unique<TTableBlock>(Doc, &P.Attributes, &table, savedCell, *Stack.Top());
+  if (tableBlock->Justify != TJustify::Center && tableBlock->FloatKind == TFloatKind::None)
+    tableBlock->Justify = justify;
+  tableBlock->Content->AddSection(std::move(ownedTable));
+  auto wrapper = std::make_unique<TTableAndCaptionBlock>(Doc, tableBlock.get(), &P.Attributes, savedCell, *Stack.Top());
+  wrapper->RegisterID();
+
+  std::unique_ptr<TBlock> caption;
+  bool captionAtTop = true;
+  std::unique_ptr<TCellManager> manager;
+  bool noCellsYet = true;
+  std::unique_ptr<TCellList> row;
+  TAlignCode rowVAlign = TAlignCode::Middle;
+  std::unique_ptr<TCellObj> cell;
+  int rowDepth = 0;
+  int tableDepth = Stack.Count();
+
+  // The open cell goes to the open row; a cell that cannot be appended
+  // (no row, or the content was left half-way by an error) is freed.
+  auto addCellToRow = [&] {
+    if (cell) {
+      if (CurrentCell) AppendSection();
+      Section.reset();
+      if (CurrentCell == cell->ContentCell.get() && row) {
+        LastBlockMargin(*CurrentCell, nullptr);
+        TCellObj& added = *cell;
+        row->AppendCell(std::move(cell));
+        if (manager) manager->AddCell(static_cast<int>(table.RowList.Count()), added);
+      }
+      cell.reset();
+    }
+    CurrentCell = nullptr;
+  };
+  auto finishRow = [&] {
+    addCellToRow();
+    if (row) table.AddRow(std::move(row));
+    PopTo(tableDepth);
+  };
+  auto finish = [&] {
+    EndLink();
+    finishRow();
+    CurrentCell = savedCell;
+    if (caption) {
+      wrapper->CaptionAtTop = captionAtTop;
+      wrapper->SetCaption(caption.get());
+      TTableBlock* tb = tableBlock.get();
+      TBlock* cb = caption.get();
+      tb->ParentCell = cb->ParentCell = wrapper->Content.get();
+      if (captionAtTop) {
+        wrapper->Content->AddSection(std::move(caption));
+        wrapper->Content->AddSection(std::move(tableBlock));
+      } else {
+        wrapper->Content->AddSection(std::move(tableBlock));
+        wrapper->Content->AddSection(std::move(caption));
+      }
+      savedCell->AddSection(std::move(wrapper));
+    } else {
+      wrapper.reset();
+      savedCell->AddSection(std::move(tableBlock));
+    }
+    PopElementPropsTo("table");
+    NoBreakOn = savedNoBreak;
+    ListLevel = savedListLevel;
+    --TableNest;
+    manager.reset();
+  };
+
+  try {
+    P.NextSymbol();
+    while (P.Sy != TableEndSy && P.Sy != CaptionEndSy && P.Sy != EofSy) {
+      const THtmlSymbol sy = P.Sy;
+      switch (sy) {
+        case TDSy: case THSy: {
+          noCellsYet = false;
+          EndLink();
+          ListLevel = 0;
+          if (row) {
+            addCellToRow();
+            PopTo(rowDepth);
+          } else {
+            rowVAlign = TAlignCode::Middle;
+            PushElementProps("tr", "", "", nullptr, "", "");
+            row = std::make_unique<TCellList>(nullptr, Stack.Top());
+            rowDepth = Stack.Count();
+          }
+          TProperties& props = PushTag(sy == THSy ? "th" : "td");
+          TAlignCode vAlign = VAlignOf(P.Attributes, rowVAlign);
+          if (manager) {
+            const int column = manager->FindColNum(static_cast<int>(table.RowList.Count()));
+            if (column >= 0 && column < table.ColumnDefCount()) {
+              const TColObj& colDef = (*table.ColGroupDefs)[static_cast<std::size_t>(column)];
+              if (!colDef.AlignText.empty())
+                props.AssignFromAttribute(TPropValue{colDef.AlignText}, StyleProp::TextAlign);
+              if (colDef.VAlignCode != TAlignCode::None) vAlign = colDef.VAlignCode;
+            }
+          }
+          ApplyAlignAttribute(props);
+          if (const TPropValue& align = props.Values[StyleProp::TextAlign]; IsText(align) && TextOf(align) == "none")
+            props.AssignFromAttribute(TPropValue{std::string(sy == THSy ? "center" : "left")}, StyleProp::TextAlign);
+          cell = std::make_unique<TCellObj>(Doc, &props, &P.Attributes, vAlign);
+          CurrentCell = cell->ContentCell.get();
+          const TAttribute* width = P.Attributes.FindAttribute(WidthSy);
+          NoBreakOn = P.Attributes.FindAttribute(NoWrapSy) &&
+                      (!width || width->Text.find('%') != std::string::npos);
+          P.SkipBlanks();
+          P.NextSymbol();
+          ParseBody(kCellEnd);
+          break;
+        }
+        case TDEndSy: case THEndSy:
+          addCellToRow();
+          P.NextSymbol();
+          break;
+        case TRSy:
+          EndLink();
+          if (row) finishRow();
+          tableDepth = Stack.Count();
+          ApplyAlignAttribute(PushTag("tr"));
+          row = std::make_unique<TCellList>(&P.Attributes, Stack.Top());
+          rowVAlign = VAlignOf(P.Attributes, TAlignCode::Middle);
+          rowDepth = Stack.Count();
+          P.NextSymbol();
+          break;
+        case TREndSy:
+          EndLink();
+          if (row) finishRow();
+          P.NextSymbol();
+          break;
+        case CaptionSy: {
+          EndLink();
+          NoBreakOn = false;
+          addCellToRow();
+          if (const TAttribute* a = P.Attributes.FindAttribute(AlignSy))
+            captionAtTop = platform::text::AsciiLowerCase(a->Text) != "bottom";
+          PushTag("caption");
+          if (!caption) caption = std::make_unique<TBlock>(Doc, &P.Attributes, savedCell, *Stack.Top());
+          CurrentCell = caption->Content.get();
+          P.NextSymbol();
+          ParseBody(kCellEnd);
+          AppendSection();
+          PopElementPropsTo("caption");
+          Section.reset();
+          CurrentCell = nullptr;
+          if (P.Sy == CaptionEndSy) P.NextSymbol();
+          break;
+        }
+        case ColSy: case ColGroupSy:
+          ParseColumns(table, noCellsYet);
+          if (!manager && table.ColumnDefCount() > 0) manager = std::make_unique<TCellManager>(&table);
+          break;
+        case TextSy:
+          if (P.Token.Count() == 1 && P.Token.CharAt(0) == u' ') {
+            P.NextSymbol();
+            break;
+          }
+          [[fallthrough]];
+        default:
+          if (sy == OtherSy) {
+            P.NextSymbol();
+            break;
+          }
+          {
+            // Content outside any cell goes before the table, into the flow around it.
+            TCellBasic* const open = CurrentCell;
+            if (open) AppendSection();
+            CurrentCell = savedCell;
+            ParseBody(kCellEnd);
+            AppendSection();
+            CurrentCell = open;
+          }
+          break;
+      }
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  P.NextSymbol();
+}

@@ -1,0 +1,74 @@
+#include "htmlview/builder/table_columns.h"
+
+#include <algorithm>
+
+#include "htmlview/parse/symbols.h"
+#include "htmlview/tables/html_table.h"
+#include "htmlview/tables/table_cells.h"
+#include "htmlview/util/attributes.h"
+#include "platform/text/case.h"
+
+void ReadColumnDef(const TAttributeList& attributes, TColumnDef& colDef) {
+  for (const auto& a : attributes) {
+    switch (a->Which) {
+      case AlignSy: {
+        const std::string v = platform::text::AsciiLowerCase(a->Text);
+        if (v == "center" || v == "middle" || v == "absmiddle" || v == "left" || v == "right" || v == "justify")
+          colDef.AlignText = v;
+        break;
+      }
+      case VAlignSy: {
+        const std::string v = platform::text::AsciiLowerCase(a->Text);
+        if (v == "top") colDef.VAlign = TAlignCode::Top;
+        else if (v == "middle" || v == "absmiddle" || v == "center") colDef.VAlign = TAlignCode::Middle;
+        else if (v == "baseline") colDef.VAlign = TAlignCode::Baseline;
+        else if (v == "bottom") colDef.VAlign = TAlignCode::Bottom;
+        break;
+      }
+      case WidthSy:
+        if (a->Text.find('%') == std::string::npos) {
+          colDef.Width = a->Value;
+        } else if (a->Value >= 1 && a->Value <= 100) {
+          colDef.Width = a->Value * 10;
+          colDef.IsPercent = true;
+        }
+        break;
+      case SpanSy: colDef.Span = std::max(1, a->Value); break;
+      default: break;
+    }
+  }
+}
+
+TAlignCode VAlignOf(const TAttributeList& attributes, TAlignCode fallback) {
+  const TAttribute* a = attributes.FindAttribute(VAlignSy);
+  if (!a) return fallback;
+  const std::string v = platform::text::AsciiLowerCase(a->Text);
+  if (v == "top" || v == "baseline") return TAlignCode::Top;
+  if (v == "middle") return TAlignCode::Middle;
+  if (v == "bottom") return TAlignCode::Bottom;
+  return fallback;
+}
+
+TCellManager::TCellManager(ThtmlTable* table)
+    : Table(table), takenUntil_(static_cast<std::size_t>(table ? table->ColumnDefCount() : 0), 0) {}
+
+int TCellManager::FindColNum(int row) const {
+  for (std::size_t c = 0; c < takenUntil_.size(); ++c)
+    if (takenUntil_[c] <= row) return static_cast<int>(c);
+  return -1;
+}
+
+void TCellManager::AddCell(int row, TCellObj& cell) {
+  const int first = FindColNum(row);
+  if (first < 0) return;
+  // Cells and spans only ever take whole runs of rows from their first row
+  // down, so a column free in the cell's first row is free in the rows
+  // below it as well: the first row decides how many columns it gets.
+  const auto start = static_cast<std::size_t>(first);
+  std::size_t taken = 0;
+  const auto wanted = static_cast<std::size_t>(std::max(1, cell.ColSpanCount));
+  while (taken < wanted && start + taken < takenUntil_.size() && takenUntil_[start + taken] <= row) ++taken;
+  if (taken < wanted) cell.ColSpanCount = static_cast<int>(taken);
+  const std::int64_t until = std::int64_t{row} + std::max(1, cell.RowSpanCount);
+  for (std::size_t c = start; c < start + taken; ++c) takenUntil_[c] = until;
+}

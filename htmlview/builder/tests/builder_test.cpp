@@ -1,0 +1,492 @@
+// Pages through the builder: what the document tree holds afterwards and how
+// it lays out.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "htmlview/builder/build_sections.h"
+#include "htmlview/builder/builder.h"
+#include "htmlview/builder/list_blocks.h"
+#include "htmlview/builder/tests/support/build_test_support.h"
+#include "htmlview/style/properties.h"
+#include "htmlview/text/font_runs.h"
+#include "htmlview/text/text_section.h"
+#include "htmlview/tree/blocks.h"
+#include "htmlview/tree/tests/support/tree_test_support.h"
+
+using namespace build_test;
+
+namespace {
+
+TBlock* BodyOf(const TSectionList& doc) { return dynamic_cast<TBlock*>(doc.Items(0)); }
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+TEST(Builder, TextGoesIntoTheBody) {
+  auto doc = BuildPage("<html><body>Hello <b>world</b></body></html>");
+  EXPECT_EQ(AllText(*doc), "Hello world");
+  tree_test::LayOutDocument(*doc, 600);
+  EXPECT_TRUE(tree_test::MatchesExpected(tree_test::DumpLayout(*doc), "hello.txt"));
+}
+
+TEST(Builder, MoreThan400LinksTurnLinkTabStopsOff) {
+  EXPECT_FALSE(BuildPage(Repeat("<a href=x>l</a>", 400))->NoLinkTabStops);
+  EXPECT_TRUE(BuildPage(Repeat("<a href=x>l</a>", 401))->NoLinkTabStops);
+  EXPECT_FALSE(BuildPage(Repeat("<a name=x>l</a>", 500))->NoLinkTabStops);
+}
+
+TEST(Builder, BodyMarginsAreClampedAndRulesWin) {
+  struct Case {
+    const char* page;
+    int left, top;
+  } cases[] = {
+      {"<body marginwidth=500 marginheight=7>x", 200, 7},
+      {"<body leftmargin=-5 topmargin=300>x", 0, 200},
+      {"<style>body{margin-left:33px}</style><body marginwidth=50>x", 33, 5},
+      {"<body>x", 10, 5},
+  };
+  for (const Case& c : cases) {
+    auto doc = BuildPage(c.page);
+    tree_test::LayOutDocument(*doc, 600);
+    EXPECT_EQ(BodyOf(*doc)->Box[StyleProp::MarginLeft], c.left) << c.page;
+    EXPECT_EQ(BodyOf(*doc)->Box[StyleProp::MarginTop], c.top) << c.page;
+  }
+}
+
+TEST(Builder, TextBeforeBodyIsDroppedAndASecondBodyIgnored) {
+  EXPECT_EQ(AllText(*BuildPage("stray<BODY>x")), "x");
+  auto doc = BuildPage("<body bgcolor=red>x<body bgcolor=blue marginwidth=100>y");
+  EXPECT_EQ(AllText(*doc), "xy");
+  tree_test::LayOutDocument(*doc, 600);
+  EXPECT_EQ(BodyOf(*doc)->Box[StyleProp::MarginLeft], 10);
+  // A link that was dropped with the text before BODY leaves every registry.
+  auto linked = BuildPage("<a href=x tabindex=1>t</a><body>after<a href=y>l</a>");
+  EXPECT_EQ(AllText(*linked), "afterl");
+  EXPECT_EQ(linked->Links.size(), 1u);
+  tree_test::LayOutDocument(*linked, 300);
+}
+
+TEST(Builder, BodyColoursAndLinkColours) {
+  auto doc = BuildPage("<body text=#ff0000 link=lime vlink=nonsense>t<a href=x>l</a>");
+  TFontObj* text = RunOf(*doc, "t");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->Font->Color & 0xFFFFFF, 0x0000FFu);
+  TFontObj* link = RunOf(*doc, "l");
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->Font->Color & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST(Builder, TitleBaseAndMeta) {
+  std::vector<std::string> metas;
+  auto doc = NewDocument();
+  TBuildHost host;
+  ParseHtmlDocument("<title>A&amp;B</title><base href=http://h/ target=t><meta name=n content=c>x", *doc, nullptr,
+                    [&](void*, const std::string& eq, const std::string& name, const std::string& content) {
+                      metas.push_back(eq + "|" + name + "|" + content);
+                    },
+                    nullptr, nullptr, &host);
+  EXPECT_EQ(LastParseResults().Title, "A&B");
+  EXPECT_EQ(LastParseResults().Base, "http://h/");
+  EXPECT_EQ(LastParseResults().BaseTarget, "t");
+  EXPECT_EQ(metas, std::vector<std::string>{"|n|c"});
+  EXPECT_EQ(AllText(*doc), "x");
+}
+
+TEST(Builder, MetaCharsetChangesHowTextReads) {
+  TBuildHost host;
+  auto cyr = BuildPage("<meta http-equiv=Content-Type content=\"text/html; charset=windows-1251\">\xC0\xE1", &host);
+  EXPECT_EQ(AllText(*cyr), "\xD0\x90\xD0\xB1");
+  EXPECT_EQ(RunOf(*cyr, "\xD0\x90")->Font->Charset, 204);
+  auto utf = BuildPage("<meta http-equiv=content-type content=\"text/html; charset=UTF-8\">\xD0\x90", &host);
+  EXPECT_EQ(AllText(*utf), "\xD0\x90");
+  // A UTF-8 signature switches the root entry before the body is made from it.
+  EXPECT_EQ(AllText(*BuildPage("\xEF\xBB\xBF<b>\xD0\x90</b>\xD0\x91")), "\xD0\x90\xD0\x91");
+}
+
+// Pages in an encoding the charset table folds into a neighbour's code page
+// are read in the encoding they name; the character set still picks the
+// fonts. The head is looked through first, so a TITLE ahead of the META
+// reads right too.
+TEST(Builder, PagesAreReadInTheEncodingTheirCharsetNames) {
+  const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // UTF-8
+  const std::string privetAnsi = "\xCF\xF0\xE8\xE2\xE5\xF2";                     // code page 1251
+  struct Case {
+    const char* charset;  // nullptr: no META
+    std::string bytes;    // the word as the page holds it
+    std::string text;     // UTF-8
+    std::string title;    // code page 1251
+    int fontCharset;      // 1: left as the default
+  };
+  const Case cases[] = {
+      {"koi8-r", "\xF0\xD2\xC9\xD7\xC5\xD4", privet, privetAnsi, 204},
+      {"KOI8-U", "\xF0\xD2\xC9\xD7\xC5\xA7", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x97",
+       "\xCF\xF0\xE8\xE2\xE5\xBF", 204},
+      {"iso-8859-5", "\xBF\xE0\xD8\xD2\xD5\xE2", privet, privetAnsi, 204},
+      {"ibm866", "\x8F\xE0\xA8\xA2\xA5\xE2", privet, privetAnsi, 204},
+      {"iso-8859-15", "\xA4", "\xE2\x82\xAC", "\x88", 0},
+      {"windows-1251", privetAnsi, privet, privetAnsi, 204},
+      {"utf-8", privet, privet, privetAnsi, 1},
+      {nullptr, privetAnsi, privet, privetAnsi, 1},
+  };
+  TBuildHost host;
+  for (const Case& c : cases) {
+    const std::string meta =
+        c.charset ? std::string("<meta http-equiv=Content-Type content=\"text/html; charset=") + c.charset + "\">" : "";
+    // The TITLE stands ahead of the META, as in many real pages.
+    auto doc = BuildPage("<html><head><title>" + c.bytes + "</title>" + meta + "</head><body>" + c.bytes, &host);
+    EXPECT_EQ(AllText(*doc), c.text) << (c.charset ? c.charset : "none");
+    EXPECT_EQ(LastParseResults().Title, c.title) << (c.charset ? c.charset : "none");
+    TFontObj* run = RunOf(*doc, c.text);
+    ASSERT_TRUE(run) << (c.charset ? c.charset : "none");
+    if (c.fontCharset != 1) {
+      EXPECT_EQ(run->Font->Charset, c.fontCharset) << c.charset;
+    }
+  }
+  // The short form of HTML 5, and a charset named in a FONT element.
+  EXPECT_EQ(AllText(*BuildPage("<meta charset=\"koi8-r\"><title>t</title>\xF0\xD2", &host)), "\xD0\x9F\xD1\x80");
+  EXPECT_EQ(AllText(*BuildPage("\xCF<font charset=koi8-r>\xF0</font>\xCF", &host)), "\xD0\x9F\xD0\x9F\xD0\x9F");
+}
+
+TEST(Builder, StyleSheetsInThePage) {
+  auto doc = BuildPage("<style>b { color: #00ff00 }</style><b>g</b>");
+  EXPECT_EQ(RunOf(*doc, "g")->Font->Color & 0xFFFFFF, 0x00FF00u);
+  // Without its end tag the rest of the page is the sheet.
+  auto open = BuildPage("x<style>b { color: red } not text");
+  EXPECT_EQ(AllText(*open), "x");
+}
+
+TEST(Builder, ABrokenPageKeepsWhatWasBuilt) {
+  EXPECT_EQ(AllText(*BuildPage("<p>kept</p>\x01<p>more")).substr(0, 4), "kept");
+  EXPECT_EQ(AllText(*BuildPage("<p>kept</p><!-- open comment <p>gone")), "kept");
+}
+
+TEST(Builder, FontSizesFollowBaseFontAndPre) {
+  struct Case {
+    const char* page;
+    int points;
+  } cases[] = {
+      {"<font size=+1>x</font>", 14},  {"<font size=+9>x</font>", 36}, {"<font size=0>x</font>", 8},
+      {"<font size=+>x</font>", 8},    {"<basefont size=5><font size=-1>x</font>", 14},
+      {"<pre><font size=7>x</font></pre>", 30},
+  };
+  for (const Case& c : cases) {
+    auto doc = BuildPage(c.page);
+    TFontObj* run = RunOf(*doc, "x");
+    ASSERT_TRUE(run) << c.page;
+    EXPECT_EQ(run->Font->Size(), c.points) << c.page;
+  }
+  // The tables are the host's: one scaled for a larger default font leaves
+  // the pages of other hosts as they were.
+  TBuildHost large;
+  large.ScaleFontSizes(16);
+  TBuildHost plain;
+  const struct {
+    TBuildHost* host;
+    const char* page;
+    int points;
+  } scaled[] = {
+      {&large, "<font size=7>x</font>", 48}, {&large, "<pre><font size=7>x</font></pre>", 40},
+      {&plain, "<font size=7>x</font>", 36}, {nullptr, "<font size=7>x</font>", 36},
+  };
+  for (const auto& c : scaled) {
+    auto doc = BuildPage(c.page, c.host);
+    TFontObj* run = RunOf(*doc, "x");
+    ASSERT_TRUE(run) << c.page;
+    EXPECT_EQ(run->Font->Size(), c.points) << c.page << " " << c.points;
+  }
+}
+
+TEST(Builder, MisnestedPhrasesCloseOnlyTheirOwnElement) {
+  for (const char* page : {"<b>1<i>2</b>3</i>", "<body><b>1<i>2</b>3</i>"}) {
+    auto doc = BuildPage(page);
+    TFontObj* three = RunOf(*doc, "3");
+    ASSERT_TRUE(three) << page;
+    EXPECT_TRUE(three->Font->Italic()) << page;
+    EXPECT_FALSE(three->Font->Bold()) << page;
+    EXPECT_TRUE(RunOf(*doc, "2")->Font->Bold()) << page;
+  }
+}
+
+TEST(Builder, InlineStyleStaysAliveWhenEntriesAreDerivedAgain) {
+  auto doc = BuildPage("<b><a href=x style=\"color:red\">l<span style=\"x\">s</span></b>t");
+  EXPECT_TRUE(RunOf(*doc, "s")->Font->Bold());
+  // After </b> the open link and its span are derived again from what stays.
+  EXPECT_FALSE(RunOf(*doc, "t")->Font->Bold());
+  tree_test::LayOutDocument(*doc, 400);
+}
+
+TEST(Builder, ParagraphsCollapseAndTakeTheLastAlignment) {
+  auto doc = BuildPage("<P><P></P><P ALIGN=right>text");
+  auto paragraphs = Blocks(*doc, "p.");
+  ASSERT_EQ(paragraphs.size(), 1u);
+  auto runs = TextRuns(*doc);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0]->AlignMode, TTextAlign::Right);
+  EXPECT_EQ(AllText(*BuildPage("<p>a<ul><li>b</ul>c")), "a|b|c");
+}
+
+TEST(Builder, Headings) {
+  auto doc = BuildPage("<H1><CENTER>Title</CENTER></H1>after");
+  auto headings = Blocks(*doc, "h1.");
+  ASSERT_EQ(headings.size(), 1u);
+  EXPECT_EQ(TextRuns(*doc)[0]->AlignMode, TTextAlign::Center);
+  EXPECT_EQ(AllText(*doc), "Title|after");
+  auto h7 = BuildPage("a<H7>b</H7>c");
+  EXPECT_TRUE(Blocks(*h7, "h").empty());
+  EXPECT_EQ(AllText(*h7), "abc");
+  EXPECT_EQ(AllText(*BuildPage("<h2 align=middle>x</h2>")), "x");
+  EXPECT_EQ(TextRuns(*BuildPage("<h2 align=middle>x</h2>"))[0]->AlignMode, TTextAlign::Center);
+}
+
+TEST(Builder, LinksAndAnchors) {
+  auto doc = BuildPage("<a href=one>1<a href=two>2</a>3<a name='#top'>t</a>");
+  EXPECT_EQ(RunOf(*doc, "1")->UrlTarget.Url, "one");
+  EXPECT_EQ(RunOf(*doc, "2")->UrlTarget.Url, "two");
+  EXPECT_TRUE(RunOf(*doc, "3")->UrlTarget.Url.empty());
+  EXPECT_NE(doc->IDs.Lookup("TOP"), nullptr);
+  EXPECT_NE(RunOf(*doc, "1")->UrlTarget.LinkId, RunOf(*doc, "2")->UrlTarget.LinkId);
+}
+
+TEST(Builder, LineBreaks) {
+  auto doc = BuildPage("a<br>b<br clear=all>c");
+  EXPECT_EQ(AllText(*doc), "a|b|c");
+  auto runs = TextRuns(*doc);
+  EXPECT_EQ(runs.back()->ClearSide, TClearKind::Both);
+  EXPECT_EQ(AllText(*BuildPage("<nobr>a<wbr>b</nobr>c<wbr>d")), "a bcd");
+}
+
+TEST(Builder, ListsNumberTheirItems) {
+  auto doc = BuildPage("<OL START=5><LI>a<LI VALUE=10>b<LI>c<LI VALUE=0>d</OL>");
+  std::vector<int> numbers;
+  for (TBlock* b : Blocks(*doc, "li.")) numbers.push_back(static_cast<TBlockLI*>(b)->ListNumber);
+  EXPECT_EQ(numbers, (std::vector<int>{5, 10, 11, 12}));
+
+  auto alone = BuildPage("<LI>x<p>y");
+  auto items = Blocks(*alone, "li.");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(static_cast<TBlockLI*>(items[0])->ListKind, kListOther);
+  EXPECT_EQ(AllText(*alone), "x|y");
+
+  struct Case {
+    const char* page;
+    bool plain;
+  } cases[] = {{"<UL TYPE=none><LI>a</UL>", true}, {"<UL PLAIN><LI>a</UL>", true},
+               {"<UL TYPE=square><LI>a</UL>", false}, {"<UL><LI>a</UL>", false}};
+  for (const Case& c : cases) {
+    auto d = BuildPage(c.page);
+    auto li = Blocks(*d, "li.");
+    ASSERT_EQ(li.size(), 1u) << c.page;
+    EXPECT_EQ(static_cast<TBlockLI*>(li[0])->ListStyle == list_style::kNone, c.plain) << c.page;
+  }
+  EXPECT_EQ(Blocks(*BuildPage("<UL></UL>"), "ul.").size(), 1u);
+  EXPECT_EQ(Blocks(*BuildPage("<UL><LI>a<LI>b</UL>"), "li.").size(), 2u);
+  // <OL></UL> pops the list's own entry: what follows is not indented or numbered.
+  auto wrong = BuildPage("<OL></UL>after");
+  EXPECT_EQ(AllText(*wrong), "after");
+}
+
+TEST(Builder, ListLayout) {
+  EXPECT_TRUE(tree_test::MatchesExpected(
+      BuildAndDump("<ul><li>one<li>two<ol><li>three</ol></ul><dl><dt>term<dd>definition</dl>"), "lists.txt"));
+}
+
+TEST(Builder, NestedDivsKeepOneGap) {
+  auto doc = BuildPage("<div><div><p>in</p></div></div>after");
+  auto divs = Blocks(*doc, "div.");
+  ASSERT_EQ(divs.size(), 2u);
+  EXPECT_TRUE(divs[0]->BottomIsParaSpace);
+  EXPECT_EQ(divs[0]->Box[StyleProp::MarginBottom], 14);
+  EXPECT_FALSE(divs[1]->BottomIsParaSpace);
+  EXPECT_EQ(divs[1]->Box[StyleProp::MarginBottom], 0);
+  EXPECT_TRUE(tree_test::MatchesExpected(BuildAndDump("<div><div><p>in</p></div></div>after"), "nested_divs.txt"));
+}
+
+TEST(Builder, CenterAndForms) {
+  auto doc = BuildPage("<center>mid</center>x");
+  EXPECT_TRUE(Blocks(*doc, "center").empty());
+  EXPECT_EQ(TextRuns(*doc)[0]->AlignMode, TTextAlign::Center);
+  EXPECT_EQ(TextRuns(*doc).back()->AlignMode, TTextAlign::Left);
+  EXPECT_EQ(Blocks(*BuildPage("<FORM>a<FORM>b</FORM>"), "form.").size(), 2u);
+  EXPECT_EQ(Blocks(*BuildPage("<blockquote>q</blockquote><address>a</address>"), "blockquote.").size(), 1u);
+}
+
+TEST(Builder, NestedListKeepsWhatFollowsItsEnd) {
+  EXPECT_EQ(AllText(*BuildPage("<ul><li>a<ul><li>b</ul>c</ul>d")), "a|b|c|d");
+}
+
+TEST(Builder, PreKeepsBlanksAndLines) {
+  auto doc = BuildPage("<pre>a  b\r\n\r\n\tc</pre>after");
+  auto runs = TextRuns(*doc);
+  ASSERT_GE(runs.size(), 4u);
+  EXPECT_STREQ(runs[0]->KindName(), "pre");
+  EXPECT_EQ(AllText(*doc), "a  b|| c|after");
+  EXPECT_TRUE(tree_test::MatchesExpected(BuildAndDump("<pre>a  b\r\n\r\n\tc</pre>after"), "pre.txt"));
+  EXPECT_EQ(AllText(*BuildPage("<pre>\r\nx</pre>")), "|x");
+  // Bold opened in PRE ends with it.
+  auto bold = BuildPage("<pre><b>in</pre>out");
+  EXPECT_TRUE(RunOf(*bold, "in")->Font->Bold());
+  EXPECT_FALSE(RunOf(*bold, "out")->Font->Bold());
+  // Links and maps inside PRE keep the text after them.
+  auto linked = BuildPage("<pre>a <a href=x>link text</a> b<map name=m></map>c</pre>");
+  EXPECT_EQ(AllText(*linked), "a link text bc");
+  EXPECT_EQ(RunOf(*linked, "link")->UrlTarget.Url, "x");
+  // A PRE in a cell without its end tag ends at the cell's end.
+  EXPECT_EQ(AllText(*BuildPage("<td><pre>a</td>b")), "a|b");
+}
+
+TEST(Builder, PreAnchorSurvivesAndCanBeReached) {
+  auto doc = BuildPage("<PRE><A NAME=x></A><P>t</PRE>");
+  tree_test::LayOutDocument(*doc, 300);
+  TIDObject* anchor = doc->IDs.Lookup("X");
+  ASSERT_NE(anchor, nullptr);
+  EXPECT_GE(anchor->AnchorTop(), 0);
+}
+
+TEST(Builder, Rules) {
+  struct Case {
+    const char* page;
+    int height;
+  } cases[] = {{"<hr size=30>", 2}, {"<hr size=20>", 20}, {"<hr>", 2}};
+  for (const Case& c : cases) {
+    auto doc = BuildPage(c.page);
+    auto rules = Blocks(*doc, "hr.");
+    ASSERT_EQ(rules.size(), 1u) << c.page;
+    auto* rule = dynamic_cast<THorzLine*>(rules[0]->Content->Items(0));
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->RuleHeight, c.height) << c.page;
+  }
+  EXPECT_TRUE(tree_test::MatchesExpected(BuildAndDump("a<hr align=left noshade>b<hr color=red>"), "rules.txt"));
+}
+
+TEST(Builder, RuleWidthAttribute) {
+  auto props = tree_test::Props("hr");
+  TAttributeList attrs;
+  attrs.Add(std::make_unique<TAttribute>(WidthSy, 150, "WIDTH", "150%"));
+  auto doc = NewDocument();
+  THorzLine wide(doc.get(), *props, &attrs);
+  EXPECT_FALSE(props->SetFlags[StyleProp::Width]);
+  auto half = tree_test::Props("hr");
+  TAttributeList attrs2;
+  attrs2.Add(std::make_unique<TAttribute>(WidthSy, 50, "WIDTH", "50%"));
+  THorzLine rule(doc.get(), *half, &attrs2);
+  EXPECT_EQ(TextOf(half->Values[StyleProp::Width]), "50%");
+}
+
+TEST(Builder, RulePaintsAGrooveOrABar) {
+  for (std::int32_t background : {0xFFFFFF, 0x000000}) {
+    auto doc = BuildPage("<hr size=6><hr size=6 color=#00ff00>");
+    doc->BackgroundColor = background;
+    tree_test::LayOutDocument(*doc, 200);
+    auto rules = Blocks(*doc, "hr.");
+    ASSERT_EQ(rules.size(), 2u);
+    auto* groove = dynamic_cast<THorzLine*>(rules[0]->Content->Items(0));
+    auto* bar = dynamic_cast<THorzLine*>(rules[1]->Content->Items(0));
+    platform::gfx::Bitmap bitmap = tree_test::PaintDocument(*doc, 200, 100, background);
+    const int gx = groove->RuleX + groove->RuleWidth / 2;
+    // Top edge is the shadow colour, the bottom edge the light one.
+    EXPECT_EQ(bitmap.Pixel(gx, groove->BoxTop + 5) & 0xFFFFFF,
+              background == 0xFFFFFF ? platform::gfx::kSilver : 0xFFFFFFu);
+    EXPECT_EQ(bitmap.Pixel(gx, groove->BoxTop + 2) & 0xFFFFFF, static_cast<unsigned>(background));
+    EXPECT_EQ(bitmap.Pixel(bar->RuleX + 3, bar->BoxTop + 2) & 0xFFFFFF, 0x00FF00u);
+  }
+}
+
+TEST(Builder, DeepNestingIsCapped) {
+  for (const char* tag : {"div", "ul", "b", "blockquote", }) {
+    std::string page = Repeat(std::string("<") + tag + ">", 100000) + "deep";
+    auto doc = BuildPage(page);
+    EXPECT_NE(AllText(*doc).find("deep"), std::string::npos) << tag;
+    tree_test::LayOutDocument(*doc, 1024);
+  }
+}
+
+TEST(Builder, SelectAndMapLeaveTheStoppingSymbol) {
+  auto doc = BuildPage("<select><option>a<option>b<p>after");
+  EXPECT_EQ(AllText(*doc), "\x02|after");  // the list control, then the paragraph
+  auto map = BuildPage("<map name=m><x><y><b>bold</b>");
+  EXPECT_TRUE(RunOf(*map, "bold")->Font->Bold());
+  EXPECT_EQ(AllText(*BuildPage("<map name=m><area href=x>t</map>after")), "after");
+}
+
+TEST(Builder, LinkedStyleSheets) {
+  std::vector<std::string> links;
+  TLinkType onLink = [&](void*, const std::string& rel, const std::string&, const std::string& href) {
+    links.push_back(rel + "|" + href);
+  };
+  TBuildHost host;
+  std::vector<std::string> asked;
+  host.StreamRequest = [&](const std::string& name, std::string& bytes) {
+    asked.push_back(name);
+    if (name == "good.css") {
+      bytes = "b {\n color: #00ff00 }\n";
+      return true;
+    }
+    return false;
+  };
+  host.ExpandName = [](const std::string& name) { return "/nowhere/" + name; };
+  auto doc = NewDocument();
+  ParseHtmlDocument("<link rel=StyleSheet href=good.css><link rel=stylesheet href=missing.css>"
+                    "<link rel=stylesheet href=\"\\\\server\\share\\s.css\"><b>g</b>",
+                    *doc, onLink, nullptr, nullptr, nullptr, &host);
+  EXPECT_EQ(RunOf(*doc, "g")->Font->Color & 0xFFFFFF, 0x00FF00u);
+  ASSERT_EQ(links.size(), 3u);
+  EXPECT_EQ(links[0], "StyleSheet|good.css");
+  EXPECT_EQ(links[1], "stylesheet|/nowhere/missing.css");
+}
+
+TEST(Builder, SoundAndScriptEvents) {
+  std::vector<std::string> got;
+  TBuildHost host;
+  host.OnScript = [&](void*, const std::string&, const std::string& language, const std::string& script) {
+    got.push_back("script " + language + " " + script);
+  };
+  auto doc = NewDocument();
+  ParseHtmlDocument("<bgsound src=s.wav loop=3><bgsound src=t.wav><script language=js>x=1</script>after", *doc,
+                    nullptr, nullptr,
+                    [&](void*, const std::string& src, int loop, bool) { got.push_back(src + std::to_string(loop)); },
+                    nullptr, &host);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], "s.wav3");
+  EXPECT_EQ(got[1], "t.wav1");
+  EXPECT_EQ(got[2], "script js x=1");
+  EXPECT_EQ(AllText(*doc), "after");
+}
+
+TEST(Builder, ANestedParseFromAnEventIsRefused) {
+  std::string error;
+  auto doc = NewDocument();
+  ParseHtmlDocument("<meta name=a content=b>x", *doc, nullptr,
+                    [&](void*, const std::string&, const std::string&, const std::string&) {
+                      auto other = NewDocument();
+                      try {
+                        ParseHtmlDocument("y", *other, nullptr, nullptr, nullptr, nullptr);
+                      } catch (const EParseRefused& e) {
+                        error = e.what();
+                      }
+                    },
+                    nullptr, nullptr);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(AllText(*doc), "x");
+}
+
+TEST(Builder, PlainTextDocuments) {
+  auto doc = NewDocument();
+  ParseTextDocument("line  one\r\n\r\n<b>three</b>", *doc);
+  EXPECT_EQ(AllText(*doc), "line  one||<b>three</b>");
+  tree_test::LayOutDocument(*doc, 300);
+  // Text files are read in the code page of the pages (1251 by default),
+  // and as UTF-8 behind a UTF-8 signature.
+  doc = NewDocument();
+  ParseTextDocument("\xCF\xC0\xCC\xDF\xD2\xCA\xC0 " + std::string(300, 'x'), *doc);
+  EXPECT_EQ(AllText(*doc), "\xD0\x9F\xD0\x90\xD0\x9C\xD0\xAF\xD0\xA2\xD0\x9A\xD0\x90 " + std::string(300, 'x'));
+  doc = NewDocument();
+  ParseTextDocument("\xEF\xBB\xBF" + std::string(199, 'x') + "\xD0\x9F\xD0\x90", *doc);
+  EXPECT_EQ(AllText(*doc), std::string(199, 'x') + "\xD0\x9F\xD0\x90");
+}

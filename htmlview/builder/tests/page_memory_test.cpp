@@ -1,0 +1,89 @@
+// What a built page keeps once instead of once per element: the box values
+// of blocks and the fonts of link states are shared by the elements that
+// have the same ones, and a change to one element's stays with it; a text
+// run keeps no font run past its last character.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "htmlview/builder/list_blocks.h"
+#include "htmlview/builder/tests/support/build_test_support.h"
+#include "htmlview/style/properties.h"
+#include "htmlview/tables/table_blocks.h"
+#include "htmlview/text/font_runs.h"
+#include "htmlview/text/text_section.h"
+#include "htmlview/tree/tests/support/tree_test_support.h"
+
+using namespace build_test;
+
+TEST(PageMemory, BlocksShareTheirBoxValuesAndAChangeStaysWithItsBlock) {
+  // An item outside a list gets a left margin of its own; a table's HEIGHT
+  // and 3-D border change its box values.
+  auto doc = BuildPage(
+      "<p>one<p>two<p style=\"margin-left:7px\">three<li>item<p>four"
+      "<table height=40 border=2><tr><td>a</table><table><tr><td>b</table>");
+  const auto paragraphs = Blocks(*doc, "p.");
+  ASSERT_EQ(paragraphs.size(), 4u);
+  EXPECT_EQ(paragraphs[0]->BoxProps, paragraphs[1]->BoxProps);
+  EXPECT_EQ(paragraphs[0]->BoxProps, paragraphs[3]->BoxProps);
+  EXPECT_NE(paragraphs[0]->BoxProps, paragraphs[2]->BoxProps);
+
+  const auto items = Blocks(*doc, "li.");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(IntegerOf((*items[0]->BoxProps)[StyleProp::MarginLeft], 0), 16);
+  EXPECT_NE(IntegerOf((*paragraphs[0]->BoxProps)[StyleProp::MarginLeft], 0), 16);
+
+  const auto tables = SectionsOf<TTableBlock>(*doc);
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_TRUE(tables[0]->Border3D);
+  EXPECT_FALSE(tables[1]->Border3D);
+  EXPECT_NE(tables[0]->BoxProps, tables[1]->BoxProps);
+  EXPECT_TRUE(IsEmpty((*tables[1]->BoxProps)[StyleProp::Height]) ||
+              IntegerOf((*tables[1]->BoxProps)[StyleProp::Height], 0) == NotSetMarker);
+  EXPECT_EQ(IntegerOf((*tables[0]->BoxProps)[StyleProp::Height], 0), 40);
+  EXPECT_NE(IntegerOf((*tables[1]->BoxProps)[StyleProp::BorderTopWidth], 0), 2);
+  EXPECT_EQ(IntegerOf((*tables[0]->BoxProps)[StyleProp::BorderTopWidth], 0), 2);
+
+  // The page lays out as the values say.
+  tree_test::LayOutDocument(*doc, 400);
+  EXPECT_EQ(paragraphs[2]->Box[StyleProp::MarginLeft], 7);
+  EXPECT_EQ(paragraphs[3]->Box[StyleProp::MarginLeft], 0);
+  EXPECT_EQ(tables[0]->Box[StyleProp::BorderTopWidth], 2);
+  EXPECT_EQ(tables[1]->Box[StyleProp::BorderTopWidth], 0);
+  EXPECT_EQ(items[0]->Box[StyleProp::MarginLeft], 16);
+}
+
+TEST(PageMemory, LinksOfOneStyleShareTheirStateFonts) {
+  auto doc = BuildPage(
+      "<p><a href=a.htm>one</a> <a href=b.htm>two</a> <b><a href=c.htm>three</a></b>"
+      "<style>a.x:hover { color: red }</style><a class=x href=d.htm>four</a>");
+  auto one = RunOf(*doc, "one"), two = RunOf(*doc, "two"), three = RunOf(*doc, "three"), four = RunOf(*doc, "four");
+  ASSERT_TRUE(one && two && three && four);
+  ASSERT_TRUE(one->LinkFonts);
+  EXPECT_EQ(one->LinkFonts, two->LinkFonts);
+  EXPECT_NE(one->LinkFonts, three->LinkFonts);  // bold
+  EXPECT_NE(one->LinkFonts, four->LinkFonts);   // its own hover colour
+  EXPECT_TRUE(three->LinkFonts->Ary[0].Style & fsBold);
+  EXPECT_FALSE(one->LinkFonts->Ary[0].Style & fsBold);
+
+  // Hovering one link changes its font only.
+  one->MarkHover(true);
+  EXPECT_TRUE(one->Hover);
+  EXPECT_FALSE(two->Hover);
+  EXPECT_EQ(two->Font->Color, static_cast<platform::gfx::Color>(two->LinkFonts->Ary[0].Color));
+}
+
+TEST(PageMemory, NoFontRunStartsPastTheLastCharacter) {
+  auto doc = BuildPage("<p><a href=a.htm>link</a> </p><p>plain <b>bold</b> </p><p>x<i> </i></p>");
+  for (TSection* run : TextRuns(*doc)) {
+    ASSERT_GT(run->FontRuns.Count(), 0u);
+    for (const auto& font : run->FontRuns) EXPECT_LT(font->Pos, run->Length()) << AllText(*doc);
+  }
+  // What is left is laid out and painted as before: the link still hovers.
+  TFontObj* link = RunOf(*doc, "link");
+  ASSERT_TRUE(link);
+  EXPECT_FALSE(link->UrlTarget.Url.empty());
+  ASSERT_EQ(doc->Links.size(), 1u);
+  EXPECT_EQ(doc->Links[0], link);
+}

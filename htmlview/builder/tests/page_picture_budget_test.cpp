@@ -1,0 +1,135 @@
+// Pictures of built pages within the document's budget of decoded pixels:
+// pictures past it show as broken, a picture counts once however often the
+// page shows it, and a large picture drawn small is drawn from one scaled
+// copy per size.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "htmlview/builder/builder.h"
+#include "htmlview/builder/tests/support/build_test_support.h"
+#include "htmlview/images/image_cache.h"
+#include "htmlview/objects/image_object.h"
+#include "htmlview/text/text_section.h"
+#include "htmlview/tree/tests/support/tree_test_support.h"
+#include "pictures/tests/support/png_writer.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+
+using namespace build_test;
+namespace gfx = platform::gfx;
+
+namespace {
+
+// A page whose pictures are made by the test: name -> width x height of
+// one colour per name.
+struct PicturePage {
+  PicturePage(const std::string& html, std::map<std::string, std::pair<int, int>> sizes, std::size_t budget)
+      : doc(NewDocument()) {
+    doc->ImageCache = &cache;
+    doc->PictureBudget = TPictureBudget(budget);
+    doc->OnBitmapRequest = [sizes, this](void*, const std::string& name, std::unique_ptr<gfx::Bitmap>& bitmap, int&) {
+      auto it = sizes.find(name);
+      if (it == sizes.end()) return;
+      ++requests;
+      bitmap = std::make_unique<gfx::Bitmap>(it->second.first, it->second.second);
+      for (int y = 0; y < bitmap->Height(); ++y)
+        for (int x = 0; x < bitmap->Width(); ++x) bitmap->SetPixel(x, y, gfx::MakeColor(x % 256, y % 256, 99));
+    };
+    ParseHtmlDocument(html, *doc, nullptr, nullptr, nullptr, nullptr);
+    LayOut(600);
+  }
+  void LayOut(int width) {
+    tree_test::LayOutDocument(*doc, width);
+    shown = tree_test::PaintDocument(*doc, width, 400);
+  }
+  std::vector<TImageObj*> Images() const { return build_test::Images(*doc); }
+  TBitmapItem* Cached(const std::string& name) const {
+    const int index = cache.IndexOf(ImageCacheKey(name));
+    return index >= 0 ? cache.Objects(index) : nullptr;
+  }
+  TStringBitmapList cache;
+  std::unique_ptr<TSectionList> doc;
+  gfx::Bitmap shown{1, 1};
+  int requests = 0;
+};
+
+// Three pictures of 4000 bytes each in a budget of 9000: the third shows as
+// broken with its ALT text; the first shown twice counts once; freeing
+// the pictures gives the budget back.
+TEST(PagePictureBudget, PicturesPastTheBudgetShowAsBroken) {
+  PicturePage page("<p><img src=a alt=A> <img src=b alt=B> <img src=a alt=A2> <img src=c alt=Third>",
+                   {{"a", {50, 20}}, {"b", {50, 20}}, {"c", {50, 20}}}, 9000);
+  const std::vector<TImageObj*> images = page.Images();
+  ASSERT_EQ(images.size(), 4u);
+  EXPECT_FALSE(images[0]->IsBrokenPicture());
+  EXPECT_FALSE(images[1]->IsBrokenPicture());
+  EXPECT_FALSE(images[2]->IsBrokenPicture());
+  EXPECT_TRUE(images[3]->IsBrokenPicture());
+  EXPECT_GE(images[3]->ObjWidth, 24 + 2);  // the box holds the placeholder and the ALT text
+  EXPECT_EQ(page.doc->PictureBudget.Used(), 8000u);
+  // The cache keeps no user for the picture it could not show.
+  ASSERT_NE(page.Cached("c"), nullptr);
+  EXPECT_EQ(page.Cached("c")->Users, 0);
+  EXPECT_EQ(page.Cached("a")->Users, 2);
+
+  page.doc->ResetContent();
+  EXPECT_EQ(page.doc->PictureBudget.Used(), 0u);
+  EXPECT_EQ(page.Cached("a")->Users, 0);
+}
+
+// A picture whose header tells a size past the budget is never decoded;
+// one that fits may come in, and unused cached pictures make room for it.
+TEST(PagePictureBudget, HeadersPastTheBudgetAreNotDecoded) {
+  PicturePage page("<p>x", {}, 100000);
+  auto png = [](int width, int height) {
+    pictures::testing::PngParts parts;
+    parts.width = width;
+    parts.height = height;
+    parts.colorType = 2;
+    return pictures::testing::MakePng(parts);
+  };
+  EXPECT_FALSE(page.doc->PictureMayBeDecoded(png(200, 200)));  // 160,000 bytes
+  auto old = std::make_unique<TBitmapItem>(std::make_unique<gfx::Bitmap>(150, 100), nullptr, TTranspKind::None);
+  page.cache.AddObject("OLD", old);
+  page.cache.Objects(0)->Users = 0;  // no page shows it any more
+  EXPECT_TRUE(page.doc->PictureMayBeDecoded(png(100, 100)));  // 30,000 bytes: room enough
+  EXPECT_EQ(page.cache.Count(), 1);
+  EXPECT_TRUE(page.doc->PictureMayBeDecoded(png(150, 150)));  // 67,500 bytes
+  EXPECT_EQ(page.cache.Count(), 0);  // the unused 60,000 made room
+}
+
+// Drawn smaller than it is, a picture is drawn from a copy at that size,
+// made once and shared by every picture of that size; it draws what
+// stretching the picture drew.
+TEST(PagePictureBudget, LargePicturesDrawnSmallShareScaledCopies) {
+  PicturePage page("<p><img src=big width=40 height=30> <img src=big width=40 height=30> "
+                   "<img src=big width=80 height=60> <img src=big width=50%>",
+                   {{"big", {400, 300}}}, 10'000'000);
+  const std::vector<TImageObj*> images = page.Images();
+  ASSERT_EQ(images.size(), 4u);
+  TBitmapItem* item = page.Cached("big");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(page.requests, 1);
+  EXPECT_EQ(item->Scaled.Count(), 3u);  // 40 x 30, 80 x 60 and half the width
+  EXPECT_EQ(page.doc->PictureBudget.Used(), 480000u + 4800 + 19200 + 4u * images[3]->DrawWidth * images[3]->DrawHeight);
+  for (const TImageObj* image : {images[0], images[2]}) {
+    gfx::Bitmap expected(image->DrawWidth, image->DrawHeight);
+    expected.GetCanvas().SetStretchBltMode(gfx::StretchMode::ColorOnColor);
+    expected.GetCanvas().StretchBlt(0, 0, image->DrawWidth, image->DrawHeight, *item->Bitmap, 0, 0, 400, 300,
+                                    gfx::RasterOp::SrcCopy);
+    for (int y = 0; y < image->DrawHeight; ++y)
+      for (int x = 0; x < image->DrawWidth; ++x)
+        ASSERT_EQ(page.shown.Pixel(image->PaintedX + x, image->PaintedY + y), expected.Pixel(x, y)) << x << "," << y;
+  }
+  // A new width: the percentage picture gives its old copy back.
+  const int wide = images[3]->DrawWidth;
+  page.LayOut(500);
+  EXPECT_EQ(images[3]->DrawWidth, wide - 50);
+  EXPECT_EQ(item->Scaled.Count(), 3u);
+}
+
+}  // namespace

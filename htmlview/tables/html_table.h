@@ -1,0 +1,108 @@
+#pragma once
+// A TABLE element: a grid of rows (TCellList) of cells (TCellObj). The
+// builder makes the table from the TABLE attributes, adds column
+// definitions (COL, COLGROUP), rows and cells; the table's box
+// (TTableBlock) holds it as its only section, gives it its width and
+// background colour and draws the outer border. The table normalises its
+// grid for spans once, computes column minimum and maximum widths, shares
+// the width out (fixed-width tables, percentage columns, pixel cells), finds
+// the row heights, places its cells and routes paint, hit tests, caret,
+// search and copy to them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "htmlview/tables/table_cells.h"
+#include "htmlview/tree/section_base.h"
+#include "htmlview/util/free_list.h"
+
+class TAttributeList;
+
+// Bounds of the TABLE attributes.
+constexpr int kMaxTableBorder = 100;
+constexpr int kMaxCellSpacing = 40;
+constexpr int kMaxCellPadding = 50;
+// At most this many column definitions per COL or COLGROUP.
+constexpr int kMaxColDefSpan = 100;
+// Nested tables deeper than this keep the row heights of their first pass.
+constexpr int kRowHeightsNestLimit = 4;
+
+class ThtmlTable : public TSectionBase {
+ public:
+  // TABLE attributes: BORDER, CELLSPACING, CELLPADDING, BORDERCOLOR,
+  // BORDERCOLORLIGHT, BORDERCOLORDARK. `attributes` may be none.
+  ThtmlTable(TSectionList* document, const TAttributeList* attributes);
+  ThtmlTable(TSectionList* target, const ThtmlTable& source);
+  ~ThtmlTable() override;
+
+  TFreeList<TCellList> RowList;
+  bool Prepared = false;
+  int BorderAttr = 0;
+  bool IsFloat = false;
+  int ColumnCount = 0;
+  int TotalWidth = 0;
+  int GivenWidth = 0;  // set by the table's box before width queries and layout
+  bool HasPixelWidthCell = false;
+  int TotalHeight = 0;
+  int CellPad = 1;
+  int CellGap = 2;
+  platform::gfx::Color LightEdgeColor = kDefaultLightEdge;
+  platform::gfx::Color DarkEdgeColor = kDefaultDarkEdge;
+  int PaintLeft = 0, PaintTop = 0;
+  bool HasBgColor = false;
+  std::int32_t BgColor = 0;
+  std::unique_ptr<std::vector<TColObj>> ColGroupDefs;
+  int WidthStamp = -1;
+  std::vector<int> ColWidths;
+  std::vector<int> ColMax;
+  std::vector<int> ColMin;
+  std::vector<int> RowHeights;
+  std::vector<int> ColPermille;
+
+  // Appends one column definition (the builder calls it once per
+  // column of a COL's SPAN, at most kMaxColDefSpan times).
+  void AddColumnDef(int width, bool isPercent, TAlignCode vAlign, const std::string& alignText);
+  int ColumnDefCount() const { return ColGroupDefs ? static_cast<int>(ColGroupDefs->size()) : 0; }
+  // Appends a row (the builder, at the end of each TR).
+  void AddRow(std::unique_ptr<TCellList> row);
+  // Normalises the grid once: filler cells for spans, column widths from
+  // the column definitions.
+  void Prepare();
+
+  // --- width distribution and row heights ---------------------------------
+  void MinMaxPixel(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth);
+  void MinMaxPercent(platform::gfx::Canvas& canvas, int referenceWidth, int& minWidth, int& maxWidth);
+  void FitPixel(platform::gfx::Canvas& canvas, int available);
+  void FitGivenWidth(int available);
+  void FitPercent(int minWidth, int maxWidth, int available);
+  void RowHeightsPass(platform::gfx::Canvas& canvas, int availableHeight);
+
+  // --- section operations ---------------------------------------------------
+  std::unique_ptr<TSectionBase> CloneFor(TSectionList* target) const override;
+  void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
+  int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
+             IndentManager& floats, int& maxWidth, int& curPos) override;
+  int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
+                   int refX, int refY) override;
+  int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+             TFormControlObj*& formControl, std::string& title) override;
+  bool ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) override;
+  int CaretFromPoint(platform::gfx::Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
+                     bool& insideText) override;
+  int SearchForward(int start, std::u16string_view text, bool matchCase) override;
+  int SearchBackward(int start, std::u16string_view text, bool matchCase) override;
+  int DocToSourcePos(int pos) override;
+  int SourceToDocPos(int sourceIndex, bool previous) override;
+  bool CaretToPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y) override;
+  bool CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner) override;
+  void CopySelectionText() override;
+  const char* KindName() const override { return "table"; }
+  std::string DumpDetails() const override;
+  void DumpCells(std::vector<const TCellBasic*>& cells) const override;
+
+ private:
+  // The real cell under a point (document coordinates), or none.
+  TCellObj* CellAt(int x, int y);
+};

@@ -1,0 +1,180 @@
+#pragma once
+// Font runs of a text run: from its first character on, a run's text is
+// drawn in its font; a run that belongs to a link also carries the link's
+// address, the fonts of the four link states, the hover and visited states
+// and the invisible tab stop that gives the link its place in the keyboard
+// order.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "htmlview/style/fonts.h"
+#include "htmlview/style/properties.h"
+#include "htmlview/tree/document_hooks.h"
+#include "htmlview/util/url_target.h"
+
+class TSection;
+class TSectionList;
+class TFontObj;
+
+// A run's font with its metrics read (ascent and descent, leading, widest
+// character, the charset the face answers with): made once per page for
+// each font its runs use, and shared by them. Never changed once made.
+std::shared_ptr<const TMyFont> ShareRunFont(TSectionList* document, const TMyFont& font);
+
+// The fonts one page shares, by the font they were made from: run fonts
+// (ShareRunFont), or plain copies (the markers of list items).
+class TRunFontPool {
+ public:
+  std::shared_ptr<const TMyFont> Share(const TMyFont& font) { return runFonts_.Share(font, true); }
+  std::shared_ptr<const TMyFont> ShareCopy(const TMyFont& font) { return copies_.Share(font, false); }
+
+ private:
+  class Pool {
+   public:
+    std::shared_ptr<const TMyFont> Share(const TMyFont& font, bool readMetrics);
+
+   private:
+    struct Entry {
+      TMyFont From;
+      std::shared_ptr<const TMyFont> Font;
+    };
+    std::unordered_map<std::size_t, std::vector<Entry>> fonts_;
+    // Runs mostly use the font the run before them used.
+    const Entry* last_ = nullptr;
+  };
+  Pool runFonts_;
+  Pool copies_;
+};
+
+class TFontObj : public TLinkRunBase {
+ public:
+  // The run uses the font (shared with the page's other runs of that font).
+  TFontObj(TSection* section, int pos, const TMyFont& font);
+  // The run uses a font that ShareRunFont made.
+  TFontObj(TSection* section, int pos, std::shared_ptr<const TMyFont> runFont);
+  // A copy for another text run (the tab stop is not copied).
+  TFontObj(TSection* section, const TFontObj& source);
+  TFontObj(const TFontObj&) = delete;
+  TFontObj& operator=(const TFontObj&) = delete;
+  // Leaves the document's registries when it was in them.
+  ~TFontObj() override;
+
+  TSection* Section;  // not owned
+  bool Visited = false;
+  bool Hover = false;
+  std::string Title;
+  int LinkY = 0;
+  bool Focused = false;
+  int Pos = 0;
+  // Shared with the page's other runs of the same font; a change of the
+  // run's font (a link state) gives it another.
+  std::shared_ptr<const TMyFont> Font;
+  // The fonts of the link states, shared by the page's link runs that have
+  // the same four (none for a run outside a link); set whole, never changed
+  // in place.
+  std::shared_ptr<TFontInfoArray> LinkFonts;
+  int FontHeight = 0;
+  int TextHeight = 0;
+  int MaxCharWidth = 0;
+  int Overhang = 0;
+  int Descent = 0;
+  TAlignCode SubSuper = TAlignCode::None;  // None, Sub or Super
+  TUrlTarget UrlTarget;
+  std::unique_ptr<TLinkTabStop> TabControl;
+
+  void ReplaceFont(const TMyFont& font);
+  void ApplyFontInfo(const ThtFontInfo& info);
+  int HeightAndDescent(int& descent) const {
+    descent = Descent;
+    return FontHeight;
+  }
+  void MarkVisited(bool value);
+  void MarkHover(bool value) override;
+  int LinkIdOf() const override { return UrlTarget.LinkId; }
+  bool TakeTabOrder(int order) override;
+  // This run and its neighbours of the same link in `links`.
+  void SetHoverState(std::vector<TLinkRunBase*>& links, bool value);
+  std::string LinkUrl() const { return UrlTarget.Url; }
+  void CreateTabStop(int tabIndex);
+  void SetLinkY(int y);
+
+  // Events of the tab stop.
+  void TabStopEnter();
+  void TabStopExit();
+  void TabStopKeyDown(int key);
+
+  TSectionList* Document() const;
+  // Joins the document's Links (at the end, once).
+  void JoinLinks();
+
+  // Set while the run is in Links or owns a tab-order entry.
+  bool Registered = false;
+  // How many times JoinLinks put the run into Links since it last left them
+  // (ForgetFontRuns looks for that many entries only).
+  int LinkEntries = 0;
+  // Where it last joined Links.
+  std::size_t LinkIndex = 0;
+
+ private:
+  // The font and the metrics the layout reads of it.
+  void SetFont(std::shared_ptr<const TMyFont> font);
+  void ApplyLinkState();
+  void SetFocusedForLink(bool value);
+};
+
+// The font runs of one text run, in ascending Pos, the first at 0. Owns
+// its runs.
+class TFontList {
+ public:
+  TFontList() = default;
+  TFontList(const TFontList&) = delete;
+  TFontList& operator=(const TFontList&) = delete;
+
+  TFontObj* Add(std::unique_ptr<TFontObj> run) {
+    runs_.push_back(std::move(run));
+    return runs_.back().get();
+  }
+  std::unique_ptr<TFontObj> Extract(std::size_t index) {
+    auto run = std::move(runs_[index]);
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(index));
+    return run;
+  }
+  void FreeAll() { runs_.clear(); }
+  std::size_t Count() const { return runs_.size(); }
+  bool Empty() const { return runs_.empty(); }
+  TFontObj* operator[](std::size_t index) const { return runs_[index].get(); }
+  TFontObj* Last() const { return runs_.empty() ? nullptr : runs_.back().get(); }
+  auto begin() const { return runs_.begin(); }
+  auto end() const { return runs_.end(); }
+
+  // The last run whose Pos <= position.
+  const TMyFont* GetFontAt(int position, int& overhang) const;
+  TFontObj* GetFontObjAt(int position, int& index) const;
+  TFontObj* GetFontObjAt(int position) const {
+    int index = 0;
+    return GetFontObjAt(position, index);
+  }
+  // Characters from the position to the start of the next run; length -
+  // position when no run follows.
+  int GetFontCountAt(int position, int length) const;
+  // One character at the position was removed from the text run.
+  void DecrementPositions(int position, TSectionList* document);
+  // Many characters were removed at once: newIndex maps every old index
+  // (and the old length) to the number of characters kept before it. The
+  // runs that end up at the same position as the run after them go, as
+  // one-at-a-time removal would drop them.
+  void CompactPositions(const std::vector<int>& newIndex, TSectionList* document);
+
+ private:
+  std::vector<std::unique_ptr<TFontObj>> runs_;
+};
+
+// Takes runs that are going away out of the document's registries: Links,
+// TabOrder and the hover state. A run that owns its link's tab stop hands
+// it (with its tab-order key) to the next run of the same link that stays,
+// so the link keeps its place in the keyboard order.
+void ForgetFontRuns(const std::vector<TFontObj*>& runs, TSectionList* document);

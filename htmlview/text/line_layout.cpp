@@ -1,0 +1,702 @@
+// Line layout of a text run: breaking the text into lines for a width and
+// the floats of its cell, heights and baselines, horizontal placement,
+// floating objects, and the run's minimum and maximum widths.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "htmlview/objects/image_object.h"
+#include "htmlview/objects/panel_object.h"
+#include "htmlview/text/text_section.h"
+#include "htmlview/tree/document.h"
+#include "platform/gfx/canvas.h"
+#include "platform/text/rounding.h"
+
+using namespace text_chars;
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+// Characters from U+3000 on (ideographs and the like) may break before and
+// after them.
+bool IsWideChar(char16_t c) { return c > 0x2FFF; }
+bool IsFloat(const TFloatingObj* o) { return IsFloatAlign(o->Align); }
+int HSpaces(const TFloatingObj* o) { return o->HSpaceLeft + o->HSpaceRight; }
+int VSpaces(const TFloatingObj* o) { return o->VSpaceTop + o->VSpaceBottom; }
+
+}  // namespace
+
+// The state of one layout pass.
+class TLineBuilder {
+ public:
+  TLineBuilder(TSection& s, platform::gfx::Canvas& canvas, IndentManager& floats, int x)
+      : s_(s), canvas_(canvas), floats_(floats), x_(x), text_(s.TextBuffer), flags_(s.BreakFlags) {}
+
+  char16_t At(int i) const { return text_[static_cast<std::size_t>(i)]; }
+  bool MayBreak(int i) const { return flags_[static_cast<std::size_t>(i)] == 'y'; }
+  int Length() const { return static_cast<int>(text_.size()); }
+  // Neither end of a surrogate pair is a place to break.
+  bool InsidePair(int i) const { return i > 0 && i < Length() && IsLowSurrogate(At(i)) && IsHighSurrogate(At(i - 1)); }
+
+  int FitChars(int start, int left, int y, int& floatHeight);
+  void FinishLine(int count, int y, int floatHeight, bool lastLine);
+  void AddBlankLine(int height);
+  int LineLength(int start, int n, int fit, int k, int y, bool& lastLine, bool& retry);
+  // The first forced break (character 8) at or after `from`; Length()
+  // when there is none.
+  int NextLineBreak(int from);
+  // The characters of [start, start + count) in the canvas's font whose
+  // widths add up to at most `room`, and that width. Finding a line's end
+  // looks at about twice what the line holds, however long the text after
+  // it: the text is measured in chunks that double in length.
+  int FitText(int start, int count, long long room, long long& width);
+  // The widest character (with the italic allowance) of the font runs over
+  // the first `count` characters.
+  int WidestCharFrom0(int count);
+
+  TSection& s_;
+  platform::gfx::Canvas& canvas_;
+  IndentManager& floats_;
+  int x_;
+  const std::u16string& text_;
+  const std::string& flags_;
+  int lineStart_ = 0;
+  int y_ = 0;
+  int bottomReached_ = 0;
+  int maxWidth_ = 0;
+  std::vector<TFloatingObj*> pending_;
+  // The floats that the last FitChars placed at the very start of its line
+  // (nothing but floats before them).
+  int floatsAtStart_ = 0;
+  std::vector<int> extents_;  // FitText's measures, kept for the next line
+  // The first forced break at or after breakSearchedFrom_ (Length() when
+  // none): lines only move forward, so the text is searched once.
+  int breakSearchedFrom_ = -1;
+  int nextBreak_ = -1;
+  // The widest character of the fonts over the first `widestCount_`
+  // characters, for the first line's shortcut (-1 before it is known).
+  int widestCount_ = -1;
+  int widest_ = 0;
+};
+
+namespace {
+// FitText measures a piece of text in chunks of this many characters, then
+// twice as many each time, so that it never measures much more than a line
+// holds.
+constexpr int kFirstFitChunk = 64;
+}  // namespace
+
+int TSection::ClearDistance(IndentManager& floats, int y, TClearKind side) const {
+  if (side == TClearKind::None) return 0;
+  int left = 0, right = 0;
+  floats.FloatBottoms(left, right);
+  const int bottom = side == TClearKind::Left ? left : side == TClearKind::Right ? right : std::max(left, right);
+  return std::max(0, bottom - y - 1);
+}
+
+int TSection::RangeWidth(platform::gfx::Canvas& canvas, int start, int count, int overhangSign) {
+  const int n = Length();
+  start = std::clamp(start, 0, n);
+  count = std::clamp(count, 0, n - start);
+  long long width = 0;
+  const int end = start + count;
+  int i = start;
+  while (i < end) {
+    const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
+    if (c == kObject) {
+      if (const TFloatingObj* obj = Objects.FindObject(i)) {
+        if (!IsFloat(obj)) width += obj->ObjWidth + HSpaces(obj);
+        ++i;
+        continue;
+      }
+    } else if (c == kFormControl) {
+      if (TFormControlObj* control = Controls.FindControl(i)) {
+        width += control->ControlWidth() + control->HSpaceLeft + control->HSpaceRight;
+        ++i;
+        continue;
+      }
+    }
+    TFontObj* run = FontRuns.GetFontObjAt(i);
+    const int piece = std::max(1, std::min({FontRuns.GetFontCountAt(i, n), Objects.NextObjectPos(i),
+                                            Controls.NextControlDistance(i), end - i}));
+    canvas.SetFont(*run->Font);
+    width += canvas.TextWidth(std::u16string_view(TextBuffer).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(piece)));
+    width += overhangSign * run->Overhang;
+    i += piece;
+  }
+  return static_cast<int>(std::clamp<long long>(width, -100000000, 100000000));
+}
+
+int TSection::TextWidth(platform::gfx::Canvas& canvas, int start, bool stripTrailing, int count) {
+  start = std::clamp(start, 0, Length());
+  count = std::clamp(count, 0, Length() - start);
+  if (stripTrailing)
+    while (count > 0 && (TextBuffer[static_cast<std::size_t>(start + count - 1)] == kLineBreak ||
+                         TextBuffer[static_cast<std::size_t>(start + count - 1)] == kBlank))
+      --count;
+  return std::max(0, RangeWidth(canvas, start, count, 1));
+}
+
+int TSection::CharWidth(platform::gfx::Canvas& canvas, int start, int count) {
+  return RangeWidth(canvas, start, count, -1);
+}
+
+int TSection::IndentedWidth(platform::gfx::Canvas& canvas, int start, int count, bool strip) {
+  int width = TextWidth(canvas, start, strip, count);
+  if (start == 0) {
+    if (FirstIndentPercent > 0) width = static_cast<int>(static_cast<long long>(width) * 100 / (100 - FirstIndentPercent));
+    else width += FirstIndent;
+  }
+  return width;
+}
+
+// --- fitting ----------------------------------------------------------------
+
+int TLineBuilder::NextLineBreak(int from) {
+  if (from < breakSearchedFrom_ || from > nextBreak_) {
+    nextBreak_ = from;
+    while (nextBreak_ < Length() && At(nextBreak_) != kLineBreak) ++nextBreak_;
+  }
+  breakSearchedFrom_ = from;
+  return nextBreak_;
+}
+
+int TLineBuilder::WidestCharFrom0(int count) {
+  if (count != widestCount_) {
+    widest_ = 0;
+    int index = 0;
+    s_.FontRuns.GetFontObjAt(0, index);
+    for (std::size_t r = static_cast<std::size_t>(index); r < s_.FontRuns.Count(); ++r) {
+      const TFontObj* run = s_.FontRuns[r];
+      if (run->Pos >= count) break;
+      widest_ = std::max(widest_, run->MaxCharWidth + run->Overhang);
+    }
+    widestCount_ = count;
+  }
+  return widest_;
+}
+
+int TLineBuilder::FitText(int start, int count, long long room, long long& width) {
+  const int limit = static_cast<int>(std::clamp<long long>(room, -1, 100000000));
+  width = 0;
+  int fit = 0;
+  int chunk = kFirstFitChunk;
+  while (fit < count) {
+    const int from = start + fit;
+    int len = std::min(chunk, count - fit);
+    if (fit + len < count && InsidePair(from + len)) ++len;  // never part a pair
+    int got = 0;
+    const std::u16string_view piece =
+        std::u16string_view(text_).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(len));
+    canvas_.GetTextExtentExPoint(piece, static_cast<int>(limit - width), &got, &extents_);
+    if (got < len) {
+      if (got > 0 && InsidePair(from + got)) {
+        --got;  // never half a pair
+        if (got > 0) width += extents_[static_cast<std::size_t>(got - 1)];
+      } else if (got > 0) {
+        width += extents_[static_cast<std::size_t>(got - 1)];
+      }
+      return fit + got;
+    }
+    width += extents_[static_cast<std::size_t>(len - 1)];
+    fit += len;
+    chunk *= 2;
+  }
+  return fit;
+}
+
+int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
+  floatHeight = 0;
+  floatsAtStart_ = 0;
+  int c = left;
+  bool breakAtEnd = false;
+  const int lineBreak = NextLineBreak(start);
+  if (lineBreak < start + left) {
+    c = lineBreak - start;
+    if (c == 0) return 1;
+    breakAtEnd = true;
+  }
+  const int leftEdge = floats_.LeftEdgeAt(y) + (start == 0 ? s_.FirstIndent : 0);
+  const int width = floats_.RightEdgeAt(y) - leftEdge;
+
+  // Shortcut: the text surely fits by the widest character of every font
+  // that covers it.
+  if (start == 0 && s_.Objects.empty() && s_.Controls.empty() &&
+      static_cast<long long>(width) >= static_cast<long long>(c) * WidestCharFrom0(c))
+    return c + (breakAtEnd ? 1 : 0);
+
+  long long used = 0;
+  int count = 0;
+  bool nothingPlaced = true;
+  int i = start;
+  while (count < c) {
+    const char16_t ch = At(i);
+    if (ch == kObject) {
+      if (TFloatingObj* obj = s_.Objects.FindObject(i)) {
+        if (IsFloat(obj)) {
+          obj->PaintedY = y;
+          if (nothingPlaced) {
+            used += obj->ObjWidth + HSpaces(obj);
+            if (width < used) {
+              if (count > 0 || floats_.NextEdgeChange(y) > y) break;
+              PlaceFloatingObject(floats_, y, obj);
+              floatHeight = obj->ObjHeight + VSpaces(obj);
+              floatsAtStart_ = 1;
+              return 1;
+            }
+            PlaceFloatingObject(floats_, y, obj);
+            floatHeight = std::max(floatHeight, obj->ObjHeight + VSpaces(obj));
+            ++floatsAtStart_;
+          } else {
+            pending_.push_back(obj);
+          }
+        } else {
+          const int w = obj->ObjWidth + HSpaces(obj);
+          if (used + w > width) break;
+          used += w;
+          nothingPlaced = false;
+        }
+        ++count;
+        ++i;
+        continue;
+      }
+    } else if (ch == kFormControl) {
+      if (TFormControlObj* control = s_.Controls.FindControl(i)) {
+        const int w = control->ControlWidth() + control->HSpaceLeft + control->HSpaceRight;
+        if (used + w > width) break;
+        used += w;
+        nothingPlaced = false;
+        ++count;
+        ++i;
+        continue;
+      }
+    }
+    TFontObj* run = s_.FontRuns.GetFontObjAt(i);
+    const int piece = std::max(
+        1, std::min({s_.FontRuns.GetFontCountAt(i, Length()), s_.Objects.NextObjectPos(i),
+                     s_.Controls.NextControlDistance(i), c - count}));
+    canvas_.SetFont(*run->Font);
+    long long fitWidth = 0;
+    const int fit = FitText(i, piece, width - used, fitWidth);
+    count += fit;
+    if (fit > 0) {
+      used += fitWidth;
+      nothingPlaced = false;
+    }
+    if (fit < piece) break;
+    i += piece;
+  }
+  if (breakAtEnd && count == c) ++count;
+  return count;
+}
+
+void TLineBuilder::AddBlankLine(int height) {
+  auto line = std::make_unique<LineRec>();
+  line->FirstChar = lineStart_;
+  line->TextHeight = height;
+  line->ImageExtent = height;
+  line->BordersPending = s_.Document && s_.Document->Inlines.Count() > 0;
+  s_.LineList.push_back(std::move(line));
+  s_.BoxHeight += height;
+  y_ += height;
+}
+
+// The number of characters of the line that starts at `start`, from the fit
+// `fit` (at least 1) and FitChars's own count k.
+int TLineBuilder::LineLength(int start, int n, int fit, int k, int y, bool& lastLine, bool& retry) {
+  retry = false;
+  lastLine = false;
+  const int end = Length();
+  auto takeBlanks = [&](int len) {
+    while (start + len < end && At(start + len) == kBlank) ++len;
+    return len;
+  };
+  if (fit >= n) {
+    lastLine = true;
+    return n;
+  }
+  const int r = start + fit - 1;
+  const char16_t rc = At(r);
+  int len = -1;
+  if (((rc == kFormControl || rc == kObject || rc == kBlank || IsWideChar(rc)) && MayBreak(r) && !IsHighSurrogate(rc)) ||
+      rc == kLineBreak) {
+    len = takeBlanks(fit);
+  } else if (At(r + 1) == kBlank && MayBreak(r)) {
+    len = takeBlanks(fit + 1);
+  } else if ((At(r + 1) == kFormControl || At(r + 1) == kObject) && MayBreak(r)) {
+    len = fit;
+  } else {
+    // Back to the last place where the line may break.
+    for (int j = r; j >= start; --j) {
+      const char16_t c = At(j);
+      const bool breakable = c == kFormControl || c == kObject || c == kBlank || c == u'-' || c == u'?' ||
+                             (IsWideChar(c) && !IsHighSurrogate(c)) ||
+                             (j + 1 < end && IsWideChar(At(j + 1)) && !InsidePair(j + 1));
+      if (!breakable || !MayBreak(j)) continue;
+      if (j > start || c == kFormControl || c == kObject) len = takeBlanks(j - start + 1);
+      break;
+    }
+    if (len < 0) {
+      // A word longer than the line: up to its end.
+      int e = r;
+      while (e < end - 1) {
+        const char16_t c = At(e), next = At(e + 1);
+        const bool stop = c == u'-' || c == u'?' || next == kFormControl || next == kObject || next == kLineBreak ||
+                          next == kBlank || (IsWideChar(next) && !InsidePair(e + 1));
+        if (stop && MayBreak(e + 1)) break;
+        ++e;
+      }
+      len = takeBlanks(e - start + 1);
+      if (start + len < end && At(start + len) == kLineBreak) ++len;
+      const int t = floats_.NextEdgeChange(y) - y;
+      if (t > 0 && floatsAtStart_ > 0) {
+        // The floats that open the line are placed already: trying the
+        // line again lower down would place them again, and again below
+        // that, for ever. They end the line here; the word that follows
+        // looks for room on its own line.
+        len = takeBlanks(floatsAtStart_);
+      } else if (t > 0) {
+        retry = true;
+        return 0;
+      } else {
+        maxWidth_ = std::max(maxWidth_, s_.TextWidth(canvas_, start, true, len));
+      }
+    }
+  }
+  (void)k;
+  if (InsidePair(start + len)) len = len > 1 ? len - 1 : len + 1;
+  len = std::clamp(len, 1, n);
+  lastLine = start + len >= end;
+  return len;
+}
+
+void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
+  const int start = lineStart_;
+  const int end = start + k;
+  auto line = std::make_unique<LineRec>();
+  line->BordersPending = s_.Document && s_.Document->Inlines.Count() > 0;
+  bool onlyObjects = !(k == 1 && At(start) == kLineBreak);
+  for (int i = start; i < end && onlyObjects; ++i) {
+    const char16_t c = At(i);
+    if (c != kFormControl && c != kObject && c != kLineBreak) onlyObjects = false;
+  }
+  int b = 0;
+  int maxDescent = 0;
+  if (!onlyObjects) {
+    int index = 0;
+    s_.FontRuns.GetFontObjAt(start, index);
+    for (std::size_t r = static_cast<std::size_t>(index); r < s_.FontRuns.Count(); ++r) {
+      const TFontObj* run = s_.FontRuns[r];
+      if (run->Pos >= end && r != static_cast<std::size_t>(index)) break;
+      b = std::max(b, run->FontHeight);
+      maxDescent = std::max(maxDescent, run->Descent);
+    }
+  }
+  if (s_.CssLineHeight >= 0) {
+    const int d = s_.CssLineHeight - b;
+    line->LeadAbove = d / 2;
+    line->LeadBelow = d - d / 2;
+  }
+  auto splitMiddle = [&](int g) {
+    if (b == 0) {
+      const TFontObj* run = s_.FontRuns.GetFontObjAt(start);
+      b = run->FontHeight;
+      maxDescent = run->Descent;
+    }
+    const int below = (g - b) / 2;
+    line->LeadBelow = std::max(line->LeadBelow, below);
+    line->LeadAbove = std::max(line->LeadAbove, g - b - below);
+  };
+  // Only the objects and controls of the line: both lists are in
+  // placeholder order.
+  const auto firstObject =
+      std::lower_bound(s_.Objects.begin(), s_.Objects.end(), start,
+                       [](const std::unique_ptr<TFloatingObj>& o, int i) { return o->PlaceholderIndex < i; });
+  for (auto it = firstObject; it != s_.Objects.end(); ++it) {
+    const auto& obj = *it;
+    if (obj->PlaceholderIndex >= end) break;
+    obj->PaintedY = y;
+    // An image button scrolls into view at its line, like other controls.
+    if (auto* image = dynamic_cast<TImageObj*>(obj.get()); image && image->FormControl) image->FormControl->LayoutY = y;
+    if (IsFloat(obj.get())) continue;
+    const int g = obj->ObjHeight + VSpaces(obj.get());
+    switch (obj->Align) {
+      case TAlignCode::Top:
+        line->LeadBelow = std::max(line->LeadBelow, g - b);
+        break;
+      case TAlignCode::Middle:
+        splitMiddle(g);
+        break;
+      default:
+        line->LeadAbove = std::max(line->LeadAbove, g + maxDescent - b);
+        break;
+    }
+  }
+  const auto firstControl = std::lower_bound(s_.Controls.begin(), s_.Controls.end(), start,
+                                             [](const TControlPlace& c, int i) { return c.Index < i; });
+  for (auto it = firstControl; it != s_.Controls.end(); ++it) {
+    const TControlPlace& place = *it;
+    if (place.Index >= end) break;
+    TFormControlObj* control = place.Control;
+    const int g = control->ControlHeight();
+    switch (control->VertAlign) {
+      case TAlignCode::Top:
+        line->LeadBelow = std::max(line->LeadBelow, g - b);
+        break;
+      case TAlignCode::Middle:
+        splitMiddle(g);
+        break;
+      case TAlignCode::Baseline:
+        line->LeadAbove = std::max(line->LeadAbove, g - b + maxDescent);
+        break;
+      default:
+        line->LeadAbove = std::max(line->LeadAbove, g - b);
+        break;
+    }
+    control->LayoutY = y;
+  }
+  {
+    int index = 0;
+    s_.FontRuns.GetFontObjAt(start, index);
+    for (std::size_t r = static_cast<std::size_t>(index); r < s_.FontRuns.Count(); ++r) {
+      TFontObj* run = s_.FontRuns[r];
+      if (run->Pos >= end && r != static_cast<std::size_t>(index)) break;
+      if (!run->UrlTarget.Url.empty()) run->SetLinkY(y);
+    }
+  }
+  line->FirstChar = start;
+  line->TextHeight = b;
+  line->CharCount = k;
+  line->MaxDescent = maxDescent;
+  const int right = floats_.RightEdgeAt(y);
+  const int left = floats_.LeftEdgeAt(y) + (start == 0 ? s_.FirstIndent : 0);
+  const int width = s_.TextWidth(canvas_, start, true, k);
+  switch (s_.AlignMode) {
+    case TTextAlign::Center:
+      line->XOffset = (right + left - width) / 2 - x_;
+      break;
+    case TTextAlign::Right:
+      line->XOffset = right - x_ - width;
+      break;
+    case TTextAlign::Justify:
+      line->XOffset = left - x_;
+      if (!lastLine) {
+        line->GapExtra = right - left - width;
+        // The gaps the canvas widens: the blanks before the line's last
+        // character.
+        int gaps = 0;
+        for (int i = start; i < end - 1; ++i)
+          if (At(i) == kBlank) ++gaps;
+        line->GapCount = gaps;
+      }
+      break;
+    default:
+      line->XOffset = left - x_;
+      break;
+  }
+  line->EdgeWidth = right - left;
+  const int height = b + line->LeadAbove + line->LeadBelow;
+  line->ImageExtent = std::max(height, floatHeight);
+  LineRec* added = line.get();
+  s_.LineList.push_back(std::move(line));
+  lineStart_ += k;
+  s_.BoxHeight += height;
+  y_ = y + height;
+  for (TFloatingObj* obj : pending_) {
+    PlaceFloatingObject(floats_, y_, obj);
+    obj->PaintedY = y_;
+    const int h = obj->ObjHeight + VSpaces(obj);
+    added->ImageExtent = std::max(added->ImageExtent, height + h);
+    bottomReached_ = std::max(bottomReached_, y_ + h);
+  }
+  pending_.clear();
+}
+
+int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth,
+                     int availHeight, IndentManager& floats, int& maxWidth, int& curPos) {
+  BoxTop = AnchorY = ExtentTop = y;
+  FirstPos = curPos;
+  PosCount = Length();
+  BoxHeight = 0;
+  LineList.clear();
+  if (Length() == 0) {
+    const int h = ClearDistance(floats, y, ClearSide);
+    BoxHeight = ExtentHeight = h;
+    BoxBottom = ExtentBottom = y + h;
+    maxWidth = 0;
+    ContentWidth = 0;
+    return h;
+  }
+  canvas.SetTextJustification(0, 0);
+  if (FirstIndentPercent > 0) FirstIndent = static_cast<int>(static_cast<long long>(availWidth) * FirstIndentPercent / 100);
+  ContentWidth = floats.RightEdgeAt(y) - x;
+  const int width = std::min(floats.RightEdgeAt(y) - floats.LeftEdgeAt(y), availWidth);
+  TLineBuilder lb(*this, canvas, floats, x);
+  lb.maxWidth_ = width;
+  for (auto& obj : Objects) {
+    obj->LayOutObject(Document, canvas, FontRuns.GetFontObjAt(obj->PlaceholderIndex), width);
+    lb.maxWidth_ = std::max(lb.maxWidth_, obj->ObjWidth);
+  }
+  for (auto& place : Controls) {
+    TFormControlObj* control = place.Control;
+    if (!control->HasControl()) continue;
+    if (control->PercentWidth > 0) {
+      const int spaces = control->HSpaceLeft + control->HSpaceRight;
+      control->SetControlWidth(std::max(10, std::min(platform::text::MulDiv(width, control->PercentWidth, 100), width - spaces)));
+    }
+    lb.maxWidth_ = std::max(lb.maxWidth_, control->ControlWidth());
+  }
+
+  lb.y_ = y;
+  lb.bottomReached_ = y;
+  bool first = true;
+  // Every step either places characters or moves down to the next change of
+  // the float edges, so the loop ends.
+  while (true) {
+    const int n = Length() - lb.lineStart_;
+    if (n <= 0) break;
+    if (first) {
+      first = false;
+      const int c = ClearDistance(floats, lb.y_, ClearSide);
+      if (c > 0) lb.AddBlankLine(c);
+    }
+    int floatHeight = 0;
+    const int k = lb.FitChars(lb.lineStart_, n, lb.y_, floatHeight);
+    const int fit = std::max(k, 1);
+    lb.bottomReached_ = std::max(lb.bottomReached_, lb.y_ + floatHeight);
+    if (k == 0) {
+      const int t = floats.NextEdgeChange(lb.y_) - lb.y_;
+      if (t > 0) {
+        lb.pending_.clear();
+        lb.AddBlankLine(t);
+        continue;
+      }
+    }
+    bool lastLine = false, retry = false;
+    const int len = lb.LineLength(lb.lineStart_, n, fit, k, lb.y_, lastLine, retry);
+    if (retry) {
+      lb.pending_.clear();
+      lb.AddBlankLine(floats.NextEdgeChange(lb.y_) - lb.y_);
+      continue;
+    }
+    lb.FinishLine(len, lb.y_, floatHeight, lastLine);
+  }
+  curPos = FirstPos + PosCount;
+
+  if (Document && Document->FirstBaselineSink && *Document->FirstBaselineSink == 0) {
+    int top = BoxTop;
+    for (const auto& line : LineList) {
+      if (line->CharCount > 0) {
+        *Document->FirstBaselineSink = top + line->TextHeight - line->MaxDescent + line->LeadAbove;
+        break;
+      }
+      top += line->Height();
+    }
+  }
+  ExtentHeight = std::max(lb.bottomReached_ - y, BoxHeight);
+  BoxBottom = y + BoxHeight;
+  ExtentBottom = y + ExtentHeight;
+  maxWidth = lb.maxWidth_;
+  if (Document) {
+    if (SectionNumber % 50 == 0 && LayoutStamp != Document->LayoutCount && Document->TextRunCount > 0 &&
+        Document->Viewer) {
+      const int base = Document->ProgressBase;
+      Document->Viewer->LayoutProgress(
+          base + static_cast<int>(static_cast<long long>(SectionNumber) * (100 - base) / Document->TextRunCount));
+    }
+    LayoutStamp = Document->LayoutCount;
+  }
+  return BoxHeight;
+}
+
+// --- widths -----------------------------------------------------------------
+
+void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) {
+  if (MinWidthCache >= 1 && Objects.empty()) {
+    minWidth = MinWidthCache;
+    maxWidth = MaxWidthCache;
+    return;
+  }
+  minWidth = maxWidth = 0;
+  const int n = Length();
+  if (n == 0) return;
+  canvas.SetTextJustification(0, 0);
+  int floatsTotal = 0;
+  for (auto& obj : Objects) {
+    obj->LayOutObject(Document, canvas, FontRuns.GetFontObjAt(obj->PlaceholderIndex), 0);
+    if (obj->WidthIsPercent) continue;
+    if (IsFloat(obj.get())) {
+      floatsTotal += obj->ObjWidth + HSpaces(obj.get());
+      // A line may break at a float, except in preformatted text, whose
+      // lines end only where its own lines end.
+      if (!Preformatted) BreakFlags[static_cast<std::size_t>(obj->PlaceholderIndex)] = 'y';
+    } else {
+      minWidth = std::max(minWidth, obj->ObjWidth);
+    }
+  }
+  for (auto& place : Controls)
+    if (place.Control->PercentWidth <= 0)
+      minWidth = std::max(minWidth, place.Control->ControlWidth() + place.Control->HSpaceLeft + place.Control->HSpaceRight);
+
+  int widest = 0;
+  for (int segStart = 0; segStart < n;) {
+    int segEnd = segStart;
+    while (segEnd < n && TextBuffer[static_cast<std::size_t>(segEnd)] != kLineBreak) ++segEnd;
+    widest = std::max(widest, IndentedWidth(canvas, segStart, segEnd - segStart, false));
+    segStart = segEnd + 1;
+  }
+  maxWidth = widest + floatsTotal;
+
+  auto at = [&](int i) { return TextBuffer[static_cast<std::size_t>(i)]; };
+  auto mayBreak = [&](int i) { return BreakFlags[static_cast<std::size_t>(i)] == 'y'; };
+  int i = 0;
+  while (i < n) {
+    while (i < n && (at(i) == kFormControl || at(i) == kObject || at(i) == kLineBreak || at(i) == kBlank)) ++i;
+    if (i >= n) break;
+    int j = i;
+    if (IsWideChar(at(i)) && mayBreak(i)) {
+      j = i + ((IsHighSurrogate(at(i)) && i + 1 < n && IsLowSurrogate(at(i + 1))) ? 2 : 1);
+    } else {
+      while (j < n) {
+        const char16_t c = at(j);
+        const bool isBreak = c == kFormControl || c == kObject || c == kLineBreak || c == kBlank || c == u'-' ||
+                             c == u'?' || (IsWideChar(c) && !IsLowSurrogate(c));
+        if (isBreak && mayBreak(j) && j > i) {
+          if (c == u'-' || c == u'?') ++j;
+          break;
+        }
+        if ((c == u'-' || c == u'?') && mayBreak(j)) {
+          ++j;
+          break;
+        }
+        ++j;
+      }
+    }
+    minWidth = std::max(minWidth, IndentedWidth(canvas, i, j - i, true));
+    i = j;
+  }
+  minWidth = std::max(minWidth, floatsTotal);
+  MinWidthCache = minWidth;
+  MaxWidthCache = maxWidth;
+}
+
+std::string TSection::DumpDetails() const {
+  std::string out = "lines=" + std::to_string(LineList.size());
+  for (const auto& line : LineList) {
+    out += ' ';
+    out += std::to_string(line->FirstChar) + "+" + std::to_string(line->CharCount) + "@" +
+           std::to_string(line->XOffset) + "h" + std::to_string(line->Height());
+  }
+  // Floats are boxes of their own: where they went and how big they are.
+  for (const auto& obj : Objects) {
+    if (!IsFloat(obj.get())) continue;
+    out += dynamic_cast<const TPanelObj*>(obj.get()) ? " panel@" : " img@";
+    out += std::to_string(obj->PlaceholderIndex) + (obj->Align == TAlignCode::FloatLeft ? " left" : " right") +
+           " x=" + std::to_string(obj->FloatX) + " y=" + std::to_string(obj->PaintedY) + " " +
+           std::to_string(obj->ObjWidth) + "x" + std::to_string(obj->ObjHeight);
+  }
+  return out;
+}

@@ -1,0 +1,611 @@
+// Painting a laid-out text run, and its answers to the document's queries:
+// links and objects under a point, the caret, search, the map between
+// document positions and source indexes, and copying the selection.
+//
+// Painting, CharsBeforeX, the caret and the hit tests measure a line the same
+// way: piece by piece from the line's start, with the line's justification
+// set once at its start, so they agree to the pixel.
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "htmlview/objects/image_object.h"
+#include "htmlview/objects/panel_object.h"
+#include "htmlview/text/text_section.h"
+#include "htmlview/tree/document.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/colors.h"
+#include "platform/text/case.h"
+
+using namespace text_chars;
+namespace gfx = platform::gfx;
+
+namespace {
+
+bool IsFloat(const TFloatingObj* o) { return IsFloatAlign(o->Align); }
+int HSpaces(const TFloatingObj* o) { return o->HSpaceLeft + o->HSpaceRight; }
+int ControlSpan(const TFormControlObj* c) { return c->ControlWidth() + c->HSpaceLeft + c->HSpaceRight; }
+
+}  // namespace
+
+void TSection::SetLineJustification(gfx::Canvas& canvas, const LineRec& line) const {
+  if (AlignMode == TTextAlign::Justify && line.GapCount > 0) canvas.SetTextJustification(line.GapExtra, line.GapCount);
+  else canvas.SetTextJustification(0, 0);
+}
+
+bool TSection::SelectionRun(int index, int& count) const {
+  const int s = (Document ? Document->SelStart : 0) - FirstPos;
+  const int e = (Document ? Document->SelEnd : 0) - FirstPos;
+  if (e <= s) {
+    count = 32000;
+    return false;
+  }
+  if (index >= s && index < e) {
+    count = std::min(32000, e - index);
+    return true;
+  }
+  count = index < s ? std::min(32000, s - index) : 32000;
+  return false;
+}
+
+// The end of the piece that starts at `i` (not past `end`): the end of its
+// font run, the next object or control, and the end.
+namespace {
+int PieceEnd(const TSection& s, int i, int end) {
+  return std::max(i + 1, std::min({i + s.FontRuns.GetFontCountAt(i, s.Length()), i + s.Objects.NextObjectPos(i),
+                                   i + s.Controls.NextControlDistance(i), end}));
+}
+
+}  // namespace
+
+int TSection::CharsBeforeX(gfx::Canvas& canvas, int width, int limit, int start) {
+  const int end = std::min(Length(), start + std::max(0, limit));
+  long long used = 0;
+  int count = 0;
+  std::vector<int> extents;
+  for (int i = start; i < end;) {
+    const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
+    if (c == kObject) {
+      if (const TFloatingObj* obj = Objects.FindObject(i)) {
+        if (!IsFloat(obj)) {
+          const int w = obj->ObjWidth + HSpaces(obj);
+          if (used + w > width) break;
+          used += w;
+        }
+        ++count;
+        ++i;
+        continue;
+      }
+    } else if (c == kFormControl) {
+      if (const TFormControlObj* control = Controls.FindControl(i)) {
+        const int w = ControlSpan(control);
+        if (used + w > width) break;
+        used += w;
+        ++count;
+        ++i;
+        continue;
+      }
+    }
+    const int pieceEnd = PieceEnd(*this, i, end);
+    canvas.SetFont(*FontRuns.GetFontObjAt(i)->Font);
+    int fit = 0;
+    const auto room = static_cast<int>(std::clamp<long long>(width - used, -1, 100000000));
+    canvas.GetTextExtentExPoint(std::u16string_view(TextBuffer).substr(static_cast<std::size_t>(i),
+                                                                        static_cast<std::size_t>(pieceEnd - i)),
+                                room, &fit, &extents);
+    count += fit;
+    if (fit < pieceEnd - i) break;
+    used += extents.empty() ? 0 : extents.back();
+    i = pieceEnd;
+  }
+  return std::min(count, std::max(0, limit));
+}
+
+// --- painting ---------------------------------------------------------------
+
+void TSection::ComputeInlineBorders(LineRec& line, int /*firstIndex*/) {
+  line.BordersPending = false;
+  if (!Document) return;
+  const int lineFirst = FirstPos + line.FirstChar;
+  const int lineEnd = lineFirst + line.CharCount;
+  const int count = static_cast<int>(Document->Inlines.Count());
+  for (int i = 0; i < count; ++i) {
+    const int s = Document->InlineStartAt(i);
+    const int e = Document->InlineEndAt(i);
+    if (s >= lineEnd || e <= lineFirst) continue;
+    if (!line.InlineBorders) line.InlineBorders = std::make_unique<std::vector<BorderRec>>();
+    BorderRec b;
+    b.OpenStart = s < lineFirst;
+    b.FirstIndex = b.OpenStart ? line.FirstChar : s - FirstPos;
+    b.OpenEnd = e > lineEnd;
+    b.EndIndex = b.OpenEnd ? line.FirstChar + line.CharCount : e - FirstPos;
+    b.Box = Document->Inlines[static_cast<std::size_t>(i)]->Box;
+    b.Rect = gfx::Rect{0, INT_MAX, INT_MIN, INT_MIN};  // right: not set yet
+    line.InlineBorders->push_back(b);
+  }
+}
+
+namespace {
+
+// Inline border rectangles are kept relative to the run's paint X, so a
+// horizontal scroll moves them with the text.
+void MeasureBordersAt(std::vector<BorderRec>* borders, int index, int relX, int top, int bottom,
+                      std::int32_t fontBackground) {
+  if (!borders) return;
+  for (BorderRec& b : *borders) {
+    if (b.FirstIndex == index) {
+      b.Rect.Left = relX;
+      b.Rect.Top = top;
+      b.Rect.Bottom = bottom;
+      if (b.Box[StyleProp::BackgroundColor] == NoColor) b.Box[StyleProp::BackgroundColor] = fontBackground;
+    }
+    if (b.EndIndex == index && b.Rect.Right == INT_MIN) b.Rect.Right = relX;
+    if (b.FirstIndex < index && index < b.EndIndex) {
+      b.Rect.Top = std::min(b.Rect.Top, top);
+      b.Rect.Bottom = std::max(b.Rect.Bottom, bottom);
+    }
+  }
+}
+
+}  // namespace
+
+void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, int /*firstIndex*/, int y,
+                         IndentManager& floats, bool measureOnly) {
+  const int yOff = Document ? Document->YOffset : 0;
+  const int baseline = y - line.MaxDescent;
+  std::vector<BorderRec>* borders = measureOnly ? line.InlineBorders.get() : nullptr;
+  int x = PaintX + line.XOffset;
+  if (!measureOnly) {
+    line.PaintedY = y - line.TextHeight;
+    line.PaintedX = x;
+  }
+  const int start = line.FirstChar;
+  const int end = start + line.CharCount;
+  SetLineJustification(canvas, line);
+  canvas.MoveTo(x, baseline - yOff);
+  bool moved = false;  // X was moved by something other than text output
+  for (int i = start; i < end;) {
+    const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
+    TFontObj* run = FontRuns.GetFontObjAt(i);
+    if (c == kObject) {
+      if (TFloatingObj* obj = Objects.FindObject(i)) {
+        const bool first = i == start;
+        if (IsFloat(obj)) {
+          if (!measureOnly) {
+            const int top = first ? y - line.TextHeight - line.LeadAbove : y;
+            if (auto* image = dynamic_cast<TImageObj*>(obj); image && Document) {
+              Document->DeferredImages.AddImage(image, canvas, floats.BaseX + obj->FloatX, top - yOff,
+                                                baseline - yOff, run);
+            } else if (auto* panel = dynamic_cast<TPanelObj*>(obj)) {
+              panel->PaintedOnScreen = true;
+              const int panelX = floats.BaseX + obj->FloatX;
+              const int panelTop = top + obj->VSpaceTop - yOff;
+              panel->PaintedX = panelX;
+              panel->Panel->SetBounds(panelX, panelTop, obj->ObjWidth, obj->ObjHeight);
+              if (panel->Panel->PanelShown) panel->Panel->Show();
+              else panel->Panel->Hide();
+            }
+          }
+        } else {
+          if (borders) {
+            const int textTop = y - line.TextHeight;
+            for (BorderRec& b : *borders)
+              if (b.FirstIndex <= i && i < b.EndIndex) {
+                b.Rect.Top = std::min(b.Rect.Top, std::min(textTop, obj->PaintedY));
+                b.Rect.Bottom = std::max(b.Rect.Bottom, obj->PaintedY + obj->ObjHeight + obj->VSpaceTop);
+              }
+            MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent - run->FontHeight + 1,
+                             baseline + run->Descent, run->Font->bgColor);
+          }
+          if (!measureOnly) {
+            if (auto* image = dynamic_cast<TImageObj*>(obj)) {
+              const int saved = canvas.SaveDC();
+              canvas.SetTextJustification(0, 0);
+              image->PaintImage(canvas, x + obj->HSpaceLeft, y - line.TextHeight - yOff, baseline - yOff, run);
+              canvas.RestoreDC(saved);
+            } else if (auto* panel = dynamic_cast<TPanelObj*>(obj)) {
+              panel->PaintedOnScreen = true;
+              int top = 0;
+              switch (obj->Align) {
+                case TAlignCode::Top:
+                  top = y - line.TextHeight;
+                  break;
+                case TAlignCode::Middle:
+                  top = y - run->TextHeight / 2 - obj->ObjHeight / 2;
+                  break;
+                default:
+                  top = y - line.MaxDescent - obj->ObjHeight;
+                  break;
+              }
+              panel->PaintedX = x + obj->HSpaceLeft;
+              panel->Panel->SetBounds(x + obj->HSpaceLeft, top - yOff, obj->ObjWidth, obj->ObjHeight);
+              if (panel->Panel->PanelShown) panel->Panel->Show();
+              else panel->Panel->Hide();
+            }
+          }
+          x += obj->ObjWidth + HSpaces(obj);
+          moved = true;
+        }
+        ++i;
+        continue;
+      }
+    } else if (c == kFormControl) {
+      if (TFormControlObj* control = Controls.FindControl(i)) {
+        if (borders)
+          MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent - run->FontHeight + 1,
+                           baseline + run->Descent, run->Font->bgColor);
+        if (!measureOnly) {
+          control->ShownInPaint = true;
+          const int h = control->ControlHeight();
+          int top = 0;
+          switch (control->VertAlign) {
+            case TAlignCode::Top:
+              top = line.PaintedY;
+              break;
+            case TAlignCode::Middle:
+              top = y - (line.TextHeight + h) / 2;
+              break;
+            case TAlignCode::Baseline:
+              top = y - h - line.MaxDescent;
+              break;
+            default:
+              top = y - h;
+              break;
+          }
+          control->ShowAt(x + control->HSpaceLeft, top - yOff);
+          control->PaintPlaced(canvas, x + control->HSpaceLeft, top - yOff);
+        }
+        x += ControlSpan(control);
+        moved = true;
+        ++i;
+        continue;
+      }
+    }
+
+    // A piece of text.
+    int selCount = 0;
+    const bool selected = SelectionRun(i, selCount);
+    const int pieceEnd = std::min(PieceEnd(*this, i, end), i + std::max(1, selCount));
+    int drawEnd = pieceEnd;
+    if (drawEnd == end && (TextBuffer[static_cast<std::size_t>(end - 1)] == kLineBreak ||
+                           TextBuffer[static_cast<std::size_t>(end - 1)] == kBlank))
+      --drawEnd;  // a break or blank that ends the line is not drawn
+    const std::u16string_view piece =
+        std::u16string_view(TextBuffer).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(drawEnd - i));
+    canvas.SetFont(*run->Font);
+    if (borders)
+      MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent - run->FontHeight + 1, baseline + run->Descent,
+                       run->Font->bgColor);
+    if (measureOnly) {
+      x += canvas.TextWidth(piece);
+      i = pieceEnd;
+      continue;
+    }
+    const std::int32_t background = run->Font->bgColor;
+    if (selected) {
+      const gfx::Color ink = canvas.GetTextColor();
+      canvas.SetBkMode(gfx::BackgroundMode::Opaque);
+      canvas.SetBkColor(ink);
+      if (background != NoColor) canvas.SetTextColor(static_cast<gfx::Color>(background) | 0x02000000);
+      else canvas.SetTextColor(gfx::ColorToRGB(ink) ^ 0xFFFFFF);
+    } else if (background != NoColor) {
+      canvas.SetBkMode(gfx::BackgroundMode::Opaque);
+      canvas.SetBkColor(static_cast<gfx::Color>(background) | 0x02000000);
+    } else {
+      canvas.SetBkMode(gfx::BackgroundMode::Transparent);
+    }
+    canvas.SetTextAlign(gfx::text_align::kBaseline | gfx::text_align::kUpdateCP);
+    int shift = 0;
+    if (run->SubSuper == TAlignCode::Sub) shift = run->Descent / 2 + 1;
+    else if (run->SubSuper == TAlignCode::Super) shift = -(run->TextHeight / 3);
+    if (moved || shift != 0) canvas.MoveTo(x, baseline + shift - yOff);
+    moved = shift != 0;
+
+    // The dummy caret before the piece.
+    if (Document && Document->ShowDummyCaret && !selected && FirstPos + i == Document->SelStart) {
+      const int bottom = baseline + run->Descent - yOff;
+      canvas.FillRect(gfx::Rect{x, bottom - run->FontHeight, x + 1, bottom}, canvas.GetTextColor());
+    }
+    if (Preformatted) {
+      // Preformatted text does not wrap: it is cut at the cell's clip width
+      // (a wide PRE in a narrow table cell stays inside its cell).
+      const gfx::Rect band{floats.BaseX, INT_MIN / 4, floats.BaseX + floats.ClipWidth, INT_MAX / 4};
+      canvas.ExtTextOut(0, 0, gfx::text_out::kClipped, &band, piece);
+    } else {
+      canvas.TextOut(0, 0, piece);
+    }
+    const int newX = canvas.GetCurrentPosition().X;
+    // Every run of a focused link gets the frame (a link split by a font
+    // change has one tab stop, on its first run).
+    if (run->Focused) {
+      const int bottom = baseline + run->Descent - yOff;
+      const gfx::Color savedText = canvas.SetTextColor(gfx::kBlack);
+      const gfx::Brush savedBrush = canvas.GetBrush();
+      canvas.SetBrush(gfx::Brush{gfx::kWhite, gfx::BrushStyle::Solid});
+      canvas.DrawFocusRect(gfx::Rect{x, bottom - run->FontHeight, newX + 1, bottom});
+      canvas.SetBrush(savedBrush);
+      canvas.SetTextColor(savedText);
+    }
+    x = newX;
+    i = pieceEnd;
+  }
+  // The dummy caret at the very end of the document.
+  if (!measureOnly && Document && Document->ShowDummyCaret && &line == LineList.back().get() &&
+      Document->SelStart == Document->SelEnd && Document->SelStart >= FirstPos + Length() &&
+      Document->SelStart >= Document->DocumentPosCount() && line.CharCount > 0) {
+    const TFontObj* run = FontRuns.GetFontObjAt(end - 1);
+    const int bottom = baseline + run->Descent - yOff;
+    canvas.FillRect(gfx::Rect{x, bottom - run->FontHeight, x + 1, bottom}, canvas.GetTextColor());
+  }
+  canvas.SetTextJustification(0, 0);
+  if (borders)
+    for (BorderRec& b : *borders)
+      if (b.OpenEnd || b.Rect.Right == INT_MIN) b.Rect.Right = x - PaintX;
+}
+
+int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentManager& floats, int x, int refX,
+                           int refY) {
+  int y = BoxTop;
+  PaintX = x;
+  const int yOff = Document ? Document->YOffset : 0;
+  if (Length() == 0 || y - yOff + ExtentHeight < clip.Top || y - yOff >= clip.Bottom) return BoxTop + BoxHeight;
+  canvas.SetTextAlign(gfx::text_align::kBaseline);
+  int index = 0;
+  for (auto& linePtr : LineList) {
+    LineRec& line = *linePtr;
+    if (y + line.ImageExtent - yOff < clip.Top || y - yOff >= clip.Bottom || line.CharCount == 0) {
+      y += line.Height();
+    } else {
+      y += line.TextHeight + line.LeadAbove;
+      if (line.BordersPending) {
+        ComputeInlineBorders(line, line.FirstChar);
+        if (line.InlineBorders && !line.InlineBorders->empty())
+          PaintLine(canvas, line, index, line.FirstChar, y, floats, true);
+      }
+      if (line.InlineBorders)
+        for (const BorderRec& b : *line.InlineBorders) {
+          BorderRec placed = b;
+          placed.Rect.Left += PaintX;
+          placed.Rect.Right += PaintX;
+          PaintInlineBorder(placed, canvas, yOff);
+        }
+      PaintLine(canvas, line, index, line.FirstChar, y, floats, false);
+      y += line.LeadBelow;
+    }
+    ++index;
+  }
+  return BoxTop + BoxHeight;
+}
+
+// --- hit tests ----------------------------------------------------------------
+
+bool TSection::ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) {
+  return Objects.ObjectAtPoint(x, y, object, xInObject, yInObject);
+}
+
+int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+                     TFormControlObj*& formControl, std::string& title) {
+  int flags = 0;
+  TImageObjList::TPictureHit hit;
+  if (!Objects.empty() && Objects.PictureAt(x, y, hit)) {
+    TImageObj* image = hit.Picture;
+    const int ix = hit.X, iy = hit.Y;
+    if (!image->Title.empty()) title = image->Title;
+    else title = image->AltText;
+    if (!title.empty()) flags |= kTitleFound;
+    if (Document) Document->HoverImage = image;
+    if (image->FormControl) {
+      // An image button: the viewer clicks it with the point inside the picture.
+      image->FormControl->SetClickPoint(ix, iy);
+      formControl = image->FormControl;
+      return flags | kFormControlFound;
+    }
+    if (hit.MapFound) {
+      // A client-side map: the area under the point gives link and title.
+      std::string areaTitle;
+      if (hit.Map->AreaAt(ix, iy, areaTitle, urlTarget)) {
+        flags |= kLinkFound;
+        if (!areaTitle.empty()) {
+          title = areaTitle;
+          flags |= kTitleFound;
+        }
+      }
+      return flags;
+    }
+    TFontObj* run = FontRuns.GetFontObjAt(hit.Position);
+    if (run && !run->UrlTarget.Url.empty()) {
+      urlTarget = std::make_unique<TUrlTarget>();
+      urlTarget->CopyLink(run->UrlTarget);
+      if (hit.IsMap) {
+        // A server-side map gets the point inside the picture.
+        char point[40];
+        std::snprintf(point, sizeof point, "?%d,%d", ix, iy);
+        urlTarget->Url.append(point);
+      }
+      if (Document) Document->HoverLink = run;
+      flags |= kLinkFound;
+    }
+    return flags;
+  }
+  for (auto& linePtr : LineList) {
+    LineRec& line = *linePtr;
+    if (line.CharCount == 0) continue;
+    if (!(line.PaintedY < y && y <= line.PaintedY + line.Height())) continue;
+    if (x < line.PaintedX) break;
+    SetLineJustification(canvas, line);
+    const int k = CharsBeforeX(canvas, x - line.PaintedX, line.CharCount, line.FirstChar);
+    canvas.SetTextJustification(0, 0);
+    if (k >= line.CharCount) break;
+    const int index = line.FirstChar + k;
+    const char16_t c = TextBuffer[static_cast<std::size_t>(index)];
+    if (c == kObject || c == kFormControl) break;
+    TFontObj* run = FontRuns.GetFontObjAt(index);
+    if (!run) break;
+    if (!run->UrlTarget.Url.empty()) {
+      urlTarget = std::make_unique<TUrlTarget>();
+      urlTarget->CopyLink(run->UrlTarget);
+      if (Document) Document->HoverLink = run;
+      flags |= kLinkFound;
+    }
+    if (!run->Title.empty()) {
+      title = run->Title;
+      flags |= kTitleFound;
+    }
+    break;
+  }
+  return flags;
+}
+
+int TSection::CaretFromPoint(gfx::Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
+                             bool& insideText) {
+  if (x < PaintX) return -1;
+  int top = AnchorY;
+  int before = 0;
+  const LineRec* chosen = nullptr;
+  for (const auto& linePtr : LineList) {
+    if (top + linePtr->Height() > y) {
+      chosen = linePtr.get();
+      break;
+    }
+    before += linePtr->CharCount;
+    top += linePtr->Height();
+  }
+  if (!chosen || x > chosen->PaintedX + chosen->EdgeWidth) return -1;
+  const LineRec& line = *chosen;
+  insideText = true;
+  lineHeight = line.TextHeight;
+  caretY = top + line.LeadAbove;
+  caretX = line.PaintedX;
+  if (x < line.PaintedX) {
+    insideText = false;
+    return FirstPos + before;
+  }
+  SetLineJustification(canvas, line);
+  int k = CharsBeforeX(canvas, x - line.PaintedX, line.CharCount, line.FirstChar);
+  SetLineJustification(canvas, line);
+  const int width = RangeWidth(canvas, line.FirstChar, k, 0);
+  caretX = line.PaintedX + width;
+  if (k < line.CharCount) {
+    // The walk goes on from where it stopped: the next character has the
+    // width it is painted with.
+    const int c = RangeWidth(canvas, line.FirstChar + k, 1, 0);
+    if (width + c / 2 < x - line.PaintedX) {
+      caretX += c;
+      ++k;
+    }
+  }
+  canvas.SetTextJustification(0, 0);
+  if (k >= line.CharCount) insideText = false;
+  return FirstPos + before + k;
+}
+
+bool TSection::CaretToPoint(gfx::Canvas* canvas, int pos, int& x, int& y) {
+  if (Length() == 0 || pos > FirstPos + PosCount || pos < FirstPos) return false;
+  int offset = pos - FirstPos;
+  int top = AnchorY;
+  for (const auto& linePtr : LineList) {
+    const LineRec& line = *linePtr;
+    if (offset < line.CharCount) {
+      y = top;
+      if (canvas) {
+        SetLineJustification(*canvas, line);
+        x = line.PaintedX + RangeWidth(*canvas, line.FirstChar, offset, 0);
+        canvas->SetTextJustification(0, 0);
+      } else {
+        x = line.PaintedX;
+      }
+      return true;
+    }
+    offset -= line.CharCount;
+    top += line.Height();
+  }
+  return false;
+}
+
+bool TSection::CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner) {
+  if (pos < FirstPos || pos > FirstPos + PosCount - 1 || pos - FirstPos >= Length()) return false;
+  ch = TextBuffer[static_cast<std::size_t>(pos - FirstPos)];
+  owner = this;
+  return true;
+}
+
+// --- search -------------------------------------------------------------------
+
+int TSection::SearchForward(int start, std::u16string_view text, bool matchCase) {
+  if (Length() == 0 || text.empty() || start >= FirstPos + PosCount) return -1;
+  const std::u16string hay = matchCase ? TextBuffer : platform::text::WideLowerCase(TextBuffer);
+  const auto from = static_cast<std::size_t>(std::max(0, start - FirstPos));
+  const std::size_t found = hay.find(text, from);
+  return found == std::u16string::npos ? -1 : FirstPos + static_cast<int>(found);
+}
+
+int TSection::SearchBackward(int start, std::u16string_view text, bool matchCase) {
+  const int len = static_cast<int>(text.size());
+  if (Length() == 0 || len == 0 || start < FirstPos || Length() < len || start - FirstPos + 1 < len) return -1;
+  // Only the text before start: a match lies wholly before it.
+  const int limit = std::min(Length(), start - FirstPos);
+  std::u16string part = TextBuffer.substr(0, static_cast<std::size_t>(limit));
+  if (!matchCase) part = platform::text::WideLowerCase(part);
+  const std::size_t found = part.rfind(text);
+  return found == std::u16string::npos ? -1 : FirstPos + static_cast<int>(found);
+}
+
+// --- source positions -------------------------------------------------------------
+
+int TSection::DocToSourcePos(int pos) {
+  if (Length() == 0 || PositionIndex.empty() || pos >= FirstPos + PosCount || pos < FirstPos) return -1;
+  const int rel = pos - FirstPos;
+  auto it = std::upper_bound(PositionIndex.begin(), PositionIndex.end(), rel,
+                             [](int r, const IndexObj& e) { return r < e.CharPos; });
+  if (it == PositionIndex.begin()) return -1;
+  --it;
+  return it->SourcePos + (rel - it->CharPos);
+}
+
+int TSection::SourceToDocPos(int sourceIndex, bool previous) {
+  if (Length() == 0 || PositionIndex.empty()) return -1;
+  const IndexObj& first = PositionIndex.front();
+  const IndexObj& last = PositionIndex.back();
+  const long long lastSource = static_cast<long long>(last.SourcePos) + (Length() - 1 - last.CharPos);
+  if (previous) {
+    if (sourceIndex < first.SourcePos) return -1;
+    if (sourceIndex > lastSource) return FirstPos + Length() - 1;
+  } else {
+    if (sourceIndex > lastSource) return -1;
+    if (sourceIndex <= first.SourcePos) return FirstPos;
+  }
+  for (std::size_t k = 0; k + 1 < PositionIndex.size(); ++k) {
+    const IndexObj& q = PositionIndex[k];
+    const IndexObj& n = PositionIndex[k + 1];
+    if (q.SourcePos <= sourceIndex && sourceIndex < n.SourcePos) {
+      const long long pos = static_cast<long long>(q.CharPos) + (sourceIndex - q.SourcePos);
+      if (pos < n.CharPos) return FirstPos + static_cast<int>(pos);
+      return FirstPos + (previous ? n.CharPos - 1 : n.CharPos);
+    }
+  }
+  const long long pos = static_cast<long long>(last.CharPos) + (sourceIndex - last.SourcePos);
+  return FirstPos + static_cast<int>(std::clamp<long long>(pos, 0, Length() - 1));
+}
+
+// --- copy -------------------------------------------------------------------------
+
+void TSection::CopySelectionText() {
+  if (!Document) return;
+  const int s = Document->SelStart - FirstPos;
+  const int e = Document->SelEnd - FirstPos;
+  for (const auto& linePtr : LineList) {
+    const LineRec& line = *linePtr;
+    if (line.CharCount == 0) continue;
+    const int lineStart = line.FirstChar;
+    if (lineStart >= e || lineStart + line.CharCount <= s) continue;
+    const int from = std::max(0, s - lineStart);
+    const int to = std::min(e - lineStart, line.CharCount);
+    for (int i = lineStart + from; i < lineStart + to; ++i) {
+      const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
+      if (c == kLineBreak) Document->CopyBuffer += u"\r\n";
+      else if (c != kFormControl && c != kObject) Document->CopyBuffer += c;
+    }
+  }
+  if (Document->SelEnd > FirstPos + Length()) Document->CopyBuffer += u"\r\n";
+}

@@ -1,0 +1,413 @@
+// Building a text run: taking text, fonts, links and objects, and finishing
+// the text (surplus blanks out, the position index in).
+
+#include "htmlview/text/text_section.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "htmlview/objects/image_object.h"
+#include "htmlview/objects/panel_object.h"
+#include "htmlview/parse/symbols.h"
+#include "htmlview/style/properties.h"
+#include "htmlview/tree/document.h"
+#include "htmlview/util/attributes.h"
+#include "htmlview/util/char_buffers.h"
+#include "platform/text/case.h"
+
+using namespace text_chars;
+
+namespace {
+
+// Sub or Super when the style moves the text, else None.
+TAlignCode ScriptOffsetOf(const TProperties& props) {
+  TAlignCode code = TAlignCode::None;
+  if (props.VerticalAlignOf(code) && (code == TAlignCode::Sub || code == TAlignCode::Super)) return code;
+  return TAlignCode::None;
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+struct TSection::TBuildState {
+  // The source index of every character.
+  std::vector<int> SourceIndexes;
+  // The run that the end of a link began at the end of the text (Active),
+  // not made yet.
+  struct {
+    bool Active = false;
+    int Pos = 0;
+    std::shared_ptr<const TMyFont> Font;
+    std::string Title;
+    TAlignCode SubSuper = TAlignCode::None;
+  } Pending;
+};
+
+TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, const TUrlTarget* urlTarget,
+                   TProperties& props, const TAttributeList* attributes)
+    : TSectionBase(document), build_(std::make_unique<TBuildState>()) {
+  TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, 0, props.CurrentFont()));
+  run->Title = props.TitleText;
+  if (urlTarget && !urlTarget->Url.empty()) {
+    run->UrlTarget.CopyLink(*urlTarget);
+    SetRunLinkState(*run, props, true);
+    if (document && !document->NoLinkTabStops) run->CreateTabStop(urlTarget->TabIndex);
+  }
+  CssLineHeight = props.LineHeightOf(std::abs(run->Font->Height));
+  if (firstLine) {
+    bool percent = false;
+    const int indent = props.TextIndentOf(percent);
+    if (percent) FirstIndentPercent = std::min(indent, 90);
+    else FirstIndent = indent;
+  }
+  if (attributes) {
+    for (const auto& a : *attributes) {
+      if (a->Which == ClearSy) {
+        const std::string v = platform::text::AsciiLowerCase(a->Text);
+        ClearSide = v == "left" ? TClearKind::Left : v == "right" ? TClearKind::Right : TClearKind::Both;
+      } else if (a->Which == IDSy && document) {
+        document->IDs.AddObject(a->Text, this);
+      }
+    }
+  }
+  props.ClearOf(ClearSide);
+  const std::string& align = TextOf(props.Values[StyleProp::TextAlign]);
+  AlignMode = align == "right"     ? TTextAlign::Right
+              : align == "center"  ? TTextAlign::Center
+              : align == "justify" ? TTextAlign::Justify
+                                   : TTextAlign::Left;
+  (void)cell;
+}
+
+TSection::TSection(TSectionList* target, const TSection& source)
+    : TSectionBase(target, source),
+      TextBuffer(source.TextBuffer),
+      BreakFlags(source.BreakFlags),
+      Controls(source.Controls),
+      AlignMode(source.AlignMode),
+      ClearSide(source.ClearSide),
+      CssLineHeight(source.CssLineHeight),
+      FirstIndent(source.FirstIndent),
+      FirstIndentPercent(source.FirstIndentPercent),
+      Preformatted(source.Preformatted) {
+  // A run copied while it was still taking text gets its closing flag.
+  if (BreakFlags.size() < TextBuffer.size() + 1) BreakFlags.resize(TextBuffer.size() + 1, 'y');
+  for (const auto& run : source.FontRuns) {
+    TFontObj* copy = FontRuns.Add(std::make_unique<TFontObj>(this, *run));
+    if (copy->LinkFonts) copy->JoinLinks();
+  }
+  if (source.build_ && source.build_->Pending.Active) {
+    const auto& pending = source.build_->Pending;
+    TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, pending.Pos, pending.Font));
+    run->Title = pending.Title;
+    run->SubSuper = pending.SubSuper;
+  }
+  for (const auto& object : source.Objects) Objects.push_back(object->CloneFor(target));
+}
+
+std::unique_ptr<TSectionBase> TSection::CloneFor(TSectionList* target) const {
+  return std::make_unique<TSection>(target, *this);
+}
+
+TSection::~TSection() {
+  // The link runs leave the document's registries before they go.
+  if (Document) {
+    std::vector<TFontObj*> links;
+    for (const auto& run : FontRuns)
+      if (run->Registered) links.push_back(run.get());
+    if (!links.empty()) ForgetFontRuns(links, Document);
+  }
+}
+
+// --- building ------------------------------------------------------------
+
+void TSection::SetRunLinkState(TFontObj& run, TProperties& props, bool joinLinks) {
+  TFontInfoArray fonts = run.LinkFonts ? *run.LinkFonts : TFontInfoArray{};
+  props.AssignLinkFonts(fonts);
+  run.LinkFonts = Document ? Document->ShareLinkFonts(fonts) : std::make_shared<TFontInfoArray>(fonts);
+  if (joinLinks) run.JoinLinks();
+}
+
+void TSection::MakePendingRun() {
+  if (!build_ || !build_->Pending.Active) return;
+  auto& pending = build_->Pending;
+  pending.Active = false;
+  TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, pending.Pos, std::move(pending.Font)));
+  run->Title = std::move(pending.Title);
+  run->SubSuper = pending.SubSuper;
+}
+
+TFontObj* TSection::RunForSwitch(TProperties& props) {
+  MakePendingRun();
+  TFontObj* last = FontRuns.Last();
+  if (last && last->Pos == Length()) {
+    last->ReplaceFont(props.CurrentFont());
+    return last;
+  }
+  return FontRuns.Add(std::make_unique<TFontObj>(this, Length(), props.CurrentFont()));
+}
+
+void TSection::SwitchFont(TProperties& props) {
+  MakePendingRun();
+  TFontObj* previous = FontRuns.Last();
+  TFontObj* run = RunForSwitch(props);
+  if (run != previous && previous) run->UrlTarget.CopyLink(previous->UrlTarget);
+  run->Title = props.TitleText;
+  if (!run->UrlTarget.Url.empty()) SetRunLinkState(*run, props, true);
+  run->SubSuper = ScriptOffsetOf(props);
+}
+
+void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& target) {
+  if (!start && build_) {
+    MakePendingRun();
+    const TFontObj* last = FontRuns.Last();
+    if (last && last->Pos < Length()) {
+      // A new run at the end: what it would be is kept until something
+      // follows it.
+      auto& pending = build_->Pending;
+      pending.Active = true;
+      pending.Pos = Length();
+      pending.Font = ShareRunFont(Document, props.CurrentFont());
+      pending.Title = props.TitleText;
+      pending.SubSuper = ScriptOffsetOf(props);
+      return;
+    }
+  }
+  TFontObj* run = RunForSwitch(props);
+  // A run that is taken over (it holds no characters yet) leaves the link
+  // it belonged to.
+  if (run->Registered || run->TabControl) {
+    ForgetFontRuns({run}, Document);
+    run->TabControl.reset();
+  }
+  run->Title = props.TitleText;
+  if (start) {
+    run->UrlTarget.CopyLink(target);
+    SetRunLinkState(*run, props, true);
+    if (Document && !Document->NoLinkTabStops) run->CreateTabStop(target.TabIndex);
+  } else {
+    run->UrlTarget.ResetLink();
+    run->LinkFonts.reset();
+  }
+  run->SubSuper = ScriptOffsetOf(props);
+}
+
+void TSection::AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak) {
+  MakePendingRun();
+  TextBuffer.append(text);
+  BreakFlags.append(text.size(), noBreak ? 'n' : 'y');
+  build_->SourceIndexes.insert(build_->SourceIndexes.end(), sourceIndexes, sourceIndexes + text.size());
+}
+
+void TSection::AppendChar(char16_t ch, int sourceIndex, TTextBuildContext& builder) {
+  TokenObj token;
+  token.AddWideChar(ch, sourceIndex);
+  AddTokenText(token, builder);
+}
+
+namespace {
+
+// The "small" element of small-caps text, closed on every way out.
+class SmallCapsScope {
+ public:
+  SmallCapsScope(TSection& section, TTextBuildContext& builder) : section_(section), builder_(builder) {}
+  ~SmallCapsScope() {
+    if (open_) builder_.PopSmall();
+  }
+  void Open() {
+    if (open_) return;
+    TProperties& small = builder_.PushSmall();
+    open_ = true;
+    section_.SwitchFont(small);
+  }
+  void Close() {
+    if (!open_) return;
+    open_ = false;
+    section_.SwitchFont(builder_.PopSmall());
+  }
+
+ private:
+  TSection& section_;
+  TTextBuildContext& builder_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+void TSection::AddTokenText(const TokenObj& token, TTextBuildContext& builder) {
+  const int n = token.Count();
+  if (n <= 0 || !Building()) return;
+  TProperties& props = builder.CurrentProps();
+  std::u16string text(token.Chars(), static_cast<std::size_t>(n));
+  switch (props.TextTransformOf()) {
+    case 1:
+      text = platform::text::WideUpperCase(text);
+      break;
+    case 2:
+      text = platform::text::WideLowerCase(text);
+      break;
+    default:
+      break;
+  }
+  const bool noBreak = builder.NoBreak() || Preformatted;
+  if (props.FontVariantOf() != "small-caps") {
+    AppendText(text, token.Indices(), noBreak);
+    return;
+  }
+  const std::u16string upper = platform::text::WideUpperCase(text);
+  SmallCapsScope small(*this, builder);
+  for (int i = 0; i < n; ++i) {
+    const char16_t c = text[static_cast<std::size_t>(i)];
+    const char16_t u = upper[static_cast<std::size_t>(i)];
+    if (c != kBlank && !IsDigit(c)) {
+      if (u != c) small.Open();
+      else small.Close();
+    }
+    AppendText(std::u16string_view(&u, 1), token.Indices() + i, noBreak);
+  }
+  small.Close();
+}
+
+TFloatingObj* TSection::PlaceObject(std::unique_ptr<TFloatingObj> object, int sourceIndex, bool noBreak) {
+  if (!object || !Building()) return nullptr;
+  object->PlaceholderIndex = Length();
+  const char16_t c = kObject;
+  AppendText(std::u16string_view(&c, 1), &sourceIndex, noBreak || Preformatted);
+  Objects.push_back(std::move(object));
+  return Objects.back().get();
+}
+
+TImageObj* TSection::PlaceImage(const TAttributeList& attributes, TCellBasic*, int sourceIndex, bool noBreak) {
+  if (!Building()) return nullptr;
+  return static_cast<TImageObj*>(
+      PlaceObject(std::make_unique<TImageObj>(Document, attributes, Length()), sourceIndex, noBreak));
+}
+
+TPanelObj* TSection::PlacePanel(TSectionList* document, const TAttributeList& attributes, int sourceIndex,
+                                TCellBasic* cell, bool noBreak) {
+  if (!Building()) return nullptr;
+  return static_cast<TPanelObj*>(
+      PlaceObject(std::make_unique<TPanelObj>(document, cell, attributes, Length()), sourceIndex, noBreak));
+}
+
+void TSection::PlaceControl(TFormControlObj* control, int sourceIndex, bool noBreak) {
+  if (!control || !Building()) return;
+  Controls.push_back(TControlPlace{control, Length()});
+  const char16_t c = kFormControl;
+  AppendText(std::u16string_view(&c, 1), &sourceIndex, noBreak || Preformatted);
+}
+
+// --- finishing -----------------------------------------------------------
+
+void TSection::FinishText() {
+  if (!Building()) return;
+  std::vector<int>& sourceIndexes = build_->SourceIndexes;
+  const int n = Length();
+  if (!Preformatted && n > 0) {
+    // One mark-and-compact pass with the survivors of the one-at-a-time
+    // deletions: blanks at the start go; of two blanks together the first
+    // goes when it may not break, else the second.
+    std::vector<int> kept;
+    kept.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      if (TextBuffer[static_cast<std::size_t>(i)] == kBlank) {
+        if (kept.empty()) continue;
+        const int last = kept.back();
+        if (TextBuffer[static_cast<std::size_t>(last)] == kBlank) {
+          if (BreakFlags[static_cast<std::size_t>(last)] == 'n') kept.back() = i;
+          continue;
+        }
+      }
+      kept.push_back(i);
+    }
+    auto at = [&](std::size_t k) { return TextBuffer[static_cast<std::size_t>(kept[k])]; };
+    std::vector<bool> drop(kept.size(), false);
+    // A blank after a floating picture or panel.
+    for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+      if (at(k) != kObject || at(k + 1) != kBlank) continue;
+      const TFloatingObj* obj = Objects.FindObject(kept[k]);
+      if (obj && IsFloatAlign(obj->Align)) drop[k + 1] = true;
+    }
+    // Blanks beside a line break.
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      if (at(k) != kLineBreak) continue;
+      if (k > 0 && at(k - 1) == kBlank) drop[k - 1] = true;
+      if (k + 1 < kept.size() && at(k + 1) == kBlank) drop[k + 1] = true;
+    }
+    std::size_t m = 0;
+    for (std::size_t k = 0; k < kept.size(); ++k)
+      if (!drop[k]) kept[m++] = kept[k];
+    kept.resize(m);
+    if (!kept.empty() && at(kept.size() - 1) == kBlank) kept.pop_back();
+    if (kept.size() > 1 && at(kept.size() - 1) == kLineBreak) kept.pop_back();
+
+    if (static_cast<int>(kept.size()) < n) {
+      // The run that the end of a link began takes part in the compaction
+      // as it would have had it been made (a run that ends up where it
+      // starts goes).
+      MakePendingRun();
+      // newIndex[i]: characters kept before old index i.
+      std::vector<int> newIndex(static_cast<std::size_t>(n) + 1);
+      std::size_t k = 0;
+      for (int i = 0; i <= n; ++i) {
+        newIndex[static_cast<std::size_t>(i)] = static_cast<int>(k);
+        if (k < kept.size() && kept[k] == i) ++k;
+      }
+      std::u16string text(kept.size(), u'\0');
+      std::string flags(kept.size(), 'y');
+      std::vector<int> sources(kept.size());
+      for (std::size_t j = 0; j < kept.size(); ++j) {
+        const auto i = static_cast<std::size_t>(kept[j]);
+        text[j] = TextBuffer[i];
+        flags[j] = BreakFlags[i];
+        sources[j] = sourceIndexes[i];
+      }
+      TextBuffer = std::move(text);
+      BreakFlags = std::move(flags);
+      sourceIndexes = std::move(sources);
+      FontRuns.CompactPositions(newIndex, Document);
+      for (auto& obj : Objects)
+        obj->PlaceholderIndex = newIndex[static_cast<std::size_t>(std::clamp(obj->PlaceholderIndex, 0, n))];
+      for (auto& place : Controls) place.Index = newIndex[static_cast<std::size_t>(std::clamp(place.Index, 0, n))];
+    }
+  }
+  // Runs that start at the end hold no character (a font switch or the end
+  // of a link after the last character, or before a blank that went): no
+  // measuring, painting or hit test reaches them, and a page of many short
+  // paragraphs would pay for one in each. Runs of a link stay: the
+  // document's registries know them.
+  while (FontRuns.Count() > 1) {
+    const TFontObj* last = FontRuns.Last();
+    if (last->Pos < Length() || last->Registered || last->TabControl || !last->UrlTarget.Url.empty()) break;
+    FontRuns.Extract(FontRuns.Count() - 1);
+  }
+  // The position index; the building state goes (with a run the end of a
+  // link began, which nothing followed).
+  BreakFlags.push_back('y');
+  PositionIndex.clear();
+  for (int i = 0; i < Length(); ++i) {
+    const int source = sourceIndexes[static_cast<std::size_t>(i)];
+    if (i == 0 || source != sourceIndexes[static_cast<std::size_t>(i - 1)] + 1)
+      PositionIndex.push_back(IndexObj{i, source});
+  }
+  // The text is final: no room kept for more.
+  TextBuffer.shrink_to_fit();
+  BreakFlags.shrink_to_fit();
+  PositionIndex.shrink_to_fit();
+  build_.reset();
+  PosCount = Length();
+  if (Length() > 0 && Document) SectionNumber = ++Document->TextRunCount;
+}
+
+bool TSection::DiscardWhenEmpty() const {
+  return !Building() && !Preformatted && Length() == 0 && !HasAnchor && ClearSide == TClearKind::None;
+}
+
+void TSection::Unregister() {
+  if (!Document) return;
+  std::vector<TFontObj*> runs;
+  for (const auto& run : FontRuns) runs.push_back(run.get());
+  ForgetFontRuns(runs, Document);
+  Document->ForgetIdObject(this);
+}

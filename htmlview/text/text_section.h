@@ -1,0 +1,186 @@
+#pragma once
+// A text run: one run of inline content (the text of a paragraph, or the
+// part of a block between two block-level children) with its font runs,
+// links, inline pictures, panels and form controls. The document builder
+// feeds it characters, font switches, links and objects, the owning cell
+// finishes it, and then it is laid out into lines, painted, searched and
+// hit-tested.
+//
+// Characters with a fixed meaning in the text: 2 a form control, 4 a picture
+// or panel, 8 a forced line break, 32 the blank, 160 the no-break space.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "htmlview/objects/object_lists.h"
+#include "htmlview/text/font_runs.h"
+#include "htmlview/text/line_layout.h"
+#include "htmlview/tree/section_base.h"
+
+class TProperties;
+class TokenObj;
+class TAttributeList;
+class TCellBasic;
+class TPanelObj;
+class TImageObj;
+
+namespace text_chars {
+constexpr char16_t kFormControl = 2;
+constexpr char16_t kObject = 4;
+constexpr char16_t kLineBreak = 8;
+constexpr char16_t kBlank = 32;
+constexpr char16_t kNoBreakSpace = 160;
+}  // namespace text_chars
+
+// What a text run reads of the document builder while it takes text: the
+// current element's properties, the no-break state, and the "small" element
+// that small-caps text opens and closes on the property stack.
+class TTextBuildContext {
+ public:
+  virtual ~TTextBuildContext() = default;
+  virtual TProperties& CurrentProps() = 0;
+  // Inside NOBR, or inside a table cell with NOWRAP.
+  virtual bool NoBreak() const = 0;
+  // Opens an element "small" on the property stack; gives its properties.
+  virtual TProperties& PushSmall() = 0;
+  // Closes the property stack back to (and including) the "small" element;
+  // gives the properties that are current then.
+  virtual TProperties& PopSmall() = 0;
+};
+
+// Character index in the run -> source index, for runs of consecutive
+// source characters.
+struct IndexObj {
+  int CharPos = 0;
+  int SourcePos = 0;
+};
+
+class TSection : public TSectionBase {
+ public:
+  // document, first-line flag, owning cell, current link target (none when
+  // no link is open), properties of the element, attribute list or none.
+  TSection(TSectionList* document, bool firstLine, TCellBasic* cell, const TUrlTarget* urlTarget,
+           TProperties& props, const TAttributeList* attributes);
+  // A copy for another document: the finished text with its break flags,
+  // font runs (link runs join the target's Links, without tab stops),
+  // copies of its pictures and panels, the same form controls, alignment,
+  // clear side, line height and indents. It has no lines until it is laid
+  // out.
+  TSection(TSectionList* target, const TSection& source);
+  ~TSection() override;
+  std::unique_ptr<TSectionBase> CloneFor(TSectionList* target) const override;
+
+  int SectionNumber = 0;
+  int LayoutStamp = 0;
+  std::u16string TextBuffer;
+  std::string BreakFlags;  // 'y' or 'n' per character (+ one 'y' when finished)
+  TFontList FontRuns;
+  TImageObjList Objects;
+  TFormControlList Controls;
+  std::vector<IndexObj> PositionIndex;
+  std::vector<std::unique_ptr<LineRec>> LineList;
+  TTextAlign AlignMode = TTextAlign::Left;
+  TClearKind ClearSide = TClearKind::None;
+  int CssLineHeight = -1;
+  int PaintX = 0;
+  int ContentWidth = 0;
+  bool HasAnchor = false;
+  int MinWidthCache = 0;
+  int MaxWidthCache = 0;
+  int FirstIndent = 0;
+  int FirstIndentPercent = 0;
+  // A preformatted run (PRE text) never wraps and keeps its blanks.
+  bool Preformatted = false;
+
+  int Length() const { return static_cast<int>(TextBuffer.size()); }
+  // Still taking text (not yet finished).
+  bool Building() const { return build_ != nullptr; }
+  const char16_t* TextStart() const { return TextBuffer.c_str(); }
+
+  // --- building -------------------------------------------------------
+  void AppendChar(char16_t ch, int sourceIndex, TTextBuildContext& builder);
+  void AddTokenText(const TokenObj& token, TTextBuildContext& builder);
+  void FinishText() override;
+  void SwitchFont(TProperties& props);
+  void StartLink(bool start, TProperties& props, const TUrlTarget& target);
+  // Adds an object (picture or panel) made for this run at the current
+  // length: its PlaceholderIndex is set and a character 4 appended.
+  TFloatingObj* PlaceObject(std::unique_ptr<TFloatingObj> object, int sourceIndex, bool noBreak = false);
+  // An IMG at the current length: its picture object stands for a
+  // character 4; given back so that it can take its style.
+  TImageObj* PlaceImage(const TAttributeList& attributes, TCellBasic* cell, int sourceIndex, bool noBreak = false);
+  // A PANEL at the current length: the panel is made from the element's
+  // attributes (the document's OnPanelCreate fires) and stands for a
+  // character 4.
+  TPanelObj* PlacePanel(TSectionList* document, const TAttributeList& attributes, int sourceIndex,
+                        TCellBasic* cell, bool noBreak = false);
+  // Adds a form control at the current length with a character 2; a
+  // control that must not be parted from the one before it gets the break
+  // flag "n".
+  void PlaceControl(TFormControlObj* control, int sourceIndex, bool noBreak);
+  bool DiscardWhenEmpty() const override;
+  const char* KindName() const override { return "text"; }
+  // The lines: "lines=N" and, per line, first character + count, X offset
+  // and height ("0+12@4h18").
+  std::string DumpDetails() const override;
+  void Unregister() override;
+
+  // --- layout (line_layout.cpp) ------------------------------------------
+  int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
+             IndentManager& floats, int& maxWidth, int& curPos) override;
+  void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
+  int TextWidth(platform::gfx::Canvas& canvas, int start, bool stripTrailing, int count);
+  int CharWidth(platform::gfx::Canvas& canvas, int start, int count);
+  // Width of characters [start, start + count) with objects and controls;
+  // each text piece adds overhangSign x its run's italic allowance (the
+  // caret and hit tests use 0: the text as painted).
+  int RangeWidth(platform::gfx::Canvas& canvas, int start, int count, int overhangSign);
+  int IndentedWidth(platform::gfx::Canvas& canvas, int start, int count, bool strip);
+  int ClearDistance(IndentManager& floats, int y, TClearKind side) const;
+
+  // --- painting and queries (text_paint.cpp) -------------------------------
+  int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
+                   int refX, int refY) override;
+  int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
+             TFormControlObj*& formControl, std::string& title) override;
+  bool ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) override;
+  int CaretFromPoint(platform::gfx::Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
+                     bool& insideText) override;
+  int SearchForward(int start, std::u16string_view text, bool matchCase) override;
+  int SearchBackward(int start, std::u16string_view text, bool matchCase) override;
+  int DocToSourcePos(int pos) override;
+  int SourceToDocPos(int sourceIndex, bool previous) override;
+  bool CaretToPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y) override;
+  bool CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner) override;
+  void CopySelectionText() override;
+  // Characters of a line from `start` whose cumulative width stays within
+  // `width`; at most `limit`.
+  int CharsBeforeX(platform::gfx::Canvas& canvas, int width, int limit, int start);
+  // Whether the character at `index` is selected, and how many characters
+  // from it keep that state.
+  bool SelectionRun(int index, int& count) const;
+
+
+ private:
+  friend class TLineBuilder;
+  struct TBuildState;
+  // What only a run that is still taking text keeps (none once finished).
+  std::unique_ptr<TBuildState> build_;
+
+  // The font run that the end of a link began at the end of the text, made
+  // only when something follows it there: a run that ends its cell or
+  // paragraph with a link's end (every cell of a table does) would make
+  // one for nothing.
+  void MakePendingRun();
+  void SetRunLinkState(TFontObj& run, TProperties& props, bool joinLinks);
+  TFontObj* RunForSwitch(TProperties& props);
+  void AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak);
+  void PaintLine(platform::gfx::Canvas& canvas, LineRec& line, int lineIndex, int firstIndex, int y,
+                 IndentManager& floats, bool measureOnly);
+  void ComputeInlineBorders(LineRec& line, int firstIndex);
+  int LineStartIndex(const LineRec& line) const;
+  void SetLineJustification(platform::gfx::Canvas& canvas, const LineRec& line) const;
+};
