@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,13 +82,19 @@ std::string VirtualDisplay::Start(int width, int height) {
                                 "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
                                 "-nolisten", "tcp",        "-noreset"};
   std::vector<char*> argv = Pointers(args);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  // The server goes with the thread that started it, also when a signal or
+  // a test's time-out ends the test program: no X server outlives its test.
+  const pid_t parent = getpid();
+  m_pid = fork();
+  if (m_pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    close(fds[0]);
+    execvp("Xvfb", argv.data());
+    _exit(127);
+  }
   close(fds[1]);
-  if (spawned != 0) {
+  if (m_pid < 0) {
     close(fds[0]);
     m_pid = -1;
     return "Xvfb could not be started";
