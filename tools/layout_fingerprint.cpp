@@ -152,9 +152,10 @@ std::string RandomPage(std::mt19937& rng) {
       "<ul>", "<ol type=i start=3>", "<li>", "<dl>", "<dt>", "<dd>", "<blockquote>", "<center>",
       "<table border=1 cellpadding=2>", "<table width=80% cellspacing=0>", "<tr>", "<td>", "<td nowrap>",
       "<td colspan=2>", "<td rowspan=2 valign=bottom>", "<th>", "<td width=50>", "<td width=30%>", "<caption>",
-      "<b>", "<i>", "<u>", "<font size=5 color=blue>", "<font face=Courier>", "<span style=\"border:1px dotted "
-      "green;background-color:yellow\">", "<a href=\"x.htm\">", "<a name=top>", "<sub>", "<sup>", "<small>",
-      "<big>", "<nobr>", "<pre>", "<h1>", "<h3>", "<tt>", "<span style=\"font-variant:small-caps\">",
+      "<b>", "<i>", "<u>", "<font size=5 color=blue>", "<font face=Courier>",
+      "<span style=\"border:1px dotted green;background-color:yellow\">", "<a href=\"x.htm\">", "<a name=top>",
+      "<sub>", "<sup>", "<small>", "<big>", "<nobr>", "<pre>", "<h1>", "<h3>", "<tt>",
+      "<span style=\"font-variant:small-caps\">",
       "<span style=\"text-transform:uppercase\">", "<p style=\"text-indent:20px;line-height:30px\">",
       "<div style=\"position:relative;left:10px;top:5px\">", "<div style=\"text-align:justify\">",
       "<form>", "<address>"};

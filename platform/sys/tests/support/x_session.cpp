@@ -112,7 +112,8 @@ std::string VirtualDisplay::Start(int width, int height) {
   }
   close(fds[0]);
   if (number.find('\n') == std::string::npos) return "Xvfb gave no display number";
-  std::string display = ":" + number.substr(0, number.find('\n'));
+  std::string display = ":";
+  display += number.substr(0, number.find('\n'));
   setenv("DISPLAY", display.c_str(), 1);
   unsetenv("XAUTHORITY");
   // A Latin and a Cyrillic group, before any program connects: xdotool then
