@@ -31,7 +31,6 @@ function(gtest_suites)
     message(FATAL_ERROR "${S_PROGRAM} --gtest_list_tests failed (${result}):\n${output}${errors}")
   endif()
 
-
   set(script "")
   string(REPLACE "\n" ";" lines "${output}")
   foreach(line IN LISTS lines)

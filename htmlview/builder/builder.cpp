@@ -167,14 +167,6 @@ void THtmlBuilder::SetNamedCharset(TProperties& props, int charset, std::string_
   if (EncodingCodePageFromName(name, codePage)) props.CodePage = static_cast<std::int32_t>(codePage);
 }
 
-bool THtmlBuilder::ApplyCharsetName(TProperties& props, const std::string& name) {
-  return ::ApplyCharsetName(P, props, name);
-}
-
-void THtmlBuilder::ApplyHeadCharset() {
-  if (Stack.Count() > 0) ::ApplyHeadCharset(P, *Stack.At(0));
-}
-
 bool ApplyCharsetName(TParserContext& parser, TProperties& props, const std::string& name) {
   int charset = 0;
   if (parser.ApplyCharsetName(name, charset)) {
@@ -210,7 +202,7 @@ void THtmlBuilder::InitParser(TSectionList& document, const TIncludeType& includ
   // The page's signature or escapes may switch the root entry's charset
   // before the body is made from it.
   P.LoadDocument(std::move(text));
-  if (html) ApplyHeadCharset();
+  if (html) ApplyHeadCharset(P, *Stack.At(0));
   Section.reset();
   P.Attributes.Clear();
   auto body = std::make_unique<TBodyBlock>(Doc, nullptr, Doc, *Stack.Top());
@@ -365,7 +357,7 @@ void THtmlBuilder::ParseMeta() {
   const std::string name = AttributeText(NameSy);
   const std::string content = AttributeText(ContentSy);
   if (Host && platform::text::AsciiLowerCase(httpEq) == "content-type") {
-    ApplyCharsetName(*Stack.Top(), content);
+    ApplyCharsetName(P, *Stack.Top(), content);
   }
   if (OnMeta) OnMeta(Sender, httpEq, name, content);
   P.NextSymbol();

@@ -183,9 +183,6 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   // in the encoding the name gives (the character set's code page, unless
   // the name is of another encoding).
   static void SetNamedCharset(TProperties& props, int charset, std::string_view name);
-  // ApplyCharsetName and ApplyHeadCharset of builder.h for this parse.
-  bool ApplyCharsetName(TProperties& props, const std::string& name);
-  void ApplyHeadCharset();
   // `html`: the page is HTML, whose head may name its charset.
   void InitParser(TSectionList& document, const TIncludeType& include, std::string text, bool html);
   void CleanUp();
