@@ -60,9 +60,9 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
         case AlignSy: ApplyTableAlign(attributes, Justify, FloatKind); break;
         case BGColorSy: HasBgColorAttr = ParseColor(a.Text, false, BgColorAttr) || HasBgColorAttr; break;
         case BackgroundSy:
-          if (!BackgroundImage && !a.Text.empty()) {
-            BackgroundImage = TImageObj::CreateSimple(document, a.Text);
-            BackgroundPos = TBgPosition{TBgPosEntry{bpDim, 0, true, false}, TBgPosEntry{bpDim, 0, true, false}};
+          if (!BackgroundImage() && !a.Text.empty()) {
+            SetBackgroundPicture(a.Text, TBgPosition{TBgPosEntry{bpDim, 0, true, false},
+                                                     TBgPosEntry{bpDim, 0, true, false}});
           }
           break;
         case WidthSy:
@@ -155,7 +155,7 @@ int TTableBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int) {
   }
   if (HasBgColorAttr && Box[BackgroundColor] == NoColor) Box[BackgroundColor] = BgColorAttr;
   if (Table) {
-    Table->HasBgColor = Box[BackgroundColor] != NoColor && !BackgroundImage;
+    Table->HasBgColor = Box[BackgroundColor] != NoColor && !BackgroundImage();
     Table->BgColor = Box[BackgroundColor];
   }
   const int ls = Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth];

@@ -61,8 +61,9 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   if (backgroundPicture) {
     std::string url;
     if (props.BackgroundImageOf(url) && !url.empty()) {
-      BackgroundImage = TImageObj::CreateSimple(document, url);
-      props.BackgroundPositionOf(EmSize, ExSize, BackgroundPos);
+      TBgPosition position{};
+      props.BackgroundPositionOf(EmSize, ExSize, position);
+      SetBackgroundPicture(url, position);
     }
   }
 
@@ -86,8 +87,18 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 }
 
 TBlock::~TBlock() {
-  BackgroundImage.reset();
+  Background.reset();
   Content.reset();
+}
+
+TBlockPicture::TBlockPicture() = default;
+
+TBlockPicture::~TBlockPicture() = default;
+
+void TBlock::SetBackgroundPicture(const std::string& name, const TBgPosition& position) {
+  Background = std::make_unique<TBlockPicture>();
+  Background->BackgroundImage = TImageObj::CreateSimple(Document, name);
+  Background->BackgroundPos = position;
 }
 
 void TBlock::SetBoxProp(int index, TPropValue value) {
@@ -237,9 +248,25 @@ void TBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
 
 void TBlock::BuildZOrder() {
   ZOrder.clear();
+  zOrderBuilt_ = true;
+  bool stacked = false;
+  for (const TSectionBase* section : Content->Sections()) stacked = stacked || section->ZLayer != 0;
+  if (!stacked) return;  // the content's own order
   for (TSectionBase* section : Content->Sections()) ZOrder.push_back(section);
   std::stable_sort(ZOrder.begin(), ZOrder.end(),
                    [](const TSectionBase* a, const TSectionBase* b) { return a->ZLayer < b->ZLayer; });
+}
+
+template <class Visit>
+bool TBlock::VisitZOrder(bool topmostFirst, Visit visit) const {
+  if (!zOrderBuilt_) return false;  // not laid out yet
+  const bool own = ZOrder.empty();
+  const std::size_t n = own ? Content->Count() : ZOrder.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = topmostFirst ? n - 1 - k : k;
+    if (visit(own ? Content->Items(i) : ZOrder[i])) return true;
+  }
+  return false;
 }
 
 int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
@@ -344,14 +371,14 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   int result = BoxBottom - y;
 
   // 12. The background picture loads with the layout.
-  if (BackgroundImage && Document && Document->ShowImages) {
-    BackgroundImage->LayOutObject(Document, canvas, nullptr, 100);
-    if (BackgroundImage->IsBrokenPicture()) {
-      BackgroundImage.reset();
+  if (TImageObj* image = BackgroundImage(); image && Document && Document->ShowImages) {
+    image->LayOutObject(Document, canvas, nullptr, 100);
+    if (image->IsBrokenPicture()) {
+      Background.reset();
     } else {
-      BackgroundImage->SizeFixed = true;
-      BackgroundPending = true;
-      tilesReady_ = false;
+      image->SizeFixed = true;
+      Background->BackgroundPending = true;
+      Background->TilesReady = false;
     }
   }
 
@@ -376,14 +403,17 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   }
 
   // 15.
-  if (ZOrder.empty()) BuildZOrder();
+  if (ZOrderPending()) BuildZOrder();
   return result;
 }
 
 void TBlock::PaintZOrder(Canvas& canvas, const Rect& clip, IndentManager& floats, int x, int refX, int refY) {
   const void* previousOwner = floats.CurrentOwner;
   floats.CurrentOwner = this;
-  for (TSectionBase* section : ZOrder) section->PaintContent(canvas, clip, floats, x, refX, refY);
+  VisitZOrder(false, [&](TSectionBase* section) {
+    section->PaintContent(canvas, clip, floats, x, refX, refY);
+    return false;
+  });
   floats.CurrentOwner = previousOwner;
 }
 
@@ -413,25 +443,24 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
 
   if (borderBox.Top < clip.Bottom && borderBox.Bottom > clip.Top) {
     try {
-      if (BackgroundPending && BackgroundImage && !BackgroundImage->IsPendingPicture()) {
-        BackgroundPending = false;
-        if (!PrepareTiles()) {
-          BackgroundImage.reset();
-          Tiles.Reset();
-        }
+      if (Background && Background->BackgroundPending && BackgroundImage() &&
+          !BackgroundImage()->IsPendingPicture()) {
+        Background->BackgroundPending = false;
+        if (!PrepareTiles()) Background.reset();
       }
       if (Box[BackgroundColor] != NoColor) {
         const Rect fill{paddingBox.Left, std::max(paddingBox.Top, clip.Top - 2), paddingBox.Right,
                         std::min(paddingBox.Bottom, clip.Bottom)};
         if (!fill.IsEmpty()) canvas.FillRect(fill, PaletteColor(Box[BackgroundColor]));
       }
-      if (tilesReady_ && BackgroundImage && !BackgroundImage->IsPendingPicture() && Document &&
-          Document->ShowImages) {
-        const platform::gfx::Bitmap* picture = BackgroundImage->DisplayImage();
+      TImageObj* image = BackgroundImage();
+      if (image && Background->TilesReady && !image->IsPendingPicture() && Document && Document->ShowImages) {
+        const platform::gfx::Bitmap* picture = image->DisplayImage();
         // No memory for the band: the colour alone stays.
-        if (picture && !Tiles.PaintBand(canvas, *picture, BackgroundImage->DisplayMask(),
-                                        BackgroundImage->Image.Gif != nullptr, BackgroundPos, paddingBox, clip))
-          Tiles.Reset();
+        if (picture && !Background->Tiles.PaintBand(canvas, *picture, image->DisplayMask(),
+                                                    image->Image.Gif != nullptr, Background->BackgroundPos,
+                                                    paddingBox, clip))
+          Background->Tiles.Reset();
       }
       PaintBorders(canvas, borderBox, paddingBox);
     } catch (...) {
@@ -461,11 +490,12 @@ void TBlock::PaintBorders(Canvas& canvas, const Rect& outer, const Rect& inner) 
 }
 
 bool TBlock::PrepareTiles() {
-  tilesReady_ = false;
-  Tiles.Reset();
-  const Bitmap* picture = BackgroundImage ? BackgroundImage->DisplayImage() : nullptr;
+  if (!Background) return false;
+  Background->TilesReady = false;
+  Background->Tiles.Reset();
+  const Bitmap* picture = BackgroundImage() ? BackgroundImage()->DisplayImage() : nullptr;
   if (!picture || picture->Empty()) return false;
-  tilesReady_ = true;
+  Background->TilesReady = true;
   return true;
 }
 
@@ -476,34 +506,31 @@ int TBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& ur
   urlTarget.reset();
   formControl = nullptr;
   // The topmost section in stacking order answers first.
-  for (auto it = ZOrder.rbegin(); it != ZOrder.rend(); ++it) {
-    TSectionBase* s = *it;
-    if (s->ExtentTop <= y && y < s->ExtentBottom)
-      if (int flags = s->LinkAt(canvas, x, y, urlTarget, formControl, title)) return flags;
-  }
-  return 0;
+  int flags = 0;
+  VisitZOrder(true, [&](TSectionBase* s) {
+    if (s->ExtentTop <= y && y < s->ExtentBottom) flags = s->LinkAt(canvas, x, y, urlTarget, formControl, title);
+    return flags != 0;
+  });
+  return flags;
 }
 
 bool TBlock::ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) {
   if (DisplayNone) return false;
-  for (auto it = ZOrder.rbegin(); it != ZOrder.rend(); ++it) {
-    TSectionBase* s = *it;
-    if (s->ExtentTop <= y && y < s->ExtentBottom && s->ObjectAt(x, y, object, xInObject, yInObject)) return true;
-  }
-  return false;
+  return VisitZOrder(true, [&](TSectionBase* s) {
+    return s->ExtentTop <= y && y < s->ExtentBottom && s->ObjectAt(x, y, object, xInObject, yInObject);
+  });
 }
 
 int TBlock::CaretFromPoint(Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
                            bool& insideText) {
   if (DisplayNone) return -1;
-  for (auto it = ZOrder.rbegin(); it != ZOrder.rend(); ++it) {
-    TSectionBase* s = *it;
-    if (s->ExtentTop <= y && y < s->ExtentBottom) {
-      const int pos = s->CaretFromPoint(canvas, x, y, caretX, caretY, lineHeight, insideText);
-      if (pos >= 0) return pos;
-    }
-  }
-  return -1;
+  int pos = -1;
+  VisitZOrder(true, [&](TSectionBase* s) {
+    if (s->ExtentTop <= y && y < s->ExtentBottom)
+      pos = s->CaretFromPoint(canvas, x, y, caretX, caretY, lineHeight, insideText);
+    return pos >= 0;
+  });
+  return pos;
 }
 
 int TBlock::SearchForward(int start, std::u16string_view text, bool matchCase) {
@@ -608,7 +635,7 @@ int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int
   ExtentHeight = std::max(BoxHeight, floats.LowestFloatBottom() - y);
   floats.CurrentOwner = previousOwner;
   maxWidth = std::max(floats.Width, std::max(contentMax, ContentWidth) + Box[MarginLeft] + Box[MarginRight]);
-  if (ZOrder.empty()) BuildZOrder();
+  if (ZOrderPending()) BuildZOrder();
   return BoxHeight;
 }
 

@@ -23,6 +23,22 @@ class TAttributeList;
 class TProperties;
 class TImageObj;
 
+// A block's background picture (background-image, or a table's
+// BACKGROUND).
+struct TBlockPicture {
+  std::unique_ptr<TImageObj> BackgroundImage;
+  TBgPosition BackgroundPos{};
+  // The picture arrived with a layout; its tiles are built at the next paint.
+  bool BackgroundPending = false;
+  bool TilesReady = false;
+  // The picture tiled over the band of the padding box last painted (never
+  // the whole box).
+  TBackgroundTiles Tiles;
+
+  TBlockPicture();
+  ~TBlockPicture();
+};
+
 class TBlock : public TSectionBase {
  public:
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell,
@@ -37,7 +53,6 @@ class TBlock : public TSectionBase {
   TFloatKind FloatKind = TFloatKind::None;
   TClearKind ClearKind = TClearKind::None;
   bool ListIndent = false;
-  TBgPosition BackgroundPos{};
   TPositioning Positioning = TPositioning::Static;
   TVisibility Visibility = TVisibility::Visible;
   bool BottomIsParaSpace = false;
@@ -50,17 +65,20 @@ class TBlock : public TSectionBase {
   int ContentWidth = 0;
   int ClearOffset = 0;
   int ContentIndent = 0;
-  bool BackgroundPending = false;
-  std::unique_ptr<TImageObj> BackgroundImage;
-  // The background picture tiled over the band of the padding box last
-  // painted (never the whole box).
-  TBackgroundTiles Tiles;
+  // The background picture with its placement and tiles; none for a block
+  // without one (most blocks), so that they do not carry its room.
+  std::unique_ptr<TBlockPicture> Background;
   int TopOffset = 0;
   int LeftOffset = 0;
   int ContentBottomY = 0;
   std::string Title;
   platform::gfx::Rect BorderRect;
-  std::vector<TSectionBase*> ZOrder;  // not owned
+  // The content's sections in painting order (not owned), built after the
+  // first layout; left empty when that order is the content's own (no
+  // section has a stacking value), which the walkers then follow.
+  std::vector<TSectionBase*> ZOrder;
+
+  TImageObj* BackgroundImage() const { return Background ? Background->BackgroundImage.get() : nullptr; }
 
   void CollapseMargins();
   void SetBoxProp(int index, TPropValue value);
@@ -109,10 +127,18 @@ class TBlock : public TSectionBase {
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
          bool collapse, bool backgroundPicture);
   void BuildZOrder();
+  // ZOrder is (re)built at a layout until it holds the sections.
+  bool ZOrderPending() const { return !zOrderBuilt_ || ZOrder.empty(); }
   void PaintZOrder(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY);
   // Prepares the background picture for tiling; false when it cannot be used.
   bool PrepareTiles();
+  // Gives a background picture for `name` placed at `position`.
+  void SetBackgroundPicture(const std::string& name, const TBgPosition& position);
+  // Calls `visit` with the content's sections in painting order, or in the
+  // reverse of it, until it answers true; true when it did.
+  template <class Visit>
+  bool VisitZOrder(bool topmostFirst, Visit visit) const;
   // The content's width range, kept for the rest of the document's width
   // range epoch: a block's range is asked for by every block around it and
   // by its own layout, and nesting must not cost more than the content.
@@ -122,7 +148,7 @@ class TBlock : public TSectionBase {
   int PaddingAndBorder() const;
 
  private:
-  bool tilesReady_ = false;
+  bool zOrderBuilt_ = false;
   int rangeEpoch_ = 0;
   int rangeMin_ = 0;
   int rangeMax_ = 0;

@@ -365,10 +365,11 @@ TEST(Blocks, TiledBackgroundPaintsOnlyTheVisibleBand) {
   EXPECT_EQ(div->BoxHeight, 100000);
   page.doc.ScrollTo(50003);
   const Bitmap bitmap = tree_test::PaintDocument(page.doc, 300, 200);
-  ASSERT_NE(div->Tiles.Picture, nullptr);
-  EXPECT_LE(div->Tiles.Picture->Width(), 300);
-  EXPECT_LE(div->Tiles.Picture->Height(), 202);
-  EXPECT_TRUE(div->Tiles.Opaque);
+  ASSERT_NE(div->Background, nullptr);
+  ASSERT_NE(div->Background->Tiles.Picture, nullptr);
+  EXPECT_LE(div->Background->Tiles.Picture->Width(), 300);
+  EXPECT_LE(div->Background->Tiles.Picture->Height(), 202);
+  EXPECT_TRUE(div->Background->Tiles.Opaque);
   const std::unique_ptr<Bitmap> tile = Pattern(10, 10);
   for (auto [x, y] : {std::pair{7, 0}, std::pair{8, 1}, std::pair{123, 77}, std::pair{299, 199}}) {
     const int bx = x - 7, by = y + 50003;
@@ -428,9 +429,10 @@ TEST(Blocks, PendingBackgroundPaintsTheColourAndTriesAgain) {
   page.LayOut(100);
   const Bitmap bitmap = tree_test::PaintDocument(page.doc, 100, 30);
   EXPECT_EQ(bitmap.Pixel(50, 10), kGreen);
-  EXPECT_TRUE(div->BackgroundPending);
-  ASSERT_NE(div->BackgroundImage, nullptr);
-  EXPECT_TRUE(div->BackgroundImage->IsPendingPicture());
+  ASSERT_NE(div->Background, nullptr);
+  EXPECT_TRUE(div->Background->BackgroundPending);
+  ASSERT_NE(div->BackgroundImage(), nullptr);
+  EXPECT_TRUE(div->BackgroundImage()->IsPendingPicture());
   ASSERT_EQ(page.doc.PendingImages.size(), 1u);
   EXPECT_EQ(page.doc.PendingImages[0].first, "later.bmp");
 }
@@ -440,7 +442,7 @@ TEST(Blocks, BrokenBackgroundPictureIsDropped) {
   page.doc.OnBitmapRequest = [](void*, const std::string&, std::unique_ptr<Bitmap>&, int&) {};
   TBlock* div = page.Block("div", {{"height", "20px"}, {"background-image", "url(missing.bmp)"}});
   page.LayOut(100);
-  EXPECT_EQ(div->BackgroundImage, nullptr);
+  EXPECT_EQ(div->BackgroundImage(), nullptr);
 }
 
 }  // namespace
