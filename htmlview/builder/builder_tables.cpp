@@ -82,7 +82,7 @@ void THtmlBuilder::ParseTable() {
     if (cell) {
       if (CurrentCell) AppendSection();
       Section.reset();
-      if (CurrentCell == cell->ContentCell.get() && row) {
+      if (CurrentCell == &*cell->ContentCell && row) {
         LastBlockMargin(*CurrentCell, nullptr);
         TCellObj& added = *cell;
         row->AppendCell(std::move(cell));
@@ -159,7 +159,7 @@ void THtmlBuilder::ParseTable() {
           if (const TPropValue& align = props.Values[StyleProp::TextAlign]; IsText(align) && TextOf(align) == "none")
             props.AssignFromAttribute(TPropValue{std::string(sy == THSy ? "center" : "left")}, StyleProp::TextAlign);
           cell = std::make_unique<TCellObj>(Doc, &props, &P.Attributes, vAlign);
-          CurrentCell = cell->ContentCell.get();
+          CurrentCell = &*cell->ContentCell;
           const TAttribute* width = P.Attributes.FindAttribute(WidthSy);
           NoBreakOn = P.Attributes.FindAttribute(NoWrapSy) &&
                       (!width || width->Text.find('%') != std::string::npos);

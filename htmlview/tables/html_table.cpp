@@ -822,5 +822,5 @@ std::string ThtmlTable::DumpDetails() const {
 void ThtmlTable::DumpCells(std::vector<const TCellBasic*>& cells) const {
   for (const auto& row : RowList)
     for (const auto& cell : *row)
-      if (cell && !cell->IsFiller()) cells.push_back(cell->ContentCell.get());
+      if (cell && !cell->IsFiller()) cells.push_back(&*cell->ContentCell);
 }

@@ -60,9 +60,13 @@ bool ReadSharedAttribute(const TAttribute& a, bool& hasColor, std::int32_t& colo
 
 // --- cells ------------------------------------------------------------------
 
+TCellPicture::TCellPicture() = default;
+
+TCellPicture::~TCellPicture() = default;
+
 TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes,
                    TAlignCode vAlign)
-    : VAlignCode(vAlign), ContentCell(std::make_unique<TCell>(document)) {
+    : VAlignCode(vAlign), ContentCell(std::in_place, document) {
   ContentCell->TableCell = this;
   // Paddings that nothing sets take the table's CELLPADDING.
   PaddingTop = PaddingRight = PaddingBottom = PaddingLeft = -1;
@@ -106,8 +110,10 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     ExSize = props->ExSize;
     const bool percentWidth = IsText(box[Width]) && TextOf(box[Width]).find('%') != std::string::npos;
     int autoCount = 0;
-    BorderBoxOf(box, 100, 0, EmSize, ExSize, autoCount, BoxValues);
-    const int width = BoxValues[Width];
+    auto values = std::make_unique<TBoxArray>();
+    TBoxArray& boxValues = *values;
+    BorderBoxOf(box, 100, 0, EmSize, ExSize, autoCount, boxValues);
+    const int width = boxValues[Width];
     if (width > 0) {
       if (!percentWidth) {
         GivenWidthValue = width;
@@ -117,27 +123,34 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
         WidthIsPermille = true;
       }
     }
-    if (BoxValues[Height] > 0) GivenHeight = BoxValues[Height];
+    if (boxValues[Height] > 0) GivenHeight = boxValues[Height];
     const std::int32_t color = props->BackgroundColorOf();
     if (color != NoColor) SetBgColor(color);
     std::string url;
     if (props->BackgroundImageOf(url)) pictureName = url;  // "none" empties the name
-    if (!pictureName.empty()) props->BackgroundPositionOf(EmSize, ExSize, BgPosition);
+    if (!pictureName.empty()) {
+      Picture = std::make_unique<TCellPicture>();
+      props->BackgroundPositionOf(EmSize, ExSize, Picture->BgPosition);
+    }
     HasCssBorder = props->BorderStyleOf() != bssNone;
-    PaddingsOf(box, EmSize, ExSize, BoxValues);
-    PaddingTop = BoxValues[StyleProp::PaddingTop];
-    PaddingRight = BoxValues[StyleProp::PaddingRight];
-    PaddingBottom = BoxValues[StyleProp::PaddingBottom];
-    PaddingLeft = BoxValues[StyleProp::PaddingLeft];
+    PaddingsOf(box, EmSize, ExSize, boxValues);
+    PaddingTop = boxValues[StyleProp::PaddingTop];
+    PaddingRight = boxValues[StyleProp::PaddingRight];
+    PaddingBottom = boxValues[StyleProp::PaddingBottom];
+    PaddingLeft = boxValues[StyleProp::PaddingLeft];
     if (HasCssBorder) {
-      BorderTopWidth = std::max(0, BoxValues[StyleProp::BorderTopWidth]);
-      BorderRightWidth = std::max(0, BoxValues[StyleProp::BorderRightWidth]);
-      BorderBottomWidth = std::max(0, BoxValues[StyleProp::BorderBottomWidth]);
-      BorderLeftWidth = std::max(0, BoxValues[StyleProp::BorderLeftWidth]);
+      BorderTopWidth = std::max(0, boxValues[StyleProp::BorderTopWidth]);
+      BorderRightWidth = std::max(0, boxValues[StyleProp::BorderRightWidth]);
+      BorderBottomWidth = std::max(0, boxValues[StyleProp::BorderBottomWidth]);
+      BorderLeftWidth = std::max(0, boxValues[StyleProp::BorderLeftWidth]);
+      BoxValues = std::move(values);
     }
     props->PageBreaksOf(PageBreakBefore, PageBreakAfter, AvoidBreakInside);
   }
-  if (!pictureName.empty()) BackImage = TImageObj::CreateSimple(document, pictureName);
+  if (!pictureName.empty()) {
+    if (!Picture) Picture = std::make_unique<TCellPicture>();
+    Picture->BackImage = TImageObj::CreateSimple(document, pictureName);
+  }
 }
 
 std::unique_ptr<TCellObj> TCellObj::Filler(int rowSpan) {
@@ -156,12 +169,9 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
       GivenHeight(source.GivenHeight),
       GivenHeightPercent(source.GivenHeightPercent),
       VOffset(source.VOffset),
-      VAlignCode(source.VAlignCode),
       GivenWidthValue(source.GivenWidthValue),
-      WidthIsPermille(source.WidthIsPermille),
       EmSize(source.EmSize),
       ExSize(source.ExSize),
-      BgPosition(source.BgPosition),
       PaddingTop(source.PaddingTop),
       PaddingRight(source.PaddingRight),
       PaddingBottom(source.PaddingBottom),
@@ -172,22 +182,28 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
       BorderLeftWidth(source.BorderLeftWidth),
       HSpaceSum(source.HSpaceSum),
       VSpaceSum(source.VSpaceSum),
+      VAlignCode(source.VAlignCode),
+      WidthIsPermille(source.WidthIsPermille),
       HasCssBorder(source.HasCssBorder),
-      BoxValues(source.BoxValues) {
+      BoxValues(source.BoxValues ? std::make_unique<const TBoxArray>(*source.BoxValues) : nullptr) {
   if (!source.ContentCell) return;  // a filler
-  ContentCell = std::make_unique<TCell>(target);
+  ContentCell.emplace(target);
   ContentCell->TableCell = this;
   for (TSectionBase* section : source.ContentCell->Sections())
     if (auto copy = section->CloneFor(target)) ContentCell->AddSection(std::move(copy));
   if (target && target->PrintTableBackground) {
     HasBgColor = source.HasBgColor;
     BgColor = source.BgColor;
-    if (source.BackImage) BackImage = TImageObj::CreateSimple(target, source.BackImage->Source);
+    if (source.BackImage()) {
+      Picture = std::make_unique<TCellPicture>();
+      Picture->BgPosition = source.Picture->BgPosition;
+      Picture->BackImage = TImageObj::CreateSimple(target, source.BackImage()->Source);
+    }
   }
 }
 
 TCellObj::~TCellObj() {
-  BackImage.reset();
+  Picture.reset();
   ContentCell.reset();
 }
 
@@ -205,9 +221,10 @@ void TCellObj::ApplyCellDefaults(int tablePadding, const std::string& rowPicture
       *border = std::max(1, *border);
   HSpaceSum = PaddingLeft + BorderLeftWidth + BorderRightWidth + PaddingRight;
   VSpaceSum = PaddingTop + BorderTopWidth + BorderBottomWidth + PaddingBottom;
-  if (ContentCell && !rowPictureName.empty() && !BackImage) {
-    BackImage = TImageObj::CreateSimple(ContentCell->Document, rowPictureName);
-    BgPosition = rowBgPosition;
+  if (ContentCell && !rowPictureName.empty() && !BackImage()) {
+    if (!Picture) Picture = std::make_unique<TCellPicture>();
+    Picture->BackImage = TImageObj::CreateSimple(ContentCell->Document, rowPictureName);
+    Picture->BgPosition = rowBgPosition;
   }
 }
 
@@ -221,13 +238,13 @@ void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing) {
                         CellWidth - spacing - HSpaceSum, CellHeight - VSpaceSum - spacing, maxWidth, curPos);
   }
   TSectionList* document = ContentCell->Document;
-  if (BackImage && document && document->ShowImages) {
-    BackImage->LayOutObject(document, canvas, nullptr, 100);
-    if (BackImage->IsBrokenPicture()) {
-      BackImage.reset();
+  if (TImageObj* image = BackImage(); image && document && document->ShowImages) {
+    image->LayOutObject(document, canvas, nullptr, 100);
+    if (image->IsBrokenPicture()) {
+      Picture.reset();
     } else {
-      BackImage->SizeFixed = true;
-      NeedsTiling = true;
+      image->SizeFixed = true;
+      Picture->NeedsTiling = true;
     }
   }
 }
@@ -247,10 +264,10 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
 
   try {
     // The background picture is tiled once it has arrived.
-    if (NeedsTiling && BackImage && !BackImage->IsPendingPicture()) {
-      NeedsTiling = false;
-      Tiles.Reset();
-      if (BackImage->IsBrokenPicture() || !BackImage->DisplayImage()) BackImage.reset();
+    if (Picture && Picture->NeedsTiling && BackImage() && !BackImage()->IsPendingPicture()) {
+      Picture->NeedsTiling = false;
+      Picture->Tiles.Reset();
+      if (BackImage()->IsBrokenPicture() || !BackImage()->DisplayImage()) Picture.reset();
     }
     if (HasBgColor) {
       Rect fill{padding.Left, paintTop, padding.Right, paintBottom};
@@ -263,13 +280,14 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
       }
       if (!fill.IsEmpty()) canvas.FillRect(fill, PaletteColor(BgColor));
     }
-    if (BackImage && !NeedsTiling && !BackImage->IsPendingPicture() && document && document->ShowImages) {
-      const platform::gfx::Bitmap* picture = BackImage->DisplayImage();
+    TImageObj* image = BackImage();
+    if (image && !Picture->NeedsTiling && !image->IsPendingPicture() && document && document->ShowImages) {
+      const platform::gfx::Bitmap* picture = image->DisplayImage();
       const Rect band{padding.Left, paintTop, padding.Right, paintBottom};
       if (picture && !band.IsEmpty() &&
-          !Tiles.PaintBand(canvas, *picture, BackImage->DisplayMask(), BackImage->Image.Gif != nullptr, BgPosition,
-                           padding, clip))
-        Tiles.Reset();  // no memory for the band: the colour alone stays
+          !Picture->Tiles.PaintBand(canvas, *picture, image->DisplayMask(), image->Image.Gif != nullptr,
+                                    Picture->BgPosition, padding, clip))
+        Picture->Tiles.Reset();  // no memory for the band: the colour alone stays
     }
   } catch (...) {
     // The content is painted even when the background fails.
@@ -291,23 +309,24 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
     canvas.SelectClipRegion(saved ? &*saved : nullptr);
   }
 
-  if (HasCssBorder) {
+  if (HasCssBorder && BoxValues) {
     using namespace StyleProp;
-    const std::array<GColor, 4> colors{static_cast<GColor>(BoxValues[BorderLeftColor]),
-                                       static_cast<GColor>(BoxValues[BorderTopColor]),
-                                       static_cast<GColor>(BoxValues[BorderRightColor]),
-                                       static_cast<GColor>(BoxValues[BorderBottomColor])};
+    const TBoxArray& values = *BoxValues;
+    const std::array<GColor, 4> colors{static_cast<GColor>(values[BorderLeftColor]),
+                                       static_cast<GColor>(values[BorderTopColor]),
+                                       static_cast<GColor>(values[BorderRightColor]),
+                                       static_cast<GColor>(values[BorderBottomColor])};
     const bool plain = BorderTopWidth == 1 && BorderRightWidth == 1 && BorderBottomWidth == 1 &&
-                       BorderLeftWidth == 1 && BoxValues[BorderTopStyle] == bssSolid &&
-                       BoxValues[BorderRightStyle] == bssSolid && BoxValues[BorderBottomStyle] == bssSolid &&
-                       BoxValues[BorderLeftStyle] == bssSolid && colors[0] == colors[1] && colors[1] == colors[2] &&
+                       BorderLeftWidth == 1 && values[BorderTopStyle] == bssSolid &&
+                       values[BorderRightStyle] == bssSolid && values[BorderBottomStyle] == bssSolid &&
+                       values[BorderLeftStyle] == bssSolid && colors[0] == colors[1] && colors[1] == colors[2] &&
                        colors[2] == colors[3];
     if (plain) {
       canvas.FrameRect(box, colors[0]);
     } else {
-      PaintCssBorders(canvas, box, padding, static_cast<GColor>(BoxValues[BackgroundColor]),
-                      PackStyles(BoxValues[BorderLeftStyle], BoxValues[BorderTopStyle], BoxValues[BorderRightStyle],
-                                 BoxValues[BorderBottomStyle]),
+      PaintCssBorders(canvas, box, padding, static_cast<GColor>(values[BackgroundColor]),
+                      PackStyles(values[BorderLeftStyle], values[BorderTopStyle], values[BorderRightStyle],
+                                 values[BorderBottomStyle]),
                       colors);
     }
   } else if (tableHasBorder && !ContentCell->Empty()) {

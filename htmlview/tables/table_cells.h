@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,19 @@ struct TColObj {
   TAlignCode VAlignCode = TAlignCode::None;
 };
 
+// A table cell's background picture (BACKGROUND, a background-image, or
+// the row's picture).
+struct TCellPicture {
+  std::unique_ptr<TImageObj> BackImage;
+  TBgPosition BgPosition{};
+  // The picture is loaded and its tiles still have to be built.
+  bool NeedsTiling = false;
+  TBackgroundTiles Tiles;  // the picture tiled over the band last painted
+
+  TCellPicture();
+  ~TCellPicture();
+};
+
 class TCellObj {
  public:
   // A TD or TH: `props` and `attributes` may be none; `vAlign` is the
@@ -67,26 +81,31 @@ class TCellObj {
   int GivenHeightPercent = 0;  // 0..100
   int VOffset = 0;
   int PaintedY = 0;  // document Y of the row at the last paint (hit tests)
-  TAlignCode VAlignCode = TAlignCode::Top;  // Baseline counts as Bottom
   int GivenWidthValue = 0;       // pixels, or permille when WidthIsPermille
-  bool WidthIsPermille = false;
   int EmSize = 0;
   int ExSize = 0;
-  TBgPosition BgPosition{};
   int PaddingTop = 0, PaddingRight = 0, PaddingBottom = 0, PaddingLeft = 0;
   int BorderTopWidth = 0, BorderRightWidth = 0, BorderBottomWidth = 0, BorderLeftWidth = 0;
   int HSpaceSum = 0;
   int VSpaceSum = 0;
-  bool HasCssBorder = false;
-  std::unique_ptr<TCell> ContentCell;  // none for filler cells
-  bool NeedsTiling = false;
-  std::unique_ptr<TImageObj> BackImage;
-  TBackgroundTiles Tiles;  // the picture tiled over the band last painted
-  TBoxArray BoxValues;
-  bool PageBreakBefore = false, PageBreakAfter = false, AvoidBreakInside = false;
   // The content's background colour (none: NoColor).
-  bool HasBgColor = false;
   std::int32_t BgColor = 0;
+  TAlignCode VAlignCode = TAlignCode::Top;  // Baseline counts as Bottom
+  bool WidthIsPermille = false;
+  bool HasCssBorder = false;
+  bool HasBgColor = false;
+  bool PageBreakBefore = false, PageBreakAfter = false, AvoidBreakInside = false;
+  // The sections of the cell, held in the cell object itself (one
+  // allocation less per cell of a wide table); none for filler cells.
+  std::optional<TCell> ContentCell;
+  // The background picture with its placement and tiles; none for a cell
+  // without one (most cells), so that they do not carry its room.
+  std::unique_ptr<TCellPicture> Picture;
+  // The box values in pixels, kept only for a cell with a CSS border, whose
+  // paint reads their colours and styles (none otherwise).
+  std::unique_ptr<const TBoxArray> BoxValues;
+
+  TImageObj* BackImage() const { return Picture ? Picture->BackImage.get() : nullptr; }
 
   // Padding defaults from the table, borders of a bordered table, the
   // row's background picture.

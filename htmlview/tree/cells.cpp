@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "htmlview/images/border_drawing.h"
 #include "htmlview/objects/image_object.h"
@@ -200,9 +201,43 @@ void TCellBasic::CopyCellSelection() {
   }
 }
 
-TCell::TCell(TSectionList* document) : TCellBasic(document), ownFloats_(std::make_unique<IndentManager>()) {
-  Floats = ownFloats_.get();
-}
+namespace {
+
+// The float manager a cell works with for one layout or paint: its own when
+// it has one (the document), else one its document lends (or, for a cell
+// outside any document, one made for the call). Floats is none again after.
+class FloatsLoan {
+ public:
+  explicit FloatsLoan(TCellBasic& cell) : cell_(cell) {
+    if (cell.Floats) return;
+    if (cell.Document) {
+      cell.Floats = &cell.Document->LendFloats();
+      lent_ = true;
+    } else {
+      made_ = std::make_unique<IndentManager>();
+      cell.Floats = made_.get();
+    }
+  }
+  FloatsLoan(const FloatsLoan&) = delete;
+  FloatsLoan& operator=(const FloatsLoan&) = delete;
+  ~FloatsLoan() {
+    if (!lent_ && !made_) return;
+    if (lent_) cell_.Document->ReturnFloats();
+    cell_.Floats = nullptr;
+  }
+  IndentManager& Manager() const { return *cell_.Floats; }
+  // The manager is not the cell's own: it holds another cell's values.
+  bool Borrowed() const { return lent_ || made_; }
+
+ private:
+  TCellBasic& cell_;
+  bool lent_ = false;
+  std::unique_ptr<IndentManager> made_;
+};
+
+}  // namespace
+
+TCell::TCell(TSectionList* document) : TCellBasic(document) {}
 
 TCell::~TCell() {
   // Sections go before the manager they were laid out with.
@@ -210,10 +245,12 @@ TCell::~TCell() {
 }
 
 int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) {
-  IndentManager& m = *Floats;
+  const FloatsLoan loan(*this);
+  IndentManager& m = loan.Manager();
   m.ResetFloats();
   m.InitBounds(0, width);
   m.Width = width;
+  floatsWidth_ = width;
   const void* previousOwner = m.CurrentOwner;
   m.CurrentOwner = this;
   const int left = m.AddLeftFloat(0, y);
@@ -227,8 +264,11 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
 }
 
 int TCell::PaintContent(Canvas& canvas, const Rect& clip, int clipWidth, int x, int y, int refX, int refY) {
-  Floats->InitBounds(x, x + Floats->Width);
-  Floats->ClipWidth = clipWidth;
+  const FloatsLoan loan(*this);
+  IndentManager& m = loan.Manager();
+  if (loan.Borrowed()) m.Width = floatsWidth_;
+  m.InitBounds(x, x + m.Width);
+  m.ClipWidth = clipWidth;
   return TCellBasic::PaintContent(canvas, clip, clipWidth, x, y, refX, refY);
 }
 

@@ -72,6 +72,12 @@ class TCellBasic : public TFreeList<TSectionBase> {
 };
 
 // A cell with a float manager of its own: the document and table cells.
+// The document keeps its manager for good (Floats is set when it is made).
+// A table cell's ranges matter only while its content lays out, and its paint
+// needs nothing of them but the cell's place, so it borrows a manager from
+// its document for the length of each layout and paint, and Floats is none
+// between them: a page of many cells holds as many managers as its tables
+// nest deep, not one per cell.
 class TCell : public TCellBasic {
  public:
   explicit TCell(TSectionList* document);
@@ -82,7 +88,8 @@ class TCell : public TCellBasic {
                    int refX, int refY) override;
 
  private:
-  std::unique_ptr<IndentManager> ownFloats_;
+  // The width of the last layout (the manager's Width then).
+  int floatsWidth_ = 0;
 };
 
 // The content of a block box; uses the float manager of the cell the block

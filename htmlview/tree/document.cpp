@@ -158,6 +158,7 @@ void TSectionList::RecordInlineBorder(int position, const TProperties& props, bo
 TSectionList::TSectionList(TDocumentHost* viewer)
     : TCell(this), Viewer(viewer), Styles(std::make_unique<TStyleList>(this)), IDs(this), Inlines(this) {
   OwnerTag = "default";
+  Floats = &floats_;
 }
 
 TSectionList::~TSectionList() {
@@ -669,4 +670,13 @@ void TSectionList::ForgetSection(TSectionBase* section) {
 void TSectionList::ForgetIdObject(TIDObject* object) {
   if (destroying_ || !object) return;
   IDs.RemoveObject(object);
+}
+
+IndentManager& TSectionList::LendFloats() {
+  if (floatsLent_ == lentFloats_.size()) lentFloats_.push_back(std::make_unique<IndentManager>());
+  return *lentFloats_[floatsLent_++];
+}
+
+void TSectionList::ReturnFloats() {
+  if (floatsLent_ > 0) --floatsLent_;
 }

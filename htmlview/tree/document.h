@@ -252,6 +252,13 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // The fonts the page's font runs share (ShareRunFont).
   TRunFontPool& RunFonts();
 
+  // --- float managers ----------------------------------------------------------
+  // A float manager for one layout or paint of a table cell (TCell), given
+  // back when it ends; loans nest as tables do, and each level's manager is
+  // kept for the next loan.
+  IndentManager& LendFloats();
+  void ReturnFloats();
+
  private:
   struct TabEntry {
     int TabIndex;
@@ -269,6 +276,10 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<const TBoxProps>>> boxPropSets_;
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<TFontInfoArray>>> linkFontSets_;
   std::unique_ptr<TRunFontPool> runFonts_;
+  // The document's own float manager (Floats), and those it lends.
+  IndentManager floats_;
+  std::vector<std::unique_ptr<IndentManager>> lentFloats_;
+  std::size_t floatsLent_ = 0;
   std::unique_ptr<TOwnedPicture> backgroundOwned_;
   bool backgroundInCache_ = false;
 };

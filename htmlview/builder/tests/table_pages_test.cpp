@@ -101,6 +101,12 @@ TEST(TablePages, LayoutDumps) {
       {"<table border=1><td><div style=\"position:absolute;top:10px;left:30px\">"
        "<table width=80%><td width=100>x</table></div></table>",
        "table_in_positioned_block.txt", 150},
+      // Each cell's floats hold for its own content only, at every depth: the
+      // outer cell's float still pushes its text aside after the inner table.
+      {"<table border=1><tr><td><div style=\"float:left;width:30px;height:90px\"></div>outer"
+       "<table border=1><tr><td><div style=\"float:right;width:20px;height:40px\"></div>inner<td>next</table>"
+       "after<td>second</table>below",
+       "table_nested_floats.txt", 300},
   };
   for (const Case& c : cases) {
     auto doc = LaidOut(c.page, c.width);
@@ -612,9 +618,10 @@ TEST(TablePages, CellPictureIsTiledOverThePaintedBandOnly) {
   doc->ScrollTo(50000);
   const Bitmap bitmap = tree_test::PaintDocument(*doc, 300, 200);
   TCellObj& cell = *RealCells(*Tables(*doc)[0])[0];
-  ASSERT_NE(cell.Tiles.Picture, nullptr);
-  EXPECT_LE(cell.Tiles.Picture->Height(), 210);
-  EXPECT_LE(cell.Tiles.Picture->Width(), 1010);
+  ASSERT_NE(cell.Picture, nullptr);
+  ASSERT_NE(cell.Picture->Tiles.Picture, nullptr);
+  EXPECT_LE(cell.Picture->Tiles.Picture->Height(), 210);
+  EXPECT_LE(cell.Picture->Tiles.Picture->Width(), 1010);
   ThtmlTable& t = *Tables(*doc)[0];
   const int x0 = t.PaintLeft;
   // Opaque pixels show the picture, the transparent one the colour.

@@ -426,7 +426,7 @@ TEST(Tables, NestingLevelAndPlacementFlagComeBackOnEveryExit) {
   TablePage page;
   ThtmlTable* outer = page.Table();
   TCellObj* cell = page.Cell(page.Row(outer), {}, -1);
-  ThtmlTable* inner = page.Table({}, cell->ContentCell.get());
+  ThtmlTable* inner = page.Table({}, &*cell->ContentCell);
   TCellObj* innerCell = page.Cell(page.Row(inner), {}, -1);
   page.LayOut();
   EXPECT_EQ(page.doc.TableNestLevel, 0);
