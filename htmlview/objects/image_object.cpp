@@ -348,7 +348,7 @@ void TImageObj::LayOutObject(TSectionList* document, Canvas& canvas, TFontObj* f
   }
   ObjHeight = DrawHeight;
   ObjWidth = DrawWidth;
-  HasLinkBorder = !NoBorder && fontRun && !fontRun->UrlTarget.Url.empty();
+  HasLinkBorder = !NoBorder && fontRun && !fontRun->UrlTarget().Url.empty();
   if (HasLinkBorder) {
     ObjHeight += 2;
     ObjWidth += 2;

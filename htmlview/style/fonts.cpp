@@ -1,8 +1,10 @@
 #include "htmlview/style/fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -154,29 +156,74 @@ TFontFace FaceOf(platform::gfx::Font& font, std::uint8_t charset) {
 
 std::unique_ptr<TMyFont> TProperties::NewFont() { return std::make_unique<TMyFont>(CurrentFont()); }
 
-const TMyFont& TProperties::CurrentFont() {
-  if (!CachedFont) {
-    ThtFontInfo info;
-    GetFontInfo(info);
-    TMyFont font;
-    if (!info.Name.empty()) font.Name = info.Name;
-    const double pixels = ScreenPixelsPerInch() * info.Size / 72;
-    const double limit = platform::gfx::kMaxFontPixelHeight;
-    font.Height = std::isnan(pixels) ? 0 : -platform::text::RoundHalfEven(std::clamp(pixels, -limit, limit));
-    font.Style = info.Style;
-    font.bgColor = info.BackColor;
-    font.Color = static_cast<platform::gfx::Color>(info.Color);
-    const TFontFace face = FaceOf(font, info.Charset);
-    font.Charset = face.Charset;
-    const platform::gfx::TextMetrics& m = face.Metrics;
-    EmSize = m.Height - m.InternalLeading;
-    ExSize = EmSize / 2;
-    font.tmHeight = m.Height;
-    font.tmDescent = m.Descent;
-    font.tmExternalLeading = m.ExternalLeading;
-    font.tmMaxCharWidth = m.MaxCharWidth;
-    font.tmCharset = m.Charset;
-    CachedFont = std::move(font);
+namespace {
+
+// What a property set's font is made from: its font rows, text background
+// and charset, and the screen resolution.
+constexpr std::array<int, 6> kFontRows = {StyleProp::FontFamily, StyleProp::FontSize,      StyleProp::FontStyle,
+                                          StyleProp::FontWeight, StyleProp::TextDecoration, StyleProp::Color};
+
+// The last font made, with what it was made from and its em size: the
+// elements that follow each other in a page (the cells of a row, the items
+// of a list) mostly ask for the same font again, and making one looks up
+// the installed faces and their metrics. One per thread.
+struct TLastFont {
+  std::array<TPropValue, kFontRows.size()> Rows;
+  std::int32_t TextBackColor = 0;
+  std::uint8_t Charset = 0;
+  int PixelsPerInch = 0;
+  TMyFont Font;
+  std::int32_t EmSize = 0;
+
+  bool MadeFrom(const TProperties& props, int pixelsPerInch) const {
+    if (props.TextBackColor != TextBackColor || props.Charset != Charset || pixelsPerInch != PixelsPerInch)
+      return false;
+    for (std::size_t i = 0; i < kFontRows.size(); ++i)
+      if (props.Values[static_cast<std::size_t>(kFontRows[i])] != Rows[i]) return false;
+    return true;
   }
+};
+
+thread_local std::optional<TLastFont> t_lastFont;
+
+}  // namespace
+
+const TMyFont& TProperties::CurrentFont() {
+  if (CachedFont) return *CachedFont;
+  const int pixelsPerInch = ScreenPixelsPerInch();
+  if (t_lastFont && t_lastFont->MadeFrom(*this, pixelsPerInch)) {
+    EmSize = t_lastFont->EmSize;
+    ExSize = EmSize / 2;
+    CachedFont = t_lastFont->Font;
+    return *CachedFont;
+  }
+  ThtFontInfo info;
+  GetFontInfo(info);
+  TMyFont font;
+  if (!info.Name.empty()) font.Name = info.Name;
+  const double pixels = pixelsPerInch * info.Size / 72;
+  const double limit = platform::gfx::kMaxFontPixelHeight;
+  font.Height = std::isnan(pixels) ? 0 : -platform::text::RoundHalfEven(std::clamp(pixels, -limit, limit));
+  font.Style = info.Style;
+  font.bgColor = info.BackColor;
+  font.Color = static_cast<platform::gfx::Color>(info.Color);
+  const TFontFace face = FaceOf(font, info.Charset);
+  font.Charset = face.Charset;
+  const platform::gfx::TextMetrics& m = face.Metrics;
+  EmSize = m.Height - m.InternalLeading;
+  ExSize = EmSize / 2;
+  font.tmHeight = m.Height;
+  font.tmDescent = m.Descent;
+  font.tmExternalLeading = m.ExternalLeading;
+  font.tmMaxCharWidth = m.MaxCharWidth;
+  font.tmCharset = m.Charset;
+  CachedFont = std::move(font);
+  TLastFont& last = t_lastFont.emplace();
+  for (std::size_t i = 0; i < kFontRows.size(); ++i) last.Rows[i] = Values[static_cast<std::size_t>(kFontRows[i])];
+  last.TextBackColor = TextBackColor;
+  last.Charset = Charset;
+  last.PixelsPerInch = pixelsPerInch;
+  last.Font = *CachedFont;
+  last.EmSize = EmSize;
   return *CachedFont;
 }

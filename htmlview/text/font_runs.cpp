@@ -83,13 +83,12 @@ TFontObj::TFontObj(TSection* section, int pos, std::shared_ptr<const TMyFont> ru
 
 TFontObj::TFontObj(TSection* section, const TFontObj& source)
     : Section(section),
+      LinkFonts(source.LinkFonts),
+      Pos(source.Pos),
       Visited(source.Visited),
       Hover(source.Hover),
-      Title(source.Title),
-      Pos(source.Pos),
-      SubSuper(source.SubSuper) {
-  LinkFonts = source.LinkFonts;
-  UrlTarget.CopyLink(source.UrlTarget);
+      SubSuper(source.SubSuper),
+      linkText_(source.linkText_) {
   SetFont(source.Font);
 }
 
@@ -116,6 +115,47 @@ bool TFontObj::TakeTabOrder(int order) {
   TabControl->SetTabOrder(order);
   return true;
 }
+
+const TRunLinkText& TFontObj::NoLinkText() {
+  static const TRunLinkText none;
+  return none;
+}
+
+namespace {
+
+bool SameLink(const TUrlTarget& a, const TUrlTarget& b) {
+  return a.LinkId == b.LinkId && a.TabIndex == b.TabIndex && a.Url == b.Url && a.Target == b.Target;
+}
+
+// What a run shows, or none when that is no link and no title.
+std::shared_ptr<const TRunLinkText> MakeLinkText(const TUrlTarget& target, const std::string& title) {
+  if (target.Url.empty() && target.Target.empty() && target.LinkId == 0 && target.TabIndex == 0 && title.empty())
+    return nullptr;
+  auto text = std::make_shared<TRunLinkText>();
+  text->UrlTarget.CopyLink(target);
+  text->Title = title;
+  return text;
+}
+
+}  // namespace
+
+std::shared_ptr<const TRunLinkText> TRunFontPool::ShareLinkText(const TUrlTarget& target, const std::string& title) {
+  if (lastLinkText_ && lastLinkText_->Title == title && SameLink(lastLinkText_->UrlTarget, target))
+    return lastLinkText_;
+  auto text = MakeLinkText(target, title);
+  if (text) lastLinkText_ = text;
+  return text;
+}
+
+void TFontObj::SetLinkText(const TUrlTarget& target, const std::string& title) {
+  if (SameLink(UrlTarget(), target) && Title() == title) return;
+  TSectionList* doc = Document();
+  linkText_ = doc ? doc->RunFonts().ShareLinkText(target, title) : MakeLinkText(target, title);
+}
+
+void TFontObj::SetUrlTarget(const TUrlTarget& target) { SetLinkText(target, Title()); }
+
+void TFontObj::SetTitle(const std::string& title) { SetLinkText(UrlTarget(), title); }
 
 TSectionList* TFontObj::Document() const { return Section ? Section->Document : nullptr; }
 
@@ -170,7 +210,7 @@ void TFontObj::CreateTabStop(int tabIndex) {
   auto& links = doc->Links;
   auto self = FindLink(links, this);
   for (auto it = links.begin(); it != self && it != links.end(); ++it)
-    if ((*it)->LinkIdOf() == UrlTarget.LinkId && AsRun(*it)->TabControl) return;
+    if ((*it)->LinkIdOf() == UrlTarget().LinkId && AsRun(*it)->TabControl) return;
   TabControl = doc->Viewer->CreateLinkTabStop();
   if (!TabControl) return;
   TabControl->Run = this;
@@ -181,7 +221,7 @@ void TFontObj::CreateTabStop(int tabIndex) {
 }
 
 void TFontObj::SetLinkY(int y) {
-  if (UrlTarget.Url.empty()) return;
+  if (UrlTarget().Url.empty()) return;
   if (TabControl) {
     LinkY = y;
     return;
@@ -193,7 +233,7 @@ void TFontObj::SetLinkY(int y) {
   if (it == links.end()) return;
   while (it != links.begin()) {
     --it;
-    if ((*it)->LinkIdOf() != UrlTarget.LinkId) return;
+    if ((*it)->LinkIdOf() != UrlTarget().LinkId) return;
     if (AsRun(*it)->TabControl) {
       AsRun(*it)->LinkY = y;
       return;
@@ -208,7 +248,7 @@ void TFontObj::SetFocusedForLink(bool value) {
   auto& links = doc->Links;
   auto it = FindLink(links, this);
   if (it == links.end()) return;
-  for (++it; it != links.end() && (*it)->LinkIdOf() == UrlTarget.LinkId; ++it) AsRun(*it)->Focused = value;
+  for (++it; it != links.end() && (*it)->LinkIdOf() == UrlTarget().LinkId; ++it) AsRun(*it)->Focused = value;
 }
 
 void TFontObj::TabStopEnter() {
@@ -226,7 +266,7 @@ void TFontObj::TabStopExit() {
 void TFontObj::TabStopKeyDown(int key) {
   TSectionList* doc = Document();
   if (!doc || !doc->Viewer) return;
-  if (key == 13) doc->Viewer->FollowLink(UrlTarget.Url, UrlTarget.Target);
+  if (key == 13) doc->Viewer->FollowLink(UrlTarget().Url, UrlTarget().Target);
   else doc->Viewer->PassKey(key);
 }
 
@@ -255,7 +295,7 @@ void ForgetFontRuns(const std::vector<TFontObj*>& runs, TSectionList* document) 
   TFontObj* carrier = nullptr;
   for (std::size_t i = first; i < links.size(); ++i) {
     TFontObj* run = AsRun(links[i]);
-    if (carrier && run->UrlTarget.LinkId != carrier->UrlTarget.LinkId) carrier = nullptr;
+    if (carrier && run->UrlTarget().LinkId != carrier->UrlTarget().LinkId) carrier = nullptr;
     if (going.count(run)) {
       if (run->TabControl) carrier = run;
       continue;

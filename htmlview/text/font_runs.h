@@ -25,12 +25,24 @@ class TFontObj;
 // each font its runs use, and shared by them. Never changed once made.
 std::shared_ptr<const TMyFont> ShareRunFont(TSectionList* document, const TMyFont& font);
 
+// What a run shows of its link and its element's TITLE: made once and
+// shared by the runs of one link (or one titled element) that show the
+// same, so that a run outside links and titles carries none. Never changed
+// once made.
+struct TRunLinkText {
+  TUrlTarget UrlTarget;
+  std::string Title;
+};
+
 // The fonts one page shares, by the font they were made from: run fonts
-// (ShareRunFont), or plain copies (the markers of list items).
+// (ShareRunFont), or plain copies (the markers of list items); and the link
+// texts of its runs, shared by neighbouring runs that show the same.
 class TRunFontPool {
  public:
   std::shared_ptr<const TMyFont> Share(const TMyFont& font) { return runFonts_.Share(font, true); }
   std::shared_ptr<const TMyFont> ShareCopy(const TMyFont& font) { return copies_.Share(font, false); }
+  // None for no link and no title.
+  std::shared_ptr<const TRunLinkText> ShareLinkText(const TUrlTarget& target, const std::string& title);
 
  private:
   class Pool {
@@ -48,6 +60,8 @@ class TRunFontPool {
   };
   Pool runFonts_;
   Pool copies_;
+  // Runs that show a link or title follow each other: the last one made.
+  std::shared_ptr<const TRunLinkText> lastLinkText_;
 };
 
 class TFontObj : public TLinkRunBase {
@@ -64,12 +78,6 @@ class TFontObj : public TLinkRunBase {
   ~TFontObj() override;
 
   TSection* Section;  // not owned
-  bool Visited = false;
-  bool Hover = false;
-  std::string Title;
-  int LinkY = 0;
-  bool Focused = false;
-  int Pos = 0;
   // Shared with the page's other runs of the same font; a change of the
   // run's font (a link state) gives it another.
   std::shared_ptr<const TMyFont> Font;
@@ -77,14 +85,29 @@ class TFontObj : public TLinkRunBase {
   // the same four (none for a run outside a link); set whole, never changed
   // in place.
   std::shared_ptr<TFontInfoArray> LinkFonts;
+  std::unique_ptr<TLinkTabStop> TabControl;
+  int Pos = 0;
+  int LinkY = 0;
   int FontHeight = 0;
   int TextHeight = 0;
   int MaxCharWidth = 0;
   int Overhang = 0;
   int Descent = 0;
+  bool Visited = false;
+  bool Hover = false;
+  bool Focused = false;
   TAlignCode SubSuper = TAlignCode::None;  // None, Sub or Super
-  TUrlTarget UrlTarget;
-  std::unique_ptr<TLinkTabStop> TabControl;
+
+  // The link the run belongs to (an empty Url outside links) and the TITLE
+  // of its element; setting one keeps the other.
+  const TUrlTarget& UrlTarget() const { return linkText_ ? linkText_->UrlTarget : NoLinkText().UrlTarget; }
+  const std::string& Title() const { return linkText_ ? linkText_->Title : NoLinkText().Title; }
+  void SetUrlTarget(const TUrlTarget& target);
+  void ResetLink() { SetUrlTarget(NoLinkText().UrlTarget); }
+  void SetTitle(const std::string& title);
+  void SetLinkText(const TUrlTarget& target, const std::string& title);
+  // Takes the link and title of another run (sharing what it shows).
+  void ShareLinkText(const TFontObj& other) { linkText_ = other.linkText_; }
 
   void ReplaceFont(const TMyFont& font);
   void ApplyFontInfo(const ThtFontInfo& info);
@@ -94,11 +117,11 @@ class TFontObj : public TLinkRunBase {
   }
   void MarkVisited(bool value);
   void MarkHover(bool value) override;
-  int LinkIdOf() const override { return UrlTarget.LinkId; }
+  int LinkIdOf() const override { return UrlTarget().LinkId; }
   bool TakeTabOrder(int order) override;
   // This run and its neighbours of the same link in `links`.
   void SetHoverState(std::vector<TLinkRunBase*>& links, bool value);
-  std::string LinkUrl() const { return UrlTarget.Url; }
+  std::string LinkUrl() const { return UrlTarget().Url; }
   void CreateTabStop(int tabIndex);
   void SetLinkY(int y);
 
@@ -120,6 +143,10 @@ class TFontObj : public TLinkRunBase {
   std::size_t LinkIndex = 0;
 
  private:
+  static const TRunLinkText& NoLinkText();
+  // None while the run is outside links and titles.
+  std::shared_ptr<const TRunLinkText> linkText_;
+
   // The font and the metrics the layout reads of it.
   void SetFont(std::shared_ptr<const TMyFont> font);
   void ApplyLinkState();

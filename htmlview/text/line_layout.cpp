@@ -294,12 +294,11 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
 }
 
 void TLineBuilder::AddBlankLine(int height) {
-  auto line = std::make_unique<LineRec>();
-  line->FirstChar = lineStart_;
-  line->TextHeight = height;
-  line->ImageExtent = height;
-  line->BordersPending = s_.Document && s_.Document->Inlines.Count() > 0;
-  s_.LineList.push_back(std::move(line));
+  LineRec& line = s_.LineList.emplace_back();
+  line.FirstChar = lineStart_;
+  line.TextHeight = height;
+  line.ImageExtent = height;
+  line.BordersPending = s_.Document && s_.Document->Inlines.Count() > 0;
   s_.BoxHeight += height;
   y_ += height;
 }
@@ -376,7 +375,7 @@ int TLineBuilder::LineLength(int start, int n, int fit, int k, int y, bool& last
 void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   const int start = lineStart_;
   const int end = start + k;
-  auto line = std::make_unique<LineRec>();
+  LineRec* line = &s_.LineList.emplace_back();
   line->BordersPending = s_.Document && s_.Document->Inlines.Count() > 0;
   bool onlyObjects = !(k == 1 && At(start) == kLineBreak);
   for (int i = start; i < end && onlyObjects; ++i) {
@@ -464,7 +463,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
     for (std::size_t r = static_cast<std::size_t>(index); r < s_.FontRuns.Count(); ++r) {
       TFontObj* run = s_.FontRuns[r];
       if (run->Pos >= end && r != static_cast<std::size_t>(index)) break;
-      if (!run->UrlTarget.Url.empty()) run->SetLinkY(y);
+      if (!run->UrlTarget().Url.empty()) run->SetLinkY(y);
     }
   }
   line->FirstChar = start;
@@ -500,8 +499,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   line->EdgeWidth = right - left;
   const int height = b + line->LeadAbove + line->LeadBelow;
   line->ImageExtent = std::max(height, floatHeight);
-  LineRec* added = line.get();
-  s_.LineList.push_back(std::move(line));
+  LineRec* added = line;
   lineStart_ += k;
   s_.BoxHeight += height;
   y_ = y + height;
@@ -588,12 +586,12 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
 
   if (Document && Document->FirstBaselineSink && *Document->FirstBaselineSink == 0) {
     int top = BoxTop;
-    for (const auto& line : LineList) {
-      if (line->CharCount > 0) {
-        *Document->FirstBaselineSink = top + line->TextHeight - line->MaxDescent + line->LeadAbove;
+    for (const LineRec& line : LineList) {
+      if (line.CharCount > 0) {
+        *Document->FirstBaselineSink = top + line.TextHeight - line.MaxDescent + line.LeadAbove;
         break;
       }
-      top += line->Height();
+      top += line.Height();
     }
   }
   ExtentHeight = std::max(lb.bottomReached_ - y, BoxHeight);
@@ -685,10 +683,10 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
 
 std::string TSection::DumpDetails() const {
   std::string out = "lines=" + std::to_string(LineList.size());
-  for (const auto& line : LineList) {
+  for (const LineRec& line : LineList) {
     out += ' ';
-    out += std::to_string(line->FirstChar) + "+" + std::to_string(line->CharCount) + "@" +
-           std::to_string(line->XOffset) + "h" + std::to_string(line->Height());
+    out += std::to_string(line.FirstChar) + "+" + std::to_string(line.CharCount) + "@" +
+           std::to_string(line.XOffset) + "h" + std::to_string(line.Height());
   }
   // Floats are boxes of their own: where they went and how big they are.
   for (const auto& obj : Objects) {

@@ -21,8 +21,8 @@ struct LineRec {
   int PaintedY = 0;
   int GapCount = 0;
   int GapExtra = 0;
-  std::unique_ptr<std::vector<BorderRec>> InlineBorders;
   bool BordersPending = false;
+  std::unique_ptr<std::vector<BorderRec>> InlineBorders;
 
   int Height() const { return LeadAbove + TextHeight + LeadBelow; }
 };

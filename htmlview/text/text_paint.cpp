@@ -331,7 +331,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
     i = pieceEnd;
   }
   // The dummy caret at the very end of the document.
-  if (!measureOnly && Document && Document->ShowDummyCaret && &line == LineList.back().get() &&
+  if (!measureOnly && Document && Document->ShowDummyCaret && &line == &LineList.back() &&
       Document->SelStart == Document->SelEnd && Document->SelStart >= FirstPos + Length() &&
       Document->SelStart >= Document->DocumentPosCount() && line.CharCount > 0) {
     const TFontObj* run = FontRuns.GetFontObjAt(end - 1);
@@ -352,8 +352,7 @@ int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
   if (Length() == 0 || y - yOff + ExtentHeight < clip.Top || y - yOff >= clip.Bottom) return BoxTop + BoxHeight;
   canvas.SetTextAlign(gfx::text_align::kBaseline);
   int index = 0;
-  for (auto& linePtr : LineList) {
-    LineRec& line = *linePtr;
+  for (LineRec& line : LineList) {
     if (y + line.ImageExtent - yOff < clip.Top || y - yOff >= clip.Bottom || line.CharCount == 0) {
       y += line.Height();
     } else {
@@ -414,9 +413,9 @@ int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarg
       return flags;
     }
     TFontObj* run = FontRuns.GetFontObjAt(hit.Position);
-    if (run && !run->UrlTarget.Url.empty()) {
+    if (run && !run->UrlTarget().Url.empty()) {
       urlTarget = std::make_unique<TUrlTarget>();
-      urlTarget->CopyLink(run->UrlTarget);
+      urlTarget->CopyLink(run->UrlTarget());
       if (hit.IsMap) {
         // A server-side map gets the point inside the picture.
         char point[40];
@@ -428,8 +427,7 @@ int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarg
     }
     return flags;
   }
-  for (auto& linePtr : LineList) {
-    LineRec& line = *linePtr;
+  for (LineRec& line : LineList) {
     if (line.CharCount == 0) continue;
     if (!(line.PaintedY < y && y <= line.PaintedY + line.Height())) continue;
     if (x < line.PaintedX) break;
@@ -442,14 +440,14 @@ int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarg
     if (c == kObject || c == kFormControl) break;
     TFontObj* run = FontRuns.GetFontObjAt(index);
     if (!run) break;
-    if (!run->UrlTarget.Url.empty()) {
+    if (!run->UrlTarget().Url.empty()) {
       urlTarget = std::make_unique<TUrlTarget>();
-      urlTarget->CopyLink(run->UrlTarget);
+      urlTarget->CopyLink(run->UrlTarget());
       if (Document) Document->HoverLink = run;
       flags |= kLinkFound;
     }
-    if (!run->Title.empty()) {
-      title = run->Title;
+    if (!run->Title().empty()) {
+      title = run->Title();
       flags |= kTitleFound;
     }
     break;
@@ -463,13 +461,13 @@ int TSection::CaretFromPoint(gfx::Canvas& canvas, int x, int y, int& caretX, int
   int top = AnchorY;
   int before = 0;
   const LineRec* chosen = nullptr;
-  for (const auto& linePtr : LineList) {
-    if (top + linePtr->Height() > y) {
-      chosen = linePtr.get();
+  for (const LineRec& candidate : LineList) {
+    if (top + candidate.Height() > y) {
+      chosen = &candidate;
       break;
     }
-    before += linePtr->CharCount;
-    top += linePtr->Height();
+    before += candidate.CharCount;
+    top += candidate.Height();
   }
   if (!chosen || x > chosen->PaintedX + chosen->EdgeWidth) return -1;
   const LineRec& line = *chosen;
@@ -504,8 +502,7 @@ bool TSection::CaretToPoint(gfx::Canvas* canvas, int pos, int& x, int& y) {
   if (Length() == 0 || pos > FirstPos + PosCount || pos < FirstPos) return false;
   int offset = pos - FirstPos;
   int top = AnchorY;
-  for (const auto& linePtr : LineList) {
-    const LineRec& line = *linePtr;
+  for (const LineRec& line : LineList) {
     if (offset < line.CharCount) {
       y = top;
       if (canvas) {
@@ -594,8 +591,7 @@ void TSection::CopySelectionText() {
   if (!Document) return;
   const int s = Document->SelStart - FirstPos;
   const int e = Document->SelEnd - FirstPos;
-  for (const auto& linePtr : LineList) {
-    const LineRec& line = *linePtr;
+  for (const LineRec& line : LineList) {
     if (line.CharCount == 0) continue;
     const int lineStart = line.FirstChar;
     if (lineStart >= e || lineStart + line.CharCount <= s) continue;

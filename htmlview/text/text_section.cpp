@@ -44,15 +44,64 @@ struct TSection::TBuildState {
   } Pending;
 };
 
+namespace {
+
+// Building states that finished runs handed back, for the next runs: a
+// page's runs are built one after another, mostly a few at a time (a run
+// waits while a table in its cell is built), and each would otherwise
+// allocate its state and grow its index list anew. Per thread; a state
+// that grew large is freed instead.
+class TBuildStateSpares {
+ public:
+  ~TBuildStateSpares() { gone_ = true; }
+
+  static std::unique_ptr<TSection::TBuildState> Take() {
+    TBuildStateSpares* spares = Get();
+    if (!spares || spares->list_.empty()) return std::make_unique<TSection::TBuildState>();
+    auto state = std::move(spares->list_.back());
+    spares->list_.pop_back();
+    return state;
+  }
+  static void Give(std::unique_ptr<TSection::TBuildState> state) {
+    constexpr std::size_t kMaxSpares = 16;
+    constexpr std::size_t kMaxKeptIndexes = 4096;
+    TBuildStateSpares* spares = Get();
+    if (!state || !spares || spares->list_.size() >= kMaxSpares ||
+        state->SourceIndexes.capacity() > kMaxKeptIndexes)
+      return;
+    state->SourceIndexes.clear();
+    state->Pending = {};
+    spares->list_.push_back(std::move(state));
+  }
+
+ private:
+  // None once the thread's spares are gone (a run freed while the thread
+  // ends frees its state itself).
+  static TBuildStateSpares* Get() {
+    if (gone_) return nullptr;
+    thread_local TBuildStateSpares spares;
+    return &spares;
+  }
+
+  static thread_local bool gone_;
+  std::vector<std::unique_ptr<TSection::TBuildState>> list_;
+};
+
+thread_local bool TBuildStateSpares::gone_ = false;
+
+}  // namespace
+
 TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, const TUrlTarget* urlTarget,
                    TProperties& props, const TAttributeList* attributes)
-    : TSectionBase(document), build_(std::make_unique<TBuildState>()) {
+    : TSectionBase(document), build_(TBuildStateSpares::Take()) {
   TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, 0, props.CurrentFont()));
-  run->Title = props.TitleText;
-  if (urlTarget && !urlTarget->Url.empty()) {
-    run->UrlTarget.CopyLink(*urlTarget);
+  const bool linked = urlTarget && !urlTarget->Url.empty();
+  if (linked) {
+    run->SetLinkText(*urlTarget, props.TitleText);
     SetRunLinkState(*run, props, true);
     if (document && !document->NoLinkTabStops) run->CreateTabStop(urlTarget->TabIndex);
+  } else {
+    run->SetTitle(props.TitleText);
   }
   CssLineHeight = props.LineHeightOf(std::abs(run->Font->Height));
   if (firstLine) {
@@ -100,7 +149,7 @@ TSection::TSection(TSectionList* target, const TSection& source)
   if (source.build_ && source.build_->Pending.Active) {
     const auto& pending = source.build_->Pending;
     TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, pending.Pos, pending.Font));
-    run->Title = pending.Title;
+    run->SetTitle(pending.Title);
     run->SubSuper = pending.SubSuper;
   }
   for (const auto& object : source.Objects) Objects.push_back(object->CloneFor(target));
@@ -111,6 +160,7 @@ std::unique_ptr<TSectionBase> TSection::CloneFor(TSectionList* target) const {
 }
 
 TSection::~TSection() {
+  TBuildStateSpares::Give(std::move(build_));
   // The link runs leave the document's registries before they go.
   if (Document) {
     std::vector<TFontObj*> links;
@@ -134,7 +184,8 @@ void TSection::MakePendingRun() {
   auto& pending = build_->Pending;
   pending.Active = false;
   TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, pending.Pos, std::move(pending.Font)));
-  run->Title = std::move(pending.Title);
+  run->SetTitle(pending.Title);
+  pending.Title.clear();
   run->SubSuper = pending.SubSuper;
 }
 
@@ -152,9 +203,9 @@ void TSection::SwitchFont(TProperties& props) {
   MakePendingRun();
   TFontObj* previous = FontRuns.Last();
   TFontObj* run = RunForSwitch(props);
-  if (run != previous && previous) run->UrlTarget.CopyLink(previous->UrlTarget);
-  run->Title = props.TitleText;
-  if (!run->UrlTarget.Url.empty()) SetRunLinkState(*run, props, true);
+  if (run != previous && previous) run->ShareLinkText(*previous);
+  run->SetTitle(props.TitleText);
+  if (!run->UrlTarget().Url.empty()) SetRunLinkState(*run, props, true);
   run->SubSuper = ScriptOffsetOf(props);
 }
 
@@ -181,13 +232,12 @@ void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& targe
     ForgetFontRuns({run}, Document);
     run->TabControl.reset();
   }
-  run->Title = props.TitleText;
   if (start) {
-    run->UrlTarget.CopyLink(target);
+    run->SetLinkText(target, props.TitleText);
     SetRunLinkState(*run, props, true);
     if (Document && !Document->NoLinkTabStops) run->CreateTabStop(target.TabIndex);
   } else {
-    run->UrlTarget.ResetLink();
+    run->SetLinkText(TUrlTarget{}, props.TitleText);
     run->LinkFonts.reset();
   }
   run->SubSuper = ScriptOffsetOf(props);
@@ -379,7 +429,7 @@ void TSection::FinishText() {
   // document's registries know them.
   while (FontRuns.Count() > 1) {
     const TFontObj* last = FontRuns.Last();
-    if (last->Pos < Length() || last->Registered || last->TabControl || !last->UrlTarget.Url.empty()) break;
+    if (last->Pos < Length() || last->Registered || last->TabControl || !last->UrlTarget().Url.empty()) break;
     FontRuns.Extract(FontRuns.Count() - 1);
   }
   // The position index; the building state goes (with a run the end of a
@@ -395,7 +445,7 @@ void TSection::FinishText() {
   TextBuffer.shrink_to_fit();
   BreakFlags.shrink_to_fit();
   PositionIndex.shrink_to_fit();
-  build_.reset();
+  TBuildStateSpares::Give(std::move(build_));
   PosCount = Length();
   if (Length() > 0 && Document) SectionNumber = ++Document->TextRunCount;
 }

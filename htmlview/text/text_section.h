@@ -81,7 +81,9 @@ class TSection : public TSectionBase {
   TImageObjList Objects;
   TFormControlList Controls;
   std::vector<IndexObj> PositionIndex;
-  std::vector<std::unique_ptr<LineRec>> LineList;
+  // Held by value: most runs have one line, and a pass reuses the last
+  // pass's room.
+  std::vector<LineRec> LineList;
   TTextAlign AlignMode = TTextAlign::Left;
   TClearKind ClearSide = TClearKind::None;
   int CssLineHeight = -1;
@@ -164,10 +166,12 @@ class TSection : public TSectionBase {
   bool SelectionRun(int index, int& count) const;
 
 
+  // What only a run that is still taking text keeps (text_section.cpp).
+  struct TBuildState;
+
  private:
   friend class TLineBuilder;
-  struct TBuildState;
-  // What only a run that is still taking text keeps (none once finished).
+  // None once the run is finished.
   std::unique_ptr<TBuildState> build_;
 
   // The font run that the end of a link began at the end of the text, made

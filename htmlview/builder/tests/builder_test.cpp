@@ -247,11 +247,31 @@ TEST(Builder, Headings) {
 
 TEST(Builder, LinksAndAnchors) {
   auto doc = BuildPage("<a href=one>1<a href=two>2</a>3<a name='#top'>t</a>");
-  EXPECT_EQ(RunOf(*doc, "1")->UrlTarget.Url, "one");
-  EXPECT_EQ(RunOf(*doc, "2")->UrlTarget.Url, "two");
-  EXPECT_TRUE(RunOf(*doc, "3")->UrlTarget.Url.empty());
+  EXPECT_EQ(RunOf(*doc, "1")->UrlTarget().Url, "one");
+  EXPECT_EQ(RunOf(*doc, "2")->UrlTarget().Url, "two");
+  EXPECT_TRUE(RunOf(*doc, "3")->UrlTarget().Url.empty());
   EXPECT_NE(doc->IDs.Lookup("TOP"), nullptr);
-  EXPECT_NE(RunOf(*doc, "1")->UrlTarget.LinkId, RunOf(*doc, "2")->UrlTarget.LinkId);
+  EXPECT_NE(RunOf(*doc, "1")->UrlTarget().LinkId, RunOf(*doc, "2")->UrlTarget().LinkId);
+}
+
+// A run's link and its element's TITLE change apart: a title inside a link
+// keeps the link, the end of a link keeps the title around it.
+TEST(Builder, LinksAndTitlesOfRunsChangeApart) {
+  auto doc = BuildPage("<span title=outer>a<a href=x title=link>b<b title=inner>c</b>d</a>e</span>f");
+  struct Case {
+    const char* text;
+    const char* url;
+    const char* title;
+  };
+  for (const Case& c : {Case{"a", "", "outer"}, Case{"b", "x", "link"}, Case{"c", "x", "inner"},
+                        Case{"d", "x", "link"}, Case{"e", "", "outer"}, Case{"f", "", ""}}) {
+    const TFontObj* run = RunOf(*doc, c.text);
+    ASSERT_NE(run, nullptr) << c.text;
+    EXPECT_EQ(run->UrlTarget().Url, c.url) << c.text;
+    EXPECT_EQ(run->Title(), c.title) << c.text;
+  }
+  EXPECT_EQ(RunOf(*doc, "c")->UrlTarget().LinkId, RunOf(*doc, "b")->UrlTarget().LinkId);
+  EXPECT_EQ(RunOf(*doc, "d")->UrlTarget().LinkId, RunOf(*doc, "b")->UrlTarget().LinkId);
 }
 
 TEST(Builder, LineBreaks) {
@@ -336,7 +356,7 @@ TEST(Builder, PreKeepsBlanksAndLines) {
   // Links and maps inside PRE keep the text after them.
   auto linked = BuildPage("<pre>a <a href=x>link text</a> b<map name=m></map>c</pre>");
   EXPECT_EQ(AllText(*linked), "a link text bc");
-  EXPECT_EQ(RunOf(*linked, "link")->UrlTarget.Url, "x");
+  EXPECT_EQ(RunOf(*linked, "link")->UrlTarget().Url, "x");
   // A PRE in a cell without its end tag ends at the cell's end.
   EXPECT_EQ(AllText(*BuildPage("<td><pre>a</td>b")), "a|b");
 }

@@ -83,7 +83,7 @@ TEST(PageMemory, NoFontRunStartsPastTheLastCharacter) {
   // What is left is laid out and painted as before: the link still hovers.
   TFontObj* link = RunOf(*doc, "link");
   ASSERT_TRUE(link);
-  EXPECT_FALSE(link->UrlTarget.Url.empty());
+  EXPECT_FALSE(link->UrlTarget().Url.empty());
   ASSERT_EQ(doc->Links.size(), 1u);
   EXPECT_EQ(doc->Links[0], link);
 }

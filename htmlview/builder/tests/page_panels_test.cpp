@@ -85,7 +85,7 @@ TEST_F(PanelPage, PanelsStandInTheTextOfParagraphsHeadingsAndPreformattedText) {
   // Bottom-aligned: it stands on the line's baseline, right after "a ".
   TSection* run = RunWith(*doc, "a ");
   ASSERT_NE(run, nullptr);
-  const LineRec& line = *run->LineList.at(0);
+  const LineRec& line = run->LineList.at(0);
   EXPECT_EQ(inlined->Panel->Top() + 30, line.PaintedY + line.TextHeight - line.MaxDescent);
   EXPECT_GT(inlined->PaintedX, line.PaintedX);
   EXPECT_GE(line.TextHeight + line.LeadAbove + line.LeadBelow, 30);  // the line grew to hold it

@@ -19,8 +19,8 @@ std::vector<std::pair<int, const LineRec*>> LinesWithY(const TSection& run) {
   std::vector<std::pair<int, const LineRec*>> lines;
   int y = run.BoxTop;
   for (const auto& line : run.LineList) {
-    lines.emplace_back(y, line.get());
-    y += line->Height();
+    lines.emplace_back(y, &line);
+    y += line.Height();
   }
   return lines;
 }
@@ -71,7 +71,7 @@ TEST(TextInBlocks, CellGrowsToAFloatBelowItsText) {
   EXPECT_LT(text->BoxHeight, 200);
   EXPECT_EQ(height, 200);
   ASSERT_FALSE(text->LineList.empty());
-  EXPECT_GE(text->LineList[0]->XOffset, 100);
+  EXPECT_GE(text->LineList[0].XOffset, 100);
 }
 
 TEST(TextInBlocks, EmptyRunsAreDroppedAndTheDumpShowsTheTree) {

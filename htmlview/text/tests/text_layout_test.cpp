@@ -19,7 +19,7 @@ int Width(TSection& run, int start, int count) {
 std::vector<std::u16string> Lines(const TSection& run) {
   std::vector<std::u16string> out;
   for (const auto& line : run.LineList)
-    if (line->CharCount > 0) out.push_back(run.TextBuffer.substr(line->FirstChar, line->CharCount));
+    if (line.CharCount > 0) out.push_back(run.TextBuffer.substr(line.FirstChar, line.CharCount));
   return out;
 }
 
@@ -43,7 +43,7 @@ TEST(TextLayout, LineHeightSplitsTheExtraWithTheOddPixelBelow) {
   probe->FinishText();
   LayOutRun(*probe, 300);
   ASSERT_EQ(probe->LineList.size(), 1u);
-  const LineRec& line = *probe->LineList[0];
+  const LineRec& line = probe->LineList[0];
   const int d = 21 - fontHeight;
   EXPECT_EQ(line.LeadAbove, d / 2);
   EXPECT_EQ(line.LeadBelow, d - d / 2);
@@ -85,8 +85,8 @@ TEST(TextLayout, WordsWrapAtBlanksAndEachLineFits) {
   for (const auto& l : lines) joined += l;
   EXPECT_EQ(joined, run->TextBuffer);
   for (const auto& line : run->LineList) {
-    EXPECT_LE(Width(*run, line->FirstChar, line->CharCount), width);
-    EXPECT_NE(run->TextBuffer[line->FirstChar], u' ');
+    EXPECT_LE(Width(*run, line.FirstChar, line.CharCount), width);
+    EXPECT_NE(run->TextBuffer[line.FirstChar], u' ');
   }
 }
 
@@ -135,7 +135,7 @@ TEST(TextLayout, JustifiedLinesButTheLastFillTheEdgesExactly) {
   ASSERT_GT(run->LineList.size(), 3u);
   platform::gfx::Canvas canvas;
   for (std::size_t i = 0; i < run->LineList.size(); ++i) {
-    const LineRec& line = *run->LineList[i];
+    const LineRec& line = run->LineList[i];
     canvas.SetTextJustification(line.GapExtra, line.GapCount);
     const int w = run->TextWidth(canvas, line.FirstChar, true, line.CharCount);
     if (i + 1 < run->LineList.size()) {
@@ -154,10 +154,10 @@ TEST(TextLayout, CenterAndRightPlaceTheLineBetweenTheEdges) {
   auto center = Paragraph(b, u"abc", "text-align: center");
   LayOutRun(*center, 200);
   const int w = Width(*center, 0, 3);
-  EXPECT_EQ(center->LineList[0]->XOffset, (200 - w) / 2);
+  EXPECT_EQ(center->LineList[0].XOffset, (200 - w) / 2);
   auto right = Paragraph(b, u"abc", "text-align: right");
   LayOutRun(*right, 200);
-  EXPECT_EQ(right->LineList[0]->XOffset, 200 - w);
+  EXPECT_EQ(right->LineList[0].XOffset, 200 - w);
 }
 
 // A paragraph that starts in a small font and goes on in a large one must
@@ -172,7 +172,7 @@ TEST(TextLayout, ALargerFontLaterInTheRunNeverOverflowsTheEdge) {
   run->FinishText();
   const int width = 20 * run->FontRuns[0]->MaxCharWidth;
   LayOutRun(*run, width);
-  for (const auto& line : run->LineList) EXPECT_LE(Width(*run, line->FirstChar, line->CharCount), width);
+  for (const auto& line : run->LineList) EXPECT_LE(Width(*run, line.FirstChar, line.CharCount), width);
   EXPECT_GT(run->LineList.size(), 1u);
 }
 
@@ -184,8 +184,8 @@ TEST(TextLayout, NoLineBreaksInsideASurrogatePair) {
   LayOutRun(*run, 50);
   ASSERT_GT(run->LineList.size(), 2u);
   for (const auto& line : run->LineList) {
-    const char16_t first = run->TextBuffer[line->FirstChar];
-    EXPECT_FALSE(first >= 0xDC00 && first <= 0xDFFF) << "line at " << line->FirstChar;
+    const char16_t first = run->TextBuffer[line.FirstChar];
+    EXPECT_FALSE(first >= 0xDC00 && first <= 0xDFFF) << "line at " << line.FirstChar;
   }
 }
 
@@ -216,7 +216,7 @@ TEST(TextLayout, LongLinesTakeEveryWordThatFits) {
       for (const auto& l : lines) joined += l;
       EXPECT_EQ(joined, run->TextBuffer);
       for (std::size_t i = 0; i + 1 < run->LineList.size(); ++i) {
-        const LineRec& line = *run->LineList[i];
+        const LineRec& line = run->LineList[i];
         const int end = line.FirstChar + line.CharCount;
         EXPECT_LE(Width(*run, line.FirstChar, line.CharCount), width) << "line " << i;
         const char16_t first = run->TextBuffer[static_cast<std::size_t>(line.FirstChar)];
@@ -241,7 +241,7 @@ TEST(TextLayout, TextFlowsBesideALeftFloatAndBelowItWhenNoWordFits) {
   const auto* obj = run->Objects[0].get();
   EXPECT_EQ(obj->FloatX, 0 + obj->HSpaceLeft);
   // The first text line starts right of the float.
-  const LineRec& first = *run->LineList[0];
+  const LineRec& first = run->LineList[0];
   EXPECT_GE(first.XOffset, 0);
   EXPECT_EQ(first.EdgeWidth, 200 - 60 - obj->HSpaceLeft - obj->HSpaceRight);
   EXPECT_GE(run->ExtentHeight, 40);
@@ -255,7 +255,7 @@ TEST(TextLayout, TextFlowsBesideALeftFloatAndBelowItWhenNoWordFits) {
   narrow->FinishText();
   LayOutRun(*narrow, 100);
   bool blank = false;
-  for (const auto& line : narrow->LineList) blank |= line->CharCount == 0;
+  for (const auto& line : narrow->LineList) blank |= line.CharCount == 0;
   EXPECT_TRUE(blank);
 }
 
@@ -274,9 +274,9 @@ TEST(TextLayout, ClearingRunsStartBelowTheFloatsAndTheFirstBaselineIsOnText) {
   b.Doc.FirstBaselineSink = &sink;
   LayOutRun(*run, 300, nullptr, &floats);
   ASSERT_EQ(run->LineList.size(), 2u);
-  EXPECT_EQ(run->LineList[0]->CharCount, 0);
-  EXPECT_EQ(run->LineList[0]->TextHeight, 50);
-  const LineRec& text = *run->LineList[1];
+  EXPECT_EQ(run->LineList[0].CharCount, 0);
+  EXPECT_EQ(run->LineList[0].TextHeight, 50);
+  const LineRec& text = run->LineList[1];
   EXPECT_EQ(sink, 50 + text.LeadAbove + text.TextHeight - text.MaxDescent);
   b.Doc.FirstBaselineSink = nullptr;
 
@@ -297,7 +297,7 @@ TEST(TextLayout, InlineObjectsRaiseTheLine) {
   run->FinishText();
   LayOutRun(*run, 300);
   ASSERT_EQ(run->LineList.size(), 1u);
-  const LineRec& line = *run->LineList[0];
+  const LineRec& line = run->LineList[0];
   EXPECT_EQ(line.LeadAbove, 60 + line.MaxDescent - line.TextHeight);
   EXPECT_EQ(line.Height(), 60 + line.MaxDescent);
 }

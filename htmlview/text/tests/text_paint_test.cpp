@@ -36,7 +36,7 @@ TEST(TextPaint, TextIsDrawnOnItsLinesAndRecordsWhereItWent) {
   TextBuilder b;
   auto run = LaidOut(b, u"Hello world", 300);
   const gfx::Bitmap bmp = PaintRun(*run, 300, 40, 5);
-  const LineRec& line = *run->LineList[0];
+  const LineRec& line = run->LineList[0];
   EXPECT_EQ(line.PaintedX, 5);
   EXPECT_EQ(line.PaintedY, line.LeadAbove);
   EXPECT_GT(CountPixels(bmp, gfx::Rect{5, 0, 120, line.Height()}, gfx::kBlack), 20);
@@ -51,7 +51,7 @@ TEST(TextPaint, SelectionInvertsTheTextOrUsesTheRunBackground) {
     b.Doc.SelEnd = 4;
     const gfx::Bitmap bmp = PaintRun(*run, 200, 40);
     const int w = run->TextWidth(*std::make_unique<gfx::Canvas>(), 0, true, 4);
-    const gfx::Rect cell{0, 0, w, run->LineList[0]->TextHeight};
+    const gfx::Rect cell{0, 0, w, run->LineList[0].TextHeight};
     const int black = CountPixels(bmp, cell, gfx::kBlack);
     const int white = CountPixels(bmp, cell, gfx::kWhite);
     EXPECT_GT(black, white);  // a black cell with white letters
@@ -70,7 +70,7 @@ TEST(TextPaint, SelectionInvertsTheTextOrUsesTheRunBackground) {
     b.Doc.SelEnd = 4;
     const gfx::Bitmap bmp = PaintRun(*run, 200, 40);
     gfx::Canvas measure;
-    const gfx::Rect cell{0, 0, run->TextWidth(measure, 0, true, 4), run->LineList[0]->TextHeight};
+    const gfx::Rect cell{0, 0, run->TextWidth(measure, 0, true, 4), run->LineList[0].TextHeight};
     EXPECT_GT(CountPixels(bmp, cell, gfx::kBlack), 20);       // the cell in the text colour
     EXPECT_GT(CountPixels(bmp, cell, 0x00FF00), 10);          // the letters in the background colour
   }
@@ -84,7 +84,7 @@ TEST(TextPaint, ACaretClickOnTheRightHalfOfACharacterGoesAfterIt) {
   canvas.SetFont(*run->FontRuns[0]->Font);
   const int w0 = canvas.TextWidth(u"W");
   const int w1 = canvas.TextWidth(u"i");
-  const LineRec& line = *run->LineList[0];
+  const LineRec& line = run->LineList[0];
   const int y = line.PaintedY + 2;
   int cx = 0, cy = 0, lh = 0;
   bool inside = false;
@@ -120,7 +120,7 @@ TEST(TextPaint, CaretAndPaintingAgreeOnJustifiedLines) {
   LayOutRun(*run, 173);
   PaintRun(*run, 200, 200);
   gfx::Canvas canvas;
-  const LineRec& line = *run->LineList[0];
+  const LineRec& line = run->LineList[0];
   ASSERT_GT(line.GapCount, 0);
   // The caret after the line's last drawn character stands at the right edge.
   int x = 0, y = 0;
@@ -155,7 +155,7 @@ TEST(TextPaint, LinksAndTitlesUnderThePoint) {
   gfx::Canvas canvas;
   canvas.SetFont(*run->FontRuns[0]->Font);
   const int see = canvas.TextWidth(u"see ");
-  const LineRec& line = *run->LineList[0];
+  const LineRec& line = run->LineList[0];
   std::unique_ptr<TUrlTarget> url;
   TFormControlObj* control = nullptr;
   std::string title;
@@ -324,7 +324,7 @@ TEST(TextPaint, AFocusedLinkIsFramedOnEveryRun) {
   first->TabStopEnter();
   ASSERT_TRUE(second->Focused);
   const gfx::Bitmap bmp = PaintRun(*run, 300, 40);
-  const LineRec& line = *run->LineList[0];
+  const LineRec& line = run->LineList[0];
   const int baseline = line.PaintedY + line.TextHeight - line.MaxDescent;
   gfx::Canvas canvas;
   canvas.SetFont(*first->Font);

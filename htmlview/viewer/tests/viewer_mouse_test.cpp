@@ -201,7 +201,7 @@ TEST_F(ViewerMouseTest, EnterOnALinkTabStopFollowsAfterTheKey) {
 // The run of a link that owns its tab stop.
 TFontObj* LinkRun(THTMLViewer* viewer, const std::string& url) {
   for (TLinkRunBase* link : viewer->Document()->Links)
-    if (auto* r = dynamic_cast<TFontObj*>(link); r && r->UrlTarget.Url == url && r->TabControl) return r;
+    if (auto* r = dynamic_cast<TFontObj*>(link); r && r->UrlTarget().Url == url && r->TabControl) return r;
   return nullptr;
 }
 
@@ -355,7 +355,7 @@ TEST_F(ViewerMouseTest, HoverEntersOnceAndTheTimerNoticesTheLeave) {
   viewer->SethtOptions(viewer->htOptions() | htOverLinksActive);
   TFontObj* run = nullptr;  // the link's run: its hover font follows the mouse
   for (TLinkRunBase* link : viewer->Document()->Links)
-    if (auto* r = dynamic_cast<TFontObj*>(link); r && r->UrlTarget.Url == "b.htm#x") run = r;
+    if (auto* r = dynamic_cast<TFontObj*>(link); r && r->UrlTarget().Url == "b.htm#x") run = r;
   ASSERT_NE(run, nullptr);
   std::vector<std::string> covered;
   viewer->OnHotSpotCovered = [&](TObject*, const std::string& src) { covered.push_back(src); };
