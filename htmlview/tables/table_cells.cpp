@@ -110,8 +110,7 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     ExSize = props->ExSize;
     const bool percentWidth = IsText(box[Width]) && TextOf(box[Width]).find('%') != std::string::npos;
     int autoCount = 0;
-    auto values = std::make_unique<TBoxArray>();
-    TBoxArray& boxValues = *values;
+    TBoxArray boxValues;
     BorderBoxOf(box, 100, 0, EmSize, ExSize, autoCount, boxValues);
     const int width = boxValues[Width];
     if (width > 0) {
@@ -143,7 +142,7 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
       BorderRightWidth = std::max(0, boxValues[StyleProp::BorderRightWidth]);
       BorderBottomWidth = std::max(0, boxValues[StyleProp::BorderBottomWidth]);
       BorderLeftWidth = std::max(0, boxValues[StyleProp::BorderLeftWidth]);
-      BoxValues = std::move(values);
+      BoxValues = std::make_unique<const TBoxArray>(boxValues);
     }
     props->PageBreaksOf(PageBreakBefore, PageBreakAfter, AvoidBreakInside);
   }
