@@ -386,5 +386,5 @@ void TFontList::CompactPositions(const std::vector<int>& newIndex, TSectionList*
   std::size_t kept = 0;
   for (std::size_t i = 0; i < runs_.size(); ++i)
     if (!drop[i]) runs_[kept++] = std::move(runs_[i]);
-  runs_.resize(kept);
+  runs_.resize_down(kept);
 }

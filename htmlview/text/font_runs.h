@@ -13,6 +13,7 @@
 
 #include "htmlview/style/fonts.h"
 #include "htmlview/style/properties.h"
+#include "htmlview/text/small_list.h"
 #include "htmlview/tree/document_hooks.h"
 #include "htmlview/util/url_target.h"
 
@@ -154,7 +155,7 @@ class TFontObj : public TLinkRunBase {
 };
 
 // The font runs of one text run, in ascending Pos, the first at 0. Owns
-// its runs.
+// its runs; the first is held without a block of its own.
 class TFontList {
  public:
   TFontList() = default;
@@ -167,7 +168,7 @@ class TFontList {
   }
   std::unique_ptr<TFontObj> Extract(std::size_t index) {
     auto run = std::move(runs_[index]);
-    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(index));
+    runs_.erase(index);
     return run;
   }
   void FreeAll() { runs_.clear(); }
@@ -197,7 +198,7 @@ class TFontList {
   void CompactPositions(const std::vector<int>& newIndex, TSectionList* document);
 
  private:
-  std::vector<std::unique_ptr<TFontObj>> runs_;
+  TSmallList<std::unique_ptr<TFontObj>> runs_;
 };
 
 // Takes runs that are going away out of the document's registries: Links,

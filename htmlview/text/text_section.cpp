@@ -136,10 +136,10 @@ TSection::TSection(TSectionList* target, const TSection& source)
       Controls(source.Controls),
       AlignMode(source.AlignMode),
       ClearSide(source.ClearSide),
+      Preformatted(source.Preformatted),
       CssLineHeight(source.CssLineHeight),
       FirstIndent(source.FirstIndent),
-      FirstIndentPercent(source.FirstIndentPercent),
-      Preformatted(source.Preformatted) {
+      FirstIndentPercent(source.FirstIndentPercent) {
   // A run copied while it was still taking text gets its closing flag.
   if (BreakFlags.size() < TextBuffer.size() + 1) BreakFlags.resize(TextBuffer.size() + 1, 'y');
   for (const auto& run : source.FontRuns) {

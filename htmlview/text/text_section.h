@@ -80,22 +80,22 @@ class TSection : public TSectionBase {
   TFontList FontRuns;
   TImageObjList Objects;
   TFormControlList Controls;
-  std::vector<IndexObj> PositionIndex;
+  TSmallList<IndexObj> PositionIndex;
   // Held by value: most runs have one line, and a pass reuses the last
   // pass's room.
   std::vector<LineRec> LineList;
   TTextAlign AlignMode = TTextAlign::Left;
   TClearKind ClearSide = TClearKind::None;
+  // A preformatted run (PRE text) never wraps and keeps its blanks.
+  bool Preformatted = false;
+  bool HasAnchor = false;
   int CssLineHeight = -1;
   int PaintX = 0;
   int ContentWidth = 0;
-  bool HasAnchor = false;
   int MinWidthCache = 0;
   int MaxWidthCache = 0;
   int FirstIndent = 0;
   int FirstIndentPercent = 0;
-  // A preformatted run (PRE text) never wraps and keeps its blanks.
-  bool Preformatted = false;
 
   int Length() const { return static_cast<int>(TextBuffer.size()); }
   // Still taking text (not yet finished).
