@@ -328,15 +328,30 @@ void TProperties::BuildLinkFonts(TStyleList& styles, TPropertyStack& stack, int 
   std::optional<TStyleList::TLinkStateKey> key;
   if (!InlineProps) {
     const TProperties& base = *stack.At(stackIndex);  // what the states inherit
+    const double defaultSize = DefaultFontSize();
+    const auto matches = [&](const TStyleList::TLinkStateKey& kept) {
+      if (kept.TextBackColor != base.TextBackColor || kept.Charset != base.Charset || kept.CodePage != base.CodePage ||
+          kept.EmSize != base.EmSize || kept.DefaultSize != defaultSize || kept.Tag != TagName ||
+          kept.Class != ClassSel || kept.Id != IdSel || kept.Ancestors.size() != static_cast<std::size_t>(stackIndex))
+        return false;
+      for (int i = 1; i <= stackIndex; ++i) {
+        const TProperties* entry = stack.At(i);
+        const auto& ancestor = kept.Ancestors[static_cast<std::size_t>(i - 1)];
+        if (ancestor[0] != entry->TagName || ancestor[1] != entry->ClassSel || ancestor[2] != entry->IdSel ||
+            ancestor[3] != entry->PseudoSel)
+          return false;
+      }
+      return kept.Values == base.Values;
+    };
+    if (const TStyleList::TLinkStateFonts* kept = styles.FindLinkStateFonts(matches)) {
+      std::copy(kept->begin(), kept->end(), LinkFonts->Ary.begin() + 1);
+      return;
+    }
     key.emplace(TStyleList::TLinkStateKey{base.Values, base.TextBackColor, base.Charset, base.CodePage, base.EmSize,
-                                          DefaultFontSize(), TagName, ClassSel, IdSel, {}});
+                                          defaultSize, TagName, ClassSel, IdSel, {}});
     for (int i = 1; i <= stackIndex; ++i) {
       const TProperties* entry = stack.At(i);
       key->Ancestors.push_back({entry->TagName, entry->ClassSel, entry->IdSel, entry->PseudoSel});
-    }
-    if (const TStyleList::TLinkStateFonts* kept = styles.FindLinkStateFonts(*key)) {
-      std::copy(kept->begin(), kept->end(), LinkFonts->Ary.begin() + 1);
-      return;
     }
   }
   // Visited, then visited and hovered on top of it.

@@ -297,12 +297,6 @@ void TStyleList::SetLinkColor(std::string_view state, std::int32_t color) {
   if (TRuleValues* rule = Find(key)) rule->Set(Color, color);
 }
 
-const TStyleList::TLinkStateFonts* TStyleList::FindLinkStateFonts(const TLinkStateKey& key) const {
-  for (const auto& [kept, fonts] : LinkStateFonts)
-    if (kept == key) return &fonts;
-  return nullptr;
-}
-
 void TStyleList::KeepLinkStateFonts(TLinkStateKey key, const TLinkStateFonts& fonts) const {
   if (LinkStateFonts.size() >= 16) LinkStateFonts.erase(LinkStateFonts.begin());
   LinkStateFonts.emplace_back(std::move(key), fonts);

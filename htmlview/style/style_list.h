@@ -140,9 +140,15 @@ class TStyleList {
     bool operator==(const TLinkStateKey&) const = default;
   };
   using TLinkStateFonts = std::array<ThtFontInfo, 3>;
-  // The link-state fonts worked out before under `key` while the rules
-  // stayed the same, or nullptr.
-  const TLinkStateFonts* FindLinkStateFonts(const TLinkStateKey& key) const;
+  // The link-state fonts worked out before, while the rules stayed the
+  // same, under a key that `matches` (read against the link where it
+  // stands, so that a link that finds its fonts copies no key), or nullptr.
+  template <class Matches>
+  const TLinkStateFonts* FindLinkStateFonts(const Matches& matches) const {
+    for (const auto& [kept, fonts] : LinkStateFonts)
+      if (matches(kept)) return &fonts;
+    return nullptr;
+  }
   void KeepLinkStateFonts(TLinkStateKey key, const TLinkStateFonts& fonts) const;
 
   TStyleDocument* Document;
