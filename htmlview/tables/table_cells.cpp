@@ -232,9 +232,13 @@ void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing) {
   if (!ContentCell->Empty()) {
     const int d = CellHeight - ContentHeight - spacing - VSpaceSum;
     VOffset = VAlignCode == TAlignCode::Top ? 0 : VAlignCode == TAlignCode::Middle ? d / 2 : d;
-    int maxWidth = 0;
-    ContentCell->LayOut(canvas, y + spacing + PaddingTop + BorderTopWidth + VOffset,
-                        CellWidth - spacing - HSpaceSum, CellHeight - VSpaceSum - spacing, maxWidth, curPos);
+    const int top = y + spacing + PaddingTop + BorderTopWidth + VOffset;
+    const int width = CellWidth - spacing - HSpaceSum;
+    // Text alone measured at this width is only moved into place.
+    if (!ContentCell->MoveLaidOut(top, width, curPos)) {
+      int maxWidth = 0;
+      ContentCell->LayOut(canvas, top, width, CellHeight - VSpaceSum - spacing, maxWidth, curPos);
+    }
   }
   TSectionList* document = ContentCell->Document;
   if (TImageObj* image = BackImage(); image && document && document->ShowImages) {

@@ -55,8 +55,8 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   EmSize = props.EmSize;
   ExSize = props.ExSize;
   DisplayNone = props.IsDisplayNone();
-  Title = attributes ? attributes->TitleValue() : std::string();
-  if (Title.empty()) Title = props.TitleText;
+  SetTitle(attributes ? attributes->TitleValue() : std::string());
+  if (Title().empty()) SetTitle(props.TitleText);
 
   if (backgroundPicture) {
     std::string url;
@@ -499,10 +499,22 @@ bool TBlock::PrepareTiles() {
   return true;
 }
 
+const std::string& TBlock::Title() const {
+  static const std::string kNone;
+  return title_ ? *title_ : kNone;
+}
+
+void TBlock::SetTitle(std::string title) {
+  if (title.empty())
+    title_.reset();
+  else
+    title_ = std::make_unique<std::string>(std::move(title));
+}
+
 int TBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
                    TFormControlObj*& formControl, std::string& title) {
   if (DisplayNone) return 0;
-  if (!Title.empty() && BorderRect.Contains(x, y - (Document ? Document->YOffset : 0))) title = Title;
+  if (!Title().empty() && BorderRect.Contains(x, y - (Document ? Document->YOffset : 0))) title = Title();
   urlTarget.reset();
   formControl = nullptr;
   // The topmost section in stacking order answers first.
@@ -648,11 +660,11 @@ int TBodyBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& fl
 
 int TBodyBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
                        TFormControlObj*& formControl, std::string& title) {
-  if (!Title.empty()) title = Title;
-  const std::string saved = Title;
+  if (!Title().empty()) title = Title();
   // The body's own title applies everywhere; the sections may replace it.
-  Title.clear();
+  std::string saved = Title();
+  SetTitle({});
   const int flags = TBlock::LinkAt(canvas, x, y, urlTarget, formControl, title);
-  Title = saved;
+  SetTitle(std::move(saved));
   return flags;
 }

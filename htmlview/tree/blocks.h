@@ -71,7 +71,10 @@ class TBlock : public TSectionBase {
   int TopOffset = 0;
   int LeftOffset = 0;
   int ContentBottomY = 0;
-  std::string Title;
+  // The element's TITLE text (empty: none), kept beside the block only
+  // when it has one.
+  const std::string& Title() const;
+  void SetTitle(std::string title);
   platform::gfx::Rect BorderRect;
   // The content's sections in painting order (not owned), built after the
   // first layout; left empty when that order is the content's own (no
@@ -148,6 +151,7 @@ class TBlock : public TSectionBase {
   int PaddingAndBorder() const;
 
  private:
+  std::unique_ptr<std::string> title_;
   bool zOrderBuilt_ = false;
   int rangeEpoch_ = 0;
   int rangeMin_ = 0;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 #include "htmlview/images/border_drawing.h"
 #include "htmlview/objects/image_object.h"
+#include "htmlview/text/text_section.h"
 #include "htmlview/tree/blocks.h"
 #include "htmlview/tree/document.h"
 #include "htmlview/util/url_target.h"
@@ -260,7 +262,31 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   m.DeleteRightFloat(right);
   const int lowest = m.LowestFloatBottom();
   m.CurrentOwner = previousOwner;
+  laidOutIn_ = Document ? Document->LayoutCount : -1;
   return std::max(h, lowest - LayoutY);
+}
+
+bool TCell::MoveLaidOut(int y, int width, int& curPos) {
+  if (laidOutIn_ < 0 || !Document || laidOutIn_ != Document->LayoutCount || width != floatsWidth_) return false;
+  for (TSectionBase* section : Sections()) {
+    const auto* text = dynamic_cast<const TSection*>(section);
+    if (!text || typeid(*section) != typeid(TSection) || !text->Objects.empty() || !text->Controls.empty() ||
+        text->ClearSide != TClearKind::None)
+      return false;
+  }
+  const std::int64_t dy = std::int64_t{y} - LayoutY;
+  const std::int64_t dpos = std::int64_t{curPos} - FirstPos;
+  auto moved = [](int value, std::int64_t by) { return platform::text::SaturateToInt(value + by); };
+  LayoutY = y;
+  FirstPos = curPos;
+  for (TSectionBase* section : Sections()) {
+    for (int* top : {&section->BoxTop, &section->AnchorY, &section->ExtentTop, &section->BoxBottom,
+                     &section->ExtentBottom})
+      *top = moved(*top, dy);
+    section->FirstPos = moved(section->FirstPos, dpos);
+  }
+  curPos = moved(FirstPos, PosCount);
+  return true;
 }
 
 int TCell::PaintContent(Canvas& canvas, const Rect& clip, int clipWidth, int x, int y, int refX, int refY) {

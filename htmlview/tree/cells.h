@@ -86,10 +86,20 @@ class TCell : public TCellBasic {
   int LayOut(platform::gfx::Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) override;
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int clipWidth, int x, int y,
                    int refX, int refY) override;
+  // Moves what the last LayOut placed so that it starts at `y` and at
+  // position `curPos` (then advanced past the content), instead of laying
+  // it out again, when that gives the same result: the last layout was of
+  // this document layout, at this width, and the content is plain text
+  // alone (no pictures, controls, floats, blocks or clearing), whose lines
+  // do not depend on where they stand. Returns false, changing nothing,
+  // otherwise.
+  bool MoveLaidOut(int y, int width, int& curPos);
 
  private:
   // The width of the last layout (the manager's Width then).
   int floatsWidth_ = 0;
+  // The document's LayoutCount at the last layout (-1: none, or no document).
+  int laidOutIn_ = -1;
 };
 
 // The content of a block box; uses the float manager of the cell the block

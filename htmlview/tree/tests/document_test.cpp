@@ -7,6 +7,7 @@
 #include "htmlview/objects/image_object.h"
 #include "htmlview/objects/panel_object.h"
 #include "htmlview/parse/symbols.h"
+#include "htmlview/tree/tests/support/text_test_support.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "htmlview/util/attributes.h"
 #include "pictures/animated_gif.h"
@@ -229,6 +230,55 @@ TEST(Document, EmptyCellLaysOutToNothing) {
   EXPECT_EQ(maxWidth, 0);
   Bitmap bitmap(10, 10);
   EXPECT_EQ(cell.PaintContent(bitmap.GetCanvas(), platform::gfx::Rect{0, 0, 10, 10}, 6000, 0, 40, 0, 0), 40);
+}
+
+// A table cell of plain text measured at the top is moved into its place
+// rather than laid out again: the move must leave it as a layout there would.
+TEST(Document, CellOfPlainTextMovesIntoPlaceAsIfLaidOutThere) {
+  text_test::TextBuilder b;
+  auto fill = [&b](TCell& cell) {
+    for (const char16_t* text : {u"one two three four five six seven", u"eight nine"}) {
+      auto run = b.NewRun();
+      b.Text(*run, text);
+      cell.AddSection(std::move(run));
+    }
+  };
+  auto places = [](const TCell& cell) {
+    std::vector<std::string> out{std::to_string(cell.LayoutY) + " " + std::to_string(cell.FirstPos)};
+    for (const TSectionBase* s : cell.Sections())
+      out.push_back(std::to_string(s->BoxTop) + " " + std::to_string(s->AnchorY) + " " + std::to_string(s->ExtentTop) +
+                    " " + std::to_string(s->BoxBottom) + " " + std::to_string(s->ExtentBottom) + " " +
+                    std::to_string(s->FirstPos) + " " + std::to_string(s->PosCount) + " " + s->DumpDetails());
+    return out;
+  };
+  platform::gfx::Canvas canvas;
+  TCell there(&b.Doc), moved(&b.Doc);
+  fill(there);
+  fill(moved);
+  int maxWidth = 0, pos = 12;
+  there.LayOut(canvas, 37, 60, 500, maxWidth, pos);
+  int movedPos = 0;
+  moved.LayOut(canvas, 0, 60, 0, maxWidth, movedPos);
+  EXPECT_FALSE(moved.MoveLaidOut(37, 61, movedPos = 12));  // another width
+  movedPos = 12;
+  ASSERT_TRUE(moved.MoveLaidOut(37, 60, movedPos));
+  EXPECT_EQ(movedPos, pos);
+  EXPECT_EQ(places(moved), places(there));
+  // Nothing is moved from an earlier document layout, nor content whose
+  // place can change its lines.
+  ++b.Doc.LayoutCount;
+  EXPECT_FALSE(moved.MoveLaidOut(0, 60, movedPos));
+  moved.LayOut(canvas, 0, 60, 0, maxWidth, movedPos = 0);
+  static_cast<TSection*>(moved.Items(0))->ClearSide = TClearKind::Left;
+  EXPECT_FALSE(moved.MoveLaidOut(37, 60, movedPos));
+  static_cast<TSection*>(moved.Items(0))->ClearSide = TClearKind::None;
+  auto picture = b.NewRun();
+  picture->PlaceObject(std::make_unique<text_test::TestBox>(10, 10, TAlignCode::FloatLeft), b.Source);
+  moved.AddSection(std::move(picture));
+  moved.LayOut(canvas, 0, 60, 0, maxWidth, movedPos = 0);
+  EXPECT_FALSE(moved.MoveLaidOut(37, 60, movedPos = 5));
+  EXPECT_EQ(movedPos, 5);
+  EXPECT_EQ(moved.LayoutY, 0);
 }
 
 TEST(Document, InlineBordersConvertToPositionsAndOpenEndsReachTheEnd) {
