@@ -74,7 +74,10 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
   if (attributes) {
     for (const auto& owned : *attributes) {
       const TAttribute& a = *owned;
-      if (ReadSharedAttribute(a, HasBgColor, BgColor, pictureName, GivenHeight, GivenHeightPercent)) continue;
+      int heightPercent = GivenHeightPercent;
+      const bool shared = ReadSharedAttribute(a, HasBgColor, BgColor, pictureName, GivenHeight, heightPercent);
+      GivenHeightPercent = static_cast<std::int8_t>(heightPercent);  // 0..100
+      if (shared) continue;
       switch (a.Which) {
         case ColSpanSy:
           if (a.Value > 1) ColSpanCount = std::min(a.Value, kMaxColSpan);
@@ -166,7 +169,6 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
       CellHeight(source.CellHeight),
       ContentHeight(source.ContentHeight),
       GivenHeight(source.GivenHeight),
-      GivenHeightPercent(source.GivenHeightPercent),
       VOffset(source.VOffset),
       GivenWidthValue(source.GivenWidthValue),
       EmSize(source.EmSize),
@@ -181,6 +183,7 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
       BorderLeftWidth(source.BorderLeftWidth),
       HSpaceSum(source.HSpaceSum),
       VSpaceSum(source.VSpaceSum),
+      GivenHeightPercent(source.GivenHeightPercent),
       VAlignCode(source.VAlignCode),
       WidthIsPermille(source.WidthIsPermille),
       HasCssBorder(source.HasCssBorder),
@@ -378,7 +381,7 @@ void TCellList::AppendCell(std::unique_ptr<TCellObj> cell) {
     if (GivenHeight > 0)
       cell->GivenHeight = std::max(GivenHeight, cell->GivenHeight);
     else if (GivenHeightPercent > 0)
-      cell->GivenHeightPercent = std::max(GivenHeightPercent, cell->GivenHeightPercent);
+      cell->GivenHeightPercent = static_cast<std::int8_t>(std::max<int>(GivenHeightPercent, cell->GivenHeightPercent));
   }
   Add(std::move(cell));
 }

@@ -78,7 +78,6 @@ class TCellObj {
   int CellHeight = 0;    // height of the spanned rows
   int ContentHeight = 0;
   int GivenHeight = 0;         // HEIGHT in pixels, 0 = none
-  int GivenHeightPercent = 0;  // 0..100
   int VOffset = 0;
   int PaintedY = 0;  // document Y of the row at the last paint (hit tests)
   int GivenWidthValue = 0;       // pixels, or permille when WidthIsPermille
@@ -90,6 +89,8 @@ class TCellObj {
   int VSpaceSum = 0;
   // The content's background colour (none: NoColor).
   std::int32_t BgColor = 0;
+  // 0..100; a byte, kept with the other small members so that they fill one word.
+  std::int8_t GivenHeightPercent = 0;
   TAlignCode VAlignCode = TAlignCode::Top;  // Baseline counts as Bottom
   bool WidthIsPermille = false;
   bool HasCssBorder = false;
