@@ -71,6 +71,7 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
   // Paddings that nothing sets take the table's CELLPADDING.
   PaddingTop = PaddingRight = PaddingBottom = PaddingLeft = -1;
   std::string pictureName;
+  TBgPosition picturePosition{};
   if (attributes) {
     for (const auto& owned : *attributes) {
       const TAttribute& a = *owned;
@@ -130,10 +131,7 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     if (color != NoColor) SetBgColor(color);
     std::string url;
     if (props->BackgroundImageOf(url)) pictureName = url;  // "none" empties the name
-    if (!pictureName.empty()) {
-      Picture = std::make_unique<TCellPicture>();
-      props->BackgroundPositionOf(EmSize, ExSize, Picture->BgPosition);
-    }
+    if (!pictureName.empty()) props->BackgroundPositionOf(EmSize, ExSize, picturePosition);
     HasCssBorder = props->BorderStyleOf() != bssNone;
     PaddingsOf(box, EmSize, ExSize, boxValues);
     PaddingTop = boxValues[StyleProp::PaddingTop];
@@ -149,10 +147,13 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     }
     props->PageBreaksOf(PageBreakBefore, PageBreakAfter, AvoidBreakInside);
   }
-  if (!pictureName.empty()) {
-    if (!Picture) Picture = std::make_unique<TCellPicture>();
-    Picture->BackImage = TImageObj::CreateSimple(document, pictureName);
-  }
+  if (!pictureName.empty()) SetBackPicture(document, pictureName, picturePosition);
+}
+
+void TCellObj::SetBackPicture(TSectionList* document, const std::string& name, const TBgPosition& position) {
+  Picture = std::make_unique<TCellPicture>();
+  Picture->BackImage = TImageObj::CreateSimple(document, name);
+  Picture->BgPosition = position;
 }
 
 std::unique_ptr<TCellObj> TCellObj::Filler(int rowSpan) {
@@ -196,11 +197,8 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
   if (target && target->PrintTableBackground) {
     HasBgColor = source.HasBgColor;
     BgColor = source.BgColor;
-    if (source.BackImage()) {
-      Picture = std::make_unique<TCellPicture>();
-      Picture->BgPosition = source.Picture->BgPosition;
-      Picture->BackImage = TImageObj::CreateSimple(target, source.BackImage()->Source);
-    }
+    if (const TImageObj* image = source.BackImage())
+      SetBackPicture(target, image->Source, source.Picture->BgPosition);
   }
 }
 
@@ -223,11 +221,8 @@ void TCellObj::ApplyCellDefaults(int tablePadding, const std::string& rowPicture
       *border = std::max(1, *border);
   HSpaceSum = PaddingLeft + BorderLeftWidth + BorderRightWidth + PaddingRight;
   VSpaceSum = PaddingTop + BorderTopWidth + BorderBottomWidth + PaddingBottom;
-  if (ContentCell && !rowPictureName.empty() && !BackImage()) {
-    if (!Picture) Picture = std::make_unique<TCellPicture>();
-    Picture->BackImage = TImageObj::CreateSimple(ContentCell->Document, rowPictureName);
-    Picture->BgPosition = rowBgPosition;
-  }
+  if (ContentCell && !rowPictureName.empty() && !BackImage())
+    SetBackPicture(ContentCell->Document, rowPictureName, rowBgPosition);
 }
 
 void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing) {
@@ -270,10 +265,10 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
 
   try {
     // The background picture is tiled once it has arrived.
-    if (Picture && Picture->NeedsTiling && BackImage() && !BackImage()->IsPendingPicture()) {
+    if (TImageObj* image = BackImage(); image && Picture->NeedsTiling && !image->IsPendingPicture()) {
       Picture->NeedsTiling = false;
       Picture->Tiles.Reset();
-      if (BackImage()->IsBrokenPicture() || !BackImage()->DisplayImage()) Picture.reset();
+      if (image->IsBrokenPicture() || !image->DisplayImage()) Picture.reset();
     }
     if (HasBgColor) {
       Rect fill{padding.Left, paintTop, padding.Right, paintBottom};

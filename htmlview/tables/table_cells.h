@@ -123,6 +123,8 @@ class TCellObj {
 
  private:
   TCellObj() = default;
+  // Gives the cell a background picture for `name` placed at `position`.
+  void SetBackPicture(TSectionList* document, const std::string& name, const TBgPosition& position);
 };
 
 // What MeasureRow reports for the cells starting in a row.

@@ -443,8 +443,8 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
 
   if (borderBox.Top < clip.Bottom && borderBox.Bottom > clip.Top) {
     try {
-      if (Background && Background->BackgroundPending && BackgroundImage() &&
-          !BackgroundImage()->IsPendingPicture()) {
+      if (TImageObj* image = BackgroundImage();
+          image && Background->BackgroundPending && !image->IsPendingPicture()) {
         Background->BackgroundPending = false;
         if (!PrepareTiles()) Background.reset();
       }
@@ -493,7 +493,7 @@ bool TBlock::PrepareTiles() {
   if (!Background) return false;
   Background->TilesReady = false;
   Background->Tiles.Reset();
-  const Bitmap* picture = BackgroundImage() ? BackgroundImage()->DisplayImage() : nullptr;
+  const Bitmap* picture = Background->BackgroundImage ? Background->BackgroundImage->DisplayImage() : nullptr;
   if (!picture || picture->Empty()) return false;
   Background->TilesReady = true;
   return true;

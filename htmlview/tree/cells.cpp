@@ -269,10 +269,9 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
 bool TCell::MoveLaidOut(int y, int width, int& curPos) {
   if (laidOutIn_ < 0 || !Document || laidOutIn_ != Document->LayoutCount || width != floatsWidth_) return false;
   for (TSectionBase* section : Sections()) {
-    const auto* text = dynamic_cast<const TSection*>(section);
-    if (!text || typeid(*section) != typeid(TSection) || !text->Objects.empty() || !text->Controls.empty() ||
-        text->ClearSide != TClearKind::None)
-      return false;
+    if (typeid(*section) != typeid(TSection)) return false;  // plain text runs only
+    const auto& text = static_cast<const TSection&>(*section);
+    if (!text.Objects.empty() || !text.Controls.empty() || text.ClearSide != TClearKind::None) return false;
   }
   const std::int64_t dy = std::int64_t{y} - LayoutY;
   const std::int64_t dpos = std::int64_t{curPos} - FirstPos;
