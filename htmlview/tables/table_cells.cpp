@@ -108,14 +108,11 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     if (props->VerticalAlignOf(code) &&
         (code == TAlignCode::Top || code == TAlignCode::Middle || code == TAlignCode::Bottom))
       VAlignCode = code;
-    TBoxProps box;
-    props->BoxValuesOf(box);
     EmSize = props->EmSize;
     ExSize = props->ExSize;
-    const bool percentWidth = IsText(box[Width]) && TextOf(box[Width]).find('%') != std::string::npos;
-    int autoCount = 0;
+    bool percentWidth = false;
     TBoxArray boxValues;
-    BorderBoxOf(box, 100, 0, EmSize, ExSize, autoCount, boxValues);
+    props->CellBoxOf(boxValues, percentWidth);
     const int width = boxValues[Width];
     if (width > 0) {
       if (!percentWidth) {
@@ -133,7 +130,6 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     if (props->BackgroundImageOf(url)) pictureName = url;  // "none" empties the name
     if (!pictureName.empty()) props->BackgroundPositionOf(EmSize, ExSize, picturePosition);
     HasCssBorder = props->BorderStyleOf() != bssNone;
-    PaddingsOf(box, EmSize, ExSize, boxValues);
     PaddingTop = boxValues[StyleProp::PaddingTop];
     PaddingRight = boxValues[StyleProp::PaddingRight];
     PaddingBottom = boxValues[StyleProp::PaddingBottom];
