@@ -76,7 +76,9 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     for (const auto& owned : *attributes) {
       const TAttribute& a = *owned;
       int heightPercent = GivenHeightPercent;
-      const bool shared = ReadSharedAttribute(a, HasBgColor, BgColor, pictureName, GivenHeight, heightPercent);
+      bool hasColor = HasBgColor;
+      const bool shared = ReadSharedAttribute(a, hasColor, BgColor, pictureName, GivenHeight, heightPercent);
+      HasBgColor = hasColor;
       GivenHeightPercent = static_cast<std::int8_t>(heightPercent);  // 0..100
       if (shared) continue;
       switch (a.Which) {
@@ -108,8 +110,9 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     if (props->VerticalAlignOf(code) &&
         (code == TAlignCode::Top || code == TAlignCode::Middle || code == TAlignCode::Bottom))
       VAlignCode = code;
-    EmSize = props->EmSize;
-    ExSize = props->ExSize;
+    const int emSize = props->EmSize, exSize = props->ExSize;
+    EmSize = static_cast<std::int16_t>(std::clamp(emSize, INT16_MIN, INT16_MAX));
+    ExSize = static_cast<std::int16_t>(std::clamp(exSize, INT16_MIN, INT16_MAX));
     bool percentWidth = false;
     TBoxArray boxValues;
     props->CellBoxOf(boxValues, percentWidth);
@@ -128,7 +131,7 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     if (color != NoColor) SetBgColor(color);
     std::string url;
     if (props->BackgroundImageOf(url)) pictureName = url;  // "none" empties the name
-    if (!pictureName.empty()) props->BackgroundPositionOf(EmSize, ExSize, picturePosition);
+    if (!pictureName.empty()) props->BackgroundPositionOf(emSize, exSize, picturePosition);
     HasCssBorder = props->BorderStyleOf() != bssNone;
     PaddingTop = boxValues[StyleProp::PaddingTop];
     PaddingRight = boxValues[StyleProp::PaddingRight];
@@ -141,7 +144,11 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
       BorderLeftWidth = std::max(0, boxValues[StyleProp::BorderLeftWidth]);
       BoxValues = std::make_unique<const TBoxArray>(boxValues);
     }
-    props->PageBreaksOf(PageBreakBefore, PageBreakAfter, AvoidBreakInside);
+    bool before = false, after = false, avoid = false;
+    props->PageBreaksOf(before, after, avoid);
+    PageBreakBefore = before;
+    PageBreakAfter = after;
+    AvoidBreakInside = avoid;
   }
   if (!pictureName.empty()) SetBackPicture(document, pictureName, picturePosition);
 }
@@ -168,8 +175,6 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
       GivenHeight(source.GivenHeight),
       VOffset(source.VOffset),
       GivenWidthValue(source.GivenWidthValue),
-      EmSize(source.EmSize),
-      ExSize(source.ExSize),
       PaddingTop(source.PaddingTop),
       PaddingRight(source.PaddingRight),
       PaddingBottom(source.PaddingBottom),
@@ -180,6 +185,8 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
       BorderLeftWidth(source.BorderLeftWidth),
       HSpaceSum(source.HSpaceSum),
       VSpaceSum(source.VSpaceSum),
+      EmSize(source.EmSize),
+      ExSize(source.ExSize),
       GivenHeightPercent(source.GivenHeightPercent),
       VAlignCode(source.VAlignCode),
       WidthIsPermille(source.WidthIsPermille),
