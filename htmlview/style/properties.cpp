@@ -588,7 +588,7 @@ void TProperties::CellBoxOf(TBoxArray& m, bool& percentWidth) const {
   thread_local TKept kept;
   const auto first = Values.begin() + BackgroundColor;
   const auto last = Values.begin() + Left + 1;
-  if (kept.Valid && kept.EmSize == EmSize && kept.ExSize == ExSize && std::equal(first, last, kept.Values.begin())) {
+  if (kept.Valid && kept.EmSize == EmSize && kept.ExSize == ExSize && std::equal(first, last, kept.Values.begin(), SameValue)) {
     m = kept.Box;
     percentWidth = kept.PercentWidth;
     return;
