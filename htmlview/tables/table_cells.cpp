@@ -76,7 +76,9 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     for (const auto& owned : *attributes) {
       const TAttribute& a = *owned;
       int heightPercent = GivenHeightPercent;
-      const bool shared = ReadSharedAttribute(a, HasBgColor, BgColor, pictureName, GivenHeight, heightPercent);
+      bool hasColor = HasBgColor;
+      const bool shared = ReadSharedAttribute(a, hasColor, BgColor, pictureName, GivenHeight, heightPercent);
+      HasBgColor = hasColor;
       GivenHeightPercent = static_cast<std::int8_t>(heightPercent);  // 0..100
       if (shared) continue;
       switch (a.Which) {
@@ -110,12 +112,13 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
       VAlignCode = code;
     TBoxProps box;
     props->BoxValuesOf(box);
-    EmSize = props->EmSize;
-    ExSize = props->ExSize;
+    const int emSize = props->EmSize, exSize = props->ExSize;
+    EmSize = static_cast<std::int16_t>(std::clamp(emSize, INT16_MIN, INT16_MAX));
+    ExSize = static_cast<std::int16_t>(std::clamp(exSize, INT16_MIN, INT16_MAX));
     const bool percentWidth = IsText(box[Width]) && TextOf(box[Width]).find('%') != std::string::npos;
     int autoCount = 0;
     TBoxArray boxValues;
-    BorderBoxOf(box, 100, 0, EmSize, ExSize, autoCount, boxValues);
+    BorderBoxOf(box, 100, 0, emSize, exSize, autoCount, boxValues);
     const int width = boxValues[Width];
     if (width > 0) {
       if (!percentWidth) {
@@ -131,9 +134,9 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     if (color != NoColor) SetBgColor(color);
     std::string url;
     if (props->BackgroundImageOf(url)) pictureName = url;  // "none" empties the name
-    if (!pictureName.empty()) props->BackgroundPositionOf(EmSize, ExSize, picturePosition);
+    if (!pictureName.empty()) props->BackgroundPositionOf(emSize, exSize, picturePosition);
     HasCssBorder = props->BorderStyleOf() != bssNone;
-    PaddingsOf(box, EmSize, ExSize, boxValues);
+    PaddingsOf(box, emSize, exSize, boxValues);
     PaddingTop = boxValues[StyleProp::PaddingTop];
     PaddingRight = boxValues[StyleProp::PaddingRight];
     PaddingBottom = boxValues[StyleProp::PaddingBottom];
@@ -145,7 +148,11 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
       BorderLeftWidth = std::max(0, boxValues[StyleProp::BorderLeftWidth]);
       BoxValues = std::make_unique<const TBoxArray>(boxValues);
     }
-    props->PageBreaksOf(PageBreakBefore, PageBreakAfter, AvoidBreakInside);
+    bool before = false, after = false, avoid = false;
+    props->PageBreaksOf(before, after, avoid);
+    PageBreakBefore = before;
+    PageBreakAfter = after;
+    AvoidBreakInside = avoid;
   }
   if (!pictureName.empty()) SetBackPicture(document, pictureName, picturePosition);
 }
@@ -172,8 +179,6 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
       GivenHeight(source.GivenHeight),
       VOffset(source.VOffset),
       GivenWidthValue(source.GivenWidthValue),
-      EmSize(source.EmSize),
-      ExSize(source.ExSize),
       PaddingTop(source.PaddingTop),
       PaddingRight(source.PaddingRight),
       PaddingBottom(source.PaddingBottom),
@@ -184,6 +189,8 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
       BorderLeftWidth(source.BorderLeftWidth),
       HSpaceSum(source.HSpaceSum),
       VSpaceSum(source.VSpaceSum),
+      EmSize(source.EmSize),
+      ExSize(source.ExSize),
       GivenHeightPercent(source.GivenHeightPercent),
       VAlignCode(source.VAlignCode),
       WidthIsPermille(source.WidthIsPermille),

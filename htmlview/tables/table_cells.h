@@ -81,21 +81,24 @@ class TCellObj {
   int VOffset = 0;
   int PaintedY = 0;  // document Y of the row at the last paint (hit tests)
   int GivenWidthValue = 0;       // pixels, or permille when WidthIsPermille
-  int EmSize = 0;
-  int ExSize = 0;
   int PaddingTop = 0, PaddingRight = 0, PaddingBottom = 0, PaddingLeft = 0;
   int BorderTopWidth = 0, BorderRightWidth = 0, BorderBottomWidth = 0, BorderLeftWidth = 0;
   int HSpaceSum = 0;
   int VSpaceSum = 0;
   // The content's background colour (none: NoColor).
   std::int32_t BgColor = 0;
-  // 0..100; a byte, kept with the other small members so that they fill one word.
+  // The em and ex of the cell's font (a font is at most 4096 pixels high,
+  // so they fit in 16 bits; kept small with the other small members so
+  // that a cell fits a smaller heap block).
+  std::int16_t EmSize = 0;
+  std::int16_t ExSize = 0;
+  // 0..100
   std::int8_t GivenHeightPercent = 0;
   TAlignCode VAlignCode = TAlignCode::Top;  // Baseline counts as Bottom
-  bool WidthIsPermille = false;
-  bool HasCssBorder = false;
-  bool HasBgColor = false;
-  bool PageBreakBefore = false, PageBreakAfter = false, AvoidBreakInside = false;
+  bool WidthIsPermille : 1 = false;
+  bool HasCssBorder : 1 = false;
+  bool HasBgColor : 1 = false;
+  bool PageBreakBefore : 1 = false, PageBreakAfter : 1 = false, AvoidBreakInside : 1 = false;
   // The sections of the cell, held in the cell object itself (one
   // allocation less per cell of a wide table); none for filler cells.
   std::optional<TCell> ContentCell;

@@ -40,8 +40,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
                bool collapse, bool backgroundPicture)
     : TSectionBase(document), ParentCell(parentCell) {
-  Content = std::make_unique<TBlockCell>(document);
-  Content->OwnerTag = props.TagName;
+  Content = std::make_unique<TBlockCell>(document, props.TagName);
   Content->OwnerBlock = this;
 
   {
@@ -130,7 +129,7 @@ void TBlock::CollapseMargins() {
     previous = ParentCell->Items(i);
     break;
   }
-  const std::string& parentTag = ParentCell->OwnerTag;
+  const std::string& parentTag = ParentCell->OwnerTag();
   if (!previous) {
     if (topIsPara) {
       Box[MarginTop] = 0;

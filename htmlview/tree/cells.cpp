@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string_view>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "htmlview/images/border_drawing.h"
 #include "htmlview/objects/image_object.h"
@@ -31,6 +34,30 @@ bool IsAbsoluteBlock(const TSectionBase* s) {
 TCellBasic::TCellBasic(TSectionList* document) : Document(document) {}
 
 TCellBasic::~TCellBasic() = default;
+
+const std::string& TCellBasic::OwnerTag() const {
+  static const std::string none;
+  return none;
+}
+
+namespace {
+
+// The one copy of a tag name. Names come from the builder's element table,
+// so the set stays small; it lives as long as the program.
+const std::string* SharedTagName(std::string_view name) {
+  static std::mutex lock;
+  static std::unordered_set<std::string>* names = new std::unordered_set<std::string>();
+  std::string key(name);
+  const std::lock_guard<std::mutex> hold(lock);
+  auto found = names->find(key);
+  if (found == names->end()) found = names->insert(std::move(key)).first;
+  return &*found;
+}
+
+}  // namespace
+
+TBlockCell::TBlockCell(TSectionList* document, std::string_view ownerTag)
+    : TCellBasic(document), ownerTag_(SharedTagName(ownerTag)) {}
 
 void TCellBasic::AddSection(std::unique_ptr<TSectionBase> section) {
   if (!section) return;
@@ -70,7 +97,7 @@ int TCellBasic::LayOut(Canvas& canvas, int y, int width, int height, int& maxWid
   return h;
 }
 
-void TCellBasic::LayOutBlockContent(Canvas& canvas, int x, int y, int refX, int refY, int width, int height,
+void TBlockCell::LayOutBlockContent(Canvas& canvas, int x, int y, int refX, int refY, int width, int height,
                                     int& maxWidth, int& curPos) {
   LayoutY = y;
   FirstPos = curPos;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "htmlview/style/box_values.h"
+#include "htmlview/text/small_list.h"
 #include "htmlview/tree/float_manager.h"
 #include "htmlview/tree/section_base.h"
 #include "htmlview/util/free_list.h"
@@ -20,37 +21,41 @@ class TBlock;
 class TCellObj;
 class TImageObj;
 
-class TCellBasic : public TFreeList<TSectionBase> {
+// Most cells hold one section (a table cell of text, a paragraph's content):
+// the list keeps its first section inside the cell, so that such a cell
+// needs no heap block for its list.
+using TSectionOwners = TSmallList<std::unique_ptr<TSectionBase>>;
+
+class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
  public:
   explicit TCellBasic(TSectionList* document);
   ~TCellBasic() override;
 
   TSectionList* Document;  // not owned
-  int LayoutY = 0;
   // TCell: its own manager; TBlockCell: the manager the block was laid out with.
   IndentManager* Floats = nullptr;
-  int FirstPos = 0;
-  int PosCount = 0;
-  int ContentBottom = 0;    // block content layout only
-  int ExtentBottomMax = 0;  // block content layout only
-  std::string OwnerTag;
   TBlock* OwnerBlock = nullptr;
   // For the content of a table cell, that cell (not owned): its background
   // colour is the cell's (a radio button standing in it takes it).
   const TCellObj* TableCell = nullptr;
+  int LayoutY = 0;
+  int FirstPos = 0;
+  int PosCount = 0;
+
+  // Tag name of the element whose content the cell holds ("li", "body",
+  // "default" for the document); empty for a table cell's content.
+  virtual const std::string& OwnerTag() const;
 
   // Adds a section at the end (text still open is finished first; an empty
   // run that nothing needs is unregistered and freed instead). Nothing for
   // none.
   void AddSection(std::unique_ptr<TSectionBase> section);
   // The sections as plain pointers, first to last.
-  auto Sections() const { return TFreeList<TSectionBase>::Pointers(); }
+  auto Sections() const { return Pointers(); }
   // Clears a trailing paragraph space of the last block in the flow.
   bool DropLastParaSpace();
 
   virtual int LayOut(platform::gfx::Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos);
-  void LayOutBlockContent(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int width, int height,
-                          int& maxWidth, int& curPos);
   virtual void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth);
   virtual int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int clipWidth, int x,
                            int y, int refX, int refY);
@@ -106,7 +111,21 @@ class TCell : public TCellBasic {
 // stands in.
 class TBlockCell : public TCellBasic {
  public:
-  using TCellBasic::TCellBasic;
+  // `ownerTag`: the tag name of the block's element.
+  TBlockCell(TSectionList* document, std::string_view ownerTag);
+
+  int ContentBottom = 0;    // largest BoxBottom of the sections in the flow
+  int ExtentBottomMax = 0;  // largest ExtentBottom of all sections
+
+  const std::string& OwnerTag() const override { return *ownerTag_; }
+  // The content layout of a block box at its X, reference point and width.
+  void LayOutBlockContent(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int width, int height,
+                          int& maxWidth, int& curPos);
+
+ private:
+  // Tag names are few (the elements the builder opens as blocks): each is
+  // kept once for the whole program, and blocks point at it.
+  const std::string* ownerTag_;
 };
 
 // Registers a floating picture or panel (a float Align) at Y with the manager.

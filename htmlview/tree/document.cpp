@@ -157,8 +157,12 @@ void TSectionList::RecordInlineBorder(int position, const TProperties& props, bo
 
 TSectionList::TSectionList(TDocumentHost* viewer)
     : TCell(this), Viewer(viewer), Styles(std::make_unique<TStyleList>(this)), IDs(this), Inlines(this) {
-  OwnerTag = "default";
   Floats = &floats_;
+}
+
+const std::string& TSectionList::OwnerTag() const {
+  static const std::string tag = "default";
+  return tag;
 }
 
 TSectionList::~TSectionList() {

@@ -92,6 +92,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   explicit TSectionList(TDocumentHost* viewer);
   ~TSectionList() override;
 
+  // "default": the margin rules treat the document's own content as the body's.
+  const std::string& OwnerTag() const override;
+
   // --- fields -----------------------------------------------------------
   bool ShowImages = true;
   bool Printing = false;

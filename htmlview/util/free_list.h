@@ -1,13 +1,15 @@
 #pragma once
 // An owning list: destroying it, or FreeAll, frees every item first to last.
 // Taking one item out (Extract) hands its ownership to the caller.
+// `Storage` holds the owning pointers: a vector, or a list that keeps its
+// first item inside itself for lists that mostly hold one (a cell's sections).
 
 #include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
 
-template <class T>
+template <class T, class Storage = std::vector<std::unique_ptr<T>>>
 class TFreeList {
  public:
   TFreeList() = default;
@@ -26,7 +28,10 @@ class TFreeList {
   // Removes one item and gives it to the caller.
   std::unique_ptr<T> Extract(std::size_t index) {
     std::unique_ptr<T> item = std::move(items_[index]);
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    if constexpr (requires(Storage& s) { s.erase(index); })
+      items_.erase(index);
+    else
+      items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
     return item;
   }
   // Frees every item, first to last, and empties the list.
@@ -52,7 +57,7 @@ class TFreeList {
   // The items as plain pointers, first to last, for range-for loops.
   class PointerRange {
    public:
-    using Base = typename std::vector<std::unique_ptr<T>>::const_iterator;
+    using Base = decltype(std::declval<const Storage&>().begin());
     class iterator {
      public:
       explicit iterator(Base at) : at_(at) {}
@@ -76,5 +81,5 @@ class TFreeList {
   PointerRange Pointers() const { return PointerRange(items_.begin(), items_.end()); }
 
  private:
-  std::vector<std::unique_ptr<T>> items_;
+  Storage items_;
 };

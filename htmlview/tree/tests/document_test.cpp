@@ -221,7 +221,7 @@ TEST(Document, CellWalkersRespectPositionRangesAndSelection) {
 
 TEST(Document, EmptyCellLaysOutToNothing) {
   TSectionList doc(nullptr);
-  TBlockCell cell(&doc);
+  TBlockCell cell(&doc, "div");
   cell.Floats = doc.Floats;
   platform::gfx::Canvas canvas;
   int maxWidth = 5, pos = 7;

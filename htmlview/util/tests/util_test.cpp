@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "htmlview/text/small_list.h"
 #include "htmlview/util/attributes.h"
 #include "htmlview/util/char_buffers.h"
 #include "htmlview/util/free_list.h"
@@ -32,16 +33,24 @@ struct FakeDocument : TAnchorDocument {
 
 }  // namespace
 
-TEST(FreeList, FreesFirstToLastAndExtractHandsOver) {
+template <class List>
+void ExpectFreesFirstToLastAndExtractHandsOver() {
   std::vector<int> log;
   {
-    TFreeList<Tracked> list;
+    List list;
     for (int i = 1; i <= 3; ++i) list.Add(std::make_unique<Tracked>(log, i));
     auto taken = list.Extract(1);
     EXPECT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list.Last(), list[1]);
     EXPECT_TRUE(log.empty());
   }
   EXPECT_EQ(log, (std::vector<int>{2, 1, 3}));  // the extracted item went first, with its holder
+}
+
+TEST(FreeList, FreesFirstToLastAndExtractHandsOver) {
+  ExpectFreesFirstToLastAndExtractHandsOver<TFreeList<Tracked>>();
+  // Kept inline while it holds one item (a cell's sections).
+  ExpectFreesFirstToLastAndExtractHandsOver<TFreeList<Tracked, TSmallList<std::unique_ptr<Tracked>>>>();
 }
 
 TEST(AttributeList, Queries) {
