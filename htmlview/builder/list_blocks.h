@@ -40,13 +40,14 @@ class TBlockLI : public TBlock {
            const TListItemInfo& info);
   ~TBlockLI() override;
 
+  // The two codes first: they fill the room the block leaves at its end.
   unsigned char ListKind = kListOther;
-  int ListNumber = 1;
   unsigned char ListStyle = list_style::kDisc;
+  int ListNumber = 1;
+  int FirstBaseline = 0;  // document Y of the first text line's baseline, 0 until laid out
   // A copy of the item's font, shared with the page's other items of that font.
   std::shared_ptr<const TMyFont> BulletFont;
   std::unique_ptr<TImageObj> BulletImage;
-  int FirstBaseline = 0;  // document Y of the first text line's baseline, 0 until laid out
 
   int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
              IndentManager& floats, int& maxWidth, int& curPos) override;

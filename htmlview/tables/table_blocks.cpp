@@ -221,7 +221,6 @@ TTableAndCaptionBlock::TTableAndCaptionBlock(TSectionList* document, TTableBlock
                                              TAttributeList* attributes, TCellBasic* parentCell,
                                              const TProperties& props)
     : TBlock(document, attributes, parentCell, props, false, false), TableBlock(tableBlock) {
-  TagClass = "TableAndCaption.";
   Justify = tableBlock ? tableBlock->Justify : TJustify::Left;
   ApplyTableAlign(attributes, Justify, FloatKind);
   if (attributes) TableID = attributes->IdValue();

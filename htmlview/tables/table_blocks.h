@@ -72,4 +72,5 @@ class TTableAndCaptionBlock : public TBlock {
   int SourceToDocPos(int sourceIndex, bool previous) override;
   bool IsTableBox() const override { return true; }
   const char* KindName() const override { return "captionbox"; }
+  std::string TagClass() const override { return "TableAndCaption."; }
 };

@@ -39,8 +39,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
                bool collapse, bool backgroundPicture)
-    : TSectionBase(document), ParentCell(parentCell) {
-  Content = std::make_unique<TBlockCell>(document, props.TagName);
+    : TSectionBase(document), Content(document, props.TagName), ParentCell(parentCell) {
   Content->OwnerBlock = this;
 
   {
@@ -75,7 +74,8 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   }
   if (FloatKind != TFloatKind::None && ZLayer == 0) ZLayer = 1;
 
-  TagClass = props.TagName + "." + (attributes ? attributes->ClassValue() : props.ClassSel);
+  if (std::string cls = attributes ? attributes->ClassValue() : props.ClassSel; !cls.empty())
+    Rare().ClassName = std::move(cls);
 
   if (collapse) CollapseMargins();
 
@@ -87,7 +87,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 
 TBlock::~TBlock() {
   Background.reset();
-  Content.reset();
+  Content->FreeAll();
 }
 
 TBlockPicture::TBlockPicture() = default;
@@ -155,7 +155,7 @@ void TBlock::CollapseMargins() {
       Box[MarginTop] = a + b;
     return;
   }
-  if (parentTag == "li" && topIsPara && (TagClass.starts_with("ul.") || TagClass.starts_with("ol.")))
+  if (parentTag == "li" && topIsPara && (TagClass().starts_with("ul.") || TagClass().starts_with("ol.")))
     Box[MarginTop] = 0;
 }
 
@@ -246,24 +246,40 @@ void TBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
 }
 
 void TBlock::BuildZOrder() {
-  ZOrder.clear();
+  if (rare_) rare_->ZOrder.clear();
   zOrderBuilt_ = true;
   bool stacked = false;
   for (const TSectionBase* section : Content->Sections()) stacked = stacked || section->ZLayer != 0;
   if (!stacked) return;  // the content's own order
-  for (TSectionBase* section : Content->Sections()) ZOrder.push_back(section);
-  std::stable_sort(ZOrder.begin(), ZOrder.end(),
+  std::vector<TSectionBase*>& order = Rare().ZOrder;
+  for (TSectionBase* section : Content->Sections()) order.push_back(section);
+  std::stable_sort(order.begin(), order.end(),
                    [](const TSectionBase* a, const TSectionBase* b) { return a->ZLayer < b->ZLayer; });
+}
+
+const std::vector<TSectionBase*>& TBlock::ZOrder() const {
+  static const std::vector<TSectionBase*> kContentOrder;
+  return rare_ ? rare_->ZOrder : kContentOrder;
+}
+
+TBlock::TRare& TBlock::Rare() {
+  if (!rare_) rare_ = std::make_unique<TRare>();
+  return *rare_;
+}
+
+std::string TBlock::TagClass() const {
+  return Content->OwnerTag() + "." + (rare_ ? rare_->ClassName : std::string());
 }
 
 template <class Visit>
 bool TBlock::VisitZOrder(bool topmostFirst, Visit visit) const {
   if (!zOrderBuilt_) return false;  // not laid out yet
-  const bool own = ZOrder.empty();
-  const std::size_t n = own ? Content->Count() : ZOrder.size();
+  const std::vector<TSectionBase*>& order = ZOrder();
+  const bool own = order.empty();
+  const std::size_t n = own ? Content->Count() : order.size();
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = topmostFirst ? n - 1 - k : k;
-    if (visit(own ? Content->Items(i) : ZOrder[i])) return true;
+    if (visit(own ? Content->Items(i) : order[i])) return true;
   }
   return false;
 }
@@ -500,14 +516,11 @@ bool TBlock::PrepareTiles() {
 
 const std::string& TBlock::Title() const {
   static const std::string kNone;
-  return title_ ? *title_ : kNone;
+  return rare_ ? rare_->Title : kNone;
 }
 
 void TBlock::SetTitle(std::string title) {
-  if (title.empty())
-    title_.reset();
-  else
-    title_ = std::make_unique<std::string>(std::move(title));
+  if (!title.empty() || rare_) Rare().Title = std::move(title);
 }
 
 int TBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
@@ -569,7 +582,7 @@ bool TBlock::CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner) {
 void TBlock::CopySelectionText() {
   if (DisplayNone) return;
   Content->CopyCellSelection();
-  if (Document && TagClass.starts_with("p.") && Content->FirstPos + Content->PosCount < Document->SelEnd)
+  if (Document && TagClass().starts_with("p.") && Content->FirstPos + Content->PosCount < Document->SelEnd)
     Document->CopyBuffer += u"\r\n";
 }
 
@@ -587,7 +600,7 @@ bool TBlock::DropParaSpace() {
 void TBlock::DumpCells(std::vector<const TCellBasic*>& cells) const { cells.push_back(Content.get()); }
 
 std::string TBlock::DumpDetails() const {
-  std::string s = TagClass;
+  std::string s = TagClass();
   if (FloatKind != TFloatKind::None) s += FloatKind == TFloatKind::Left ? " float=left" : " float=right";
   if (Positioning == TPositioning::Absolute) s += " absolute";
   if (Positioning == TPositioning::Relative) s += " relative";

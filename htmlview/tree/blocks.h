@@ -39,16 +39,48 @@ struct TBlockPicture {
   ~TBlockPicture();
 };
 
+// A block's content cell, held inside the block (a block costs one heap
+// block, not two) and reached as through an owning pointer.
+class TBlockContent {
+ public:
+  TBlockContent(TSectionList* document, std::string_view ownerTag) : cell_(document, ownerTag) {}
+  TBlockContent(const TBlockContent&) = delete;
+  TBlockContent& operator=(const TBlockContent&) = delete;
+
+  TBlockCell* get() const { return &cell_; }
+  TBlockCell* operator->() const { return &cell_; }
+  TBlockCell& operator*() const { return cell_; }
+
+ private:
+  mutable TBlockCell cell_;
+};
+
 class TBlock : public TSectionBase {
  public:
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell,
          const TProperties& props);
   ~TBlock() override;
 
-  TBoxArray Box;
-  std::unique_ptr<TBlockCell> Content;
+  // The members are ordered so that a block packs without gaps (a list
+  // level or a paragraph costs a smaller heap block).
   int EmSize = 0;
+  TBlockContent Content;
+  TBoxArray Box;
   int ExSize = 0;
+  int ContentWidth = 0;
+  int ClearOffset = 0;
+  int ContentIndent = 0;
+  int TopOffset = 0;
+  int LeftOffset = 0;
+  int ContentBottomY = 0;
+  platform::gfx::Rect BorderRect;
+  // The element's values of the box properties, shared with every block of
+  // the page that has the same values; SetBoxProp changes this block's.
+  std::shared_ptr<const TBoxProps> BoxProps;
+  TCellBasic* ParentCell;  // not owned
+  // The background picture with its placement and tiles; none for a block
+  // without one (most blocks), so that they do not carry its room.
+  std::unique_ptr<TBlockPicture> Background;
   BorderStyleCode BorderStyle = bssNone;
   TFloatKind FloatKind = TFloatKind::None;
   TClearKind ClearKind = TClearKind::None;
@@ -57,29 +89,19 @@ class TBlock : public TSectionBase {
   TVisibility Visibility = TVisibility::Visible;
   bool BottomIsParaSpace = false;
   bool DisplayNone = false;
-  // The element's values of the box properties, shared with every block of
-  // the page that has the same values; SetBoxProp changes this block's.
-  std::shared_ptr<const TBoxProps> BoxProps;
-  TCellBasic* ParentCell;  // not owned
-  std::string TagClass;
-  int ContentWidth = 0;
-  int ClearOffset = 0;
-  int ContentIndent = 0;
-  // The background picture with its placement and tiles; none for a block
-  // without one (most blocks), so that they do not carry its room.
-  std::unique_ptr<TBlockPicture> Background;
-  int TopOffset = 0;
-  int LeftOffset = 0;
-  int ContentBottomY = 0;
+
+  // The element's tag name and class with a full stop between ("p.",
+  // "div.note"): the dump's name of the block and what the margin and
+  // copy rules look at.
+  virtual std::string TagClass() const;
   // The element's TITLE text (empty: none), kept beside the block only
   // when it has one.
   const std::string& Title() const;
   void SetTitle(std::string title);
-  platform::gfx::Rect BorderRect;
   // The content's sections in painting order (not owned), built after the
   // first layout; left empty when that order is the content's own (no
   // section has a stacking value), which the walkers then follow.
-  std::vector<TSectionBase*> ZOrder;
+  const std::vector<TSectionBase*>& ZOrder() const;
 
   TImageObj* BackgroundImage() const { return Background ? Background->BackgroundImage.get() : nullptr; }
 
@@ -131,7 +153,7 @@ class TBlock : public TSectionBase {
          bool collapse, bool backgroundPicture);
   void BuildZOrder();
   // ZOrder is (re)built at a layout until it holds the sections.
-  bool ZOrderPending() const { return !zOrderBuilt_ || ZOrder.empty(); }
+  bool ZOrderPending() const { return !zOrderBuilt_ || ZOrder().empty(); }
   void PaintZOrder(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY);
   // Prepares the background picture for tiling; false when it cannot be used.
@@ -151,11 +173,18 @@ class TBlock : public TSectionBase {
   int PaddingAndBorder() const;
 
  private:
-  std::unique_ptr<std::string> title_;
-  bool zOrderBuilt_ = false;
+  // What few blocks have: a title, a class, a painting order of their own.
+  struct TRare {
+    std::string Title;
+    std::string ClassName;
+    std::vector<TSectionBase*> ZOrder;
+  };
+  TRare& Rare();
+  std::unique_ptr<TRare> rare_;
   int rangeEpoch_ = 0;
   int rangeMin_ = 0;
   int rangeMax_ = 0;
+  bool zOrderBuilt_ = false;
 };
 
 class TBodyBlock : public TBlock {

@@ -89,7 +89,7 @@ std::vector<TImageObj*> Images(const TSectionList& document) {
 std::vector<TBlock*> Blocks(const TSectionList& document, const std::string& tag) {
   std::vector<TBlock*> blocks;
   Walk(document, [&](TSectionBase* s) {
-    if (auto* b = dynamic_cast<TBlock*>(s); b && b->TagClass.starts_with(tag)) blocks.push_back(b);
+    if (auto* b = dynamic_cast<TBlock*>(s); b && b->TagClass().starts_with(tag)) blocks.push_back(b);
   });
   return blocks;
 }
