@@ -199,7 +199,7 @@ int TPreFormated::LayOut(gfx::Canvas& canvas, int x, int y, int refX, int refY, 
   PosCount = 0;
   LineList.clear();
   const TFontObj* run = FontRuns.Count() > 0 ? FontRuns[0] : nullptr;
-  const int h = run ? run->FontHeight : 0;
+  const int h = run ? run->FontHeight() : 0;
   BoxTop = AnchorY = ExtentTop = y;
   BoxHeight = ExtentHeight = h;
   BoxBottom = ExtentBottom = y + h;

@@ -443,8 +443,8 @@ void TImageObj::PaintImage(Canvas& canvas, int x, int topY, int baselineY, TFont
       top = topY + VSpaceTop;
       break;
     case TAlignCode::Middle: {
-      const int descent = fontRun ? fontRun->Descent : 0;
-      const int textHeight = fontRun ? fontRun->TextHeight : 0;
+      const int descent = fontRun ? fontRun->Descent() : 0;
+      const int textHeight = fontRun ? fontRun->TextHeight() : 0;
       top = baselineY + descent - textHeight / 2 - (ObjHeight + VSpaceBottom - VSpaceTop) / 2;
       break;
     }

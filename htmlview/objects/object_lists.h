@@ -5,16 +5,16 @@
 // stands for the object in the run's text.
 
 #include <memory>
-#include <vector>
 
 #include "htmlview/style/layout_codes.h"
+#include "htmlview/util/compact_list.h"
 
 class TFloatingObj;
 class TFormControlObj;
 class TImageObj;
 class TMapItem;
 
-class TImageObjList : public std::vector<std::unique_ptr<TFloatingObj>> {
+class TImageObjList : public TCompactList<std::unique_ptr<TFloatingObj>> {
  public:
   // The object whose placeholder is at `position`, or none.
   TFloatingObj* FindObject(int position) const;
@@ -56,7 +56,7 @@ struct TControlPlace {
   int Index;
 };
 
-class TFormControlList : public std::vector<TControlPlace> {
+class TFormControlList : public TCompactList<TControlPlace> {
  public:
   // The control whose placeholder is at `index`, or none.
   TFormControlObj* FindControl(int index) const;

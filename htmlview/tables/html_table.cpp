@@ -282,7 +282,7 @@ void ThtmlTable::MinMaxPixel(Canvas& canvas, int& minWidth, int& maxWidth) {
       TCellObj& cell = *g.Cell;
       int mn = 0, mx = 0;
       cell.ContentCell->WidthRange(canvas, mn, mx);
-      const int d = cell.HSpaceSum + CellGap;
+      const int d = cell.HSpaceSum() + CellGap;
       mn = SaturateToInt(std::int64_t{mn} + d);
       mx = SaturateToInt(std::int64_t{mx} + d);
       const bool pixelWidth = cell.GivenWidthValue > 0 && !cell.WidthIsPermille;
@@ -328,7 +328,7 @@ void ThtmlTable::MinMaxPercent(Canvas& canvas, int referenceWidth, int& minWidth
         p = std::min(1000, Scale(cell.GivenWidthValue, 1000, referenceWidth));
       int mn = 0, mx = 0;
       cell.ContentCell->WidthRange(canvas, mn, mx);
-      const int d = cell.HSpaceSum + CellGap;
+      const int d = cell.HSpaceSum() + CellGap;
       mn = SaturateToInt(std::int64_t{mn} + d);
       mx = SaturateToInt(std::int64_t{mx} + d);
       const auto c = static_cast<std::size_t>(g.Col);

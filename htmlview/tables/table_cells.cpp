@@ -66,7 +66,7 @@ TCellPicture::~TCellPicture() = default;
 
 TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes,
                    TAlignCode vAlign)
-    : VAlignCode(vAlign), ContentCell(std::in_place, document) {
+    : VAlignCode(vAlign), ContentCell(document, true) {
   ContentCell->TableCell = this;
   // Paddings that nothing sets take the table's CELLPADDING.
   PaddingTop = PaddingRight = PaddingBottom = PaddingLeft = -1;
@@ -183,17 +183,15 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
       BorderRightWidth(source.BorderRightWidth),
       BorderBottomWidth(source.BorderBottomWidth),
       BorderLeftWidth(source.BorderLeftWidth),
-      HSpaceSum(source.HSpaceSum),
-      VSpaceSum(source.VSpaceSum),
       EmSize(source.EmSize),
       ExSize(source.ExSize),
       GivenHeightPercent(source.GivenHeightPercent),
       VAlignCode(source.VAlignCode),
       WidthIsPermille(source.WidthIsPermille),
       HasCssBorder(source.HasCssBorder),
+      ContentCell(target, bool(source.ContentCell)),
       BoxValues(source.BoxValues ? std::make_unique<const TBoxArray>(*source.BoxValues) : nullptr) {
   if (!source.ContentCell) return;  // a filler
-  ContentCell.emplace(target);
   ContentCell->TableCell = this;
   for (TSectionBase* section : source.ContentCell->Sections())
     if (auto copy = section->CloneFor(target)) ContentCell->AddSection(std::move(copy));
@@ -207,7 +205,7 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
 
 TCellObj::~TCellObj() {
   Picture.reset();
-  ContentCell.reset();
+  ContentCell->FreeAll();
 }
 
 void TCellObj::SetBgColor(std::int32_t color) {
@@ -222,8 +220,6 @@ void TCellObj::ApplyCellDefaults(int tablePadding, const std::string& rowPicture
   if (tableHasBorder && !HasCssBorder)
     for (int* border : {&BorderTopWidth, &BorderRightWidth, &BorderBottomWidth, &BorderLeftWidth})
       *border = std::max(1, *border);
-  HSpaceSum = PaddingLeft + BorderLeftWidth + BorderRightWidth + PaddingRight;
-  VSpaceSum = PaddingTop + BorderTopWidth + BorderBottomWidth + PaddingBottom;
   if (ContentCell && !rowPictureName.empty() && !BackImage())
     SetBackPicture(ContentCell->Document, rowPictureName, rowBgPosition);
 }
@@ -231,14 +227,14 @@ void TCellObj::ApplyCellDefaults(int tablePadding, const std::string& rowPicture
 void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing) {
   if (!ContentCell) return;
   if (!ContentCell->Empty()) {
-    const int d = CellHeight - ContentHeight - spacing - VSpaceSum;
+    const int d = CellHeight - ContentHeight - spacing - VSpaceSum();
     VOffset = VAlignCode == TAlignCode::Top ? 0 : VAlignCode == TAlignCode::Middle ? d / 2 : d;
     const int top = y + spacing + PaddingTop + BorderTopWidth + VOffset;
-    const int width = CellWidth - spacing - HSpaceSum;
+    const int width = CellWidth - spacing - HSpaceSum();
     // Text alone measured at this width is only moved into place.
     if (!ContentCell->MoveLaidOut(top, width, curPos)) {
       int maxWidth = 0;
-      ContentCell->LayOut(canvas, top, width, CellHeight - VSpaceSum - spacing, maxWidth, curPos);
+      ContentCell->LayOut(canvas, top, width, CellHeight - VSpaceSum() - spacing, maxWidth, curPos);
     }
   }
   TSectionList* document = ContentCell->Document;
@@ -304,7 +300,7 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
     if (saved) cellRegion = cellRegion.Intersected(*saved);
     canvas.SelectClipRegion(&cellRegion);
     try {
-      ContentCell->PaintContent(canvas, clip, CellWidth - HSpaceSum - spacing, x + spacing + PaddingLeft + BorderLeftWidth,
+      ContentCell->PaintContent(canvas, clip, CellWidth - HSpaceSum() - spacing, x + spacing + PaddingLeft + BorderLeftWidth,
                                 y + PaddingTop + BorderTopWidth + VOffset, 1000, 1000);
     } catch (...) {
       canvas.SelectClipRegion(saved ? &*saved : nullptr);
@@ -407,9 +403,9 @@ TRowMeasure TCellList::MeasureRow(Canvas& canvas, const std::vector<int>& colWid
       else if (cell->GivenHeightPercent > 0)
         limit = std::max(0, platform::text::MulDiv(cell->GivenHeightPercent, percentBase, 100));
       int maxWidth = 0, curPos = 0;
-      cell->ContentHeight = cell->ContentCell->LayOut(canvas, 0, cell->CellWidth - cell->HSpaceSum - spacing,
-                                                      std::max(0, limit - cell->VSpaceSum), maxWidth, curPos);
-      m.Natural = std::max(m.Natural, cell->ContentHeight + cell->VSpaceSum);
+      cell->ContentHeight = cell->ContentCell->LayOut(canvas, 0, cell->CellWidth - cell->HSpaceSum() - spacing,
+                                                      std::max(0, limit - cell->VSpaceSum()), maxWidth, curPos);
+      m.Natural = std::max(m.Natural, cell->ContentHeight + cell->VSpaceSum());
       if (cell->GivenHeight > 0) {
         m.Natural = std::max({m.Natural, cell->ContentHeight, cell->GivenHeight});
         m.HasHeight = true;

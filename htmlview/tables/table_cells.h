@@ -59,6 +59,23 @@ struct TCellPicture {
   ~TCellPicture();
 };
 
+// The content of a table cell, held in the cell object and read like an
+// optional TCell: a filler cell has none. The flag that says so sits in
+// the room a TCell leaves at its end, so it takes no space of its own.
+class TCellContent : public TCell {
+ public:
+  TCellContent(TSectionList* document, bool present) : TCell(document), present_(present) {}
+
+  explicit operator bool() const { return present_; }
+  TCell* operator->() { return this; }
+  const TCell* operator->() const { return this; }
+  TCell& operator*() { return *this; }
+  const TCell& operator*() const { return *this; }
+
+ private:
+  bool present_;
+};
+
 class TCellObj {
  public:
   // A TD or TH: `props` and `attributes` may be none; `vAlign` is the
@@ -83,8 +100,6 @@ class TCellObj {
   int GivenWidthValue = 0;       // pixels, or permille when WidthIsPermille
   int PaddingTop = 0, PaddingRight = 0, PaddingBottom = 0, PaddingLeft = 0;
   int BorderTopWidth = 0, BorderRightWidth = 0, BorderBottomWidth = 0, BorderLeftWidth = 0;
-  int HSpaceSum = 0;
-  int VSpaceSum = 0;
   // The content's background colour (none: NoColor).
   std::int32_t BgColor = 0;
   // The em and ex of the cell's font (a font is at most 4096 pixels high,
@@ -101,13 +116,19 @@ class TCellObj {
   bool PageBreakBefore : 1 = false, PageBreakAfter : 1 = false, AvoidBreakInside : 1 = false;
   // The sections of the cell, held in the cell object itself (one
   // allocation less per cell of a wide table); none for filler cells.
-  std::optional<TCell> ContentCell;
+  TCellContent ContentCell;
   // The background picture with its placement and tiles; none for a cell
   // without one (most cells), so that they do not carry its room.
   std::unique_ptr<TCellPicture> Picture;
   // The box values in pixels, kept only for a cell with a CSS border, whose
   // paint reads their colours and styles (none otherwise).
   std::unique_ptr<const TBoxArray> BoxValues;
+
+  // Left padding + left border + right border + right padding, and the
+  // same from top to bottom (the borders and paddings are final once the
+  // table's defaults are applied).
+  int HSpaceSum() const { return PaddingLeft + BorderLeftWidth + BorderRightWidth + PaddingRight; }
+  int VSpaceSum() const { return PaddingTop + BorderTopWidth + BorderBottomWidth + PaddingBottom; }
 
   TImageObj* BackImage() const { return Picture ? Picture->BackImage.get() : nullptr; }
 
@@ -125,7 +146,7 @@ class TCellObj {
              platform::gfx::Color light, bool tableHasBorder, int spacing, int y, int x);
 
  private:
-  TCellObj() = default;
+  TCellObj() : ContentCell(nullptr, false) {}
   // Gives the cell a background picture for `name` placed at `position`.
   void SetBackPicture(TSectionList* document, const std::string& name, const TBgPosition& position);
 };

@@ -103,7 +103,7 @@ void TFontObj::JoinLinks() {
   if (!doc) return;
   auto& links = doc->Links;
   if (links.empty() || links.back() != this) {
-    LinkIndex = links.size();
+    LinkIndex = static_cast<std::uint32_t>(links.size());
     links.push_back(this);
     ++LinkEntries;
   }
@@ -176,11 +176,6 @@ void TFontObj::ApplyFontInfo(const ThtFontInfo& info) {
 
 void TFontObj::SetFont(std::shared_ptr<const TMyFont> font) {
   Font = std::move(font);
-  FontHeight = Font->tmHeight + Font->tmExternalLeading;
-  TextHeight = Font->tmHeight;
-  MaxCharWidth = Font->tmMaxCharWidth;
-  Overhang = Font->Italic() ? Font->tmHeight / 10 : 0;
-  Descent = Font->tmDescent;
 }
 
 void TFontObj::ApplyLinkState() {
@@ -341,7 +336,7 @@ TFontObj* TFontList::GetFontObjAt(int position, int& index) const {
 
 const TMyFont* TFontList::GetFontAt(int position, int& overhang) const {
   TFontObj* run = GetFontObjAt(position);
-  overhang = run ? run->Overhang : 0;
+  overhang = run ? run->Overhang() : 0;
   return run ? run->Font.get() : nullptr;
 }
 

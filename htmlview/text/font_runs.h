@@ -89,15 +89,19 @@ class TFontObj : public TLinkRunBase {
   std::unique_ptr<TLinkTabStop> TabControl;
   int Pos = 0;
   int LinkY = 0;
-  int FontHeight = 0;
-  int TextHeight = 0;
-  int MaxCharWidth = 0;
-  int Overhang = 0;
-  int Descent = 0;
   bool Visited = false;
   bool Hover = false;
   bool Focused = false;
   TAlignCode SubSuper = TAlignCode::None;  // None, Sub or Super
+
+  // The metrics the layout reads of the run's font (read from the font,
+  // which the runs of that font share).
+  int FontHeight() const { return Font->tmHeight + Font->tmExternalLeading; }
+  int TextHeight() const { return Font->tmHeight; }
+  int MaxCharWidth() const { return Font->tmMaxCharWidth; }
+  // The italic allowance.
+  int Overhang() const { return Font->Italic() ? Font->tmHeight / 10 : 0; }
+  int Descent() const { return Font->tmDescent; }
 
   // The link the run belongs to (an empty Url outside links) and the TITLE
   // of its element; setting one keeps the other.
@@ -113,8 +117,8 @@ class TFontObj : public TLinkRunBase {
   void ReplaceFont(const TMyFont& font);
   void ApplyFontInfo(const ThtFontInfo& info);
   int HeightAndDescent(int& descent) const {
-    descent = Descent;
-    return FontHeight;
+    descent = Descent();
+    return FontHeight();
   }
   void MarkVisited(bool value);
   void MarkHover(bool value) override;
@@ -141,14 +145,13 @@ class TFontObj : public TLinkRunBase {
   // (ForgetFontRuns looks for that many entries only).
   int LinkEntries = 0;
   // Where it last joined Links.
-  std::size_t LinkIndex = 0;
+  std::uint32_t LinkIndex = 0;
 
  private:
   static const TRunLinkText& NoLinkText();
   // None while the run is outside links and titles.
   std::shared_ptr<const TRunLinkText> linkText_;
 
-  // The font and the metrics the layout reads of it.
   void SetFont(std::shared_ptr<const TMyFont> font);
   void ApplyLinkState();
   void SetFocusedForLink(bool value);

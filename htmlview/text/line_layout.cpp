@@ -124,7 +124,7 @@ int TSection::RangeWidth(platform::gfx::Canvas& canvas, int start, int count, in
                                             Controls.NextControlDistance(i), end - i}));
     canvas.SetFont(*run->Font);
     width += canvas.TextWidth(std::u16string_view(TextBuffer).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(piece)));
-    width += overhangSign * run->Overhang;
+    width += overhangSign * run->Overhang();
     i += piece;
   }
   return static_cast<int>(std::clamp<long long>(width, -100000000, 100000000));
@@ -172,7 +172,7 @@ int TLineBuilder::WidestCharFrom0(int count) {
     for (std::size_t r = static_cast<std::size_t>(index); r < s_.FontRuns.Count(); ++r) {
       const TFontObj* run = s_.FontRuns[r];
       if (run->Pos >= count) break;
-      widest_ = std::max(widest_, run->MaxCharWidth + run->Overhang);
+      widest_ = std::max(widest_, run->MaxCharWidth() + run->Overhang());
     }
     widestCount_ = count;
   }
@@ -390,8 +390,8 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
     for (std::size_t r = static_cast<std::size_t>(index); r < s_.FontRuns.Count(); ++r) {
       const TFontObj* run = s_.FontRuns[r];
       if (run->Pos >= end && r != static_cast<std::size_t>(index)) break;
-      b = std::max(b, run->FontHeight);
-      maxDescent = std::max(maxDescent, run->Descent);
+      b = std::max(b, run->FontHeight());
+      maxDescent = std::max(maxDescent, run->Descent());
     }
   }
   if (s_.CssLineHeight >= 0) {
@@ -402,8 +402,8 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   auto splitMiddle = [&](int g) {
     if (b == 0) {
       const TFontObj* run = s_.FontRuns.GetFontObjAt(start);
-      b = run->FontHeight;
-      maxDescent = run->Descent;
+      b = run->FontHeight();
+      maxDescent = run->Descent();
     }
     const int below = (g - b) / 2;
     line->LeadBelow = std::max(line->LeadBelow, below);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "htmlview/tree/cells.h"
+#include "htmlview/util/compact_list.h"
 
 struct LineRec {
   int FirstChar = 0;  // index of the first character in the run's text

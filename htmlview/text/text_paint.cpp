@@ -195,8 +195,8 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
                 b.Rect.Top = std::min(b.Rect.Top, std::min(textTop, obj->PaintedY));
                 b.Rect.Bottom = std::max(b.Rect.Bottom, obj->PaintedY + obj->ObjHeight + obj->VSpaceTop);
               }
-            MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent - run->FontHeight + 1,
-                             baseline + run->Descent, run->Font->bgColor);
+            MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent() - run->FontHeight() + 1,
+                             baseline + run->Descent(), run->Font->bgColor);
           }
           if (!measureOnly) {
             if (auto* image = dynamic_cast<TImageObj*>(obj)) {
@@ -212,7 +212,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
                   top = y - line.TextHeight;
                   break;
                 case TAlignCode::Middle:
-                  top = y - run->TextHeight / 2 - obj->ObjHeight / 2;
+                  top = y - run->TextHeight() / 2 - obj->ObjHeight / 2;
                   break;
                 default:
                   top = y - line.MaxDescent - obj->ObjHeight;
@@ -233,8 +233,8 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
     } else if (c == kFormControl) {
       if (TFormControlObj* control = Controls.FindControl(i)) {
         if (borders)
-          MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent - run->FontHeight + 1,
-                           baseline + run->Descent, run->Font->bgColor);
+          MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent() - run->FontHeight() + 1,
+                           baseline + run->Descent(), run->Font->bgColor);
         if (!measureOnly) {
           control->ShownInPaint = true;
           const int h = control->ControlHeight();
@@ -275,7 +275,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
         std::u16string_view(TextBuffer).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(drawEnd - i));
     canvas.SetFont(*run->Font);
     if (borders)
-      MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent - run->FontHeight + 1, baseline + run->Descent,
+      MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent() - run->FontHeight() + 1, baseline + run->Descent(),
                        run->Font->bgColor);
     if (measureOnly) {
       x += canvas.TextWidth(piece);
@@ -297,15 +297,15 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
     }
     canvas.SetTextAlign(gfx::text_align::kBaseline | gfx::text_align::kUpdateCP);
     int shift = 0;
-    if (run->SubSuper == TAlignCode::Sub) shift = run->Descent / 2 + 1;
-    else if (run->SubSuper == TAlignCode::Super) shift = -(run->TextHeight / 3);
+    if (run->SubSuper == TAlignCode::Sub) shift = run->Descent() / 2 + 1;
+    else if (run->SubSuper == TAlignCode::Super) shift = -(run->TextHeight() / 3);
     if (moved || shift != 0) canvas.MoveTo(x, baseline + shift - yOff);
     moved = shift != 0;
 
     // The dummy caret before the piece.
     if (Document && Document->ShowDummyCaret && !selected && FirstPos + i == Document->SelStart) {
-      const int bottom = baseline + run->Descent - yOff;
-      canvas.FillRect(gfx::Rect{x, bottom - run->FontHeight, x + 1, bottom}, canvas.GetTextColor());
+      const int bottom = baseline + run->Descent() - yOff;
+      canvas.FillRect(gfx::Rect{x, bottom - run->FontHeight(), x + 1, bottom}, canvas.GetTextColor());
     }
     if (Preformatted) {
       // Preformatted text does not wrap: it is cut at the cell's clip width
@@ -319,11 +319,11 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
     // Every run of a focused link gets the frame (a link split by a font
     // change has one tab stop, on its first run).
     if (run->Focused) {
-      const int bottom = baseline + run->Descent - yOff;
+      const int bottom = baseline + run->Descent() - yOff;
       const gfx::Color savedText = canvas.SetTextColor(gfx::kBlack);
       const gfx::Brush savedBrush = canvas.GetBrush();
       canvas.SetBrush(gfx::Brush{gfx::kWhite, gfx::BrushStyle::Solid});
-      canvas.DrawFocusRect(gfx::Rect{x, bottom - run->FontHeight, newX + 1, bottom});
+      canvas.DrawFocusRect(gfx::Rect{x, bottom - run->FontHeight(), newX + 1, bottom});
       canvas.SetBrush(savedBrush);
       canvas.SetTextColor(savedText);
     }
@@ -335,8 +335,8 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
       Document->SelStart == Document->SelEnd && Document->SelStart >= FirstPos + Length() &&
       Document->SelStart >= Document->DocumentPosCount() && line.CharCount > 0) {
     const TFontObj* run = FontRuns.GetFontObjAt(end - 1);
-    const int bottom = baseline + run->Descent - yOff;
-    canvas.FillRect(gfx::Rect{x, bottom - run->FontHeight, x + 1, bottom}, canvas.GetTextColor());
+    const int bottom = baseline + run->Descent() - yOff;
+    canvas.FillRect(gfx::Rect{x, bottom - run->FontHeight(), x + 1, bottom}, canvas.GetTextColor());
   }
   canvas.SetTextJustification(0, 0);
   if (borders)

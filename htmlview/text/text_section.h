@@ -81,9 +81,8 @@ class TSection : public TSectionBase {
   TImageObjList Objects;
   TFormControlList Controls;
   TSmallList<IndexObj> PositionIndex;
-  // Held by value: most runs have one line, and a pass reuses the last
-  // pass's room.
-  std::vector<LineRec> LineList;
+  // Most runs have one line; a pass reuses the last pass's room.
+  TCompactList<LineRec> LineList;
   TTextAlign AlignMode = TTextAlign::Left;
   TClearKind ClearSide = TClearKind::None;
   // A preformatted run (PRE text) never wraps and keeps its blanks.

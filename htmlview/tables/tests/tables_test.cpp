@@ -184,7 +184,7 @@ TEST(Tables, PaddingFromStyleWinsOverCellPadding) {
   EXPECT_EQ(a->PaddingTop, 7);
   EXPECT_EQ(b->PaddingLeft, 7);
   EXPECT_EQ(b->BorderLeftWidth, 1);  // a bordered table's cells get at least 1
-  EXPECT_EQ(b->HSpaceSum, 16);
+  EXPECT_EQ(b->HSpaceSum(), 16);
 }
 
 // --- the grid -------------------------------------------------------------------------

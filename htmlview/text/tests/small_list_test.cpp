@@ -1,5 +1,6 @@
-// The small list of font runs and position-index entries: items move
-// between the inline slot and the heap without being lost, copied twice or
+// The small lists of text runs (font runs and position-index entries in
+// TSmallList; lines, pictures and controls in TCompactList): items move
+// between the inline slot or blocks without being lost, copied twice or
 // left alive.
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "htmlview/text/small_list.h"
+#include "htmlview/util/compact_list.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ struct Counted {
   static int live;
   std::unique_ptr<int> value;
   explicit Counted(int v) : value(std::make_unique<int>(v)) { ++live; }
+  Counted(const Counted& other) : value(std::make_unique<int>(*other.value)) { ++live; }
   Counted(Counted&& other) noexcept : value(std::move(other.value)) { ++live; }
   Counted& operator=(Counted&& other) noexcept {
     value = std::move(other.value);
@@ -25,7 +28,8 @@ struct Counted {
 };
 int Counted::live = 0;
 
-std::vector<int> Values(const TSmallList<Counted>& list) {
+template <class List>
+std::vector<int> Values(const List& list) {
   std::vector<int> out;
   for (const Counted& c : list) out.push_back(*c.value);
   return out;
@@ -55,6 +59,39 @@ TEST(SmallList, ItemsKeepTheirOrderThroughGrowthRemovalAndShrinking) {
     list.emplace_back(9);
     EXPECT_EQ(Values(list), (std::vector<int>{9}));
     EXPECT_EQ(Counted::live, 1);
+  }
+  EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(CompactList, OnePointerThatKeepsItsItemsThroughGrowthCopiesAndMoves) {
+  static_assert(sizeof(TCompactList<Counted>) == sizeof(void*));
+  {
+    TCompactList<Counted> list;
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.begin(), list.end());
+    for (int i = 1; i <= 5; ++i) list.emplace_back(i);
+    // An item made from one of the list's own while the list grows.
+    for (int i = 0; i < 4; ++i) list.push_back(list.front());
+    EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3, 4, 5, 1, 1, 1, 1}));
+
+    TCompactList<Counted> copy(list);
+    EXPECT_EQ(Values(copy), Values(list));
+    TCompactList<Counted> moved(std::move(copy));
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(Values(moved), Values(list));
+    moved = list;
+    EXPECT_EQ(Counted::live, 18);
+    EXPECT_EQ(*moved.at(8).value, 1);
+    EXPECT_THROW(moved.at(9), std::out_of_range);
+
+    // A cleared list keeps its room: the next items go where the first did.
+    const Counted* first = &list.front();
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(Counted::live, 9);
+    list.emplace_back(7);
+    EXPECT_EQ(&list.front(), first);
+    EXPECT_EQ(Values(list), (std::vector<int>{7}));
   }
   EXPECT_EQ(Counted::live, 0);
 }

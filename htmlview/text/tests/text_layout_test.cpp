@@ -38,7 +38,7 @@ TEST(TextLayout, LineHeightSplitsTheExtraWithTheOddPixelBelow) {
   // A font whose line height is 16 pixels, with line-height 21px.
   b.Push("p", "font-family: Arial; font-size: 14px; line-height: 21px");
   auto probe = b.NewRun();
-  const int fontHeight = probe->FontRuns[0]->FontHeight;
+  const int fontHeight = probe->FontRuns[0]->FontHeight();
   b.Text(*probe, u"x");
   probe->FinishText();
   LayOutRun(*probe, 300);
@@ -71,7 +71,7 @@ TEST(TextLayout, ABreakEndsTheLineAndARunOfOnlyABreakIsOneLine) {
   only->FinishText();
   const int h = LayOutRun(*only, 300);
   ASSERT_EQ(only->LineList.size(), 1u);
-  EXPECT_EQ(h, only->FontRuns[0]->FontHeight);
+  EXPECT_EQ(h, only->FontRuns[0]->FontHeight());
 }
 
 TEST(TextLayout, WordsWrapAtBlanksAndEachLineFits) {
@@ -170,7 +170,7 @@ TEST(TextLayout, ALargerFontLaterInTheRunNeverOverflowsTheEdge) {
   run->SwitchFont(b.Push("span", "font-size: 40px"));
   b.Text(*run, u"WWW WWW WWW");
   run->FinishText();
-  const int width = 20 * run->FontRuns[0]->MaxCharWidth;
+  const int width = 20 * run->FontRuns[0]->MaxCharWidth();
   LayOutRun(*run, width);
   for (const auto& line : run->LineList) EXPECT_LE(Width(*run, line.FirstChar, line.CharCount), width);
   EXPECT_GT(run->LineList.size(), 1u);

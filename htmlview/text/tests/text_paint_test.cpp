@@ -332,8 +332,8 @@ TEST(TextPaint, AFocusedLinkIsFramedOnEveryRun) {
   canvas.SetFont(*second->Font);
   const int end = split + canvas.TextWidth(u"two");
   // Below the baseline the letters leave the rows empty but for the frames.
-  const gfx::Rect underFirst{line.PaintedX + 2, baseline + 1, split - 2, baseline + first->Descent};
-  const gfx::Rect underSecond{split + 2, baseline + 1, end - 2, baseline + second->Descent};
+  const gfx::Rect underFirst{line.PaintedX + 2, baseline + 1, split - 2, baseline + first->Descent()};
+  const gfx::Rect underSecond{split + 2, baseline + 1, end - 2, baseline + second->Descent()};
   EXPECT_GT(CountPixels(bmp, underFirst, gfx::kBlack), 2);
   EXPECT_GT(CountPixels(bmp, underSecond, gfx::kBlack), 2);
   first->TabStopExit();

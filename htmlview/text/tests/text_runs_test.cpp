@@ -112,7 +112,7 @@ TEST(TextRuns, SmallCapsStoresUpperCaseWithTheLowerLettersInOneSmallerRun) {
   const TFontObj* small = run->FontRuns[1];
   EXPECT_EQ(normal->Pos, 0);
   EXPECT_EQ(small->Pos, 1);
-  EXPECT_LT(small->TextHeight, normal->TextHeight);
+  EXPECT_LT(small->TextHeight(), normal->TextHeight());
   // B, 1 and C are in the one smaller run.
   EXPECT_EQ(run->FontRuns.GetFontObjAt(3), small);
   EXPECT_EQ(run->FontRuns.GetFontCountAt(1, run->Length()), 3);
