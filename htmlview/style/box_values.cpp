@@ -114,14 +114,31 @@ std::string UrlFromValue(const TPropValue& value) {
 namespace {
 
 // Text through ConvertLength, a number other than NotSetMarker as it is, else `otherwise`.
-int LengthOrNumber(const TPropValue& v, int base, int emSize, int exSize, int defaultValue,
-                   int otherwise) {
-  if (IsText(v)) return ConvertLength(TextOf(v), false, base, emSize, exSize, defaultValue);
-  if (IsInteger(v)) {
-    int n = IntegerOf(v, NotSetMarker);
-    if (n != NotSetMarker) return n;
-  }
+// (Inline and kind by kind: every box of a page comes through here.)
+inline int LengthOrNumber(const TPropValue& v, int base, int emSize, int exSize, int defaultValue,
+                          int otherwise) {
+  if (const auto* n = std::get_if<std::int32_t>(&v)) return *n != NotSetMarker ? *n : otherwise;
+  if (const auto* b = std::get_if<std::uint8_t>(&v)) return *b;
+  if (const auto* s = std::get_if<std::string>(&v)) return ConvertLength(*s, false, base, emSize, exSize, defaultValue);
   return otherwise;
+}
+
+// IntegerOf, inline.
+inline std::int32_t IntegerOrZero(const TPropValue& v) {
+  if (const auto* n = std::get_if<std::int32_t>(&v)) return *n;
+  if (const auto* b = std::get_if<std::uint8_t>(&v)) return *b;
+  return 0;
+}
+
+// A colour row: none when empty, a number as it is, else ConvertToInt.
+inline std::int32_t ColorOrNone(const TPropValue& v) {
+  if (const auto* n = std::get_if<std::int32_t>(&v)) return *n;
+  return IsEmpty(v) ? NoColor : ConvertToInt(v, NoColor);
+}
+
+bool IsAuto(const TPropValue& v) {
+  const auto* s = std::get_if<std::string>(&v);
+  return s && *s == "auto";
 }
 
 }  // namespace
@@ -136,14 +153,14 @@ void BorderBoxOf(const TBoxProps& v, int width, int height, int emSize, int exSi
     switch (i) {
       case BackgroundColor:
       case BorderColor:
-        m[i] = IsEmpty(value) ? NoColor : ConvertToInt(value, NoColor);
+        m[i] = ColorOrNone(value);
         break;
       case MarginTop:
       case MarginBottom:
         break;
       case MarginRight:
       case MarginLeft:
-        if (IsText(value) && TextOf(value) == "auto") {
+        if (IsAuto(value)) {
           m[i] = AutoMarker;
           ++autoCount;
         } else {
@@ -154,16 +171,15 @@ void BorderBoxOf(const TBoxProps& v, int width, int height, int emSize, int exSi
       case BorderRightWidth:
       case BorderBottomWidth:
       case BorderLeftWidth:
-        if (IntegerOf(v[i + 8], 0) == 0) {
+        if (IntegerOrZero(v[i + 8]) == 0) {
           m[i] = 0;
-        } else if (IsText(value)) {
-          const std::string& t = TextOf(value);
-          m[i] = t == "thin"     ? 2
-                 : t == "medium" ? 4
-                 : t == "thick"  ? 6
-                                 : ConvertLength(t, false, base, emSize, exSize, 4);
+        } else if (const auto* t = std::get_if<std::string>(&value)) {
+          m[i] = *t == "thin"     ? 2
+                 : *t == "medium" ? 4
+                 : *t == "thick"  ? 6
+                                  : ConvertLength(*t, false, base, emSize, exSize, 4);
         } else if (IsInteger(value)) {
-          int n = IntegerOf(value, NotSetMarker);
+          const int n = IntegerOrZero(value);
           m[i] = n == NotSetMarker ? 4 : n;
         }
         break;
@@ -177,7 +193,7 @@ void BorderBoxOf(const TBoxProps& v, int width, int height, int emSize, int exSi
         break;
       default:  // paddings, height, border colours and styles
         m[i] = LengthOrNumber(value, base, emSize, exSize, 0, 0);
-        if (i == Height && IsText(value) && Contains(TextOf(value), "%"))
+        if (i == Height && IsText(value) && Contains(*std::get_if<std::string>(&value), "%"))
           m[i] -= m[BorderTopWidth] + m[BorderBottomWidth] + m[PaddingTop] + m[PaddingBottom];
         break;
     }

@@ -179,7 +179,7 @@ struct TLastFont {
     if (props.TextBackColor != TextBackColor || props.Charset != Charset || pixelsPerInch != PixelsPerInch)
       return false;
     for (std::size_t i = 0; i < kFontRows.size(); ++i)
-      if (props.Values[static_cast<std::size_t>(kFontRows[i])] != Rows[i]) return false;
+      if (!SameValue(props.Values[static_cast<std::size_t>(kFontRows[i])], Rows[i])) return false;
     return true;
   }
 };

@@ -575,6 +575,38 @@ void TProperties::BoxValuesOf(TBoxProps& v) const {
   }
 }
 
+void TProperties::CellBoxOf(TBoxArray& m, bool& percentWidth) const {
+  // The cells of a table mostly share their box values: the last answer is
+  // kept with the values it came from and given again while they match.
+  struct TKept {
+    bool Valid = false;
+    std::array<TPropValue, Left - BackgroundColor + 1> Values;
+    std::int32_t EmSize = 0, ExSize = 0;
+    TBoxArray Box;
+    bool PercentWidth = false;
+  };
+  thread_local TKept kept;
+  const auto first = Values.begin() + BackgroundColor;
+  const auto last = Values.begin() + Left + 1;
+  if (kept.Valid && kept.EmSize == EmSize && kept.ExSize == ExSize && std::equal(first, last, kept.Values.begin(), SameValue)) {
+    m = kept.Box;
+    percentWidth = kept.PercentWidth;
+    return;
+  }
+  TBoxProps box;
+  BoxValuesOf(box);
+  percentWidth = IsText(box[Width]) && TextOf(box[Width]).find('%') != std::string::npos;
+  int autoCount = 0;
+  BorderBoxOf(box, 100, 0, EmSize, ExSize, autoCount, m);
+  PaddingsOf(box, EmSize, ExSize, m);
+  kept.Valid = true;
+  std::copy(first, last, kept.Values.begin());
+  kept.EmSize = EmSize;
+  kept.ExSize = ExSize;
+  kept.Box = m;
+  kept.PercentWidth = percentWidth;
+}
+
 int AlignmentFromString(std::string_view text) {
   std::string s = platform::text::AsciiLowerCase(text);
   if (s == "top") return 1;

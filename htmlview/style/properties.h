@@ -128,6 +128,10 @@ class TProperties {
   int LineHeightOf(int fontHeight) const;
   int TextIndentOf(bool& isPercent) const;
   void BoxValuesOf(TBoxProps& v) const;
+  // The box a table cell takes from these values: BorderBoxOf at width 100
+  // and height 0, its paddings then replaced by PaddingsOf; `percentWidth`
+  // when the width is a percentage.
+  void CellBoxOf(TBoxArray& m, bool& percentWidth) const;
 };
 
 // Stores `text` at `index` as the property table says (a colour as a number,

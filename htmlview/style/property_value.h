@@ -50,6 +50,17 @@ inline bool IsDouble(const TPropValue& v) { return std::holds_alternative<double
 inline bool IsInteger(const TPropValue& v) {
   return std::holds_alternative<std::int32_t>(v) || std::holds_alternative<std::uint8_t>(v);
 }
+// The same kind and value (as ==, without the general variant comparison).
+inline bool SameValue(const TPropValue& a, const TPropValue& b) {
+  if (a.index() != b.index()) return false;
+  switch (a.index()) {
+    case 1: return *std::get_if<std::string>(&a) == *std::get_if<std::string>(&b);
+    case 2: return *std::get_if<std::int32_t>(&a) == *std::get_if<std::int32_t>(&b);
+    case 3: return *std::get_if<std::uint8_t>(&a) == *std::get_if<std::uint8_t>(&b);
+    case 4: return *std::get_if<double>(&a) == *std::get_if<double>(&b);
+    default: return true;
+  }
+}
 // The text, or an empty text for any other kind.
 const std::string& TextOf(const TPropValue& v);
 // The integer of an integer value, or `fallback` for any other kind.

@@ -118,6 +118,7 @@ void TStyleList::Clear() {
   DescendantIndexValid = false;
   KeyRangesValid = false;
   ElementRules.clear();
+  LastElementRules = nullptr;
   DefaultProps = nullptr;
   defaultProps_.reset();
   Sequence = 10;
@@ -153,6 +154,7 @@ TRuleValues* TStyleList::AddObject(std::string_view key, std::unique_ptr<TRuleVa
   DescendantIndexValid = false;
   KeyRangesValid = false;
   ElementRules.clear();
+  LastElementRules = nullptr;
   return result;
 }
 
@@ -216,6 +218,22 @@ std::vector<std::size_t> TStyleList::DescendantsWithPrefix(const std::string& pr
 const TStyleList::TElementRules& TStyleList::RulesFor(const std::string& tag, const std::string& cls,
                                                       const std::string& id, const std::string& pseudo) const {
   Sort();
+  // Elements come in runs of one kind (the cells of a table): the last
+  // answer is checked first.
+  if (LastElementRules && tag == LastElement[0] && cls == LastElement[1] && id == LastElement[2] &&
+      pseudo == LastElement[3])
+    return *LastElementRules;
+  const TElementRules& rules = ElementRulesFor(tag, cls, id, pseudo);
+  LastElement[0] = tag;
+  LastElement[1] = cls;
+  LastElement[2] = id;
+  LastElement[3] = pseudo;
+  LastElementRules = &rules;
+  return rules;
+}
+
+const TStyleList::TElementRules& TStyleList::ElementRulesFor(const std::string& tag, const std::string& cls,
+                                                             const std::string& id, const std::string& pseudo) const {
   ElementKey.clear();
   for (const std::string* piece : {&tag, &cls, &id, &pseudo}) {
     const std::size_t size = piece->size();
@@ -225,7 +243,10 @@ const TStyleList::TElementRules& TStyleList::RulesFor(const std::string& tag, co
   auto found = ElementRules.find(ElementKey);
   if (found != ElementRules.end()) return found->second;
   // A page that gives very many ids starts the table afresh now and then.
-  if (ElementRules.size() >= 4096) ElementRules.clear();
+  if (ElementRules.size() >= 4096) {
+    ElementRules.clear();
+    LastElementRules = nullptr;
+  }
   TElementRules r;
   std::string key;
   auto apply = [&](std::initializer_list<std::string_view> pieces) {

@@ -158,6 +158,8 @@ class TStyleList {
 
  private:
   void Sort() const;
+  const TElementRules& ElementRulesFor(const std::string& tag, const std::string& cls, const std::string& id,
+                                       const std::string& pseudo) const;
 
   // Rules are appended and sorted when they are next read in order.
   mutable TRules Rules;
@@ -175,6 +177,10 @@ class TStyleList {
   mutable std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> KeyRanges;
   mutable bool KeyRangesValid = false;
   mutable std::unordered_map<std::string, TElementRules> ElementRules;
+  // The last element RulesFor answered (tag, class, id, pseudo-class) and
+  // its entry of ElementRules; none after ElementRules changes.
+  mutable std::array<std::string, 4> LastElement;
+  mutable const TElementRules* LastElementRules = nullptr;
   mutable std::string FoldedKey, ElementKey;
 };
 

@@ -160,10 +160,27 @@ void ThtmlTable::Prepare() {
   std::int64_t fillersLeft = std::max(0, kMaxFillerCellsPerPage - fillersMade);
   const std::int64_t budget = fillersLeft;
   bool pixel = false;
+  bool spansRows = false;
   ColumnCount = 0;
   for (int i = 0; i < rows; ++i) {
     TCellList& row = *RowList[static_cast<std::size_t>(i)];
     row.InheritRowColor();
+    auto prepareCell = [&](TCellObj& cell) {
+      cell.ApplyCellDefaults(CellPad, row.BackImageName, BorderAttr > 0, row.BgPosition);
+      if (cell.GivenWidthValue > 0 && !cell.WidthIsPermille) pixel = true;
+      if (HasBgColor && !cell.HasBgColor) cell.SetBgColor(BgColor);
+      cell.RowSpanCount = std::max(1, std::min(cell.RowSpanCount, rows - i));
+      if (cell.RowSpanCount > 1) spansRows = true;
+    };
+    const bool spansColumns =
+        std::any_of(row.begin(), row.end(), [](const auto& cell) { return cell && cell->ColSpanCount != 1; });
+    if (!spansColumns) {
+      // No fillers to make: the cells stay where they are.
+      for (const auto& cell : row)
+        if (cell) prepareCell(*cell);
+      ColumnCount = std::max(ColumnCount, static_cast<int>(row.Count()));
+      continue;
+    }
     // Take the cells out and put them back with the fillers of their
     // column spans right after each (one pass, not an insert per filler).
     std::vector<std::unique_ptr<TCellObj>> cells;
@@ -174,10 +191,7 @@ void ThtmlTable::Prepare() {
       TCellObj* cell = owned.get();
       row.Add(std::move(owned));
       if (!cell) continue;
-      cell->ApplyCellDefaults(CellPad, row.BackImageName, BorderAttr > 0, row.BgPosition);
-      if (cell->GivenWidthValue > 0 && !cell->WidthIsPermille) pixel = true;
-      if (HasBgColor && !cell->HasBgColor) cell->SetBgColor(BgColor);
-      cell->RowSpanCount = std::max(1, std::min(cell->RowSpanCount, rows - i));
+      prepareCell(*cell);
       const int fillers = static_cast<int>(std::min<std::int64_t>(cell->ColSpanCount - 1, fillersLeft));
       cell->ColSpanCount = 1 + std::max(0, fillers);
       for (int n = 0; n < fillers; ++n)
@@ -189,7 +203,7 @@ void ThtmlTable::Prepare() {
   HasPixelWidthCell = pixel;
 
   // Row spans: the rows below get a filler in the spanned column.
-  for (int c = 0; c < ColumnCount; ++c) {
+  for (int c = 0; spansRows && c < ColumnCount; ++c) {
     for (int i = 0; i < rows; ++i) {
       TCellList& row = *RowList[static_cast<std::size_t>(i)];
       if (static_cast<std::size_t>(c) >= row.Count()) continue;
@@ -242,6 +256,9 @@ void ThtmlTable::Prepare() {
 // The real cells that span columns, by span width, then row, then column.
 static std::vector<GridCell> CellsByColSpan(const TFreeList<TCellList>& rows, int columns) {
   std::vector<GridCell> cells;
+  std::size_t slots = 0;
+  for (const auto& row : rows) slots += row->Count();
+  cells.reserve(slots);
   for (std::size_t i = 0; i < rows.Count(); ++i) {
     const TCellList& row = *rows[i];
     for (std::size_t c = 0; c < row.Count() && c < static_cast<std::size_t>(columns); ++c)
@@ -249,7 +266,9 @@ static std::vector<GridCell> CellsByColSpan(const TFreeList<TCellList>& rows, in
         cells.push_back(GridCell{std::min(cell->ColSpanCount, columns - static_cast<int>(c)), static_cast<int>(i),
                                  static_cast<int>(c), cell});
   }
-  std::stable_sort(cells.begin(), cells.end(), [](const GridCell& a, const GridCell& b) { return a.Span < b.Span; });
+  const auto bySpan = [](const GridCell& a, const GridCell& b) { return a.Span < b.Span; };
+  // Mostly every cell spans one column: then they are in order already.
+  if (!std::is_sorted(cells.begin(), cells.end(), bySpan)) std::stable_sort(cells.begin(), cells.end(), bySpan);
   return cells;
 }
 

@@ -110,15 +110,12 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     if (props->VerticalAlignOf(code) &&
         (code == TAlignCode::Top || code == TAlignCode::Middle || code == TAlignCode::Bottom))
       VAlignCode = code;
-    TBoxProps box;
-    props->BoxValuesOf(box);
     const int emSize = props->EmSize, exSize = props->ExSize;
     EmSize = static_cast<std::int16_t>(std::clamp(emSize, INT16_MIN, INT16_MAX));
     ExSize = static_cast<std::int16_t>(std::clamp(exSize, INT16_MIN, INT16_MAX));
-    const bool percentWidth = IsText(box[Width]) && TextOf(box[Width]).find('%') != std::string::npos;
-    int autoCount = 0;
+    bool percentWidth = false;
     TBoxArray boxValues;
-    BorderBoxOf(box, 100, 0, emSize, exSize, autoCount, boxValues);
+    props->CellBoxOf(boxValues, percentWidth);
     const int width = boxValues[Width];
     if (width > 0) {
       if (!percentWidth) {
@@ -136,7 +133,6 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     if (props->BackgroundImageOf(url)) pictureName = url;  // "none" empties the name
     if (!pictureName.empty()) props->BackgroundPositionOf(emSize, exSize, picturePosition);
     HasCssBorder = props->BorderStyleOf() != bssNone;
-    PaddingsOf(box, emSize, exSize, boxValues);
     PaddingTop = boxValues[StyleProp::PaddingTop];
     PaddingRight = boxValues[StyleProp::PaddingRight];
     PaddingBottom = boxValues[StyleProp::PaddingBottom];

@@ -6,8 +6,12 @@ TCharCollection::TCharCollection() { Reserve(kInitialCapacity); }
 
 void TCharCollection::Reserve(int capacity) {
   capacity_ = capacity;
-  chars_.resize(static_cast<std::size_t>(capacity));
-  indices_.resize(static_cast<std::size_t>(capacity));
+  // The buffers never shrink: a run after Clear reuses them instead of
+  // allocating and filling them again.
+  if (chars_.size() < static_cast<std::size_t>(capacity)) {
+    chars_.resize(static_cast<std::size_t>(capacity));
+    indices_.resize(static_cast<std::size_t>(capacity));
+  }
 }
 
 void TCharCollection::AddChar(char c, int sourceIndex) {

@@ -184,6 +184,27 @@ TEST(TablePages, CellAlignmentFromColumnsAttributesAndRules) {
   }
 }
 
+// Cells side by side each take their own box values, and the rules in force
+// when each one starts (a sheet between two cells counts from the second).
+TEST(TablePages, EachCellTakesItsOwnBoxAndTheRulesOfItsTime) {
+  auto doc = BuildPage(
+      "<table><tr><td style='padding:3px'>a<td>b<td style='width:40%'>c<td style='width:40px'>d<td>e"
+      "<style>td{padding-left:7px}</style><td>f<td style='padding:3px'>g<td>h</table>");
+  struct Want {
+    int paddingLeft, paddingTop, width;
+    bool permille;
+  } want[] = {{3, 3, 0, false},  {-1, -1, 0, false}, {-1, -1, 400, true}, {-1, -1, 40, false},
+              {-1, -1, 0, false}, {7, -1, 0, false},  {3, 3, 0, false},    {7, -1, 0, false}};
+  const std::vector<TCellObj*> cells = RealCells(*Tables(*doc)[0]);
+  ASSERT_EQ(cells.size(), std::size(want));
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    EXPECT_EQ(cells[i]->PaddingLeft, want[i].paddingLeft) << "cell " << i;
+    EXPECT_EQ(cells[i]->PaddingTop, want[i].paddingTop) << "cell " << i;
+    EXPECT_EQ(cells[i]->GivenWidthValue, want[i].width) << "cell " << i;
+    EXPECT_EQ(cells[i]->WidthIsPermille, want[i].permille) << "cell " << i;
+  }
+}
+
 TEST(TablePages, ColumnDefifications) {
   // VALIGN of a column: baseline keeps its own code, which cells paint as bottom.
   auto doc = BuildPage("<table><col valign=top><col valign=baseline><col valign=bottom>"
