@@ -40,7 +40,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
                bool collapse, bool backgroundPicture)
     : TSectionBase(document), Content(document, props.TagName), ParentCell(parentCell) {
-  Content->OwnerBlock = this;
+  Content->SetOwnerBlock(this);
 
   {
     TBoxProps values;
@@ -134,7 +134,7 @@ void TBlock::CollapseMargins() {
     if (topIsPara) {
       Box[MarginTop] = 0;
     } else if (parentTag == "default" || parentTag == "body") {
-      const int parentTop = ParentCell->OwnerBlock ? ParentCell->OwnerBlock->Box[MarginTop] : 0;
+      const int parentTop = ParentCell->OwnerBlock() ? ParentCell->OwnerBlock()->Box[MarginTop] : 0;
       Box[MarginTop] = std::max(0, Box[MarginTop] - parentTop);
     }
     return;
