@@ -301,7 +301,7 @@ void TSection::AddTokenText(const TokenObj& token, TTextBuildContext& builder) {
       break;
   }
   const bool noBreak = builder.NoBreak() || Preformatted;
-  if (props.FontVariantOf() != "small-caps") {
+  if (TextOf(props.Values[StyleProp::FontVariant]) != "small-caps") {
     AppendText(text, token.Indices(), noBreak);
     return;
   }
@@ -354,7 +354,11 @@ void TSection::FinishText() {
   if (!Building()) return;
   std::vector<int>& sourceIndexes = build_->SourceIndexes;
   const int n = Length();
-  if (!Preformatted && n > 0) {
+  // A text without blanks, and no line break at the end of a longer one,
+  // keeps every character: the pass below would change nothing.
+  const bool keepsAll = TextBuffer.find(kBlank) == std::u16string::npos &&
+                        (n <= 1 || TextBuffer[static_cast<std::size_t>(n - 1)] != kLineBreak);
+  if (!Preformatted && n > 0 && !keepsAll) {
     // One mark-and-compact pass with the survivors of the one-at-a-time
     // deletions: blanks at the start go; of two blanks together the first
     // goes when it may not break, else the second.
