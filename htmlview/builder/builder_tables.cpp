@@ -76,6 +76,11 @@ void THtmlBuilder::ParseTable() {
   int rowDepth = 0;
   int tableDepth = Stack.Count();
 
+  auto linkEntryOpen = [&] {
+    for (int i = Stack.TopIndex(); i >= 1; --i)
+      if (Stack.At(i)->TagName == "a") return true;
+    return false;
+  };
   // The open cell goes to the open row; a cell that cannot be appended
   // (no row, or the content was left half-way by an error) is freed.
   auto addCellToRow = [&] {
@@ -133,7 +138,9 @@ void THtmlBuilder::ParseTable() {
       switch (sy) {
         case TDSy: case THSy: {
           noCellsYet = false;
-          EndLink();
+          // With no link open, ending one would only mark the end of the open
+          // cell's text, which is finished right below: a row's cells skip it.
+          if (InLink || !row || !cell || linkEntryOpen()) EndLink();
           ListLevel = 0;
           if (row) {
             addCellToRow();

@@ -147,6 +147,8 @@ class TParserContext {
   void NextSymbol();
   bool ReadTag();
   bool ReadText();
+  // ReadText of the pre-scan (PreScan set): the text is skipped, not read.
+  bool SkipText(unsigned codePage);
   bool ReadAttribute(THtmlSymbol& symbol, std::string& name, std::string& text, int& value);
   bool ReadAttributeName(std::string& name);
   bool ReadQuotedValue(std::string& text, int& value);

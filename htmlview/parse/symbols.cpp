@@ -1,7 +1,8 @@
 #include "htmlview/parse/symbols.h"
 
+#include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <cstddef>
 
 #include "platform/text/case.h"
 
@@ -87,23 +88,41 @@ constexpr std::array<TAttributeEntry, kAttributeCount> kAttributes = {{
     {"LEFTMARGIN", LeftMarginSy}, {"LABEL", LabelSy},
 }};
 
-// Sorted views of the tables for look-up; equal names keep table order, so
-// the first entry of a name is found first.
-// The entries of a table by name; of entries with equal names the first
-// in the table.
-template <class Entry, std::size_t N>
-std::unordered_map<std::string_view, const Entry*> IndexByName(const std::array<Entry, N>& table) {
-  std::unordered_map<std::string_view, const Entry*> index;
-  index.reserve(N);
-  for (const Entry& entry : table) index.emplace(entry.Name, &entry);
-  return index;
-}
-
+// The entries of a table by name (of entries with equal names the first in
+// the table), in an open-addressed table of a few times their count: tag and
+// attribute names are short, and a name is looked up for every tag read.
 template <class Entry>
-const Entry* FindByName(const std::unordered_map<std::string_view, const Entry*>& index, std::string_view name) {
-  auto it = index.find(name);
-  return it == index.end() ? nullptr : it->second;
-}
+class TNameIndex {
+ public:
+  template <std::size_t N>
+  explicit TNameIndex(const std::array<Entry, N>& table) {
+    static_assert(N * 4 <= kSlots, "the index stays sparse");
+    for (const Entry& entry : table) {
+      longest_ = std::max(longest_, entry.Name.size());
+      std::size_t i = Hash(entry.Name);
+      while (slots_[i] && slots_[i]->Name != entry.Name) i = (i + 1) & (kSlots - 1);
+      if (!slots_[i]) slots_[i] = &entry;
+    }
+  }
+
+  const Entry* Find(std::string_view name) const {
+    if (name.size() > longest_) return nullptr;
+    for (std::size_t i = Hash(name);; i = (i + 1) & (kSlots - 1)) {
+      const Entry* entry = slots_[i];
+      if (!entry || entry->Name == name) return entry;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+  static std::size_t Hash(std::string_view name) {
+    std::size_t h = name.size();
+    for (const char c : name) h = h * 33 + static_cast<unsigned char>(c);
+    return (h ^ (h >> 7)) & (kSlots - 1);
+  }
+  std::array<const Entry*, kSlots> slots_{};
+  std::size_t longest_ = 0;
+};
 
 struct TSymbolNames {
   std::array<std::string, 256> Start;
@@ -131,16 +150,16 @@ const TSymbolNames& SymbolNames() {
 }  // namespace
 
 THtmlSymbol LookupTag(std::string_view upperName, bool endTag) {
-  static const auto byName = IndexByName(kTags);
-  const TTagEntry* entry = FindByName(byName, upperName);
+  static const TNameIndex<TTagEntry> byName(kTags);
+  const TTagEntry* entry = byName.Find(upperName);
   if (!entry) return OtherSy;
   if (!endTag) return entry->Start;
   return entry - kTags.data() < kTagsWithEnd ? entry->End : OtherSy;
 }
 
 THtmlSymbol LookupAttribute(std::string_view upperName) {
-  static const auto byName = IndexByName(kAttributes);
-  const TAttributeEntry* entry = FindByName(byName, upperName);
+  static const TNameIndex<TAttributeEntry> byName(kAttributes);
+  const TAttributeEntry* entry = byName.Find(upperName);
   return entry ? entry->Symbol : OtherAttribute;
 }
 

@@ -308,6 +308,7 @@ bool TParserContext::ReadText() {
   Sy = TextSy;
   unsigned codePage = CurrentCodePage();
   collection_.Clear();
+  if (PreScan) return SkipText(codePage);
   try {
     for (;;) {
       unsigned char c = Ch;
@@ -335,6 +336,30 @@ bool TParserContext::ReadText() {
   }
   FlushCollection(codePage);
   return Token.Count() > 0;
+}
+
+bool TParserContext::SkipText(unsigned codePage) {
+  // The pre-scan looks at the tags alone: plain text is passed over without
+  // being collected or converted, and says only whether there was any.
+  bool any = false;
+  try {
+    for (;;) {
+      const unsigned char c = Ch;
+      if (c <= 8 || c == '<') break;
+      if (c == '&') {
+        ReadEntity(Token, codePage);
+      } else {
+        any = true;
+        NextChar();
+      }
+    }
+  } catch (const EParseError& error) {
+    if (!any && Token.Count() == 0) throw;
+    pendingError_ = error.what();
+    Ch = UCh = 0;
+    return true;
+  }
+  return any || Token.Count() > 0;
 }
 
 // ---------------------------------------------------------------------------

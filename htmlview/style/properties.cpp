@@ -588,7 +588,8 @@ void TProperties::CellBoxOf(TBoxArray& m, bool& percentWidth) const {
   thread_local TKept kept;
   const auto first = Values.begin() + BackgroundColor;
   const auto last = Values.begin() + Left + 1;
-  if (kept.Valid && kept.EmSize == EmSize && kept.ExSize == ExSize && std::equal(first, last, kept.Values.begin(), SameValue)) {
+  if (kept.Valid && kept.EmSize == EmSize && kept.ExSize == ExSize &&
+      SameRows(&*first, kept.Values.data(), kept.Values.size())) {
     m = kept.Box;
     percentWidth = kept.PercentWidth;
     return;

@@ -61,6 +61,20 @@ inline bool SameValue(const TPropValue& a, const TPropValue& b) {
     default: return true;
   }
 }
+// SameValue over the rows [first, first + count) of two row arrays; the
+// common integer rows are compared without the general switch.
+inline bool SameRows(const TPropValue* a, const TPropValue* b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t kind = a[i].index();
+    if (kind != b[i].index()) return false;
+    if (kind == 2) {
+      if (*std::get_if<std::int32_t>(&a[i]) != *std::get_if<std::int32_t>(&b[i])) return false;
+    } else if (kind != 0 && !SameValue(a[i], b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
 // The text, or an empty text for any other kind.
 const std::string& TextOf(const TPropValue& v);
 // The integer of an integer value, or `fallback` for any other kind.

@@ -87,6 +87,20 @@ namespace {
 // twice as many each time, so that it never measures much more than a line
 // holds.
 constexpr int kFirstFitChunk = 64;
+
+// The width of the run's whole text, as its width range measured it, when
+// laying the text out would measure the very same characters again: a
+// short text in one font, nothing but characters, one line of its own, no
+// first-line indent and no blank at its end. -1 when it is not known.
+int KnownWholeWidth(const TSection& s) {
+  const int n = s.Length();
+  if (s.MinWidthCache < 1 || n == 0 || n > kFirstFitChunk || s.FontRuns.Count() != 1 || !s.Objects.empty() ||
+      !s.Controls.empty() || s.FirstIndent != 0 || s.FirstIndentPercent > 0 || s.MaxWidthCache >= 100000000)
+    return -1;
+  const char16_t last = s.TextBuffer.back();
+  if (last == kBlank || last == kLineBreak || s.TextBuffer.find(kLineBreak) != std::u16string::npos) return -1;
+  return s.MaxWidthCache;
+}
 }  // namespace
 
 int TSection::ClearDistance(IndentManager& floats, int y, TClearKind side) const {
@@ -227,6 +241,11 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
   if (start == 0 && s_.Objects.empty() && s_.Controls.empty() &&
       static_cast<long long>(width) >= static_cast<long long>(c) * WidestCharFrom0(c))
     return c + (breakAtEnd ? 1 : 0);
+  // The whole text was measured already (its overhang included) and fits.
+  if (start == 0 && c == Length()) {
+    const int whole = KnownWholeWidth(s_);
+    if (whole >= 0 && whole <= width) return c;
+  }
 
   long long used = 0;
   int count = 0;
@@ -472,7 +491,8 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   line->MaxDescent = maxDescent;
   const int right = floats_.RightEdgeAt(y);
   const int left = floats_.LeftEdgeAt(y) + (start == 0 ? s_.FirstIndent : 0);
-  const int width = s_.TextWidth(canvas_, start, true, k);
+  const int whole = start == 0 && k == Length() ? KnownWholeWidth(s_) : -1;
+  const int width = whole >= 0 ? whole : s_.TextWidth(canvas_, start, true, k);
   switch (s_.AlignMode) {
     case TTextAlign::Center:
       line->XOffset = (right + left - width) / 2 - x_;
@@ -640,12 +660,17 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
       minWidth = std::max(minWidth, place.Control->ControlWidth() + place.Control->HSpaceLeft + place.Control->HSpaceRight);
 
   int widest = 0;
+  int wholeWidth = -1;  // the text's when it is one segment
   for (int segStart = 0; segStart < n;) {
     int segEnd = segStart;
     while (segEnd < n && TextBuffer[static_cast<std::size_t>(segEnd)] != kLineBreak) ++segEnd;
-    widest = std::max(widest, IndentedWidth(canvas, segStart, segEnd - segStart, false));
+    const int w = IndentedWidth(canvas, segStart, segEnd - segStart, false);
+    if (segStart == 0 && segEnd == n) wholeWidth = w;
+    widest = std::max(widest, w);
     segStart = segEnd + 1;
   }
+  // A word that is the whole text measures as the text (nothing to strip).
+  const bool wholeIsWord = wholeWidth >= 0 && TextBuffer[static_cast<std::size_t>(n - 1)] != kBlank;
   maxWidth = widest + floatsTotal;
 
   auto at = [&](int i) { return TextBuffer[static_cast<std::size_t>(i)]; };
@@ -673,7 +698,7 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
         ++j;
       }
     }
-    minWidth = std::max(minWidth, IndentedWidth(canvas, i, j - i, true));
+    minWidth = std::max(minWidth, i == 0 && j == n && wholeIsWord ? wholeWidth : IndentedWidth(canvas, i, j - i, true));
     i = j;
   }
   minWidth = std::max(minWidth, floatsTotal);

@@ -304,7 +304,7 @@ void TSection::AddTokenText(const TokenObj& token, TTextBuildContext& builder) {
       break;
   }
   const bool noBreak = builder.NoBreak() || Preformatted;
-  if (props.FontVariantOf() != "small-caps") {
+  if (TextOf(props.Values[StyleProp::FontVariant]) != "small-caps") {
     AppendText(text, token.Indices(), noBreak);
     return;
   }
@@ -357,11 +357,22 @@ void TSection::FinishText() {
   if (!Building()) return;
   std::vector<int>& sourceIndexes = build_->SourceIndexes;
   const int n = Length();
-  if (!Preformatted && n > 0) {
+  // A text without blanks, and no line break at the end of a longer one,
+  // keeps every character: the pass below would change nothing.
+  const bool keepsAll = TextBuffer.find(kBlank) == std::u16string::npos &&
+                        (n <= 1 || TextBuffer[static_cast<std::size_t>(n - 1)] != kLineBreak);
+  if (!Preformatted && n > 0 && !keepsAll) {
     // One mark-and-compact pass with the survivors of the one-at-a-time
     // deletions: blanks at the start go; of two blanks together the first
     // goes when it may not break, else the second.
-    std::vector<int> kept;
+    // Scratch lists kept from one text run to the next: most runs are short,
+    // and allocating them for each costs more than the pass. A long run's
+    // room is given back after it.
+    thread_local std::vector<int> keptScratch;
+    thread_local std::vector<bool> dropScratch;
+    constexpr std::size_t kScratchKept = 4096;
+    std::vector<int>& kept = keptScratch;
+    kept.clear();
     kept.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
       if (TextBuffer[static_cast<std::size_t>(i)] == kBlank) {
@@ -375,7 +386,8 @@ void TSection::FinishText() {
       kept.push_back(i);
     }
     auto at = [&](std::size_t k) { return TextBuffer[static_cast<std::size_t>(kept[k])]; };
-    std::vector<bool> drop(kept.size(), false);
+    std::vector<bool>& drop = dropScratch;
+    drop.assign(kept.size(), false);
     // A blank after a floating picture or panel.
     for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
       if (at(k) != kObject || at(k + 1) != kBlank) continue;
@@ -423,6 +435,10 @@ void TSection::FinishText() {
       for (auto& obj : Objects)
         obj->PlaceholderIndex = newIndex[static_cast<std::size_t>(std::clamp(obj->PlaceholderIndex, 0, n))];
       for (auto& place : Controls) place.Index = newIndex[static_cast<std::size_t>(std::clamp(place.Index, 0, n))];
+    }
+    if (kept.capacity() > kScratchKept) {
+      std::vector<int>().swap(kept);
+      std::vector<bool>().swap(drop);
     }
   }
   // Runs that start at the end hold no character (a font switch or the end

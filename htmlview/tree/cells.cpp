@@ -72,7 +72,9 @@ void TCellBasic::AddSection(std::unique_ptr<TSectionBase> section) {
 
 bool TCellBasic::DropLastParaSpace() {
   for (std::size_t i = Count(); i-- > 0;) {
-    auto* block = dynamic_cast<TBlock*>(Items(i));
+    TSectionBase* item = Items(i);
+    if (item && typeid(*item) == typeid(TSection)) continue;  // text, the common case, without the cast
+    auto* block = dynamic_cast<TBlock*>(item);
     if (!block || block->IsAbsolute()) continue;
     return block->DropParaSpace();
   }

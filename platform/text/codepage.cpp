@@ -14,8 +14,16 @@ namespace platform::text {
 namespace {
 
 const char16_t* SingleByteTable(unsigned cp) {
+  // A page's text comes in one code page: the last page found is asked first.
+  thread_local unsigned lastPage = 0;
+  thread_local const char16_t* lastTable = nullptr;
+  if (lastTable && cp == lastPage) return lastTable;
   for (int i = 0; i < detail::kSingleBytePageCount; ++i)
-    if (detail::kSingleBytePages[i].codePage == cp) return detail::kSingleBytePages[i].toWide;
+    if (detail::kSingleBytePages[i].codePage == cp) {
+      lastPage = cp;
+      lastTable = detail::kSingleBytePages[i].toWide;
+      return lastTable;
+    }
   return nullptr;
 }
 
