@@ -153,6 +153,7 @@ TSection::TSection(TSectionList* target, const TSection& source)
     run->SubSuper = pending.SubSuper;
   }
   for (const auto& object : source.Objects) Objects.push_back(object->CloneFor(target));
+  if (!source.build_) FontRuns.ShareFirst(target);
 }
 
 std::unique_ptr<TSectionBase> TSection::CloneFor(TSectionList* target) const {
@@ -200,6 +201,7 @@ TFontObj* TSection::RunForSwitch(TProperties& props) {
 }
 
 void TSection::SwitchFont(TProperties& props) {
+  FontRuns.OwnFirst(this);
   MakePendingRun();
   TFontObj* previous = FontRuns.Last();
   TFontObj* run = RunForSwitch(props);
@@ -210,6 +212,7 @@ void TSection::SwitchFont(TProperties& props) {
 }
 
 void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& target) {
+  FontRuns.OwnFirst(this);
   if (!start && build_) {
     MakePendingRun();
     const TFontObj* last = FontRuns.Last();
@@ -462,6 +465,7 @@ void TSection::FinishText() {
   BreakFlags.shrink_to_fit();
   PositionIndex.shrink_to_fit();
   TBuildStateSpares::Give(std::move(build_));
+  FontRuns.ShareFirst(Document);
   PosCount = Length();
   if (Length() > 0 && Document) SectionNumber = ++Document->TextRunCount;
 }
