@@ -41,6 +41,18 @@ class TLineBuilder {
   // Neither end of a surrogate pair is a place to break.
   bool InsidePair(int i) const { return i > 0 && i < Length() && IsLowSurrogate(At(i)) && IsHighSurrogate(At(i - 1)); }
 
+  // The float edges at `y`. A text without pictures places no float while it
+  // is laid out, so its edges at one height are looked up once.
+  void EdgesAt(int y, int& left, int& right) {
+    if (!edgesKnown_ || edgesY_ != y || !s_.Objects.empty()) {
+      edgesLeft_ = floats_.LeftEdgeAt(y);
+      edgesRight_ = floats_.RightEdgeAt(y);
+      edgesY_ = y;
+      edgesKnown_ = true;
+    }
+    left = edgesLeft_;
+    right = edgesRight_;
+  }
   int FitChars(int start, int left, int y, int& floatHeight);
   void FinishLine(int count, int y, int floatHeight, bool lastLine);
   void AddBlankLine(int height);
@@ -80,6 +92,10 @@ class TLineBuilder {
   // characters, for the first line's shortcut (-1 before it is known).
   int widestCount_ = -1;
   int widest_ = 0;
+  bool edgesKnown_ = false;
+  int edgesY_ = 0;
+  int edgesLeft_ = 0;
+  int edgesRight_ = 0;
 };
 
 namespace {
@@ -233,8 +249,10 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
     if (c == 0) return 1;
     breakAtEnd = true;
   }
-  const int leftEdge = floats_.LeftEdgeAt(y) + (start == 0 ? s_.FirstIndent : 0);
-  const int width = floats_.RightEdgeAt(y) - leftEdge;
+  int leftEdge = 0, rightEdge = 0;
+  EdgesAt(y, leftEdge, rightEdge);
+  leftEdge += start == 0 ? s_.FirstIndent : 0;
+  const int width = rightEdge - leftEdge;
 
   // Shortcut: the text surely fits by the widest character of every font
   // that covers it.
@@ -489,8 +507,9 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   line->TextHeight = b;
   line->CharCount = k;
   line->MaxDescent = maxDescent;
-  const int right = floats_.RightEdgeAt(y);
-  const int left = floats_.LeftEdgeAt(y) + (start == 0 ? s_.FirstIndent : 0);
+  int left = 0, right = 0;
+  EdgesAt(y, left, right);
+  left += start == 0 ? s_.FirstIndent : 0;
   const int whole = start == 0 && k == Length() ? KnownWholeWidth(s_) : -1;
   const int width = whole >= 0 ? whole : s_.TextWidth(canvas_, start, true, k);
   switch (s_.AlignMode) {
@@ -550,9 +569,11 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   }
   canvas.SetTextJustification(0, 0);
   if (FirstIndentPercent > 0) FirstIndent = static_cast<int>(static_cast<long long>(availWidth) * FirstIndentPercent / 100);
-  ContentWidth = floats.RightEdgeAt(y) - x;
-  const int width = std::min(floats.RightEdgeAt(y) - floats.LeftEdgeAt(y), availWidth);
   TLineBuilder lb(*this, canvas, floats, x);
+  int leftEdge = 0, rightEdge = 0;
+  lb.EdgesAt(y, leftEdge, rightEdge);
+  ContentWidth = rightEdge - x;
+  const int width = std::min(rightEdge - leftEdge, availWidth);
   lb.maxWidth_ = width;
   for (auto& obj : Objects) {
     obj->LayOutObject(Document, canvas, FontRuns.GetFontObjAt(obj->PlaceholderIndex), width);
