@@ -153,6 +153,41 @@ void TFontObj::SetLinkText(const TUrlTarget& target, const std::string& title) {
   linkText_ = doc ? doc->RunFonts().ShareLinkText(target, title) : MakeLinkText(target, title);
 }
 
+bool TFontObj::Shareable() const {
+  return Pos == 0 && !Shared() && !LinkFonts && !TabControl && !Registered && LinkEntries == 0 && !Visited &&
+         !Hover && !Focused && UrlTarget().Url.empty();
+}
+
+void TFontRunRelease::operator()(TFontObj* run) const {
+  if (run->holders_ > 1) {
+    --run->holders_;
+    return;
+  }
+  delete run;
+}
+
+TFontRunPtr TRunFontPool::ShareRun(TFontRunPtr run) {
+  auto same = [&](const TFontObj* shared) {
+    return shared->Font == run->Font && shared->linkText_ == run->linkText_ && shared->SubSuper == run->SubSuper;
+  };
+  TFontObj* found = lastShared_ && same(lastShared_) ? lastShared_ : nullptr;
+  if (!found) {
+    std::vector<TFontRunPtr>& entries = sharedRuns_[run->Font.get()];
+    for (const TFontRunPtr& entry : entries)
+      if (same(entry.get())) found = entry.get();
+    if (!found) {
+      // The pool holds it, and so does the text run it came from.
+      run->Section = nullptr;
+      run->holders_ = 1;
+      entries.push_back(std::move(run));
+      found = entries.back().get();
+    }
+    lastShared_ = found;
+  }
+  ++found->holders_;
+  return TFontRunPtr(found);
+}
+
 void TFontObj::SetUrlTarget(const TUrlTarget& target) { SetLinkText(target, Title()); }
 
 void TFontObj::SetTitle(const std::string& title) { SetLinkText(UrlTarget(), title); }
@@ -359,6 +394,17 @@ void TFontList::DecrementPositions(int position, TSectionList* document) {
       --i;
     }
   }
+}
+
+void TFontList::ShareFirst(TSectionList* document) {
+  if (!document || runs_.empty() || !runs_[0]->Shareable()) return;
+  runs_[0] = document->RunFonts().ShareRun(std::move(runs_[0]));
+}
+
+TFontObj* TFontList::OwnFirst(TSection* section) {
+  if (runs_.empty()) return nullptr;
+  if (runs_[0]->Shared()) runs_[0] = TFontRunPtr(new TFontObj(section, *runs_[0]));
+  return runs_[0].get();
 }
 
 void TFontList::CompactPositions(const std::vector<int>& newIndex, TSectionList* document) {

@@ -21,6 +21,14 @@ class TSection;
 class TSectionList;
 class TFontObj;
 
+// Frees a run when its last holder lets go of it: a run of its own text
+// run's alone at once, a run that the document shares (TRunFontPool::
+// ShareRun) when the pool and every text run holding it are done with it.
+struct TFontRunRelease {
+  void operator()(TFontObj* run) const;
+};
+using TFontRunPtr = std::unique_ptr<TFontObj, TFontRunRelease>;
+
 // A run's font with its metrics read (ascent and descent, leading, widest
 // character, the charset the face answers with): made once per page for
 // each font its runs use, and shared by them. Never changed once made.
@@ -44,6 +52,12 @@ class TRunFontPool {
   std::shared_ptr<const TMyFont> ShareCopy(const TMyFont& font) { return copies_.Share(font, false); }
   // None for no link and no title.
   std::shared_ptr<const TRunLinkText> ShareLinkText(const TUrlTarget& target, const std::string& title);
+  // The page's shared run of the same font, link text (a title) and
+  // script offset as `run`, a plain run at the start of its text (see
+  // TFontObj::Shareable): the text runs of a page mostly start in the same
+  // font, and each would hold a run of its own. The one given goes when an
+  // equal run is shared already, else it becomes the shared one.
+  TFontRunPtr ShareRun(TFontRunPtr run);
 
  private:
   class Pool {
@@ -63,6 +77,9 @@ class TRunFontPool {
   Pool copies_;
   // Runs that show a link or title follow each other: the last one made.
   std::shared_ptr<const TRunLinkText> lastLinkText_;
+  // The shared runs by their font; runs mostly share the one shared last.
+  std::unordered_map<const TMyFont*, std::vector<TFontRunPtr>> sharedRuns_;
+  TFontObj* lastShared_ = nullptr;
 };
 
 class TFontObj : public TLinkRunBase {
@@ -147,7 +164,20 @@ class TFontObj : public TLinkRunBase {
   // Where it last joined Links.
   std::uint32_t LinkIndex = 0;
 
+  // A run at the start of its text, outside links, with no link state:
+  // one that a document may share among its text runs.
+  bool Shareable() const;
+  // Shared by the document's text runs (it has no Section then, and is
+  // never changed); a text run that must change it takes a copy.
+  bool Shared() const { return holders_ > 0; }
+
  private:
+  friend struct TFontRunRelease;
+  friend class TRunFontPool;
+  // The holders of a shared run (its pool and the text runs); 0 for a run
+  // of one text run's own.
+  std::uint32_t holders_ = 0;
+
   static const TRunLinkText& NoLinkText();
   // None while the run is outside links and titles.
   std::shared_ptr<const TRunLinkText> linkText_;
@@ -166,10 +196,10 @@ class TFontList {
   TFontList& operator=(const TFontList&) = delete;
 
   TFontObj* Add(std::unique_ptr<TFontObj> run) {
-    runs_.push_back(std::move(run));
+    runs_.push_back(TFontRunPtr(run.release()));
     return runs_.back().get();
   }
-  std::unique_ptr<TFontObj> Extract(std::size_t index) {
+  TFontRunPtr Extract(std::size_t index) {
     auto run = std::move(runs_[index]);
     runs_.erase(index);
     return run;
@@ -199,9 +229,15 @@ class TFontList {
   // runs that end up at the same position as the run after them go, as
   // one-at-a-time removal would drop them.
   void CompactPositions(const std::vector<int>& newIndex, TSectionList* document);
+  // The first run becomes the document's shared one of its kind when it
+  // may (see TRunFontPool::ShareRun).
+  void ShareFirst(TSectionList* document);
+  // The first run becomes one of the text run's own again when it was
+  // shared; given back.
+  TFontObj* OwnFirst(TSection* section);
 
  private:
-  TSmallList<std::unique_ptr<TFontObj>> runs_;
+  TSmallList<TFontRunPtr> runs_;
 };
 
 // Takes runs that are going away out of the document's registries: Links,

@@ -36,11 +36,23 @@ class TLineBuilder {
       : s_(s), canvas_(canvas), floats_(floats), x_(x), text_(s.TextBuffer), flags_(s.BreakFlags) {}
 
   char16_t At(int i) const { return text_[static_cast<std::size_t>(i)]; }
-  bool MayBreak(int i) const { return flags_[static_cast<std::size_t>(i)] == 'y'; }
+  bool MayBreak(int i) const { return flags_.MayBreak(static_cast<std::size_t>(i)); }
   int Length() const { return static_cast<int>(text_.size()); }
   // Neither end of a surrogate pair is a place to break.
   bool InsidePair(int i) const { return i > 0 && i < Length() && IsLowSurrogate(At(i)) && IsHighSurrogate(At(i - 1)); }
 
+  // The float edges at `y`. A text without pictures places no float while it
+  // is laid out, so its edges at one height are looked up once.
+  void EdgesAt(int y, int& left, int& right) {
+    if (!edgesKnown_ || edgesY_ != y || !s_.Objects.empty()) {
+      edgesLeft_ = floats_.LeftEdgeAt(y);
+      edgesRight_ = floats_.RightEdgeAt(y);
+      edgesY_ = y;
+      edgesKnown_ = true;
+    }
+    left = edgesLeft_;
+    right = edgesRight_;
+  }
   int FitChars(int start, int left, int y, int& floatHeight);
   void FinishLine(int count, int y, int floatHeight, bool lastLine);
   void AddBlankLine(int height);
@@ -62,7 +74,7 @@ class TLineBuilder {
   IndentManager& floats_;
   int x_;
   const std::u16string& text_;
-  const std::string& flags_;
+  const TBreakFlags& flags_;
   int lineStart_ = 0;
   int y_ = 0;
   int bottomReached_ = 0;
@@ -80,6 +92,10 @@ class TLineBuilder {
   // characters, for the first line's shortcut (-1 before it is known).
   int widestCount_ = -1;
   int widest_ = 0;
+  bool edgesKnown_ = false;
+  int edgesY_ = 0;
+  int edgesLeft_ = 0;
+  int edgesRight_ = 0;
 };
 
 namespace {
@@ -233,8 +249,10 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
     if (c == 0) return 1;
     breakAtEnd = true;
   }
-  const int leftEdge = floats_.LeftEdgeAt(y) + (start == 0 ? s_.FirstIndent : 0);
-  const int width = floats_.RightEdgeAt(y) - leftEdge;
+  int leftEdge = 0, rightEdge = 0;
+  EdgesAt(y, leftEdge, rightEdge);
+  leftEdge += start == 0 ? s_.FirstIndent : 0;
+  const int width = rightEdge - leftEdge;
 
   // Shortcut: the text surely fits by the widest character of every font
   // that covers it.
@@ -489,8 +507,9 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   line->TextHeight = b;
   line->CharCount = k;
   line->MaxDescent = maxDescent;
-  const int right = floats_.RightEdgeAt(y);
-  const int left = floats_.LeftEdgeAt(y) + (start == 0 ? s_.FirstIndent : 0);
+  int left = 0, right = 0;
+  EdgesAt(y, left, right);
+  left += start == 0 ? s_.FirstIndent : 0;
   const int whole = start == 0 && k == Length() ? KnownWholeWidth(s_) : -1;
   const int width = whole >= 0 ? whole : s_.TextWidth(canvas_, start, true, k);
   switch (s_.AlignMode) {
@@ -550,9 +569,11 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   }
   canvas.SetTextJustification(0, 0);
   if (FirstIndentPercent > 0) FirstIndent = static_cast<int>(static_cast<long long>(availWidth) * FirstIndentPercent / 100);
-  ContentWidth = floats.RightEdgeAt(y) - x;
-  const int width = std::min(floats.RightEdgeAt(y) - floats.LeftEdgeAt(y), availWidth);
   TLineBuilder lb(*this, canvas, floats, x);
+  int leftEdge = 0, rightEdge = 0;
+  lb.EdgesAt(y, leftEdge, rightEdge);
+  ContentWidth = rightEdge - x;
+  const int width = std::min(rightEdge - leftEdge, availWidth);
   lb.maxWidth_ = width;
   for (auto& obj : Objects) {
     obj->LayOutObject(Document, canvas, FontRuns.GetFontObjAt(obj->PlaceholderIndex), width);
@@ -650,7 +671,7 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
       floatsTotal += obj->ObjWidth + HSpaces(obj.get());
       // A line may break at a float, except in preformatted text, whose
       // lines end only where its own lines end.
-      if (!Preformatted) BreakFlags[static_cast<std::size_t>(obj->PlaceholderIndex)] = 'y';
+      if (!Preformatted) BreakFlags.Set(static_cast<std::size_t>(obj->PlaceholderIndex), true);
     } else {
       minWidth = std::max(minWidth, obj->ObjWidth);
     }
@@ -674,7 +695,7 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
   maxWidth = widest + floatsTotal;
 
   auto at = [&](int i) { return TextBuffer[static_cast<std::size_t>(i)]; };
-  auto mayBreak = [&](int i) { return BreakFlags[static_cast<std::size_t>(i)] == 'y'; };
+  auto mayBreak = [&](int i) { return BreakFlags.MayBreak(static_cast<std::size_t>(i)); };
   int i = 0;
   while (i < n) {
     while (i < n && (at(i) == kFormControl || at(i) == kObject || at(i) == kLineBreak || at(i) == kBlank)) ++i;

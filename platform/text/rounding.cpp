@@ -31,12 +31,6 @@ int TruncToInt(double value) {
   return static_cast<int>(value);
 }
 
-int SaturateToInt(std::int64_t value) {
-  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(value);
-}
-
 int ClampMagnitude(std::int64_t value, int limit) {
   if (value > limit) return limit;
   if (value < -static_cast<std::int64_t>(limit)) return -limit;

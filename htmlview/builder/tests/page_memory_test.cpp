@@ -117,3 +117,31 @@ TEST(PageMemory, NoFontRunStartsPastTheLastCharacter) {
   ASSERT_EQ(doc->Links.size(), 1u);
   EXPECT_EQ(doc->Links[0], link);
 }
+
+TEST(PageMemory, TextRunsShareAFirstFontRunOutsideLinks) {
+  // Cells a and b start in one font; c has a title, d is bold, e a link.
+  auto doc = BuildPage(
+      "<table><tr><td>a<td>b<td title=t>c<td><b>d</b><td><a href=x.htm>e</a><td>f <i>g</i></table>");
+  TFontObj* a = RunOf(*doc, "a");
+  ASSERT_TRUE(a && a->Shared());
+  EXPECT_EQ(RunOf(*doc, "b"), a);
+  EXPECT_EQ(RunOf(*doc, "f"), a);
+  EXPECT_NE(RunOf(*doc, "g"), a);  // a run of its own further on
+  EXPECT_FALSE(RunOf(*doc, "g")->Shared());
+  EXPECT_TRUE(RunOf(*doc, "c")->Shared());
+  EXPECT_NE(RunOf(*doc, "c"), a);
+  EXPECT_EQ(RunOf(*doc, "c")->Title(), "t");
+  EXPECT_NE(RunOf(*doc, "d"), a);
+  EXPECT_TRUE(RunOf(*doc, "d")->Font->Style & fsBold);
+  TFontObj* link = RunOf(*doc, "e");
+  ASSERT_TRUE(link);
+  EXPECT_FALSE(link->Shared());
+  EXPECT_EQ(link->Section, RunWith(*doc, "e"));
+  ASSERT_EQ(doc->Links.size(), 1u);
+
+  // Hovering the link leaves the shared run as it was.
+  const platform::gfx::Color plain = a->Font->Color;
+  link->MarkHover(true);
+  EXPECT_EQ(a->Font->Color, plain);
+  EXPECT_FALSE(a->Hover);
+}

@@ -38,7 +38,7 @@ TEST(TextRuns, BlanksCollapseAsTheBuilderLeavesThem) {
     b.Text(*run, c.text);
     run->FinishText();
     EXPECT_EQ(Visible(*run), c.expected) << c.name;
-    EXPECT_EQ(run->BreakFlags.size(), run->TextBuffer.size() + 1) << c.name;
+    EXPECT_TRUE(run->BreakFlags.MayBreak(run->TextBuffer.size())) << c.name;
   }
 }
 
@@ -373,7 +373,9 @@ TEST(TextRuns, ACopyForAnotherDocumentKeepsTextFontsLinksAndObjects) {
     ASSERT_EQ(copy->FontRuns.Count(), run->FontRuns.Count());
     for (std::size_t i = 0; i < copy->FontRuns.Count(); ++i) {
       EXPECT_EQ(copy->FontRuns[i]->Pos, run->FontRuns[i]->Pos);
-      EXPECT_EQ(copy->FontRuns[i]->Section, copy);
+      // A run of its own, or one the other document shares.
+      if (copy->FontRuns[i]->Shared()) EXPECT_NE(copy->FontRuns[i], run->FontRuns[i]);
+      else EXPECT_EQ(copy->FontRuns[i]->Section, copy);
       EXPECT_EQ(copy->FontRuns[i]->Font->Style, run->FontRuns[i]->Font->Style);
       EXPECT_EQ(copy->FontRuns[i]->LinkUrl(), run->FontRuns[i]->LinkUrl());
       EXPECT_FALSE(copy->FontRuns[i]->TabControl);
