@@ -79,7 +79,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
                bool collapse, bool backgroundPicture)
-    : TSectionBase(document), Content(document, props.TagName), ParentCell(parentCell) {
+    : TSectionBase(document), Content(document, props.TagName) {
   Content->SetOwnerBlock(this);
 
   {
@@ -90,8 +90,8 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   props.ClearOf(ClearKind);
   props.FloatOf(FloatKind);
   BorderStyle = static_cast<BorderStyleCode>(props.BorderStyleOf());
-  EmSize = props.EmSize;
-  ExSize = props.ExSize;
+  EmSize = static_cast<std::int16_t>(std::clamp(props.EmSize, INT16_MIN, INT16_MAX));
+  ExSize = static_cast<std::int16_t>(std::clamp(props.ExSize, INT16_MIN, INT16_MAX));
   DisplayNone = props.IsDisplayNone();
   SetTitle(attributes ? attributes->TitleValue() : std::string());
   if (Title().empty()) SetTitle(props.TitleText);
@@ -117,7 +117,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   if (std::string cls = attributes ? attributes->ClassValue() : props.ClassSel; !cls.empty())
     Rare().ClassName = std::move(cls);
 
-  if (collapse) CollapseMargins();
+  if (collapse) CollapseMargins(parentCell);
 
   if (attributes && document) {
     const std::string id = attributes->IdValue();
@@ -126,18 +126,25 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 }
 
 TBlock::~TBlock() {
-  Background.reset();
+  DropPicture();
   Content->FreeAll();
 }
 
 TBlockPicture::TBlockPicture() = default;
 
+TBlockPicture* TBlock::Picture() const { return rare_ ? rare_->Background.get() : nullptr; }
+
+TImageObj* TBlock::BackgroundImage() const {
+  const TBlockPicture* picture = Picture();
+  return picture ? picture->BackgroundImage.get() : nullptr;
+}
+
 TBlockPicture::~TBlockPicture() = default;
 
 void TBlock::SetBackgroundPicture(const std::string& name, const TBgPosition& position) {
-  Background = std::make_unique<TBlockPicture>();
-  Background->BackgroundImage = TImageObj::CreateSimple(Document, name);
-  Background->BackgroundPos = position;
+  Rare().Background = std::make_unique<TBlockPicture>();
+  Picture()->BackgroundImage = TImageObj::CreateSimple(Document, name);
+  Picture()->BackgroundPos = position;
 }
 
 void TBlock::SetBoxProp(int index, TPropValue value) {
@@ -156,7 +163,7 @@ void TBlock::ResolveBox(int width, int height, int& autoCount) {
   Box.Assign(m);
 }
 
-void TBlock::CollapseMargins() {
+void TBlock::CollapseMargins(TCellBasic* parentCell) {
   bool topIsPara = false;
   {
     TBoxArray m = Box.Values();
@@ -168,23 +175,23 @@ void TBlock::CollapseMargins() {
     return;
   }
   if (FloatKind != TFloatKind::None) return;
-  if (!ParentCell) {
+  if (!parentCell) {
     if (topIsPara) Box[MarginTop] = 0;
     return;
   }
   TSectionBase* previous = nullptr;
-  for (std::size_t i = ParentCell->Count(); i-- > 0;) {
-    auto* block = dynamic_cast<TBlock*>(ParentCell->Items(i));
+  for (std::size_t i = parentCell->Count(); i-- > 0;) {
+    auto* block = dynamic_cast<TBlock*>(parentCell->Items(i));
     if (block && block->IsAbsolute()) continue;
-    previous = ParentCell->Items(i);
+    previous = parentCell->Items(i);
     break;
   }
-  const std::string& parentTag = ParentCell->OwnerTag();
+  const std::string& parentTag = parentCell->OwnerTag();
   if (!previous) {
     if (topIsPara) {
       Box[MarginTop] = 0;
     } else if (parentTag == "default" || parentTag == "body") {
-      const int parentTop = ParentCell->OwnerBlock() ? ParentCell->OwnerBlock()->Box[MarginTop] : 0;
+      const int parentTop = parentCell->OwnerBlock() ? parentCell->OwnerBlock()->Box[MarginTop] : 0;
       Box[MarginTop] = std::max(0, Box[MarginTop] - parentTop);
     }
     return;
@@ -439,11 +446,11 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   if (TImageObj* image = BackgroundImage(); image && Document && Document->ShowImages) {
     image->LayOutObject(Document, canvas, nullptr, 100);
     if (image->IsBrokenPicture()) {
-      Background.reset();
+      DropPicture();
     } else {
       image->SizeFixed = true;
-      Background->BackgroundPending = true;
-      Background->TilesReady = false;
+      Picture()->BackgroundPending = true;
+      Picture()->TilesReady = false;
     }
   }
 
@@ -509,9 +516,9 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
   if (borderBox.Top < clip.Bottom && borderBox.Bottom > clip.Top) {
     try {
       if (TImageObj* image = BackgroundImage();
-          image && Background->BackgroundPending && !image->IsPendingPicture()) {
-        Background->BackgroundPending = false;
-        if (!PrepareTiles()) Background.reset();
+          image && Picture()->BackgroundPending && !image->IsPendingPicture()) {
+        Picture()->BackgroundPending = false;
+        if (!PrepareTiles()) DropPicture();
       }
       if (Box[BackgroundColor] != NoColor) {
         const Rect fill{paddingBox.Left, std::max(paddingBox.Top, clip.Top - 2), paddingBox.Right,
@@ -519,13 +526,13 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
         if (!fill.IsEmpty()) canvas.FillRect(fill, PaletteColor(Box[BackgroundColor]));
       }
       TImageObj* image = BackgroundImage();
-      if (image && Background->TilesReady && !image->IsPendingPicture() && Document && Document->ShowImages) {
+      if (image && Picture()->TilesReady && !image->IsPendingPicture() && Document && Document->ShowImages) {
         const platform::gfx::Bitmap* picture = image->DisplayImage();
         // No memory for the band: the colour alone stays.
-        if (picture && !Background->Tiles.PaintBand(canvas, *picture, image->DisplayMask(),
-                                                    image->Image.Gif != nullptr, Background->BackgroundPos,
-                                                    paddingBox, clip))
-          Background->Tiles.Reset();
+        TBlockPicture& tiled = *Picture();
+        if (picture && !tiled.Tiles.PaintBand(canvas, *picture, image->DisplayMask(), image->Image.Gif != nullptr,
+                                              tiled.BackgroundPos, paddingBox, clip))
+          tiled.Tiles.Reset();
       }
       PaintBorders(canvas, borderBox, paddingBox);
     } catch (...) {
@@ -555,12 +562,12 @@ void TBlock::PaintBorders(Canvas& canvas, const Rect& outer, const Rect& inner) 
 }
 
 bool TBlock::PrepareTiles() {
-  if (!Background) return false;
-  Background->TilesReady = false;
-  Background->Tiles.Reset();
-  const Bitmap* picture = Background->BackgroundImage ? Background->BackgroundImage->DisplayImage() : nullptr;
+  if (!Picture()) return false;
+  Picture()->TilesReady = false;
+  Picture()->Tiles.Reset();
+  const Bitmap* picture = Picture()->BackgroundImage ? Picture()->BackgroundImage->DisplayImage() : nullptr;
   if (!picture || picture->Empty()) return false;
-  Background->TilesReady = true;
+  Picture()->TilesReady = true;
   return true;
 }
 
