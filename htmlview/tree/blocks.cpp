@@ -167,7 +167,9 @@ void TBlock::CollapseMargins(TCellBasic* parentCell) {
   bool topIsPara = false;
   {
     TBoxArray m = Box.Values();
-    VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, BottomIsParaSpace);
+    bool bottomIsPara = false;
+    VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
+    BottomIsParaSpace = bottomIsPara;
     Box.Assign(m);
   }
   if (Positioning == TPositioning::Absolute) {
@@ -247,7 +249,7 @@ int TBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int autoCou
   int width = Box[Width];
   auto fill = [&] {
     if (Positioning == TPositioning::Absolute)
-      width = std::min(maxW, availWidth - pb - Box[MarginLeft] - Box[MarginRight] - LeftOffset);
+      width = std::min(maxW, availWidth - pb - Box[MarginLeft] - Box[MarginRight] - LeftOffset());
     else
       width = availWidth - pb - Box[MarginLeft] - Box[MarginRight];
     width = std::max(width, minW);
@@ -319,6 +321,14 @@ const std::vector<TSectionBase*>& TBlock::ZOrder() const {
   return rare_ ? rare_->ZOrder : kContentOrder;
 }
 
+int TBlock::TopOffset() const { return rare_ ? rare_->TopOffset : 0; }
+
+int TBlock::LeftOffset() const { return rare_ ? rare_->LeftOffset : 0; }
+
+int TBlock::ContentBottomY() const {
+  return BoxBottom - Box[PaddingBottom] - Box[BorderBottomWidth] - Box[MarginBottom];
+}
+
 TBlock::TRare& TBlock::Rare() {
   if (!rare_) rare_ = std::make_unique<TRare>();
   return *rare_;
@@ -368,13 +378,15 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   // 2. The box values for this width.
   int autoCount = 0;
   ResolveBox(availWidth, availHeight, autoCount);
-  TopOffset = Box[Top];
-  LeftOffset = Box[Left];
-  if (TopOffset == AutoMarker) TopOffset = 0;
-  if (LeftOffset == AutoMarker) LeftOffset = 0;
+  const int topOffset = Box[Top] == AutoMarker ? 0 : Box[Top];
+  const int leftOffset = Box[Left] == AutoMarker ? 0 : Box[Left];
+  if (Positioning != TPositioning::Static) {
+    Rare().TopOffset = topOffset;
+    Rare().LeftOffset = leftOffset;
+  }
   if (Positioning == TPositioning::Absolute) {
-    x = LeftOffset;
-    y = TopOffset + refY;
+    x = leftOffset;
+    y = topOffset + refY;
   }
 
   // 3. Width.
@@ -421,25 +433,25 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   int contentMax = 0;
   int contentY = contentTop;
   if (Positioning == TPositioning::Relative) {
-    contentY = contentTop + TopOffset;
+    contentY = contentTop + topOffset;
     refY = contentY;
   } else if (Positioning == TPositioning::Absolute) {
-    refX = LeftOffset + refX + ml + Box[BorderLeftWidth];
-    refY = TopOffset + refY + mt + Box[BorderTopWidth];
+    refX = leftOffset + refX + ml + Box[BorderLeftWidth];
+    refY = topOffset + refY + mt + Box[BorderTopWidth];
   }
   Content->LayOutBlockContent(canvas, x, contentY, refX, refY, ContentWidth, Box[Height], contentMax, curPos);
 
   // 10.
   PosCount = curPos - FirstPos;
   maxWidth = HorizontalFrame() + contentMax;
-  if (Positioning != TPositioning::Static) maxWidth += LeftOffset - mr;
+  if (Positioning != TPositioning::Static) maxWidth += leftOffset - mr;
 
   // 11. Bottoms.
-  ContentBottomY = std::max(contentTop, Positioning == TPositioning::Relative ? Content->ContentBottom - TopOffset
+  int contentBottom = std::max(contentTop, Positioning == TPositioning::Relative ? Content->ContentBottom - topOffset
                                                                        : Content->ContentBottom);
-  if (Box[Height] > ContentBottomY - contentTop) ContentBottomY = contentTop + Box[Height];
-  BoxBottom = ContentBottomY + Box[PaddingBottom] + Box[BorderBottomWidth] + mb;
-  ExtentBottom = std::max(ContentBottomY, Content->ExtentBottomMax) + Box[PaddingBottom] + Box[BorderBottomWidth];
+  if (Box[Height] > contentBottom - contentTop) contentBottom = contentTop + Box[Height];
+  BoxBottom = contentBottom + Box[PaddingBottom] + Box[BorderBottomWidth] + mb;
+  ExtentBottom = std::max(contentBottom, Content->ExtentBottomMax) + Box[PaddingBottom] + Box[BorderBottomWidth];
   int result = BoxBottom - y;
 
   // 12. The background picture loads with the layout.
@@ -493,18 +505,18 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
   if (DisplayNone || Visibility == TVisibility::Hidden) return BoxTop + BoxHeight;
   int y = BoxTop;
   if (Positioning == TPositioning::Relative) {
-    y += TopOffset;
-    x += LeftOffset;
+    y += TopOffset();
+    x += LeftOffset();
   } else if (Positioning == TPositioning::Absolute) {
-    y = refY + TopOffset;
-    x = refX + LeftOffset;
+    y = refY + TopOffset();
+    x = refX + LeftOffset();
   }
   const int ml = Box[MarginLeft], mt = Box[MarginTop], mb = Box[MarginBottom];
   const int bl = Box[BorderLeftWidth], bt = Box[BorderTopWidth], pl = Box[PaddingLeft], pt = Box[PaddingTop];
   const int xb = FloatKind != TFloatKind::None ? x + ContentIndent - ml - pl - bl : x;
   const int yOffset = Document ? Document->YOffset : 0;
   int bottom = BoxBottom;
-  if (Positioning == TPositioning::Relative) bottom += TopOffset;
+  if (Positioning == TPositioning::Relative) bottom += TopOffset();
   if (FloatKind != TFloatKind::None) bottom = ExtentBottom + mb;
   const Rect borderBox{xb + ml, y + ClearOffset + mt - yOffset,
                        xb + ml + bl + pl + ContentWidth + Box[PaddingRight] + Box[BorderRightWidth],

@@ -118,21 +118,42 @@ class TBlock : public TSectionBase {
   int ContentWidth = 0;
   int ClearOffset = 0;
   int ContentIndent = 0;
-  int TopOffset = 0;
-  int LeftOffset = 0;
-  int ContentBottomY = 0;
   platform::gfx::Rect BorderRect;
+
+ private:
+  int rangeEpoch_ = 0;
+
+ public:
   // The element's values of the box properties, shared with every block of
   // the page that has the same values; SetBoxProp changes this block's.
   std::shared_ptr<const TBoxProps> BoxProps;
+
+ private:
+  struct TRare;
+  std::unique_ptr<TRare> rare_;
+  int rangeMin_ = 0;
+  int rangeMax_ = 0;
+
+ public:
   BorderStyleCode BorderStyle = bssNone;
   TFloatKind FloatKind = TFloatKind::None;
   TClearKind ClearKind = TClearKind::None;
-  bool ListIndent = false;
   TPositioning Positioning = TPositioning::Static;
   TVisibility Visibility = TVisibility::Visible;
-  bool BottomIsParaSpace = false;
-  bool DisplayNone = false;
+  bool ListIndent : 1 = false;
+  bool BottomIsParaSpace : 1 = false;
+  bool DisplayNone : 1 = false;
+
+ private:
+  bool zOrderBuilt_ : 1 = false;
+
+ public:
+  // The offsets of a positioned block (top and left), 0 for others.
+  int TopOffset() const;
+  int LeftOffset() const;
+  // Document Y of the content's bottom (padding top to it: the content's
+  // height or the height asked for), once laid out.
+  int ContentBottomY() const;
 
   // The element's tag name and class with a full stop between ("p.",
   // "div.note"): the dump's name of the block and what the margin and
@@ -232,16 +253,13 @@ class TBlock : public TSectionBase {
     std::string ClassName;
     std::vector<TSectionBase*> ZOrder;
     std::unique_ptr<TBlockPicture> Background;
+    int TopOffset = 0;
+    int LeftOffset = 0;
   };
   void DropPicture() {
     if (rare_) rare_->Background.reset();
   }
   TRare& Rare();
-  std::unique_ptr<TRare> rare_;
-  int rangeEpoch_ = 0;
-  int rangeMin_ = 0;
-  int rangeMax_ = 0;
-  bool zOrderBuilt_ = false;
 };
 
 class TBodyBlock : public TBlock {

@@ -52,7 +52,7 @@ TEST_P(VerticalCollapse, GapBetweenParagraphs) {
   TBlock* second = page.Block("p", {{"margin-top", GetParam().top}});
   page.Fixed(*second->Content, "b", 20);
   page.LayOut(600);
-  EXPECT_EQ(second->AnchorY - first->ContentBottomY, GetParam().gap);
+  EXPECT_EQ(second->AnchorY - first->ContentBottomY(), GetParam().gap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, VerticalCollapse,
