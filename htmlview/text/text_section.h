@@ -105,20 +105,21 @@ class TSection : public TSectionBase {
   std::unique_ptr<TSectionBase> CloneFor(TSectionList* target) const override;
 
   int SectionNumber = 0;
-  int LayoutStamp = 0;
   std::u16string TextBuffer;
   TBreakFlags BreakFlags;
   TFontList FontRuns;
   TImageObjList Objects;
   TFormControlList Controls;
-  TPositionIndex PositionIndex;
   // Most runs have one line; a pass reuses the last pass's room.
   TCompactList<LineRec> LineList;
+  // (The members after it may take the room its end leaves.)
+  [[no_unique_address]] TPositionIndex PositionIndex;
   TTextAlign AlignMode = TTextAlign::Left;
   TClearKind ClearSide = TClearKind::None;
   // A preformatted run (PRE text) never wraps and keeps its blanks.
   bool Preformatted = false;
   bool HasAnchor = false;
+  int LayoutStamp = 0;
   int CssLineHeight = -1;
   int PaintX = 0;
   int ContentWidth = 0;
