@@ -154,8 +154,8 @@ void TFontObj::SetLinkText(const TUrlTarget& target, const std::string& title) {
 }
 
 bool TFontObj::Shareable() const {
-  return Pos == 0 && !Shared() && !LinkFonts && !TabControl && !Registered && LinkEntries == 0 && !Visited &&
-         !Hover && !Focused && UrlTarget().Url.empty();
+  return Pos == 0 && !Shared() && !linkText_ && !LinkFonts && !TabControl && !Registered && LinkEntries == 0 &&
+         !Visited && !Hover && !Focused;
 }
 
 void TFontRunRelease::operator()(TFontObj* run) const {
@@ -167,9 +167,7 @@ void TFontRunRelease::operator()(TFontObj* run) const {
 }
 
 TFontRunPtr TRunFontPool::ShareRun(TFontRunPtr run) {
-  auto same = [&](const TFontObj* shared) {
-    return shared->Font == run->Font && shared->linkText_ == run->linkText_ && shared->SubSuper == run->SubSuper;
-  };
+  auto same = [&](const TFontObj* shared) { return shared->Font == run->Font && shared->SubSuper == run->SubSuper; };
   TFontObj* found = lastShared_ && same(lastShared_) ? lastShared_ : nullptr;
   if (!found) {
     std::vector<TFontRunPtr>& entries = sharedRuns_[run->Font.get()];

@@ -52,11 +52,11 @@ class TRunFontPool {
   std::shared_ptr<const TMyFont> ShareCopy(const TMyFont& font) { return copies_.Share(font, false); }
   // None for no link and no title.
   std::shared_ptr<const TRunLinkText> ShareLinkText(const TUrlTarget& target, const std::string& title);
-  // The page's shared run of the same font, link text (a title) and
-  // script offset as `run`, a plain run at the start of its text (see
-  // TFontObj::Shareable): the text runs of a page mostly start in the same
-  // font, and each would hold a run of its own. The one given goes when an
-  // equal run is shared already, else it becomes the shared one.
+  // The page's shared run of the same font and script offset as `run`, a
+  // plain run at the start of its text (see TFontObj::Shareable): the text
+  // runs of a page mostly start in the same font, and each would hold a run
+  // of its own. The one given goes when an equal run is shared already,
+  // else it becomes the shared one.
   TFontRunPtr ShareRun(TFontRunPtr run);
 
  private:
@@ -77,7 +77,8 @@ class TRunFontPool {
   Pool copies_;
   // Runs that show a link or title follow each other: the last one made.
   std::shared_ptr<const TRunLinkText> lastLinkText_;
-  // The shared runs by their font; runs mostly share the one shared last.
+  // The shared runs by their font (one for each script offset); runs
+  // mostly share the one shared last.
   std::unordered_map<const TMyFont*, std::vector<TFontRunPtr>> sharedRuns_;
   TFontObj* lastShared_ = nullptr;
 };
@@ -164,8 +165,8 @@ class TFontObj : public TLinkRunBase {
   // Where it last joined Links.
   std::uint32_t LinkIndex = 0;
 
-  // A run at the start of its text, outside links, with no link state:
-  // one that a document may share among its text runs.
+  // A run at the start of its text, outside links and titles, with no
+  // link state: one that a document may share among its text runs.
   bool Shareable() const;
   // Shared by the document's text runs (it has no Section then, and is
   // never changed); a text run that must change it takes a copy.

@@ -128,8 +128,7 @@ TEST(PageMemory, TextRunsShareAFirstFontRunOutsideLinks) {
   EXPECT_EQ(RunOf(*doc, "f"), a);
   EXPECT_NE(RunOf(*doc, "g"), a);  // a run of its own further on
   EXPECT_FALSE(RunOf(*doc, "g")->Shared());
-  EXPECT_TRUE(RunOf(*doc, "c")->Shared());
-  EXPECT_NE(RunOf(*doc, "c"), a);
+  EXPECT_FALSE(RunOf(*doc, "c")->Shared());
   EXPECT_EQ(RunOf(*doc, "c")->Title(), "t");
   EXPECT_NE(RunOf(*doc, "d"), a);
   EXPECT_TRUE(RunOf(*doc, "d")->Font->Style & fsBold);
