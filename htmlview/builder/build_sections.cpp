@@ -153,10 +153,10 @@ int THRBlock::ResolveContentWidth(gfx::Canvas&, int availWidth, int, int) {
   const int left = Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth];
   const int right = Box[MarginRight] + Box[PaddingRight] + Box[BorderRightWidth];
   const int room = availWidth - left - right;
-  const int width = Box[Width] >= 1 ? std::min(Box[Width], room) : std::max(15, room);
+  const int width = Box[Width] >= 1 ? std::min<int>(Box[Width], room) : std::max(15, room);
   const int spare = availWidth - width - left - right;
   if (HRAlign != TTextAlign::Left && spare > 0) Box[MarginLeft] += HRAlign == TTextAlign::Right ? spare : spare / 2;
-  if (Line) Line->RuleHeight = std::max(0, Box[Height]);
+  if (Line) Line->RuleHeight = std::max<int>(0, Box[Height]);
   return width;
 }
 

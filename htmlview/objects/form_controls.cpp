@@ -402,8 +402,8 @@ void TRadioButtonFormControlObj::ChosenByArrowKey() { SetChecked(true); }
 
 std::int32_t TRadioButtonFormControlObj::BackgroundColor() const {
   if (OwnerCell) {
-    if (const TCellObj* cell = OwnerCell->TableCell; cell && cell->HasBgColor) return cell->BgColor;
-    if (const TBlock* block = OwnerCell->OwnerBlock; block && block->Box[StyleProp::BackgroundColor] != NoColor)
+    if (const TCellObj* cell = OwnerCell->TableCell(); cell && cell->Box().HasBgColor) return cell->Box().BgColor;
+    if (const TBlock* block = OwnerCell->OwnerBlock(); block && block->Box[StyleProp::BackgroundColor] != NoColor)
       return block->Box[StyleProp::BackgroundColor];
   }
   return Document ? Document->BackgroundColor : NoColor;

@@ -167,8 +167,8 @@ void ThtmlTable::Prepare() {
     row.InheritRowColor();
     auto prepareCell = [&](TCellObj& cell) {
       cell.ApplyCellDefaults(CellPad, row.BackImageName, BorderAttr > 0, row.BgPosition);
-      if (cell.GivenWidthValue > 0 && !cell.WidthIsPermille) pixel = true;
-      if (HasBgColor && !cell.HasBgColor) cell.SetBgColor(BgColor);
+      if (cell.Box().GivenWidthValue > 0 && !cell.Box().WidthIsPermille) pixel = true;
+      if (HasBgColor && !cell.Box().HasBgColor) cell.SetBgColor(BgColor);
       cell.RowSpanCount = std::max(1, std::min(cell.RowSpanCount, rows - i));
       if (cell.RowSpanCount > 1) spansRows = true;
     };
@@ -233,14 +233,13 @@ void ThtmlTable::Prepare() {
       for (std::size_t c = 0; c < end && c < colDefs.size(); ++c) {
         TCellObj* cell = row->Items(c);
         if (!cell || colDefs[c].WidthValue <= 0) continue;
-        cell->GivenWidthValue = colDefs[c].WidthValue;
-        cell->WidthIsPermille = colDefs[c].WidthIsPercent;
+        cell->SetGivenWidth(colDefs[c].WidthValue, colDefs[c].WidthIsPercent);
       }
     }
     bool anyPixel = false;
     for (const auto& row : RowList)
       for (const auto& cell : *row)
-        if (cell && cell->GivenWidthValue > 0 && !cell->WidthIsPermille) anyPixel = true;
+        if (cell && cell->Box().GivenWidthValue > 0 && !cell->Box().WidthIsPermille) anyPixel = true;
     HasPixelWidthCell = anyPixel;
     ColGroupDefs.reset();
   }
@@ -285,15 +284,15 @@ void ThtmlTable::MinMaxPixel(Canvas& canvas, int& minWidth, int& maxWidth) {
       const int d = cell.HSpaceSum() + CellGap;
       mn = SaturateToInt(std::int64_t{mn} + d);
       mx = SaturateToInt(std::int64_t{mx} + d);
-      const bool pixelWidth = cell.GivenWidthValue > 0 && !cell.WidthIsPermille;
+      const bool pixelWidth = cell.Box().GivenWidthValue > 0 && !cell.Box().WidthIsPermille;
       const auto c = static_cast<std::size_t>(g.Col);
       if (g.Span == 1) {
-        if (pixelWidth) mx = std::max(mn, SaturateToInt(std::int64_t{cell.GivenWidthValue} + d));
+        if (pixelWidth) mx = std::max(mn, SaturateToInt(std::int64_t{cell.Box().GivenWidthValue} + d));
         ColMin[c] = std::max(ColMin[c], mn);
         ColMax[c] = std::max(ColMax[c], mx);
         continue;
       }
-      if (pixelWidth) mx = mn = std::max(mn, cell.GivenWidthValue);
+      if (pixelWidth) mx = mn = std::max(mn, cell.Box().GivenWidthValue);
       const std::size_t end = c + static_cast<std::size_t>(g.Span);
       for (auto [values, wanted] : {std::pair{&ColMin, mn}, std::pair{&ColMax, mx}}) {
         std::vector<int>& v = *values;
@@ -322,10 +321,10 @@ void ThtmlTable::MinMaxPercent(Canvas& canvas, int referenceWidth, int& minWidth
     for (const GridCell& g : CellsByColSpan(RowList, ColumnCount)) {
       TCellObj& cell = *g.Cell;
       int p = 0;
-      if (cell.WidthIsPermille)
-        p = cell.GivenWidthValue;
-      else if (cell.GivenWidthValue > 0 && referenceWidth > 0)
-        p = std::min(1000, Scale(cell.GivenWidthValue, 1000, referenceWidth));
+      if (cell.Box().WidthIsPermille)
+        p = cell.Box().GivenWidthValue;
+      else if (cell.Box().GivenWidthValue > 0 && referenceWidth > 0)
+        p = std::min(1000, Scale(cell.Box().GivenWidthValue, 1000, referenceWidth));
       int mn = 0, mx = 0;
       cell.ContentCell->WidthRange(canvas, mn, mx);
       const int d = cell.HSpaceSum() + CellGap;

@@ -100,7 +100,7 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
   }
   // A style width beats the attribute.
   int autoCount = 0;
-  BorderBoxOf(*BoxProps, 100, 0, EmSize, ExSize, autoCount, Box);
+  ResolveBox(100, 0, autoCount);
   const int styleWidth = Box[Width];
   if (styleWidth > 0 && styleWidth != AutoMarker) {
     if (IsText((*BoxProps)[Width]) && TextOf((*BoxProps)[Width]).find('%') != std::string::npos) {
@@ -257,7 +257,7 @@ int TTableAndCaptionBlock::ResolveContentWidth(Canvas& canvas, int availWidth, i
   if (Caption) Caption->WidthRange(canvas, cMin, cMax);
   // The table box's own frame (its margins are cleared).
   int autoCount = 0;
-  BorderBoxOf(*tb.BoxProps, availWidth, 0, tb.EmSize, tb.ExSize, autoCount, tb.Box);
+  tb.ResolveBox(availWidth, 0, autoCount);
   for (int i : {MarginTop, MarginRight, MarginBottom, MarginLeft}) tb.Box[i] = 0;
   const int ls = tb.Box[PaddingLeft] + tb.Box[BorderLeftWidth];
   const int rs = tb.Box[PaddingRight] + tb.Box[BorderRightWidth];

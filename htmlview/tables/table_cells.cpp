@@ -64,22 +64,52 @@ TCellPicture::TCellPicture() = default;
 
 TCellPicture::~TCellPicture() = default;
 
+bool TCellBox::operator==(const TCellBox& other) const {
+  return GivenWidthValue == other.GivenWidthValue && WidthIsPermille == other.WidthIsPermille &&
+         PaddingTop == other.PaddingTop && PaddingRight == other.PaddingRight &&
+         PaddingBottom == other.PaddingBottom && PaddingLeft == other.PaddingLeft &&
+         BorderTopWidth == other.BorderTopWidth && BorderRightWidth == other.BorderRightWidth &&
+         BorderBottomWidth == other.BorderBottomWidth && BorderLeftWidth == other.BorderLeftWidth &&
+         GivenHeight == other.GivenHeight && BgColor == other.BgColor &&
+         GivenHeightPercent == other.GivenHeightPercent && HasBgColor == other.HasBgColor &&
+         HasCssBorder == other.HasCssBorder && PageBreakBefore == other.PageBreakBefore &&
+         PageBreakAfter == other.PageBreakAfter && AvoidBreakInside == other.AvoidBreakInside &&
+         BorderValues.has_value() == other.BorderValues.has_value() &&
+         (!BorderValues || BorderValues->M == other.BorderValues->M);
+}
+
+TCellBoxRef TCellBoxPool::Share(const TCellBox& box) {
+  if (last_ && *last_ == box) return last_;
+  std::size_t hash = 0;
+  for (int v : {box.GivenWidthValue, box.PaddingTop, box.PaddingRight, box.PaddingBottom, box.PaddingLeft, box.BorderTopWidth,
+                box.BorderRightWidth, box.BorderBottomWidth, box.BorderLeftWidth, box.GivenHeight, box.BgColor,
+                int{box.GivenHeightPercent}})
+    hash = hash * 31 + static_cast<std::size_t>(static_cast<unsigned>(v));
+  auto& same = boxes_[hash];
+  for (const auto& shared : same)
+    if (*shared == box) return last_ = shared;
+  same.push_back(TCellBoxRef(new TCellBox(box)));
+  return last_ = same.back();
+}
+
+const TCellBox TCellObj::kNoBox{};
+
 TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes,
                    TAlignCode vAlign)
-    : VAlignCode(vAlign), ContentCell(document, true) {
-  ContentCell->TableCell = this;
+    : ContentCell(document, true), VAlignCode(vAlign) {
+  ContentCell->SetTableCell(this);
+  TCellBox box;
   // Paddings that nothing sets take the table's CELLPADDING.
-  PaddingTop = PaddingRight = PaddingBottom = PaddingLeft = -1;
+  box.PaddingTop = box.PaddingRight = box.PaddingBottom = box.PaddingLeft = -1;
   std::string pictureName;
   TBgPosition picturePosition{};
   if (attributes) {
     for (const auto& owned : *attributes) {
       const TAttribute& a = *owned;
-      int heightPercent = GivenHeightPercent;
-      bool hasColor = HasBgColor;
-      const bool shared = ReadSharedAttribute(a, hasColor, BgColor, pictureName, GivenHeight, heightPercent);
-      HasBgColor = hasColor;
-      GivenHeightPercent = static_cast<std::int8_t>(heightPercent);  // 0..100
+      int heightPercent = box.GivenHeightPercent;
+      const bool shared =
+          ReadSharedAttribute(a, box.HasBgColor, box.BgColor, pictureName, box.GivenHeight, heightPercent);
+      box.GivenHeightPercent = static_cast<std::int8_t>(heightPercent);  // 0..100
       if (shared) continue;
       switch (a.Which) {
         case ColSpanSy:
@@ -91,12 +121,12 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
         case WidthSy:
           if (HasPercent(a)) {
             if (a.Value >= 1 && a.Value <= 100) {
-              GivenWidthValue = a.Value * 10;
-              WidthIsPermille = true;
+              box.GivenWidthValue = a.Value * 10;
+              box.WidthIsPermille = true;
             }
           } else if (a.Value > 0) {
-            GivenWidthValue = std::min(a.Value, MaxLengthPixels);
-            WidthIsPermille = false;
+            box.GivenWidthValue = std::min(a.Value, MaxLengthPixels);
+            box.WidthIsPermille = false;
           }
           break;
         default:
@@ -110,47 +140,49 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
     if (props->VerticalAlignOf(code) &&
         (code == TAlignCode::Top || code == TAlignCode::Middle || code == TAlignCode::Bottom))
       VAlignCode = code;
-    const int emSize = props->EmSize, exSize = props->ExSize;
-    EmSize = static_cast<std::int16_t>(std::clamp(emSize, INT16_MIN, INT16_MAX));
-    ExSize = static_cast<std::int16_t>(std::clamp(exSize, INT16_MIN, INT16_MAX));
     bool percentWidth = false;
     TBoxArray boxValues;
     props->CellBoxOf(boxValues, percentWidth);
     const int width = boxValues[Width];
     if (width > 0) {
       if (!percentWidth) {
-        GivenWidthValue = width;
-        WidthIsPermille = false;
+        box.GivenWidthValue = width;
+        box.WidthIsPermille = false;
       } else if (width < 100) {
-        GivenWidthValue = width * 10;
-        WidthIsPermille = true;
+        box.GivenWidthValue = width * 10;
+        box.WidthIsPermille = true;
       }
     }
-    if (boxValues[Height] > 0) GivenHeight = boxValues[Height];
+    if (boxValues[Height] > 0) box.GivenHeight = boxValues[Height];
     const std::int32_t color = props->BackgroundColorOf();
-    if (color != NoColor) SetBgColor(color);
+    if (color != NoColor) {
+      box.HasBgColor = true;
+      box.BgColor = color;
+    }
     std::string url;
     if (props->BackgroundImageOf(url)) pictureName = url;  // "none" empties the name
-    if (!pictureName.empty()) props->BackgroundPositionOf(emSize, exSize, picturePosition);
-    HasCssBorder = props->BorderStyleOf() != bssNone;
-    PaddingTop = boxValues[StyleProp::PaddingTop];
-    PaddingRight = boxValues[StyleProp::PaddingRight];
-    PaddingBottom = boxValues[StyleProp::PaddingBottom];
-    PaddingLeft = boxValues[StyleProp::PaddingLeft];
-    if (HasCssBorder) {
-      BorderTopWidth = std::max(0, boxValues[StyleProp::BorderTopWidth]);
-      BorderRightWidth = std::max(0, boxValues[StyleProp::BorderRightWidth]);
-      BorderBottomWidth = std::max(0, boxValues[StyleProp::BorderBottomWidth]);
-      BorderLeftWidth = std::max(0, boxValues[StyleProp::BorderLeftWidth]);
-      BoxValues = std::make_unique<const TBoxArray>(boxValues);
+    if (!pictureName.empty()) props->BackgroundPositionOf(props->EmSize, props->ExSize, picturePosition);
+    box.HasCssBorder = props->BorderStyleOf() != bssNone;
+    box.PaddingTop = boxValues[StyleProp::PaddingTop];
+    box.PaddingRight = boxValues[StyleProp::PaddingRight];
+    box.PaddingBottom = boxValues[StyleProp::PaddingBottom];
+    box.PaddingLeft = boxValues[StyleProp::PaddingLeft];
+    if (box.HasCssBorder) {
+      box.BorderTopWidth = std::max(0, boxValues[StyleProp::BorderTopWidth]);
+      box.BorderRightWidth = std::max(0, boxValues[StyleProp::BorderRightWidth]);
+      box.BorderBottomWidth = std::max(0, boxValues[StyleProp::BorderBottomWidth]);
+      box.BorderLeftWidth = std::max(0, boxValues[StyleProp::BorderLeftWidth]);
+      box.BorderValues = boxValues;
     }
-    bool before = false, after = false, avoid = false;
-    props->PageBreaksOf(before, after, avoid);
-    PageBreakBefore = before;
-    PageBreakAfter = after;
-    AvoidBreakInside = avoid;
+    props->PageBreaksOf(box.PageBreakBefore, box.PageBreakAfter, box.AvoidBreakInside);
   }
+  SetBox(box);
   if (!pictureName.empty()) SetBackPicture(document, pictureName, picturePosition);
+}
+
+void TCellObj::SetBox(const TCellBox& box) {
+  TSectionList* document = ContentCell ? ContentCell->Document : nullptr;
+  box_ = document ? document->CellBoxes().Share(box) : TCellBoxRef(new TCellBox(box));
 }
 
 void TCellObj::SetBackPicture(TSectionList* document, const std::string& name, const TBgPosition& position) {
@@ -167,40 +199,28 @@ std::unique_ptr<TCellObj> TCellObj::Filler(int rowSpan) {
 }
 
 TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
-    : ColSpanCount(source.ColSpanCount),
+    : ContentCell(target, bool(source.ContentCell)),
+      VAlignCode(source.VAlignCode),
+      ColSpanCount(source.ColSpanCount),
       RowSpanCount(source.RowSpanCount),
       CellWidth(source.CellWidth),
       CellHeight(source.CellHeight),
-      ContentHeight(source.ContentHeight),
-      GivenHeight(source.GivenHeight),
-      VOffset(source.VOffset),
-      GivenWidthValue(source.GivenWidthValue),
-      PaddingTop(source.PaddingTop),
-      PaddingRight(source.PaddingRight),
-      PaddingBottom(source.PaddingBottom),
-      PaddingLeft(source.PaddingLeft),
-      BorderTopWidth(source.BorderTopWidth),
-      BorderRightWidth(source.BorderRightWidth),
-      BorderBottomWidth(source.BorderBottomWidth),
-      BorderLeftWidth(source.BorderLeftWidth),
-      EmSize(source.EmSize),
-      ExSize(source.ExSize),
-      GivenHeightPercent(source.GivenHeightPercent),
-      VAlignCode(source.VAlignCode),
-      WidthIsPermille(source.WidthIsPermille),
-      HasCssBorder(source.HasCssBorder),
-      ContentCell(target, bool(source.ContentCell)),
-      BoxValues(source.BoxValues ? std::make_unique<const TBoxArray>(*source.BoxValues) : nullptr) {
+      ContentHeight(source.ContentHeight) {
   if (!source.ContentCell) return;  // a filler
-  ContentCell->TableCell = this;
+  ContentCell->SetTableCell(this);
   for (TSectionBase* section : source.ContentCell->Sections())
     if (auto copy = section->CloneFor(target)) ContentCell->AddSection(std::move(copy));
+  TCellBox box = source.Box();
+  box.PageBreakBefore = box.PageBreakAfter = box.AvoidBreakInside = false;
+  box.HasBgColor = false;
+  box.BgColor = 0;
   if (target && target->PrintTableBackground) {
-    HasBgColor = source.HasBgColor;
-    BgColor = source.BgColor;
+    box.HasBgColor = source.Box().HasBgColor;
+    box.BgColor = source.Box().BgColor;
     if (const TImageObj* image = source.BackImage())
       SetBackPicture(target, image->Source, source.Picture->BgPosition);
   }
+  SetBox(box);
 }
 
 TCellObj::~TCellObj() {
@@ -208,18 +228,57 @@ TCellObj::~TCellObj() {
   ContentCell->FreeAll();
 }
 
+int TCellObj::HSpaceSum() const {
+  const TCellBox& b = Box();
+  return b.PaddingLeft + b.BorderLeftWidth + b.BorderRightWidth + b.PaddingRight;
+}
+
+int TCellObj::VSpaceSum() const {
+  const TCellBox& b = Box();
+  return b.PaddingTop + b.BorderTopWidth + b.BorderBottomWidth + b.PaddingBottom;
+}
+
+int TCellObj::VOffset(int spacing) const {
+  const int d = CellHeight - ContentHeight - spacing - VSpaceSum();
+  return VAlignCode == TAlignCode::Top ? 0 : VAlignCode == TAlignCode::Middle ? d / 2 : d;
+}
+
 void TCellObj::SetBgColor(std::int32_t color) {
-  HasBgColor = true;
-  BgColor = color;
+  if (Box().HasBgColor && Box().BgColor == color) return;
+  TCellBox box = Box();
+  box.HasBgColor = true;
+  box.BgColor = color;
+  SetBox(box);
+}
+
+void TCellObj::SetGivenWidth(int value, bool permille) {
+  if (Box().GivenWidthValue == value && Box().WidthIsPermille == permille) return;
+  TCellBox box = Box();
+  box.GivenWidthValue = value;
+  box.WidthIsPermille = permille;
+  SetBox(box);
+}
+
+void TCellObj::TakeRowHeight(int height, int percent) {
+  TCellBox box = Box();
+  if (height > 0)
+    box.GivenHeight = std::max(height, box.GivenHeight);
+  else if (percent > 0)
+    box.GivenHeightPercent = static_cast<std::int8_t>(std::max<int>(percent, box.GivenHeightPercent));
+  else
+    return;
+  if (!(box == Box())) SetBox(box);
 }
 
 void TCellObj::ApplyCellDefaults(int tablePadding, const std::string& rowPictureName, bool tableHasBorder,
                                  const TBgPosition& rowBgPosition) {
-  for (int* padding : {&PaddingTop, &PaddingRight, &PaddingBottom, &PaddingLeft})
+  TCellBox box = Box();
+  for (int* padding : {&box.PaddingTop, &box.PaddingRight, &box.PaddingBottom, &box.PaddingLeft})
     if (*padding < 0) *padding = tablePadding;
-  if (tableHasBorder && !HasCssBorder)
-    for (int* border : {&BorderTopWidth, &BorderRightWidth, &BorderBottomWidth, &BorderLeftWidth})
+  if (tableHasBorder && !box.HasCssBorder)
+    for (int* border : {&box.BorderTopWidth, &box.BorderRightWidth, &box.BorderBottomWidth, &box.BorderLeftWidth})
       *border = std::max(1, *border);
+  if (!(box == Box())) SetBox(box);
   if (ContentCell && !rowPictureName.empty() && !BackImage())
     SetBackPicture(ContentCell->Document, rowPictureName, rowBgPosition);
 }
@@ -227,9 +286,7 @@ void TCellObj::ApplyCellDefaults(int tablePadding, const std::string& rowPicture
 void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing) {
   if (!ContentCell) return;
   if (!ContentCell->Empty()) {
-    const int d = CellHeight - ContentHeight - spacing - VSpaceSum();
-    VOffset = VAlignCode == TAlignCode::Top ? 0 : VAlignCode == TAlignCode::Middle ? d / 2 : d;
-    const int top = y + spacing + PaddingTop + BorderTopWidth + VOffset;
+    const int top = y + spacing + Box().PaddingTop + Box().BorderTopWidth + VOffset(spacing);
     const int width = CellWidth - spacing - HSpaceSum();
     // Text alone measured at this width is only moved into place.
     if (!ContentCell->MoveLaidOut(top, width, curPos)) {
@@ -255,10 +312,11 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
   if (!ContentCell) return;  // fillers paint nothing
   TSectionList* document = ContentCell->Document;
   const int s = y - (document ? document->YOffset : 0);
+  const TCellBox& b = Box();
   const Rect box{x + spacing, s + spacing, x + CellWidth, s + CellHeight};
   if (box.Top >= clip.Bottom) return;
-  const Rect padding{box.Left + BorderLeftWidth, box.Top + BorderTopWidth, box.Right - BorderRightWidth,
-                     box.Bottom - BorderBottomWidth};
+  const Rect padding{box.Left + b.BorderLeftWidth, box.Top + b.BorderTopWidth, box.Right - b.BorderRightWidth,
+                     box.Bottom - b.BorderBottomWidth};
   const int paintTop = std::max(padding.Top, clip.Top - 2);
   const int paintBottom = std::min(padding.Bottom, clip.Bottom);
 
@@ -269,16 +327,16 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
       Picture->Tiles.Reset();
       if (image->IsBrokenPicture() || !image->DisplayImage()) Picture.reset();
     }
-    if (HasBgColor) {
+    if (b.HasBgColor) {
       Rect fill{padding.Left, paintTop, padding.Right, paintBottom};
-      if (HasCssBorder) {
-        if (BorderRightWidth > 0) ++fill.Right;
-        if (BorderBottomWidth > 0) ++fill.Bottom;
+      if (b.HasCssBorder) {
+        if (b.BorderRightWidth > 0) ++fill.Right;
+        if (b.BorderBottomWidth > 0) ++fill.Bottom;
       } else if (tableHasBorder) {
         --fill.Left;
         if (fill.Top == padding.Top) --fill.Top;
       }
-      if (!fill.IsEmpty()) canvas.FillRect(fill, PaletteColor(BgColor));
+      if (!fill.IsEmpty()) canvas.FillRect(fill, PaletteColor(b.BgColor));
     }
     TImageObj* image = BackImage();
     if (image && !Picture->NeedsTiling && !image->IsPendingPicture() && document && document->ShowImages) {
@@ -300,8 +358,9 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
     if (saved) cellRegion = cellRegion.Intersected(*saved);
     canvas.SelectClipRegion(&cellRegion);
     try {
-      ContentCell->PaintContent(canvas, clip, CellWidth - HSpaceSum() - spacing, x + spacing + PaddingLeft + BorderLeftWidth,
-                                y + PaddingTop + BorderTopWidth + VOffset, 1000, 1000);
+      ContentCell->PaintContent(canvas, clip, CellWidth - HSpaceSum() - spacing,
+                                x + spacing + b.PaddingLeft + b.BorderLeftWidth,
+                                y + b.PaddingTop + b.BorderTopWidth + VOffset(spacing), 1000, 1000);
     } catch (...) {
       canvas.SelectClipRegion(saved ? &*saved : nullptr);
       throw;
@@ -309,15 +368,15 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
     canvas.SelectClipRegion(saved ? &*saved : nullptr);
   }
 
-  if (HasCssBorder && BoxValues) {
+  if (b.HasCssBorder && b.BorderValues) {
     using namespace StyleProp;
-    const TBoxArray& values = *BoxValues;
+    const TBoxArray& values = *b.BorderValues;
     const std::array<GColor, 4> colors{static_cast<GColor>(values[BorderLeftColor]),
                                        static_cast<GColor>(values[BorderTopColor]),
                                        static_cast<GColor>(values[BorderRightColor]),
                                        static_cast<GColor>(values[BorderBottomColor])};
-    const bool plain = BorderTopWidth == 1 && BorderRightWidth == 1 && BorderBottomWidth == 1 &&
-                       BorderLeftWidth == 1 && values[BorderTopStyle] == bssSolid &&
+    const bool plain = b.BorderTopWidth == 1 && b.BorderRightWidth == 1 && b.BorderBottomWidth == 1 &&
+                       b.BorderLeftWidth == 1 && values[BorderTopStyle] == bssSolid &&
                        values[BorderRightStyle] == bssSolid && values[BorderBottomStyle] == bssSolid &&
                        values[BorderLeftStyle] == bssSolid && colors[0] == colors[1] && colors[1] == colors[2] &&
                        colors[2] == colors[3];
@@ -369,13 +428,10 @@ TCellList::TCellList(TSectionList* target, const TCellList& source)
 
 void TCellList::AppendCell(std::unique_ptr<TCellObj> cell) {
   if (cell) {
-    PageBreakBefore = PageBreakBefore || cell->PageBreakBefore;
-    PageBreakAfter = PageBreakAfter || cell->PageBreakAfter;
-    AvoidBreakInside = AvoidBreakInside || cell->AvoidBreakInside;
-    if (GivenHeight > 0)
-      cell->GivenHeight = std::max(GivenHeight, cell->GivenHeight);
-    else if (GivenHeightPercent > 0)
-      cell->GivenHeightPercent = static_cast<std::int8_t>(std::max<int>(GivenHeightPercent, cell->GivenHeightPercent));
+    PageBreakBefore = PageBreakBefore || cell->Box().PageBreakBefore;
+    PageBreakAfter = PageBreakAfter || cell->Box().PageBreakAfter;
+    AvoidBreakInside = AvoidBreakInside || cell->Box().AvoidBreakInside;
+    cell->TakeRowHeight(GivenHeight, GivenHeightPercent);
   }
   Add(std::move(cell));
 }
@@ -383,7 +439,7 @@ void TCellList::AppendCell(std::unique_ptr<TCellObj> cell) {
 void TCellList::InheritRowColor() {
   if (!HasBgColor) return;
   for (const auto& cell : *this)
-    if (cell && !cell->HasBgColor) cell->SetBgColor(BgColor);
+    if (cell && !cell->Box().HasBgColor) cell->SetBgColor(BgColor);
 }
 
 TRowMeasure TCellList::MeasureRow(Canvas& canvas, const std::vector<int>& colWidths, int spanRows, int percentBase,
@@ -397,19 +453,20 @@ TRowMeasure TCellList::MeasureRow(Canvas& canvas, const std::vector<int>& colWid
     for (int k = c; k < std::min(columns, c + cell->ColSpanCount); ++k) width += colWidths[static_cast<std::size_t>(k)];
     cell->CellWidth = platform::text::SaturateToInt(width);
     if (cell->RowSpanCount == spanRows) {
+      const int givenHeight = cell->Box().GivenHeight, givenPercent = cell->Box().GivenHeightPercent;
       int limit = 0;
-      if (cell->GivenHeight > 0)
-        limit = cell->GivenHeight;
-      else if (cell->GivenHeightPercent > 0)
-        limit = std::max(0, platform::text::MulDiv(cell->GivenHeightPercent, percentBase, 100));
+      if (givenHeight > 0)
+        limit = givenHeight;
+      else if (givenPercent > 0)
+        limit = std::max(0, platform::text::MulDiv(givenPercent, percentBase, 100));
       int maxWidth = 0, curPos = 0;
       cell->ContentHeight = cell->ContentCell->LayOut(canvas, 0, cell->CellWidth - cell->HSpaceSum() - spacing,
                                                       std::max(0, limit - cell->VSpaceSum()), maxWidth, curPos);
       m.Natural = std::max(m.Natural, cell->ContentHeight + cell->VSpaceSum());
-      if (cell->GivenHeight > 0) {
-        m.Natural = std::max({m.Natural, cell->ContentHeight, cell->GivenHeight});
+      if (givenHeight > 0) {
+        m.Natural = std::max({m.Natural, cell->ContentHeight, givenHeight});
         m.HasHeight = true;
-      } else if (cell->GivenHeightPercent > 0) {
+      } else if (givenPercent > 0) {
         m.Wanted = std::max(m.Wanted, limit);
         m.HasHeight = true;
       }

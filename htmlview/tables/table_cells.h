@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "htmlview/style/box_values.h"
@@ -76,6 +77,77 @@ class TCellContent : public TCell {
   bool present_;
 };
 
+// The box of a cell apart from its place: the width and height asked for,
+// paddings, borders, the background colour and the breaks around it. Cells
+// with the same box share one copy (the cells of a table mostly have the
+// same), and a change gives the cell another copy.
+struct TCellBox {
+  int GivenWidthValue = 0;  // pixels, or permille when WidthIsPermille
+  int PaddingTop = 0, PaddingRight = 0, PaddingBottom = 0, PaddingLeft = 0;  // -1: the table's, until applied
+  int BorderTopWidth = 0, BorderRightWidth = 0, BorderBottomWidth = 0, BorderLeftWidth = 0;
+  int GivenHeight = 0;  // HEIGHT in pixels, 0 = none
+  // The content's background colour (none: NoColor).
+  std::int32_t BgColor = 0;
+  std::int8_t GivenHeightPercent = 0;  // 0..100
+  bool WidthIsPermille = false;
+  bool HasBgColor = false;
+  bool HasCssBorder = false;
+  bool PageBreakBefore = false, PageBreakAfter = false, AvoidBreakInside = false;
+  // The box values in pixels, kept only for a cell with a CSS border, whose
+  // paint reads their colours and styles.
+  std::optional<TBoxArray> BorderValues;
+
+  // The same values (whoever holds them).
+  bool operator==(const TCellBox& other) const;
+
+ private:
+  friend class TCellBoxRef;
+  // The holders of one copy (TCellBoxRef): a count that is not part of the
+  // value, so a copy of the box starts with none.
+  struct THolders {
+    int Count = 0;
+    THolders() = default;
+    THolders(const THolders&) {}
+    THolders& operator=(const THolders&) { return *this; }
+  };
+  mutable THolders holders_;
+};
+
+// A holder of a shared cell box, one pointer wide: the box goes with its
+// last holder. A page's cells and its pool hold a box on one thread.
+class TCellBoxRef {
+ public:
+  TCellBoxRef() = default;
+  explicit TCellBoxRef(const TCellBox* box) : box_(box) {
+    if (box_) ++box_->holders_.Count;
+  }
+  TCellBoxRef(const TCellBoxRef& other) : TCellBoxRef(other.box_) {}
+  TCellBoxRef& operator=(TCellBoxRef other) {
+    std::swap(box_, other.box_);
+    return *this;
+  }
+  ~TCellBoxRef() {
+    if (box_ && --box_->holders_.Count == 0) delete box_;
+  }
+
+  const TCellBox* get() const { return box_; }
+  const TCellBox& operator*() const { return *box_; }
+  explicit operator bool() const { return box_ != nullptr; }
+
+ private:
+  const TCellBox* box_ = nullptr;
+};
+
+// The cell boxes of a document, one copy of each.
+class TCellBoxPool {
+ public:
+  TCellBoxRef Share(const TCellBox& box);
+
+ private:
+  std::unordered_map<std::size_t, std::vector<TCellBoxRef>> boxes_;
+  TCellBoxRef last_;  // the box shared last (the next cell's, mostly)
+};
+
 class TCellObj {
  public:
   // A TD or TH: `props` and `attributes` may be none; `vAlign` is the
@@ -89,46 +161,30 @@ class TCellObj {
   TCellObj& operator=(const TCellObj&) = delete;
   ~TCellObj();
 
+  // The sections of the cell, held in the cell object itself (one
+  // allocation less per cell of a wide table); none for filler cells. The
+  // members after it may take the room it leaves at its end.
+  [[no_unique_address]] TCellContent ContentCell;
+  TAlignCode VAlignCode = TAlignCode::Top;  // Baseline counts as Bottom
   int ColSpanCount = 1;  // 0 for filler cells
   int RowSpanCount = 1;
   int CellWidth = 0;     // grid slot width including the cell spacing
   int CellHeight = 0;    // height of the spanned rows
   int ContentHeight = 0;
-  int GivenHeight = 0;         // HEIGHT in pixels, 0 = none
-  int VOffset = 0;
   int PaintedY = 0;  // document Y of the row at the last paint (hit tests)
-  int GivenWidthValue = 0;       // pixels, or permille when WidthIsPermille
-  int PaddingTop = 0, PaddingRight = 0, PaddingBottom = 0, PaddingLeft = 0;
-  int BorderTopWidth = 0, BorderRightWidth = 0, BorderBottomWidth = 0, BorderLeftWidth = 0;
-  // The content's background colour (none: NoColor).
-  std::int32_t BgColor = 0;
-  // The em and ex of the cell's font (a font is at most 4096 pixels high,
-  // so they fit in 16 bits; kept small with the other small members so
-  // that a cell fits a smaller heap block).
-  std::int16_t EmSize = 0;
-  std::int16_t ExSize = 0;
-  // 0..100
-  std::int8_t GivenHeightPercent = 0;
-  TAlignCode VAlignCode = TAlignCode::Top;  // Baseline counts as Bottom
-  bool WidthIsPermille : 1 = false;
-  bool HasCssBorder : 1 = false;
-  bool HasBgColor : 1 = false;
-  bool PageBreakBefore : 1 = false, PageBreakAfter : 1 = false, AvoidBreakInside : 1 = false;
-  // The sections of the cell, held in the cell object itself (one
-  // allocation less per cell of a wide table); none for filler cells.
-  TCellContent ContentCell;
   // The background picture with its placement and tiles; none for a cell
   // without one (most cells), so that they do not carry its room.
   std::unique_ptr<TCellPicture> Picture;
-  // The box values in pixels, kept only for a cell with a CSS border, whose
-  // paint reads their colours and styles (none otherwise).
-  std::unique_ptr<const TBoxArray> BoxValues;
 
+  const TCellBox& Box() const { return box_ ? *box_ : kNoBox; }
   // Left padding + left border + right border + right padding, and the
   // same from top to bottom (the borders and paddings are final once the
   // table's defaults are applied).
-  int HSpaceSum() const { return PaddingLeft + BorderLeftWidth + BorderRightWidth + PaddingRight; }
-  int VSpaceSum() const { return PaddingTop + BorderTopWidth + BorderBottomWidth + PaddingBottom; }
+  int HSpaceSum() const;
+  int VSpaceSum() const;
+  // How far the content stands below the padding's top: the room the cell
+  // leaves below its content, shared out by the vertical alignment.
+  int VOffset(int spacing) const;
 
   TImageObj* BackImage() const { return Picture ? Picture->BackImage.get() : nullptr; }
 
@@ -137,6 +193,10 @@ class TCellObj {
   void ApplyCellDefaults(int tablePadding, const std::string& rowPictureName, bool tableHasBorder,
                          const TBgPosition& rowBgPosition);
   void SetBgColor(std::int32_t color);
+  // A width of the cell's column (pixels, or permille).
+  void SetGivenWidth(int value, bool permille);
+  // The row's height (pixels, else percent) when it asks for more.
+  void TakeRowHeight(int height, int percent);
   bool IsFiller() const { return !ContentCell; }
 
   // Lays the content out and loads the background picture (table layout).
@@ -146,9 +206,16 @@ class TCellObj {
              platform::gfx::Color light, bool tableHasBorder, int spacing, int y, int x);
 
  private:
+  static const TCellBox kNoBox;
+
   TCellObj() : ContentCell(nullptr, false) {}
   // Gives the cell a background picture for `name` placed at `position`.
   void SetBackPicture(TSectionList* document, const std::string& name, const TBgPosition& position);
+  // Gives the cell `box`, shared with the document's cells of the same box.
+  void SetBox(const TCellBox& box);
+
+  // None: a filler's box (all zero).
+  TCellBoxRef box_;
 };
 
 // What MeasureRow reports for the cells starting in a row.

@@ -36,7 +36,7 @@ class TLineBuilder {
       : s_(s), canvas_(canvas), floats_(floats), x_(x), text_(s.TextBuffer), flags_(s.BreakFlags) {}
 
   char16_t At(int i) const { return text_[static_cast<std::size_t>(i)]; }
-  bool MayBreak(int i) const { return flags_[static_cast<std::size_t>(i)] == 'y'; }
+  bool MayBreak(int i) const { return flags_.MayBreak(static_cast<std::size_t>(i)); }
   int Length() const { return static_cast<int>(text_.size()); }
   // Neither end of a surrogate pair is a place to break.
   bool InsidePair(int i) const { return i > 0 && i < Length() && IsLowSurrogate(At(i)) && IsHighSurrogate(At(i - 1)); }
@@ -74,7 +74,7 @@ class TLineBuilder {
   IndentManager& floats_;
   int x_;
   const std::u16string& text_;
-  const std::string& flags_;
+  const TBreakFlags& flags_;
   int lineStart_ = 0;
   int y_ = 0;
   int bottomReached_ = 0;
@@ -671,7 +671,7 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
       floatsTotal += obj->ObjWidth + HSpaces(obj.get());
       // A line may break at a float, except in preformatted text, whose
       // lines end only where its own lines end.
-      if (!Preformatted) BreakFlags[static_cast<std::size_t>(obj->PlaceholderIndex)] = 'y';
+      if (!Preformatted) BreakFlags.Set(static_cast<std::size_t>(obj->PlaceholderIndex), true);
     } else {
       minWidth = std::max(minWidth, obj->ObjWidth);
     }
@@ -695,7 +695,7 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
   maxWidth = widest + floatsTotal;
 
   auto at = [&](int i) { return TextBuffer[static_cast<std::size_t>(i)]; };
-  auto mayBreak = [&](int i) { return BreakFlags[static_cast<std::size_t>(i)] == 'y'; };
+  auto mayBreak = [&](int i) { return BreakFlags.MayBreak(static_cast<std::size_t>(i)); };
   int i = 0;
   while (i < n) {
     while (i < n && (at(i) == kFormControl || at(i) == kObject || at(i) == kLineBreak || at(i) == kBlank)) ++i;

@@ -1,7 +1,8 @@
 #pragma once
 // A list that keeps its first item inside itself and moves to the heap only
-// when a second one comes: most text runs of a page have one font run and
-// one position-index entry, and a vector would allocate a block for each.
+// when a second one comes: most text runs of a page have one font run, and
+// a vector would allocate a block for it. The item's room holds the block's
+// address once there is one.
 // Items are contiguous (begin() and end() are pointers, as for a vector).
 // The list does not copy; a cleared list keeps its room.
 
@@ -62,14 +63,15 @@ class TSmallList {
   void clear() { resize_down(0); }
   // Gives back room the items do not use (the first item goes home).
   void shrink_to_fit() {
-    if (heap_ && size_ < capacity_) MoveTo(size_);
+    if (OnHeap() && size_ < capacity_) MoveTo(size_);
   }
 
  private:
-  T* Inline() { return std::launder(reinterpret_cast<T*>(inline_)); }
-  const T* Inline() const { return std::launder(reinterpret_cast<const T*>(inline_)); }
-  T* Data() { return heap_ ? heap_ : Inline(); }
-  const T* Data() const { return heap_ ? heap_ : Inline(); }
+  bool OnHeap() const { return capacity_ > 1; }
+  T* Inline() { return std::launder(reinterpret_cast<T*>(store_.item)); }
+  const T* Inline() const { return std::launder(reinterpret_cast<const T*>(store_.item)); }
+  T* Data() { return OnHeap() ? store_.heap : Inline(); }
+  const T* Data() const { return OnHeap() ? store_.heap : Inline(); }
 
   // Moves the items into room for `capacity` (at least one: the inline slot).
   void MoveTo(std::size_t capacity) {
@@ -78,21 +80,29 @@ class TSmallList {
     T* from = Data();
     T* to = capacity == 1 ? Inline() : static_cast<T*>(::operator new(capacity * sizeof(T), std::align_val_t{alignof(T)}));
     if (to == from) return;
+    // The inline slot and the block's address share their room: the block
+    // the items leave is known by `from` alone from here on.
+    const bool fromHeap = OnHeap();
     for (std::size_t i = 0; i < size_; ++i) {
       new (to + i) T(std::move(from[i]));
       from[i].~T();
     }
-    FreeHeap();
-    heap_ = capacity == 1 ? nullptr : to;
+    if (fromHeap) ::operator delete(from, std::align_val_t{alignof(T)});
+    if (capacity > 1) store_.heap = to;
     capacity_ = static_cast<std::uint32_t>(capacity);
   }
   void FreeHeap() {
-    if (heap_) ::operator delete(heap_, std::align_val_t{alignof(T)});
-    heap_ = nullptr;
+    if (OnHeap()) ::operator delete(store_.heap, std::align_val_t{alignof(T)});
+    capacity_ = 1;
   }
 
-  T* heap_ = nullptr;
+  // The one item, or (with room for more) the block of the items.
+  union Storage {
+    Storage() {}
+    ~Storage() {}
+    T* heap;
+    alignas(T) unsigned char item[sizeof(T)];
+  } store_;
   std::uint32_t size_ = 0;
   std::uint32_t capacity_ = 1;
-  alignas(T) unsigned char inline_[sizeof(T)];
 };

@@ -140,8 +140,6 @@ TSection::TSection(TSectionList* target, const TSection& source)
       CssLineHeight(source.CssLineHeight),
       FirstIndent(source.FirstIndent),
       FirstIndentPercent(source.FirstIndentPercent) {
-  // A run copied while it was still taking text gets its closing flag.
-  if (BreakFlags.size() < TextBuffer.size() + 1) BreakFlags.resize(TextBuffer.size() + 1, 'y');
   for (const auto& run : source.FontRuns) {
     TFontObj* copy = FontRuns.Add(std::make_unique<TFontObj>(this, *run));
     if (copy->LinkFonts) copy->JoinLinks();
@@ -249,7 +247,7 @@ void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& targe
 void TSection::AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak) {
   MakePendingRun();
   TextBuffer.append(text);
-  BreakFlags.append(text.size(), noBreak ? 'n' : 'y');
+  BreakFlags.SetRange(TextBuffer.size() - text.size(), text.size(), !noBreak);
   build_->SourceIndexes.insert(build_->SourceIndexes.end(), sourceIndexes, sourceIndexes + text.size());
 }
 
@@ -379,7 +377,7 @@ void TSection::FinishText() {
         if (kept.empty()) continue;
         const int last = kept.back();
         if (TextBuffer[static_cast<std::size_t>(last)] == kBlank) {
-          if (BreakFlags[static_cast<std::size_t>(last)] == 'n') kept.back() = i;
+          if (!BreakFlags.MayBreak(static_cast<std::size_t>(last))) kept.back() = i;
           continue;
         }
       }
@@ -420,12 +418,12 @@ void TSection::FinishText() {
         if (k < kept.size() && kept[k] == i) ++k;
       }
       std::u16string text(kept.size(), u'\0');
-      std::string flags(kept.size(), 'y');
+      TBreakFlags flags;
       std::vector<int> sources(kept.size());
       for (std::size_t j = 0; j < kept.size(); ++j) {
         const auto i = static_cast<std::size_t>(kept[j]);
         text[j] = TextBuffer[i];
-        flags[j] = BreakFlags[i];
+        if (!BreakFlags.MayBreak(i)) flags.Set(j, false);
         sources[j] = sourceIndexes[i];
       }
       TextBuffer = std::move(text);
@@ -453,7 +451,6 @@ void TSection::FinishText() {
   }
   // The position index; the building state goes (with a run the end of a
   // link began, which nothing followed).
-  BreakFlags.push_back('y');
   PositionIndex.clear();
   for (int i = 0; i < Length(); ++i) {
     const int source = sourceIndexes[static_cast<std::size_t>(i)];
@@ -462,7 +459,7 @@ void TSection::FinishText() {
   }
   // The text is final: no room kept for more.
   TextBuffer.shrink_to_fit();
-  BreakFlags.shrink_to_fit();
+  BreakFlags.ShrinkToFit();
   PositionIndex.shrink_to_fit();
   TBuildStateSpares::Give(std::move(build_));
   FontRuns.ShareFirst(Document);

@@ -9,6 +9,7 @@
 // Characters with a fixed meaning in the text: 2 a form control, 4 a picture
 // or panel, 8 a forced line break, 32 the blank, 160 the no-break space.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,9 +17,11 @@
 #include <vector>
 
 #include "htmlview/objects/object_lists.h"
+#include "htmlview/text/break_flags.h"
 #include "htmlview/text/font_runs.h"
 #include "htmlview/text/line_layout.h"
 #include "htmlview/tree/section_base.h"
+#include "htmlview/util/compact_list.h"
 
 class TProperties;
 class TokenObj;
@@ -58,6 +61,34 @@ struct IndexObj {
   int SourcePos = 0;
 };
 
+// The entries of a run's position index in ascending CharPos, the first at
+// character 0. Most runs have that one only: it is kept inside, the others
+// in a list of their own.
+class TPositionIndex {
+ public:
+  std::size_t size() const { return firstSource_ == kNone ? 0 : 1 + more_.size(); }
+  bool empty() const { return firstSource_ == kNone; }
+  IndexObj operator[](std::size_t index) const { return index == 0 ? IndexObj{0, firstSource_} : more_[index - 1]; }
+  IndexObj front() const { return (*this)[0]; }
+  IndexObj back() const { return (*this)[size() - 1]; }
+  // The first entry given is at character 0.
+  void push_back(IndexObj entry) {
+    if (firstSource_ == kNone) firstSource_ = entry.SourcePos;
+    else more_.push_back(entry);
+  }
+  void clear() {
+    more_.clear();
+    firstSource_ = kNone;
+  }
+  // Gives back room the entries do not use.
+  void shrink_to_fit() { more_ = TCompactList<IndexObj>(more_); }
+
+ private:
+  static constexpr int kNone = INT32_MIN;
+  TCompactList<IndexObj> more_;
+  int firstSource_ = kNone;
+};
+
 class TSection : public TSectionBase {
  public:
   // document, first-line flag, owning cell, current link target (none when
@@ -74,20 +105,21 @@ class TSection : public TSectionBase {
   std::unique_ptr<TSectionBase> CloneFor(TSectionList* target) const override;
 
   int SectionNumber = 0;
-  int LayoutStamp = 0;
   std::u16string TextBuffer;
-  std::string BreakFlags;  // 'y' or 'n' per character (+ one 'y' when finished)
+  TBreakFlags BreakFlags;
   TFontList FontRuns;
   TImageObjList Objects;
   TFormControlList Controls;
-  TSmallList<IndexObj> PositionIndex;
   // Most runs have one line; a pass reuses the last pass's room.
   TCompactList<LineRec> LineList;
+  // (The members after it may take the room its end leaves.)
+  [[no_unique_address]] TPositionIndex PositionIndex;
   TTextAlign AlignMode = TTextAlign::Left;
   TClearKind ClearSide = TClearKind::None;
   // A preformatted run (PRE text) never wraps and keeps its blanks.
   bool Preformatted = false;
   bool HasAnchor = false;
+  int LayoutStamp = 0;
   int CssLineHeight = -1;
   int PaintX = 0;
   int ContentWidth = 0;

@@ -34,13 +34,53 @@ GColor PaletteColor(std::int32_t color) { return static_cast<GColor>(color) | pl
 
 }  // namespace
 
+const TBoxArray& TBlockBox::Plain() {
+  static const TBoxArray plain = [] {
+    TBoxArray m;
+    m[BackgroundColor] = m[BorderColor] = NoColor;
+    m[Width] = m[Top] = m[Left] = AutoMarker;
+    return m;
+  }();
+  return plain;
+}
+
+void TBlockBox::Set(int index, int value) {
+  if (IsMargin(index)) {
+    margins_[static_cast<std::size_t>(index - MarginTop)] = value;
+    return;
+  }
+  if (!rest_) {
+    if (Plain()[index] == value) return;
+    rest_ = std::make_unique<TBoxArray>(Plain());
+  }
+  (*rest_)[index] = value;
+}
+
+TBoxArray TBlockBox::Values() const {
+  TBoxArray m = rest_ ? *rest_ : Plain();
+  for (int i = MarginTop; i <= MarginLeft; ++i) m[i] = (*this)[i];
+  return m;
+}
+
+void TBlockBox::Assign(const TBoxArray& values) {
+  for (int i = MarginTop; i <= MarginLeft; ++i) margins_[static_cast<std::size_t>(i - MarginTop)] = values[i];
+  bool plain = true;
+  for (int i = BackgroundColor; i <= Left && plain; ++i) plain = IsMargin(i) || values[i] == Plain()[i];
+  if (plain) {
+    rest_.reset();
+    return;
+  }
+  if (!rest_) rest_ = std::make_unique<TBoxArray>();
+  *rest_ = values;
+}
+
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props)
     : TBlock(document, attributes, parentCell, props, true, true) {}
 
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
                bool collapse, bool backgroundPicture)
     : TSectionBase(document), Content(document, props.TagName), ParentCell(parentCell) {
-  Content->OwnerBlock = this;
+  Content->SetOwnerBlock(this);
 
   {
     TBoxProps values;
@@ -110,9 +150,19 @@ void TBlock::ReplaceBoxProps(const TBoxProps& values) {
   BoxProps = Document ? Document->ShareBoxProps(values) : std::make_shared<const TBoxProps>(values);
 }
 
+void TBlock::ResolveBox(int width, int height, int& autoCount) {
+  TBoxArray m = Box.Values();
+  BorderBoxOf(*BoxProps, width, height, EmSize, ExSize, autoCount, m);
+  Box.Assign(m);
+}
+
 void TBlock::CollapseMargins() {
   bool topIsPara = false;
-  VMarginsOf(*BoxProps, 400, EmSize, ExSize, Box, topIsPara, BottomIsParaSpace);
+  {
+    TBoxArray m = Box.Values();
+    VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, BottomIsParaSpace);
+    Box.Assign(m);
+  }
   if (Positioning == TPositioning::Absolute) {
     if (topIsPara) Box[MarginTop] = 0;
     return;
@@ -134,7 +184,7 @@ void TBlock::CollapseMargins() {
     if (topIsPara) {
       Box[MarginTop] = 0;
     } else if (parentTag == "default" || parentTag == "body") {
-      const int parentTop = ParentCell->OwnerBlock ? ParentCell->OwnerBlock->Box[MarginTop] : 0;
+      const int parentTop = ParentCell->OwnerBlock() ? ParentCell->OwnerBlock()->Box[MarginTop] : 0;
       Box[MarginTop] = std::max(0, Box[MarginTop] - parentTop);
     }
     return;
@@ -235,7 +285,7 @@ void TBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
   if (DisplayNone) return;
   int minW = 0, maxW = 0;
   ContentWidthRange(canvas, minW, maxW);
-  TBoxArray b = Box;
+  TBoxArray b = Box.Values();
   int autoCount = 0;
   BorderBoxOf(*BoxProps, 0, 400, EmSize, ExSize, autoCount, b);
   const int h = AutoAsZero(b[MarginLeft]) + b[PaddingLeft] + b[BorderLeftWidth] + AutoAsZero(b[MarginRight]) +
@@ -310,7 +360,7 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
 
   // 2. The box values for this width.
   int autoCount = 0;
-  BorderBoxOf(*BoxProps, availWidth, availHeight, EmSize, ExSize, autoCount, Box);
+  ResolveBox(availWidth, availHeight, autoCount);
   TopOffset = Box[Top];
   LeftOffset = Box[Left];
   if (TopOffset == AutoMarker) TopOffset = 0;
@@ -632,7 +682,7 @@ int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int
   BoxTop = y;
   FirstPos = curPos;
   int autoCount = 0;
-  BorderBoxOf(*BoxProps, availWidth, availHeight, EmSize, ExSize, autoCount, Box);
+  ResolveBox(availWidth, availHeight, autoCount);
   for (int i : {MarginLeft, MarginRight})
     if (Box[i] == AutoMarker) Box[i] = 0;
   if (Box[Width] == AutoMarker) Box[Width] = 0;

@@ -9,7 +9,9 @@
 // TBodyBlock is the BODY box.
 
 #include <memory>
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "htmlview/images/border_drawing.h"
@@ -55,6 +57,49 @@ class TBlockContent {
   mutable TBlockCell cell_;
 };
 
+// The box values of a block in pixels (TBoxArray's indexes). The margins
+// change with every layout and with the blocks around; the other values
+// are, for most blocks, those of a box without paddings, borders, colours,
+// sizes or offsets, and a block keeps a copy of them only when they are not.
+class TBlockBox {
+ public:
+  // One value, read as an int and written through.
+  class Ref {
+   public:
+    Ref(TBlockBox& box, int index) : box_(box), index_(index) {}
+    Ref(const Ref&) = default;
+    operator int() const { return std::as_const(box_)[index_]; }
+    Ref& operator=(int value) {
+      box_.Set(index_, value);
+      return *this;
+    }
+    Ref& operator=(const Ref& other) { return *this = static_cast<int>(other); }
+    Ref& operator+=(int value) { return *this = static_cast<int>(*this) + value; }
+
+   private:
+    TBlockBox& box_;
+    int index_;
+  };
+
+  int operator[](int index) const {
+    if (IsMargin(index)) return margins_[static_cast<std::size_t>(index - StyleProp::MarginTop)];
+    return (rest_ ? *rest_ : Plain())[index];
+  }
+  Ref operator[](int index) { return Ref(*this, index); }
+  void Set(int index, int value);
+  // All the values, and all of them at once.
+  TBoxArray Values() const;
+  void Assign(const TBoxArray& values);
+
+ private:
+  static bool IsMargin(int index) { return index >= StyleProp::MarginTop && index <= StyleProp::MarginLeft; }
+  // The values of a plain box (its margins aside).
+  static const TBoxArray& Plain();
+
+  std::array<int, 4> margins_{};
+  std::unique_ptr<TBoxArray> rest_;  // none: Plain()'s
+};
+
 class TBlock : public TSectionBase {
  public:
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell,
@@ -65,7 +110,7 @@ class TBlock : public TSectionBase {
   // level or a paragraph costs a smaller heap block).
   int EmSize = 0;
   TBlockContent Content;
-  TBoxArray Box;
+  TBlockBox Box;
   int ExSize = 0;
   int ContentWidth = 0;
   int ClearOffset = 0;
@@ -107,6 +152,9 @@ class TBlock : public TSectionBase {
 
   void CollapseMargins();
   void SetBoxProp(int index, TPropValue value);
+  // Works out the box values (the vertical margins kept) for an available
+  // width and height; `autoCount` is the number of auto horizontal values.
+  void ResolveBox(int width, int height, int& autoCount);
   void ReplaceBoxProps(const TBoxProps& values);
 
   // --- section operations ---------------------------------------------------

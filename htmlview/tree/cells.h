@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "htmlview/style/box_values.h"
-#include "htmlview/text/small_list.h"
 #include "htmlview/tree/float_manager.h"
 #include "htmlview/tree/section_base.h"
 #include "htmlview/util/free_list.h"
+#include "htmlview/util/owner_list.h"
 #include "platform/gfx/types.h"
 
 class TBlock;
@@ -22,9 +22,8 @@ class TCellObj;
 class TImageObj;
 
 // Most cells hold one section (a table cell of text, a paragraph's content):
-// the list keeps its first section inside the cell, so that such a cell
-// needs no heap block for its list.
-using TSectionOwners = TSmallList<std::unique_ptr<TSectionBase>>;
+// the list is that section's pointer then, and needs no heap block.
+using TSectionOwners = TOwnerList<TSectionBase>;
 
 class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
  public:
@@ -34,10 +33,15 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
   TSectionList* Document;  // not owned
   // TCell: its own manager; TBlockCell: the manager the block was laid out with.
   IndentManager* Floats = nullptr;
-  TBlock* OwnerBlock = nullptr;
-  // For the content of a table cell, that cell (not owned): its background
-  // colour is the cell's (a radio button standing in it takes it).
-  const TCellObj* TableCell = nullptr;
+
+ protected:
+  // What holds the cell (not owned): which one the subclass says.
+  union {
+    TBlock* block;
+    const TCellObj* tableCell;
+  } owner_{nullptr};
+
+ public:
   int LayoutY = 0;
   int FirstPos = 0;
   int PosCount = 0;
@@ -45,6 +49,12 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
   // Tag name of the element whose content the cell holds ("li", "body",
   // "default" for the document); empty for a table cell's content.
   virtual const std::string& OwnerTag() const;
+  // The block whose content the cell is (none for others).
+  virtual TBlock* OwnerBlock() const { return nullptr; }
+  // For the content of a table cell, that cell (not owned): its background
+  // colour is the cell's (a radio button standing in it takes it). None for
+  // others.
+  virtual const TCellObj* TableCell() const { return nullptr; }
 
   // Adds a section at the end (text still open is finished first; an empty
   // run that nothing needs is unregistered and freed instead). Nothing for
@@ -100,6 +110,10 @@ class TCell : public TCellBasic {
   // otherwise.
   bool MoveLaidOut(int y, int width, int& curPos);
 
+  const TCellObj* TableCell() const override { return owner_.tableCell; }
+  // Makes the cell the content of the table cell `cell`.
+  void SetTableCell(const TCellObj* cell) { owner_.tableCell = cell; }
+
  private:
   // The width of the last layout (the manager's Width then).
   int floatsWidth_ = 0;
@@ -118,6 +132,8 @@ class TBlockCell : public TCellBasic {
   int ExtentBottomMax = 0;  // largest ExtentBottom of all sections
 
   const std::string& OwnerTag() const override { return *ownerTag_; }
+  TBlock* OwnerBlock() const override { return owner_.block; }
+  void SetOwnerBlock(TBlock* block) { owner_.block = block; }
   // The content layout of a block box at its X, reference point and width.
   void LayOutBlockContent(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int width, int height,
                           int& maxWidth, int& curPos);

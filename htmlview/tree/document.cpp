@@ -9,6 +9,7 @@
 #include "htmlview/objects/image_object.h"
 #include "htmlview/objects/panel_object.h"
 #include "htmlview/style/properties.h"
+#include "htmlview/tables/table_cells.h"
 #include "htmlview/text/font_runs.h"
 #include "pictures/animated_gif.h"
 #include "pictures/display_palette.h"
@@ -205,6 +206,7 @@ void TSectionList::ResetContent() {
   boxPropSets_.clear();
   linkFontSets_.clear();
   runFonts_.reset();
+  cellBoxes_.reset();
 }
 
 namespace {
@@ -240,6 +242,11 @@ std::shared_ptr<TFontInfoArray> TSectionList::ShareLinkFonts(const TFontInfoArra
   return FindOrAdd(linkFontSets_[hash], fonts, [](const TFontInfoArray& a, const TFontInfoArray& b) {
     return std::equal(a.Ary.begin(), a.Ary.end(), b.Ary.begin(), SameFontInfo);
   });
+}
+
+TCellBoxPool& TSectionList::CellBoxes() {
+  if (!cellBoxes_) cellBoxes_ = std::make_unique<TCellBoxPool>();
+  return *cellBoxes_;
 }
 
 TRunFontPool& TSectionList::RunFonts() {

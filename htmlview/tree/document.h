@@ -31,6 +31,7 @@ class TPanelObj;
 class TProperties;
 class TFontInfoArray;
 class TRunFontPool;
+class TCellBoxPool;
 class ThvPanel;
 namespace platform::ui {
 class TWinControl;
@@ -254,6 +255,8 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   std::shared_ptr<TFontInfoArray> ShareLinkFonts(const TFontInfoArray& fonts);
   // The fonts the page's font runs share (ShareRunFont).
   TRunFontPool& RunFonts();
+  // The boxes the page's table cells share.
+  TCellBoxPool& CellBoxes();
 
   // --- float managers ----------------------------------------------------------
   // A float manager for one layout or paint of a table cell (TCell), given
@@ -279,6 +282,7 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<const TBoxProps>>> boxPropSets_;
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<TFontInfoArray>>> linkFontSets_;
   std::unique_ptr<TRunFontPool> runFonts_;
+  std::unique_ptr<TCellBoxPool> cellBoxes_;
   // The document's own float manager (Floats), and those it lends.
   IndentManager floats_;
   std::vector<std::unique_ptr<IndentManager>> lentFloats_;

@@ -10,7 +10,9 @@
 #include "htmlview/builder/list_blocks.h"
 #include "htmlview/builder/tests/support/build_test_support.h"
 #include "htmlview/style/properties.h"
+#include "htmlview/tables/html_table.h"
 #include "htmlview/tables/table_blocks.h"
+#include "htmlview/tables/table_cells.h"
 #include "htmlview/text/font_runs.h"
 #include "htmlview/text/text_section.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
@@ -52,6 +54,34 @@ TEST(PageMemory, BlocksShareTheirBoxValuesAndAChangeStaysWithItsBlock) {
   EXPECT_EQ(tables[0]->Box[StyleProp::BorderTopWidth], 2);
   EXPECT_EQ(tables[1]->Box[StyleProp::BorderTopWidth], 0);
   EXPECT_EQ(items[0]->Box[StyleProp::MarginLeft], 16);
+}
+
+TEST(PageMemory, TableCellsShareTheirBoxAndAChangeStaysWithItsCell) {
+  // Rows of plain cells; one cell with a colour, one with a padding, one
+  // in a row with a height; a second table whose bgcolor reaches its cells.
+  auto doc = BuildPage(
+      "<table cellpadding=3><tr><td>a<td>b<tr><td bgcolor=red>c<td style=\"padding:5px\">d"
+      "<tr height=30><td>e<td>f<tr><td>g<td>h</table>"
+      "<table bgcolor=blue><tr><td>i</table>");
+  tree_test::LayOutDocument(*doc, 400);
+  const auto tables = SectionsOf<ThtmlTable>(*doc);
+  ASSERT_EQ(tables.size(), 2u);
+  std::vector<const TCellObj*> cells;
+  for (const ThtmlTable* table : tables)
+    for (const auto& row : table->RowList)
+      for (const auto& cell : *row) cells.push_back(cell.get());
+  ASSERT_EQ(cells.size(), 9u);
+  auto box = [&](int i) { return &cells[static_cast<std::size_t>(i)]->Box(); };
+  for (int i : {1, 7, 6}) EXPECT_EQ(box(i), box(0)) << "cell " << i;
+  for (int i : {2, 3, 4, 8}) EXPECT_NE(box(i), box(0)) << "cell " << i;
+  EXPECT_EQ(box(4), box(5));
+  EXPECT_EQ(box(0)->PaddingLeft, 3);
+  EXPECT_FALSE(box(0)->HasBgColor);
+  EXPECT_TRUE(box(2)->HasBgColor);
+  EXPECT_EQ(box(3)->PaddingLeft, 5);
+  EXPECT_EQ(box(4)->GivenHeight, 30);
+  EXPECT_EQ(box(0)->GivenHeight, 0);
+  EXPECT_TRUE(box(8)->HasBgColor);
 }
 
 TEST(PageMemory, LinksOfOneStyleShareTheirStateFonts) {

@@ -198,10 +198,10 @@ TEST(TablePages, EachCellTakesItsOwnBoxAndTheRulesOfItsTime) {
   const std::vector<TCellObj*> cells = RealCells(*Tables(*doc)[0]);
   ASSERT_EQ(cells.size(), std::size(want));
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    EXPECT_EQ(cells[i]->PaddingLeft, want[i].paddingLeft) << "cell " << i;
-    EXPECT_EQ(cells[i]->PaddingTop, want[i].paddingTop) << "cell " << i;
-    EXPECT_EQ(cells[i]->GivenWidthValue, want[i].width) << "cell " << i;
-    EXPECT_EQ(cells[i]->WidthIsPermille, want[i].permille) << "cell " << i;
+    EXPECT_EQ(cells[i]->Box().PaddingLeft, want[i].paddingLeft) << "cell " << i;
+    EXPECT_EQ(cells[i]->Box().PaddingTop, want[i].paddingTop) << "cell " << i;
+    EXPECT_EQ(cells[i]->Box().GivenWidthValue, want[i].width) << "cell " << i;
+    EXPECT_EQ(cells[i]->Box().WidthIsPermille, want[i].permille) << "cell " << i;
   }
 }
 
@@ -297,7 +297,7 @@ TEST(TablePages, NoWrapOnlyWithoutAPixelWidth) {
     auto doc = BuildPage(c.page);
     TSection* run = RunWith(*doc, "a");
     ASSERT_NE(run, nullptr);
-    EXPECT_EQ(run->BreakFlags.find('n') != std::string::npos, c.keptTogether) << c.page;
+    EXPECT_EQ(run->BreakFlags.AnyKeptTogether(), c.keptTogether) << c.page;
   }
   // The no-break state ends with the table.
   auto doc = BuildPage("<table><tr><td nowrap>a b</table>c d");
@@ -588,12 +588,12 @@ TEST(TablePages, CellBordersFromStyles) {
   auto doc = LaidOut("<table><tr><td style=\"border:3px solid red;border-left-width:5px\">x<td>y</table>", 300);
   auto cells = RealCells(*Tables(*doc)[0]);
   ASSERT_EQ(cells.size(), 2u);
-  EXPECT_TRUE(cells[0]->HasCssBorder);
-  EXPECT_EQ(cells[0]->BorderTopWidth, 3);
-  EXPECT_EQ(cells[0]->BorderRightWidth, 3);
-  EXPECT_EQ(cells[0]->BorderBottomWidth, 3);
-  EXPECT_EQ(cells[0]->BorderLeftWidth, 5);
-  EXPECT_EQ(cells[1]->BorderLeftWidth, 0);
+  EXPECT_TRUE(cells[0]->Box().HasCssBorder);
+  EXPECT_EQ(cells[0]->Box().BorderTopWidth, 3);
+  EXPECT_EQ(cells[0]->Box().BorderRightWidth, 3);
+  EXPECT_EQ(cells[0]->Box().BorderBottomWidth, 3);
+  EXPECT_EQ(cells[0]->Box().BorderLeftWidth, 5);
+  EXPECT_EQ(cells[1]->Box().BorderLeftWidth, 0);
   ThtmlTable& t = *Tables(*doc)[0];
   const Bitmap bitmap = tree_test::PaintDocument(*doc, 300, 100);
   EXPECT_EQ(bitmap.Pixel(t.PaintLeft + t.CellGap, cells[0]->PaintedY + t.CellGap + 8), kRed);

@@ -127,8 +127,8 @@ TEST_P(CellWidths, AttributeAndStyle) {
   auto props = Props("td", c.css ? std::initializer_list<std::pair<const char*, const char*>>{{"width", c.css}}
                                  : std::initializer_list<std::pair<const char*, const char*>>{});
   TCellObj cell(nullptr, props.get(), Attrs({{WidthSy, c.width}}).get(), TAlignCode::Middle);
-  EXPECT_EQ(cell.GivenWidthValue, c.value);
-  EXPECT_EQ(cell.WidthIsPermille, c.permille);
+  EXPECT_EQ(cell.Box().GivenWidthValue, c.value);
+  EXPECT_EQ(cell.Box().WidthIsPermille, c.permille);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CellWidths,
@@ -153,8 +153,8 @@ TEST_P(CellHeights, FromCellAndRow) {
   const HeightCase& c = GetParam();
   TCellList row(Attrs({{HeightSy, c.row}}).get(), nullptr);
   row.AppendCell(std::make_unique<TCellObj>(nullptr, nullptr, Attrs({{HeightSy, c.cell}}).get(), TAlignCode::Middle));
-  EXPECT_EQ(row[0]->GivenHeight, c.height);
-  EXPECT_EQ(row[0]->GivenHeightPercent, c.percent);
+  EXPECT_EQ(row[0]->Box().GivenHeight, c.height);
+  EXPECT_EQ(row[0]->Box().GivenHeightPercent, c.percent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CellHeights,
@@ -180,10 +180,10 @@ TEST(Tables, PaddingFromStyleWinsOverCellPadding) {
   TCellObj* a = page.Cell(row, {}, 10, 20, 10, styled.get());
   TCellObj* b = page.Cell(row);
   table->Prepare();
-  EXPECT_EQ(a->PaddingLeft, 3);
-  EXPECT_EQ(a->PaddingTop, 7);
-  EXPECT_EQ(b->PaddingLeft, 7);
-  EXPECT_EQ(b->BorderLeftWidth, 1);  // a bordered table's cells get at least 1
+  EXPECT_EQ(a->Box().PaddingLeft, 3);
+  EXPECT_EQ(a->Box().PaddingTop, 7);
+  EXPECT_EQ(b->Box().PaddingLeft, 7);
+  EXPECT_EQ(b->Box().BorderLeftWidth, 1);  // a bordered table's cells get at least 1
   EXPECT_EQ(b->HSpaceSum(), 16);
 }
 
@@ -239,9 +239,9 @@ TEST(Tables, ColumnWidthsFromColumnDefifications) {
   TCellObj* a = page.Cell(row, {{WidthSy, "30"}});
   TCellObj* b = page.Cell(row);
   table->Prepare();
-  EXPECT_EQ(a->GivenWidthValue, 80);
-  EXPECT_EQ(b->GivenWidthValue, 500);
-  EXPECT_TRUE(b->WidthIsPermille);
+  EXPECT_EQ(a->Box().GivenWidthValue, 80);
+  EXPECT_EQ(b->Box().GivenWidthValue, 500);
+  EXPECT_TRUE(b->Box().WidthIsPermille);
   EXPECT_TRUE(table->HasPixelWidthCell);
   EXPECT_EQ(table->ColumnDefCount(), 0);  // dropped once used
 }
@@ -371,7 +371,7 @@ TEST(Tables, GivenCellHeightSetsTheRow) {
   EXPECT_EQ(table->BoxHeight, 54);
   EXPECT_EQ(cell->CellHeight, 52);
   // Middle alignment: the content sits in the middle of the cell.
-  EXPECT_EQ(cell->VOffset, (52 - 10 - 2 - 2) / 2);
+  EXPECT_EQ(cell->VOffset(table->CellGap), (52 - 10 - 2 - 2) / 2);
 }
 
 TEST(Tables, RowSpanSharesItsHeightOverTheRows) {

@@ -1,4 +1,4 @@
-// The small lists of text runs (font runs and position-index entries in
+// The small lists of text runs and cells (font runs and sections in
 // TSmallList; lines, pictures and controls in TCompactList): items move
 // between the inline slot or blocks without being lost, copied twice or
 // left alive.

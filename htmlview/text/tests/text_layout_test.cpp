@@ -93,6 +93,30 @@ TEST(TextLayout, WordsWrapAtBlanksAndEachLineFits) {
   }
 }
 
+TEST(TextLayout, NoBreakTextStaysOnOneLineWhereverItStandsInTheRun) {
+  // The kept-together words start at character 0, 60 and 130 of the run.
+  for (const int before : {0, 20, 43}) {
+    TextBuilder b;
+    b.Push("p");
+    auto run = b.NewRun();
+    for (int i = 0; i < before; ++i) b.Text(*run, u"ab ");
+    b.NoBreakOn = true;
+    b.Text(*run, u"cd cd cd cd");
+    b.NoBreakOn = false;
+    b.Text(*run, u" ef ef ef ef ef ef ef ef");
+    run->FinishText();
+    LayOutRun(*run, Width(*run, 0, 11) + 2);
+    const auto lines = Lines(*run);
+    ASSERT_GT(lines.size(), 2u) << before;
+    int holding = 0;
+    for (const auto& line : lines) {
+      if (line.find(u"cd cd cd cd") != std::u16string::npos) ++holding;
+      else EXPECT_EQ(line.find(u"cd"), std::u16string::npos) << before;
+    }
+    EXPECT_EQ(holding, 1) << before;
+  }
+}
+
 TEST(TextLayout, AnOverlongWordTakesOneLineAndRaisesTheMaximumWidth) {
   TextBuilder b;
   auto run = Paragraph(b, u"ab supercalifragilistic cd");

@@ -38,7 +38,7 @@ TEST(TextRuns, BlanksCollapseAsTheBuilderLeavesThem) {
     b.Text(*run, c.text);
     run->FinishText();
     EXPECT_EQ(Visible(*run), c.expected) << c.name;
-    EXPECT_EQ(run->BreakFlags.size(), run->TextBuffer.size() + 1) << c.name;
+    EXPECT_TRUE(run->BreakFlags.MayBreak(run->TextBuffer.size())) << c.name;
   }
 }
 

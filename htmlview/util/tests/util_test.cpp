@@ -5,6 +5,7 @@
 #include "htmlview/util/char_buffers.h"
 #include "htmlview/util/free_list.h"
 #include "htmlview/util/id_names.h"
+#include "htmlview/util/owner_list.h"
 #include "htmlview/util/paths.h"
 #include "htmlview/util/url_target.h"
 #include "htmlview/util/wide_strings.h"
@@ -49,8 +50,51 @@ void ExpectFreesFirstToLastAndExtractHandsOver() {
 
 TEST(FreeList, FreesFirstToLastAndExtractHandsOver) {
   ExpectFreesFirstToLastAndExtractHandsOver<TFreeList<Tracked>>();
-  // Kept inline while it holds one item (a cell's sections).
+  // Kept inline while it holds one item.
   ExpectFreesFirstToLastAndExtractHandsOver<TFreeList<Tracked, TSmallList<std::unique_ptr<Tracked>>>>();
+  // One pointer while it holds one item (a cell's sections).
+  ExpectFreesFirstToLastAndExtractHandsOver<TFreeList<Tracked, TOwnerList<Tracked>>>();
+}
+
+TEST(OwnerList, ItemsKeepTheirOrderAsTheListMovesIntoABlockAndShrinks) {
+  // Each step inserts `id` at `at` (0 for none: erases at `at`); the list
+  // reads `after` then, none standing for an empty item.
+  struct Step {
+    int id;
+    std::size_t at;
+    std::vector<int> after;
+  };
+  const std::vector<Step> steps = {
+      {1, 0, {1}},              // the one item, in the list's pointer
+      {2, 0, {2, 1}},           // a second in front: into a block
+      {3, 1, {2, 3, 1}},        // growth in the middle
+      {0, 0, {3, 1}},           // erase the first
+      {0, 1, {3}},              // erase the last
+      {0, 0, {}},               // empty, the block kept
+      {-1, 0, {0}},             // an empty item counts
+      {4, 1, {0, 4}},
+  };
+  std::vector<int> log;
+  {
+    TOwnerList<Tracked> list;
+    for (const Step& step : steps) {
+      if (step.id == 0)
+        list.erase(step.at);
+      else
+        list.insert(list.begin() + step.at, step.id < 0 ? nullptr : std::make_unique<Tracked>(log, step.id));
+      std::vector<int> ids;
+      for (const auto& item : list) ids.push_back(item ? item->id : 0);
+      EXPECT_EQ(ids, step.after) << "after the step inserting " << step.id << " at " << step.at;
+    }
+    EXPECT_EQ(log, (std::vector<int>{2, 1, 3}));  // each freed as it was erased
+  }
+  EXPECT_EQ(log, (std::vector<int>{2, 1, 3, 4}));
+  // A list that frees its one item empties.
+  TOwnerList<Tracked> one;
+  one.push_back(std::make_unique<Tracked>(log, 5));
+  one.clear();
+  EXPECT_TRUE(one.empty());
+  EXPECT_EQ(log.back(), 5);
 }
 
 TEST(AttributeList, Queries) {
