@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "htmlview/builder/table_columns.h"
 #include "htmlview/tables/html_table.h"
@@ -148,7 +149,8 @@ void THtmlBuilder::ParseTable() {
             row = std::make_unique<TCellList>(nullptr, Stack.Top());
             rowDepth = Stack.Count();
           }
-          TProperties& props = PushTag(sy == THSy ? "th" : "td");
+          static const std::string kTH = "th", kTD = "td";
+          TProperties& props = PushTag(sy == THSy ? kTH : kTD);
           TAlignCode vAlign = VAlignOf(P.Attributes, rowVAlign);
           if (manager) {
             const int column = manager->FindColNum(static_cast<int>(table.RowList.Count()));

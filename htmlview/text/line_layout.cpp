@@ -26,6 +26,7 @@ bool IsWideChar(char16_t c) { return c > 0x2FFF; }
 bool IsFloat(const TFloatingObj* o) { return IsFloatAlign(o->Align); }
 int HSpaces(const TFloatingObj* o) { return o->HSpaceLeft + o->HSpaceRight; }
 int VSpaces(const TFloatingObj* o) { return o->VSpaceTop + o->VSpaceBottom; }
+int KnownWholeWidth(const TSection& s);
 
 }  // namespace
 
@@ -52,6 +53,11 @@ class TLineBuilder {
     }
     left = edgesLeft_;
     right = edgesRight_;
+  }
+  // KnownWholeWidth of the run, found once per layout.
+  int WholeWidth() {
+    if (wholeWidth_ == kUnknown) wholeWidth_ = KnownWholeWidth(s_);
+    return wholeWidth_;
   }
   int FitChars(int start, int left, int y, int& floatHeight);
   void FinishLine(int count, int y, int floatHeight, bool lastLine);
@@ -92,6 +98,8 @@ class TLineBuilder {
   // characters, for the first line's shortcut (-1 before it is known).
   int widestCount_ = -1;
   int widest_ = 0;
+  static constexpr int kUnknown = -2;
+  int wholeWidth_ = kUnknown;
   bool edgesKnown_ = false;
   int edgesY_ = 0;
   int edgesLeft_ = 0;
@@ -261,7 +269,7 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
     return c + (breakAtEnd ? 1 : 0);
   // The whole text was measured already (its overhang included) and fits.
   if (start == 0 && c == Length()) {
-    const int whole = KnownWholeWidth(s_);
+    const int whole = WholeWidth();
     if (whole >= 0 && whole <= width) return c;
   }
 
@@ -510,7 +518,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   int left = 0, right = 0;
   EdgesAt(y, left, right);
   left += start == 0 ? s_.FirstIndent : 0;
-  const int whole = start == 0 && k == Length() ? KnownWholeWidth(s_) : -1;
+  const int whole = start == 0 && k == Length() ? WholeWidth() : -1;
   const int width = whole >= 0 ? whole : s_.TextWidth(canvas_, start, true, k);
   switch (s_.AlignMode) {
     case TTextAlign::Center:

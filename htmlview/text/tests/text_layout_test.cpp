@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "htmlview/tree/tests/support/text_test_support.h"
 
 using text_test::LayOutRun;
@@ -138,6 +141,43 @@ TEST(TextLayout, WidthRangeGivesTheLongestWordAndTheWholeText) {
   auto hyphen = Paragraph(b, u"well-known");
   hyphen->WidthRange(canvas, minWidth, maxWidth);
   EXPECT_EQ(minWidth, Width(*hyphen, 5, 5));
+}
+
+// A run whose width range was measured (as a table measures its cells) lays
+// out line for line as one that was not, at widths about its own.
+TEST(TextLayout, AMeasuredRunLaysOutAsAnUnmeasuredOne) {
+  struct Case {
+    std::u16string text;
+    std::string style;
+  };
+  const Case cases[] = {
+      {u"x", ""},
+      {u"abc", "font-style: italic"},
+      {u"abc", "text-align: center"},
+      {u"abc", "text-align: right; font-style: italic"},
+      {u"abc", "text-indent: 7px"},
+      {u"two words", ""},
+      {u"ab", "text-align: justify"},
+  };
+  auto lines = [](const TSection& run) {
+    std::vector<std::array<int, 4>> out;
+    for (const LineRec& line : run.LineList) out.push_back({line.FirstChar, line.CharCount, line.XOffset, line.EdgeWidth});
+    return out;
+  };
+  for (const Case& c : cases) {
+    TextBuilder b;
+    auto measured = Paragraph(b, c.text, c.style);
+    platform::gfx::Canvas canvas;
+    int minWidth = 0, maxWidth = 0;
+    measured->WidthRange(canvas, minWidth, maxWidth);
+    for (const int width : {maxWidth - 2, maxWidth - 1, maxWidth, maxWidth + 1, 300}) {
+      TextBuilder fresh;
+      auto plain = Paragraph(fresh, c.text, c.style);
+      const int h = LayOutRun(*plain, width);
+      EXPECT_EQ(LayOutRun(*measured, width), h) << c.style << " at " << width;
+      EXPECT_EQ(lines(*measured), lines(*plain)) << c.style << " at " << width;
+    }
+  }
 }
 
 TEST(TextLayout, JustifiedLinesButTheLastFillTheEdgesExactly) {
