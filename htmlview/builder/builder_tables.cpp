@@ -110,9 +110,6 @@ void THtmlBuilder::ParseTable() {
     if (caption) {
       wrapper->CaptionAtTop = captionAtTop;
       wrapper->SetCaption(caption.get());
-      TTableBlock* tb = tableBlock.get();
-      TBlock* cb = caption.get();
-      tb->ParentCell = cb->ParentCell = wrapper->Content.get();
       if (captionAtTop) {
         wrapper->Content->AddSection(std::move(caption));
         wrapper->Content->AddSection(std::move(tableBlock));

@@ -146,7 +146,9 @@ void ThtmlTable::AddColumnDef(int width, bool isPercent, TAlignCode vAlign, cons
 }
 
 void ThtmlTable::AddRow(std::unique_ptr<TCellList> row) {
-  if (row) RowList.Add(std::move(row));
+  if (!row) return;
+  row->ShrinkToFit();  // a row's cells are all there
+  RowList.Add(std::move(row));
 }
 
 // --- the grid -------------------------------------------------------------------

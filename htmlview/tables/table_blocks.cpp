@@ -112,7 +112,7 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
       SetBoxProp(Width, TPropValue{std::int32_t{std::max(0, styleWidth - PaddingAndBorder())}});
     }
   }
-  CollapseMargins();
+  CollapseMargins(parentCell);
   if (Table) Table->IsFloat = FloatKind != TFloatKind::None;
   if (FloatKind != TFloatKind::None && ZLayer == 0) ZLayer = 1;
 }

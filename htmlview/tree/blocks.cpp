@@ -79,7 +79,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
                bool collapse, bool backgroundPicture)
-    : TSectionBase(document), Content(document, props.TagName), ParentCell(parentCell) {
+    : TSectionBase(document), Content(document, props.TagName) {
   Content->SetOwnerBlock(this);
 
   {
@@ -90,8 +90,8 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   props.ClearOf(ClearKind);
   props.FloatOf(FloatKind);
   BorderStyle = static_cast<BorderStyleCode>(props.BorderStyleOf());
-  EmSize = props.EmSize;
-  ExSize = props.ExSize;
+  EmSize = static_cast<std::int16_t>(std::clamp(props.EmSize, INT16_MIN, INT16_MAX));
+  ExSize = static_cast<std::int16_t>(std::clamp(props.ExSize, INT16_MIN, INT16_MAX));
   DisplayNone = props.IsDisplayNone();
   SetTitle(attributes ? attributes->TitleValue() : std::string());
   if (Title().empty()) SetTitle(props.TitleText);
@@ -117,7 +117,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   if (std::string cls = attributes ? attributes->ClassValue() : props.ClassSel; !cls.empty())
     Rare().ClassName = std::move(cls);
 
-  if (collapse) CollapseMargins();
+  if (collapse) CollapseMargins(parentCell);
 
   if (attributes && document) {
     const std::string id = attributes->IdValue();
@@ -126,18 +126,25 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 }
 
 TBlock::~TBlock() {
-  Background.reset();
+  DropPicture();
   Content->FreeAll();
 }
 
 TBlockPicture::TBlockPicture() = default;
 
+TBlockPicture* TBlock::Picture() const { return rare_ ? rare_->Background.get() : nullptr; }
+
+TImageObj* TBlock::BackgroundImage() const {
+  const TBlockPicture* picture = Picture();
+  return picture ? picture->BackgroundImage.get() : nullptr;
+}
+
 TBlockPicture::~TBlockPicture() = default;
 
 void TBlock::SetBackgroundPicture(const std::string& name, const TBgPosition& position) {
-  Background = std::make_unique<TBlockPicture>();
-  Background->BackgroundImage = TImageObj::CreateSimple(Document, name);
-  Background->BackgroundPos = position;
+  Rare().Background = std::make_unique<TBlockPicture>();
+  Picture()->BackgroundImage = TImageObj::CreateSimple(Document, name);
+  Picture()->BackgroundPos = position;
 }
 
 void TBlock::SetBoxProp(int index, TPropValue value) {
@@ -156,11 +163,13 @@ void TBlock::ResolveBox(int width, int height, int& autoCount) {
   Box.Assign(m);
 }
 
-void TBlock::CollapseMargins() {
+void TBlock::CollapseMargins(TCellBasic* parentCell) {
   bool topIsPara = false;
   {
     TBoxArray m = Box.Values();
-    VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, BottomIsParaSpace);
+    bool bottomIsPara = false;
+    VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
+    BottomIsParaSpace = bottomIsPara;
     Box.Assign(m);
   }
   if (Positioning == TPositioning::Absolute) {
@@ -168,23 +177,23 @@ void TBlock::CollapseMargins() {
     return;
   }
   if (FloatKind != TFloatKind::None) return;
-  if (!ParentCell) {
+  if (!parentCell) {
     if (topIsPara) Box[MarginTop] = 0;
     return;
   }
   TSectionBase* previous = nullptr;
-  for (std::size_t i = ParentCell->Count(); i-- > 0;) {
-    auto* block = dynamic_cast<TBlock*>(ParentCell->Items(i));
+  for (std::size_t i = parentCell->Count(); i-- > 0;) {
+    auto* block = dynamic_cast<TBlock*>(parentCell->Items(i));
     if (block && block->IsAbsolute()) continue;
-    previous = ParentCell->Items(i);
+    previous = parentCell->Items(i);
     break;
   }
-  const std::string& parentTag = ParentCell->OwnerTag();
+  const std::string& parentTag = parentCell->OwnerTag();
   if (!previous) {
     if (topIsPara) {
       Box[MarginTop] = 0;
     } else if (parentTag == "default" || parentTag == "body") {
-      const int parentTop = ParentCell->OwnerBlock() ? ParentCell->OwnerBlock()->Box[MarginTop] : 0;
+      const int parentTop = parentCell->OwnerBlock() ? parentCell->OwnerBlock()->Box[MarginTop] : 0;
       Box[MarginTop] = std::max(0, Box[MarginTop] - parentTop);
     }
     return;
@@ -240,7 +249,7 @@ int TBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int autoCou
   int width = Box[Width];
   auto fill = [&] {
     if (Positioning == TPositioning::Absolute)
-      width = std::min(maxW, availWidth - pb - Box[MarginLeft] - Box[MarginRight] - LeftOffset);
+      width = std::min(maxW, availWidth - pb - Box[MarginLeft] - Box[MarginRight] - LeftOffset());
     else
       width = availWidth - pb - Box[MarginLeft] - Box[MarginRight];
     width = std::max(width, minW);
@@ -312,6 +321,14 @@ const std::vector<TSectionBase*>& TBlock::ZOrder() const {
   return rare_ ? rare_->ZOrder : kContentOrder;
 }
 
+int TBlock::TopOffset() const { return rare_ ? rare_->TopOffset : 0; }
+
+int TBlock::LeftOffset() const { return rare_ ? rare_->LeftOffset : 0; }
+
+int TBlock::ContentBottomY() const {
+  return BoxBottom - Box[PaddingBottom] - Box[BorderBottomWidth] - Box[MarginBottom];
+}
+
 TBlock::TRare& TBlock::Rare() {
   if (!rare_) rare_ = std::make_unique<TRare>();
   return *rare_;
@@ -361,13 +378,15 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   // 2. The box values for this width.
   int autoCount = 0;
   ResolveBox(availWidth, availHeight, autoCount);
-  TopOffset = Box[Top];
-  LeftOffset = Box[Left];
-  if (TopOffset == AutoMarker) TopOffset = 0;
-  if (LeftOffset == AutoMarker) LeftOffset = 0;
+  const int topOffset = Box[Top] == AutoMarker ? 0 : Box[Top];
+  const int leftOffset = Box[Left] == AutoMarker ? 0 : Box[Left];
+  if (Positioning != TPositioning::Static) {
+    Rare().TopOffset = topOffset;
+    Rare().LeftOffset = leftOffset;
+  }
   if (Positioning == TPositioning::Absolute) {
-    x = LeftOffset;
-    y = TopOffset + refY;
+    x = leftOffset;
+    y = topOffset + refY;
   }
 
   // 3. Width.
@@ -414,36 +433,36 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   int contentMax = 0;
   int contentY = contentTop;
   if (Positioning == TPositioning::Relative) {
-    contentY = contentTop + TopOffset;
+    contentY = contentTop + topOffset;
     refY = contentY;
   } else if (Positioning == TPositioning::Absolute) {
-    refX = LeftOffset + refX + ml + Box[BorderLeftWidth];
-    refY = TopOffset + refY + mt + Box[BorderTopWidth];
+    refX = leftOffset + refX + ml + Box[BorderLeftWidth];
+    refY = topOffset + refY + mt + Box[BorderTopWidth];
   }
   Content->LayOutBlockContent(canvas, x, contentY, refX, refY, ContentWidth, Box[Height], contentMax, curPos);
 
   // 10.
   PosCount = curPos - FirstPos;
   maxWidth = HorizontalFrame() + contentMax;
-  if (Positioning != TPositioning::Static) maxWidth += LeftOffset - mr;
+  if (Positioning != TPositioning::Static) maxWidth += leftOffset - mr;
 
   // 11. Bottoms.
-  ContentBottomY = std::max(contentTop, Positioning == TPositioning::Relative ? Content->ContentBottom - TopOffset
+  int contentBottom = std::max(contentTop, Positioning == TPositioning::Relative ? Content->ContentBottom - topOffset
                                                                        : Content->ContentBottom);
-  if (Box[Height] > ContentBottomY - contentTop) ContentBottomY = contentTop + Box[Height];
-  BoxBottom = ContentBottomY + Box[PaddingBottom] + Box[BorderBottomWidth] + mb;
-  ExtentBottom = std::max(ContentBottomY, Content->ExtentBottomMax) + Box[PaddingBottom] + Box[BorderBottomWidth];
+  if (Box[Height] > contentBottom - contentTop) contentBottom = contentTop + Box[Height];
+  BoxBottom = contentBottom + Box[PaddingBottom] + Box[BorderBottomWidth] + mb;
+  ExtentBottom = std::max(contentBottom, Content->ExtentBottomMax) + Box[PaddingBottom] + Box[BorderBottomWidth];
   int result = BoxBottom - y;
 
   // 12. The background picture loads with the layout.
   if (TImageObj* image = BackgroundImage(); image && Document && Document->ShowImages) {
     image->LayOutObject(Document, canvas, nullptr, 100);
     if (image->IsBrokenPicture()) {
-      Background.reset();
+      DropPicture();
     } else {
       image->SizeFixed = true;
-      Background->BackgroundPending = true;
-      Background->TilesReady = false;
+      Picture()->BackgroundPending = true;
+      Picture()->TilesReady = false;
     }
   }
 
@@ -486,18 +505,18 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
   if (DisplayNone || Visibility == TVisibility::Hidden) return BoxTop + BoxHeight;
   int y = BoxTop;
   if (Positioning == TPositioning::Relative) {
-    y += TopOffset;
-    x += LeftOffset;
+    y += TopOffset();
+    x += LeftOffset();
   } else if (Positioning == TPositioning::Absolute) {
-    y = refY + TopOffset;
-    x = refX + LeftOffset;
+    y = refY + TopOffset();
+    x = refX + LeftOffset();
   }
   const int ml = Box[MarginLeft], mt = Box[MarginTop], mb = Box[MarginBottom];
   const int bl = Box[BorderLeftWidth], bt = Box[BorderTopWidth], pl = Box[PaddingLeft], pt = Box[PaddingTop];
   const int xb = FloatKind != TFloatKind::None ? x + ContentIndent - ml - pl - bl : x;
   const int yOffset = Document ? Document->YOffset : 0;
   int bottom = BoxBottom;
-  if (Positioning == TPositioning::Relative) bottom += TopOffset;
+  if (Positioning == TPositioning::Relative) bottom += TopOffset();
   if (FloatKind != TFloatKind::None) bottom = ExtentBottom + mb;
   const Rect borderBox{xb + ml, y + ClearOffset + mt - yOffset,
                        xb + ml + bl + pl + ContentWidth + Box[PaddingRight] + Box[BorderRightWidth],
@@ -509,9 +528,9 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
   if (borderBox.Top < clip.Bottom && borderBox.Bottom > clip.Top) {
     try {
       if (TImageObj* image = BackgroundImage();
-          image && Background->BackgroundPending && !image->IsPendingPicture()) {
-        Background->BackgroundPending = false;
-        if (!PrepareTiles()) Background.reset();
+          image && Picture()->BackgroundPending && !image->IsPendingPicture()) {
+        Picture()->BackgroundPending = false;
+        if (!PrepareTiles()) DropPicture();
       }
       if (Box[BackgroundColor] != NoColor) {
         const Rect fill{paddingBox.Left, std::max(paddingBox.Top, clip.Top - 2), paddingBox.Right,
@@ -519,13 +538,13 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
         if (!fill.IsEmpty()) canvas.FillRect(fill, PaletteColor(Box[BackgroundColor]));
       }
       TImageObj* image = BackgroundImage();
-      if (image && Background->TilesReady && !image->IsPendingPicture() && Document && Document->ShowImages) {
+      if (image && Picture()->TilesReady && !image->IsPendingPicture() && Document && Document->ShowImages) {
         const platform::gfx::Bitmap* picture = image->DisplayImage();
         // No memory for the band: the colour alone stays.
-        if (picture && !Background->Tiles.PaintBand(canvas, *picture, image->DisplayMask(),
-                                                    image->Image.Gif != nullptr, Background->BackgroundPos,
-                                                    paddingBox, clip))
-          Background->Tiles.Reset();
+        TBlockPicture& tiled = *Picture();
+        if (picture && !tiled.Tiles.PaintBand(canvas, *picture, image->DisplayMask(), image->Image.Gif != nullptr,
+                                              tiled.BackgroundPos, paddingBox, clip))
+          tiled.Tiles.Reset();
       }
       PaintBorders(canvas, borderBox, paddingBox);
     } catch (...) {
@@ -555,12 +574,12 @@ void TBlock::PaintBorders(Canvas& canvas, const Rect& outer, const Rect& inner) 
 }
 
 bool TBlock::PrepareTiles() {
-  if (!Background) return false;
-  Background->TilesReady = false;
-  Background->Tiles.Reset();
-  const Bitmap* picture = Background->BackgroundImage ? Background->BackgroundImage->DisplayImage() : nullptr;
+  if (!Picture()) return false;
+  Picture()->TilesReady = false;
+  Picture()->Tiles.Reset();
+  const Bitmap* picture = Picture()->BackgroundImage ? Picture()->BackgroundImage->DisplayImage() : nullptr;
   if (!picture || picture->Empty()) return false;
-  Background->TilesReady = true;
+  Picture()->TilesReady = true;
   return true;
 }
 

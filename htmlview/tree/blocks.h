@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,32 +109,51 @@ class TBlock : public TSectionBase {
 
   // The members are ordered so that a block packs without gaps (a list
   // level or a paragraph costs a smaller heap block).
-  int EmSize = 0;
+  // The em and ex of the element's font (a font is at most 4096 pixels
+  // high, so they fit in 16 bits, in the room the section leaves).
+  std::int16_t EmSize = 0;
+  std::int16_t ExSize = 0;
   TBlockContent Content;
   TBlockBox Box;
-  int ExSize = 0;
   int ContentWidth = 0;
   int ClearOffset = 0;
   int ContentIndent = 0;
-  int TopOffset = 0;
-  int LeftOffset = 0;
-  int ContentBottomY = 0;
   platform::gfx::Rect BorderRect;
+
+ private:
+  int rangeEpoch_ = 0;
+
+ public:
   // The element's values of the box properties, shared with every block of
   // the page that has the same values; SetBoxProp changes this block's.
   std::shared_ptr<const TBoxProps> BoxProps;
-  TCellBasic* ParentCell;  // not owned
-  // The background picture with its placement and tiles; none for a block
-  // without one (most blocks), so that they do not carry its room.
-  std::unique_ptr<TBlockPicture> Background;
+
+ private:
+  struct TRare;
+  std::unique_ptr<TRare> rare_;
+  int rangeMin_ = 0;
+  int rangeMax_ = 0;
+
+ public:
   BorderStyleCode BorderStyle = bssNone;
   TFloatKind FloatKind = TFloatKind::None;
   TClearKind ClearKind = TClearKind::None;
-  bool ListIndent = false;
   TPositioning Positioning = TPositioning::Static;
   TVisibility Visibility = TVisibility::Visible;
-  bool BottomIsParaSpace = false;
-  bool DisplayNone = false;
+  bool ListIndent : 1 = false;
+  bool BottomIsParaSpace : 1 = false;
+  bool DisplayNone : 1 = false;
+
+ private:
+  bool zOrderBuilt_ : 1 = false;
+
+ public:
+  // The offsets of a positioned block (top and left), 0 for others.
+  int TopOffset() const;
+  int LeftOffset() const;
+  // Document Y of the content's bottom (padding top to it: the content's
+  // height or the height asked for), once laid out.
+  int ContentBottomY() const;
 
   // The element's tag name and class with a full stop between ("p.",
   // "div.note"): the dump's name of the block and what the margin and
@@ -148,9 +168,14 @@ class TBlock : public TSectionBase {
   // section has a stacking value), which the walkers then follow.
   const std::vector<TSectionBase*>& ZOrder() const;
 
-  TImageObj* BackgroundImage() const { return Background ? Background->BackgroundImage.get() : nullptr; }
+  TImageObj* BackgroundImage() const;
+  // The background picture with its placement and tiles; none for a block
+  // without one (most blocks), which keeps no room for it.
+  TBlockPicture* Picture() const;
 
-  void CollapseMargins();
+  // Collapses the top margin with the bottom margin of the block before in
+  // `parentCell`, the cell the block is made for (may be none).
+  void CollapseMargins(TCellBasic* parentCell);
   void SetBoxProp(int index, TPropValue value);
   // Works out the box values (the vertical margins kept) for an available
   // width and height; `autoCount` is the number of auto horizontal values.
@@ -221,18 +246,20 @@ class TBlock : public TSectionBase {
   int PaddingAndBorder() const;
 
  private:
-  // What few blocks have: a title, a class, a painting order of their own.
+  // What few blocks have: a title, a class, a painting order of their
+  // own, a background picture with its placement and tiles.
   struct TRare {
     std::string Title;
     std::string ClassName;
     std::vector<TSectionBase*> ZOrder;
+    std::unique_ptr<TBlockPicture> Background;
+    int TopOffset = 0;
+    int LeftOffset = 0;
   };
+  void DropPicture() {
+    if (rare_) rare_->Background.reset();
+  }
   TRare& Rare();
-  std::unique_ptr<TRare> rare_;
-  int rangeEpoch_ = 0;
-  int rangeMin_ = 0;
-  int rangeMax_ = 0;
-  bool zOrderBuilt_ = false;
 };
 
 class TBodyBlock : public TBlock {

@@ -34,6 +34,8 @@ class TFreeList {
       items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
     return item;
   }
+  // Gives back the room that no item uses (a list that is complete).
+  void ShrinkToFit() { items_.shrink_to_fit(); }
   // Frees every item, first to last, and empties the list.
   void FreeAll() {
     for (auto& item : items_) item.reset();

@@ -52,7 +52,7 @@ TEST_P(VerticalCollapse, GapBetweenParagraphs) {
   TBlock* second = page.Block("p", {{"margin-top", GetParam().top}});
   page.Fixed(*second->Content, "b", 20);
   page.LayOut(600);
-  EXPECT_EQ(second->AnchorY - first->ContentBottomY, GetParam().gap);
+  EXPECT_EQ(second->AnchorY - first->ContentBottomY(), GetParam().gap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, VerticalCollapse,
@@ -365,11 +365,11 @@ TEST(Blocks, TiledBackgroundPaintsOnlyTheVisibleBand) {
   EXPECT_EQ(div->BoxHeight, 100000);
   page.doc.ScrollTo(50003);
   const Bitmap bitmap = tree_test::PaintDocument(page.doc, 300, 200);
-  ASSERT_NE(div->Background, nullptr);
-  ASSERT_NE(div->Background->Tiles.Picture, nullptr);
-  EXPECT_LE(div->Background->Tiles.Picture->Width(), 300);
-  EXPECT_LE(div->Background->Tiles.Picture->Height(), 202);
-  EXPECT_TRUE(div->Background->Tiles.Opaque);
+  ASSERT_NE(div->Picture(), nullptr);
+  ASSERT_NE(div->Picture()->Tiles.Picture, nullptr);
+  EXPECT_LE(div->Picture()->Tiles.Picture->Width(), 300);
+  EXPECT_LE(div->Picture()->Tiles.Picture->Height(), 202);
+  EXPECT_TRUE(div->Picture()->Tiles.Opaque);
   const std::unique_ptr<Bitmap> tile = Pattern(10, 10);
   for (auto [x, y] : {std::pair{7, 0}, std::pair{8, 1}, std::pair{123, 77}, std::pair{299, 199}}) {
     const int bx = x - 7, by = y + 50003;
@@ -429,8 +429,8 @@ TEST(Blocks, PendingBackgroundPaintsTheColourAndTriesAgain) {
   page.LayOut(100);
   const Bitmap bitmap = tree_test::PaintDocument(page.doc, 100, 30);
   EXPECT_EQ(bitmap.Pixel(50, 10), kGreen);
-  ASSERT_NE(div->Background, nullptr);
-  EXPECT_TRUE(div->Background->BackgroundPending);
+  ASSERT_NE(div->Picture(), nullptr);
+  EXPECT_TRUE(div->Picture()->BackgroundPending);
   ASSERT_NE(div->BackgroundImage(), nullptr);
   EXPECT_TRUE(div->BackgroundImage()->IsPendingPicture());
   ASSERT_EQ(page.doc.PendingImages.size(), 1u);
