@@ -3,10 +3,13 @@
 // input, one after the other in every iteration, and report every time and
 // the ratios (ours over the peer's) as counters. Times are the CPU time of
 // the calling thread (every side works on it alone), so that other work on
-// a shared machine does not count.
+// a shared machine does not count. Before each side runs, the heap's freed
+// blocks are merged and given back (outside the clock), so that no side pays
+// for sweeping up what the side before it freed.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <functional>
@@ -41,10 +44,12 @@ void VersusPeers(benchmark::State& state, Ours&& ours, const std::vector<Peer>& 
   double oursSeconds = 0;
   std::vector<double> peerSeconds(peers.size(), 0);
   for (auto _ : state) {
+    malloc_trim(0);
     double t0 = ThreadSeconds();
     ours();
     oursSeconds += ThreadSeconds() - t0;
     for (std::size_t i = 0; i < peers.size(); ++i) {
+      malloc_trim(0);
       t0 = ThreadSeconds();
       peers[i].run();
       peerSeconds[i] += ThreadSeconds() - t0;
