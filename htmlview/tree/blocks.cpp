@@ -153,8 +153,15 @@ void TBlock::SetBoxProp(int index, TPropValue value) {
   ReplaceBoxProps(values);
 }
 
+void TBlockBoxProps::Set(TSectionList* document, const TBoxProps& values) {
+  if (document)
+    held_.SetPlain(document->ShareBoxProps(values).get());
+  else
+    held_.SetRecord(std::make_unique<const TBoxProps>(values));
+}
+
 void TBlock::ReplaceBoxProps(const TBoxProps& values) {
-  BoxProps = Document ? Document->ShareBoxProps(values) : std::make_shared<const TBoxProps>(values);
+  BoxProps.Set(Document, values);
 }
 
 void TBlock::ResolveBox(int width, int height, int& autoCount) {

@@ -6,7 +6,8 @@
 #include <mutex>
 #include <string_view>
 #include <typeinfo>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "htmlview/images/border_drawing.h"
 #include "htmlview/objects/image_object.h"
@@ -42,22 +43,42 @@ const std::string& TCellBasic::OwnerTag() const {
 
 namespace {
 
-// The one copy of a tag name. Names come from the builder's element table,
-// so the set stays small; it lives as long as the program.
-const std::string* SharedTagName(std::string_view name) {
-  static std::mutex lock;
-  static std::unordered_set<std::string>* names = new std::unordered_set<std::string>();
-  std::string key(name);
-  const std::lock_guard<std::mutex> hold(lock);
-  auto found = names->find(key);
-  if (found == names->end()) found = names->insert(std::move(key)).first;
-  return &*found;
-}
+// The tag names of blocks, each kept once for the whole program, by
+// number. Names come from the builder's element table, so they are few;
+// should a program ever meet more than a number holds, the last number
+// stands for the names after it.
+class TTagNames {
+ public:
+  static TTagNames& Shared() {
+    static TTagNames* names = new TTagNames();
+    return *names;
+  }
+  std::uint16_t NumberOf(std::string_view name) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (auto found = numbers_.find(name); found != numbers_.end()) return found->second;
+    if (names_.size() > UINT16_MAX) return UINT16_MAX;
+    names_.push_back(std::make_unique<const std::string>(name));
+    const auto number = static_cast<std::uint16_t>(names_.size() - 1);
+    numbers_.emplace(*names_.back(), number);
+    return number;
+  }
+  const std::string& NameOf(std::uint16_t number) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return *names_[number];
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::unique_ptr<const std::string>> names_;
+  std::unordered_map<std::string_view, std::uint16_t> numbers_;  // views of names_
+};
 
 }  // namespace
 
 TBlockCell::TBlockCell(TSectionList* document, std::string_view ownerTag)
-    : TCellBasic(document), ownerTag_(SharedTagName(ownerTag)) {}
+    : TCellBasic(document), tagNumber_(TTagNames::Shared().NumberOf(ownerTag)) {}
+
+const std::string& TBlockCell::OwnerTag() const { return TTagNames::Shared().NameOf(tagNumber_); }
 
 void TCellBasic::AddSection(std::unique_ptr<TSectionBase> section) {
   if (!section) return;
