@@ -395,7 +395,6 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   const int ml = Box[MarginLeft], mr = Box[MarginRight], mt = Box[MarginTop], mb = Box[MarginBottom];
 
   // 4. The content uses the manager of the cell the block stands in.
-  Content->Floats = &floats;
   const void* previousOwner = floats.CurrentOwner;
   floats.CurrentOwner = this;
 
@@ -439,7 +438,8 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
     refX = leftOffset + refX + ml + Box[BorderLeftWidth];
     refY = topOffset + refY + mt + Box[BorderTopWidth];
   }
-  Content->LayOutBlockContent(canvas, x, contentY, refX, refY, ContentWidth, Box[Height], contentMax, curPos);
+  const TBlockCell::TBottoms bottoms = Content->LayOutBlockContent(floats, canvas, x, contentY, refX, refY,
+                                                                   ContentWidth, Box[Height], contentMax, curPos);
 
   // 10.
   PosCount = curPos - FirstPos;
@@ -447,11 +447,11 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   if (Positioning != TPositioning::Static) maxWidth += leftOffset - mr;
 
   // 11. Bottoms.
-  int contentBottom = std::max(contentTop, Positioning == TPositioning::Relative ? Content->ContentBottom - topOffset
-                                                                       : Content->ContentBottom);
+  int contentBottom =
+      std::max(contentTop, Positioning == TPositioning::Relative ? bottoms.Flow - topOffset : bottoms.Flow);
   if (Box[Height] > contentBottom - contentTop) contentBottom = contentTop + Box[Height];
   BoxBottom = contentBottom + Box[PaddingBottom] + Box[BorderBottomWidth] + mb;
-  ExtentBottom = std::max(contentBottom, Content->ExtentBottomMax) + Box[PaddingBottom] + Box[BorderBottomWidth];
+  ExtentBottom = std::max(contentBottom, bottoms.Extent) + Box[PaddingBottom] + Box[BorderBottomWidth];
   int result = BoxBottom - y;
 
   // 12. The background picture loads with the layout.
@@ -708,7 +708,6 @@ int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int
   ContentWidth = floats.Width - HorizontalFrame();
   const int mt = Box[MarginTop], mb = Box[MarginBottom];
   ExtentTop = mt;
-  Content->Floats = &floats;
   const void* previousOwner = floats.CurrentOwner;
   floats.CurrentOwner = this;
   const int left = Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth];
@@ -717,11 +716,12 @@ int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int
   AnchorY = y + mt + Box[PaddingTop] + Box[BorderTopWidth];
   BoxLeft = left;
   int contentMax = 0;
-  Content->LayOutBlockContent(canvas, left, AnchorY, 0, 0, ContentWidth, availHeight - mt - mb, contentMax, curPos);
+  const TBlockCell::TBottoms bottoms = Content->LayOutBlockContent(floats, canvas, left, AnchorY, 0, 0, ContentWidth,
+                                                                   availHeight - mt - mb, contentMax, curPos);
   PosCount = curPos - FirstPos;
   const int bottomFrame = Box[PaddingBottom] + Box[BorderBottomWidth];
-  BoxBottom = std::max(AnchorY, Content->ContentBottom) + bottomFrame + mb;
-  ExtentBottom = std::max({AnchorY, Content->ContentBottom, Content->ExtentBottomMax}) + bottomFrame;
+  BoxBottom = std::max(AnchorY, bottoms.Flow) + bottomFrame + mb;
+  ExtentBottom = std::max({AnchorY, bottoms.Flow, bottoms.Extent}) + bottomFrame;
   BoxHeight = ExtentBottom + mb - y;
   floats.DeleteRightFloat(rightRange);
   floats.DeleteLeftFloat(leftRange);

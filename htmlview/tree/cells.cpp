@@ -104,26 +104,22 @@ int TCellBasic::LayOutWith(IndentManager* floats, Canvas& canvas, int y, int wid
   return h;
 }
 
-void TBlockCell::LayOutBlockContent(Canvas& canvas, int x, int y, int refX, int refY, int width, int height,
-                                    int& maxWidth, int& curPos) {
+TBlockCell::TBottoms TBlockCell::LayOutBlockContent(IndentManager& floats, Canvas& canvas, int x, int y, int refX,
+                                                    int refY, int width, int height, int& maxWidth, int& curPos) {
   LayoutY = y;
   FirstPos = curPos;
   int h = 0;
   maxWidth = 0;
-  ContentBottom = 0;
-  ExtentBottomMax = 0;
-  if (!Floats) {
-    PosCount = 0;
-    return;
-  }
+  TBottoms bottoms;
   for (TSectionBase* section : Sections()) {
     int sectionMax = 0;
-    h += section->LayOut(canvas, x, y + h, refX, refY, width, height, *Floats, sectionMax, curPos);
+    h += section->LayOut(canvas, x, y + h, refX, refY, width, height, floats, sectionMax, curPos);
     maxWidth = std::max(maxWidth, sectionMax);
-    if (!IsAbsoluteBlock(section)) ContentBottom = std::max(ContentBottom, section->BoxBottom);
-    ExtentBottomMax = std::max(ExtentBottomMax, section->ExtentBottom);
+    if (!IsAbsoluteBlock(section)) bottoms.Flow = std::max(bottoms.Flow, section->BoxBottom);
+    bottoms.Extent = std::max(bottoms.Extent, section->ExtentBottom);
   }
   PosCount = curPos - FirstPos;
+  return bottoms;
 }
 
 void TCellBasic::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
