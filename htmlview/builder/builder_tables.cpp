@@ -88,7 +88,7 @@ void THtmlBuilder::ParseTable() {
     if (cell) {
       if (CurrentCell) AppendSection();
       Section.reset();
-      if (CurrentCell == &*cell->ContentCell && row) {
+      if (CurrentCell == &*cell->ContentCell() && row) {
         LastBlockMargin(*CurrentCell, nullptr);
         TCellObj& added = *cell;
         row->AppendCell(std::move(cell));
@@ -165,7 +165,7 @@ void THtmlBuilder::ParseTable() {
           if (const TPropValue& align = props.Values[StyleProp::TextAlign]; IsText(align) && TextOf(align) == "none")
             props.AssignFromAttribute(TPropValue{std::string(sy == THSy ? "center" : "left")}, StyleProp::TextAlign);
           cell = std::make_unique<TCellObj>(Doc, &props, &P.Attributes, vAlign);
-          CurrentCell = &*cell->ContentCell;
+          CurrentCell = &*cell->ContentCell();
           const TAttribute* width = P.Attributes.FindAttribute(WidthSy);
           NoBreakOn = P.Attributes.FindAttribute(NoWrapSy) &&
                       (!width || width->Text.find('%') != std::string::npos);
