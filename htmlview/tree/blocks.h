@@ -92,6 +92,8 @@ class TBlockBox {
   // All the values, and all of them at once.
   TBoxArray Values() const;
   void Assign(const TBoxArray& values);
+  // All the values but the vertical margins, which stay.
+  void AssignKeepingVertical(const TBoxArray& values);
 
  private:
   static bool IsMargin(int index) { return index >= StyleProp::MarginTop && index <= StyleProp::MarginLeft; }
@@ -114,7 +116,10 @@ class TBlockBoxProps {
     return own ? own : held_.GetPlain();
   }
   bool operator==(const TBlockBoxProps& other) const { return get() == other.get(); }
+  // The document's set of `values`, or a copy of the block's own without one.
   void Set(TSectionList* document, const TBoxProps& values);
+  // A set the document keeps (ShareBoxProps).
+  void SetShared(const std::shared_ptr<const TBoxProps>& kept) { held_.SetPlain(kept.get()); }
 
  private:
   TPointerOrRecord<const TBoxProps, const TBoxProps> held_;
@@ -233,6 +238,7 @@ class TBlock : public TSectionBase {
   virtual bool DropParaSpace();
   // Table boxes (a table's box and the box of a table with its caption).
   virtual bool IsTableBox() const { return false; }
+  TBlock* AsBlock() override { return this; }
 
   bool IsAbsolute() const { return Positioning == TPositioning::Absolute; }
 

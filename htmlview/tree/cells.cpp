@@ -26,7 +26,7 @@ namespace {
 bool ExtentHolds(const TSectionBase* s, int y) { return s->ExtentTop <= y && y < s->ExtentBottom; }
 
 bool IsAbsoluteBlock(const TSectionBase* s) {
-  const auto* block = dynamic_cast<const TBlock*>(s);
+  const TBlock* block = s->AsBlock();
   return block && block->IsAbsolute();
 }
 
@@ -46,7 +46,7 @@ namespace {
 // The tag names of blocks, each kept once for the whole program, by
 // number. Names come from the builder's element table, so they are few;
 // should a program ever meet more than a number holds, the last number
-// stands for the names after it.
+// stands for the names after it. Names are never changed or freed.
 class TTagNames {
  public:
   static TTagNames& Shared() {
@@ -54,24 +54,45 @@ class TTagNames {
     return *names;
   }
   std::uint16_t NumberOf(std::string_view name) {
+    for (const TKnown& known : last_)
+      if (known.Name && *known.Name == name) return known.Number;
     const std::lock_guard<std::mutex> hold(lock_);
-    if (auto found = numbers_.find(name); found != numbers_.end()) return found->second;
-    if (names_.size() > UINT16_MAX) return UINT16_MAX;
-    names_.push_back(std::make_unique<const std::string>(name));
-    const auto number = static_cast<std::uint16_t>(names_.size() - 1);
-    numbers_.emplace(*names_.back(), number);
-    return number;
+    auto found = numbers_.find(name);
+    if (found == numbers_.end()) {
+      if (names_.size() > UINT16_MAX) return UINT16_MAX;
+      names_.push_back(std::make_unique<const std::string>(name));
+      found = numbers_.emplace(*names_.back(), static_cast<std::uint16_t>(names_.size() - 1)).first;
+    }
+    return Remember(names_[found->second].get(), found->second).Number;
   }
   const std::string& NameOf(std::uint16_t number) {
+    for (const TKnown& known : last_)
+      if (known.Name && known.Number == number) return *known.Name;
     const std::lock_guard<std::mutex> hold(lock_);
-    return *names_[number];
+    return *Remember(names_[number].get(), number).Name;
   }
 
  private:
+  struct TKnown {
+    const std::string* Name = nullptr;
+    std::uint16_t Number = 0;
+  };
+  // Blocks come in runs of one or two kinds (a list's items, lists inside
+  // items): the last two names of the thread answer most asks without the
+  // lock.
+  static thread_local TKnown last_[2];
+  static const TKnown& Remember(const std::string* name, std::uint16_t number) {
+    last_[1] = last_[0];
+    last_[0] = TKnown{name, number};
+    return last_[0];
+  }
+
   std::mutex lock_;
   std::vector<std::unique_ptr<const std::string>> names_;
   std::unordered_map<std::string_view, std::uint16_t> numbers_;  // views of names_
 };
+
+thread_local TTagNames::TKnown TTagNames::last_[2];
 
 }  // namespace
 
@@ -94,8 +115,7 @@ void TCellBasic::AddSection(std::unique_ptr<TSectionBase> section) {
 bool TCellBasic::DropLastParaSpace() {
   for (std::size_t i = Count(); i-- > 0;) {
     TSectionBase* item = Items(i);
-    if (item && typeid(*item) == typeid(TSection)) continue;  // text, the common case, without the cast
-    auto* block = dynamic_cast<TBlock*>(item);
+    TBlock* block = item ? item->AsBlock() : nullptr;
     if (!block || block->IsAbsolute()) continue;
     return block->DropParaSpace();
   }

@@ -40,7 +40,7 @@ TEST(PageMemory, BlocksShareTheirBoxValuesAndAChangeStaysWithItsBlock) {
   ASSERT_EQ(tables.size(), 2u);
   EXPECT_TRUE(tables[0]->Border3D);
   EXPECT_FALSE(tables[1]->Border3D);
-  EXPECT_NE(tables[0]->BoxProps, tables[1]->BoxProps);
+  EXPECT_NE(tables[0]->BoxProps.get(), tables[1]->BoxProps.get());
   EXPECT_TRUE(IsEmpty((*tables[1]->BoxProps)[StyleProp::Height]) ||
               IntegerOf((*tables[1]->BoxProps)[StyleProp::Height], 0) == NotSetMarker);
   EXPECT_EQ(IntegerOf((*tables[0]->BoxProps)[StyleProp::Height], 0), 40);
