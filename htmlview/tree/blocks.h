@@ -97,7 +97,10 @@ class TBlockBox {
  private:
   static bool IsMargin(int index) { return index >= StyleProp::MarginTop && index <= StyleProp::MarginLeft; }
   // The values of a plain box (its margins aside).
-  static const TBoxArray& Plain();
+  static const TBoxArray& Plain() { return kPlain; }
+  static const TBoxArray kPlain;
+  // The values other than margins equal those of a plain box.
+  static bool PlainApartFromMargins(const TBoxArray& values);
 
   std::array<int, 4> margins_{};
   std::unique_ptr<TBoxArray> rest_;  // none: Plain()'s
