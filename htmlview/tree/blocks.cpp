@@ -48,11 +48,7 @@ bool TBlockBox::PlainApartFromMargins(const TBoxArray& values) {
   return std::equal(a, a + first, b) && std::equal(a + last + 1, a + values.M.size(), b + last + 1);
 }
 
-void TBlockBox::Set(int index, int value) {
-  if (IsMargin(index)) {
-    margins_[static_cast<std::size_t>(index - MarginTop)] = value;
-    return;
-  }
+void TBlockBox::SetRest(int index, int value) {
   if (!rest_) {
     if (Plain()[index] == value) return;
     rest_ = std::make_unique<TBoxArray>(Plain());
