@@ -117,7 +117,7 @@ void THtmlBuilder::ParseTable() {
     if (cell) {
       if (CurrentCell) AppendSection();
       Section.reset();
-      if (CurrentCell == &*cell->ContentCell && row) {
+      if (CurrentCell == &*cell->ContentCell() && row) {
         LastBlockMargin(*CurrentCell, nullptr);
         TCellObj& added = *cell;
         row->AppendCell(std::move(cell));
@@ -200,7 +200,7 @@ void THtmlBuilder::ParseTable() {
             KeepCellProps(props, !manager);
           }
           cell = std::make_unique<TCellObj>(Doc, &props, &P.Attributes, vAlign);
-          CurrentCell = &*cell->ContentCell;
+          CurrentCell = &*cell->ContentCell();
           const TAttribute* width = P.Attributes.FindAttribute(WidthSy);
           NoBreakOn = P.Attributes.FindAttribute(NoWrapSy) &&
                       (!width || width->Text.find('%') != std::string::npos);

@@ -66,9 +66,9 @@ void TCellManager::AddCell(int row, TCellObj& cell) {
   // below it as well: the first row decides how many columns it gets.
   const auto start = static_cast<std::size_t>(first);
   std::size_t taken = 0;
-  const auto wanted = static_cast<std::size_t>(std::max(1, cell.ColSpanCount));
+  const auto wanted = static_cast<std::size_t>(std::max<int>(1, cell.ColSpanCount));
   while (taken < wanted && start + taken < takenUntil_.size() && takenUntil_[start + taken] <= row) ++taken;
-  if (taken < wanted) cell.ColSpanCount = static_cast<int>(taken);
-  const std::int64_t until = std::int64_t{row} + std::max(1, cell.RowSpanCount);
+  if (taken < wanted) cell.ColSpanCount = static_cast<std::uint16_t>(taken);
+  const std::int64_t until = std::int64_t{row} + std::max<int>(1, cell.RowSpanCount);
   for (std::size_t c = start; c < start + taken; ++c) takenUntil_[c] = until;
 }

@@ -171,7 +171,7 @@ void ThtmlTable::Prepare() {
       cell.ApplyCellDefaults(CellPad, row.BackImageName, BorderAttr > 0, row.BgPosition);
       if (cell.Box().GivenWidthValue > 0 && !cell.Box().WidthIsPermille) pixel = true;
       if (HasBgColor && !cell.Box().HasBgColor) cell.SetBgColor(BgColor);
-      cell.RowSpanCount = std::max(1, std::min(cell.RowSpanCount, rows - i));
+      cell.RowSpanCount = std::max(1, std::min<int>(cell.RowSpanCount, rows - i));
       if (cell.RowSpanCount > 1) spansRows = true;
     };
     const bool spansColumns =
@@ -211,7 +211,7 @@ void ThtmlTable::Prepare() {
       if (static_cast<std::size_t>(c) >= row.Count()) continue;
       TCellObj* cell = row[static_cast<std::size_t>(c)];
       if (!cell) continue;
-      cell->RowSpanCount = std::min(cell->RowSpanCount, rows - i);
+      cell->RowSpanCount = std::min<int>(cell->RowSpanCount, rows - i);
       for (int k = 1; k < cell->RowSpanCount; ++k) {
         TCellList& below = *RowList[static_cast<std::size_t>(i + k)];
         const std::int64_t needed = std::max<std::int64_t>(0, c - static_cast<std::int64_t>(below.Count())) + 1;
@@ -263,8 +263,8 @@ static std::vector<GridCell> CellsByColSpan(const TFreeList<TCellList>& rows, in
   for (std::size_t i = 0; i < rows.Count(); ++i) {
     const TCellList& row = *rows[i];
     for (std::size_t c = 0; c < row.Count() && c < static_cast<std::size_t>(columns); ++c)
-      if (TCellObj* cell = row[c]; cell && cell->ColSpanCount >= 1 && cell->ContentCell)
-        cells.push_back(GridCell{std::min(cell->ColSpanCount, columns - static_cast<int>(c)), static_cast<int>(i),
+      if (TCellObj* cell = row[c]; cell && cell->ColSpanCount >= 1 && cell->ContentCell())
+        cells.push_back(GridCell{std::min<int>(cell->ColSpanCount, columns - static_cast<int>(c)), static_cast<int>(i),
                                  static_cast<int>(c), cell});
   }
   const auto bySpan = [](const GridCell& a, const GridCell& b) { return a.Span < b.Span; };
@@ -282,7 +282,7 @@ void ThtmlTable::MinMaxPixel(Canvas& canvas, int& minWidth, int& maxWidth) {
     for (const GridCell& g : CellsByColSpan(RowList, ColumnCount)) {
       TCellObj& cell = *g.Cell;
       int mn = 0, mx = 0;
-      cell.ContentCell->WidthRange(canvas, mn, mx);
+      cell.ContentCell()->WidthRange(canvas, mn, mx);
       const int d = cell.HSpaceSum() + CellGap;
       mn = SaturateToInt(std::int64_t{mn} + d);
       mx = SaturateToInt(std::int64_t{mx} + d);
@@ -328,7 +328,7 @@ void ThtmlTable::MinMaxPercent(Canvas& canvas, int referenceWidth, int& minWidth
       else if (cell.Box().GivenWidthValue > 0 && referenceWidth > 0)
         p = std::min(1000, Scale(cell.Box().GivenWidthValue, 1000, referenceWidth));
       int mn = 0, mx = 0;
-      cell.ContentCell->WidthRange(canvas, mn, mx);
+      cell.ContentCell()->WidthRange(canvas, mn, mx);
       const int d = cell.HSpaceSum() + CellGap;
       mn = SaturateToInt(std::int64_t{mn} + d);
       mx = SaturateToInt(std::int64_t{mx} + d);
@@ -576,7 +576,7 @@ void ThtmlTable::RowHeightsPass(Canvas& canvas, int availableHeight) {
     spans.emplace_back(1, i);
     std::vector<int> seen;
     for (const auto& cell : *RowList[i])
-      if (cell && cell->ContentCell && cell->ColSpanCount >= 1 && cell->RowSpanCount > 1 &&
+      if (cell && cell->ContentCell() && cell->ColSpanCount >= 1 && cell->RowSpanCount > 1 &&
           std::find(seen.begin(), seen.end(), cell->RowSpanCount) == seen.end()) {
         seen.push_back(cell->RowSpanCount);
         spans.emplace_back(cell->RowSpanCount, i);
@@ -701,7 +701,7 @@ int ThtmlTable::LayOut(Canvas& canvas, int, int y, int, int, int, int availHeigh
     int span = 0;
     for (const auto& cell : row) {
       if (!cell) continue;
-      const std::size_t end = std::min(rows, i + static_cast<std::size_t>(std::max(0, cell->RowSpanCount)));
+      const std::size_t end = std::min(rows, i + static_cast<std::size_t>(std::max<int>(0, cell->RowSpanCount)));
       cell->CellHeight = SaturateToInt(below[std::max(end, i)] - below[i]);
       span = std::max(span, cell->CellHeight);
     }
@@ -742,8 +742,8 @@ TCellObj* ThtmlTable::CellAt(int x, int y) {
     std::int64_t left = PaintLeft;
     for (std::size_t c = 0; c < row->Count(); ++c) {
       TCellObj* cell = row->Items(c);
-      if (cell && cell->ContentCell && left <= x && x < left + cell->CellWidth && cell->PaintedY <= y &&
-          y < std::int64_t{cell->PaintedY} + cell->CellHeight)
+      if (cell && cell->ContentCell() && left <= x && x < left + cell->CellWidth && row->PaintedY <= y &&
+          y < std::int64_t{row->PaintedY} + cell->CellHeight)
         return cell;
       if (c < ColWidths.size()) left += ColWidths[c];
     }
@@ -754,18 +754,18 @@ TCellObj* ThtmlTable::CellAt(int x, int y) {
 int ThtmlTable::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
                        TFormControlObj*& formControl, std::string& title) {
   TCellObj* cell = CellAt(x, y);
-  return cell ? cell->ContentCell->LinkAt(canvas, x, y, urlTarget, formControl, title) : 0;
+  return cell ? cell->ContentCell()->LinkAt(canvas, x, y, urlTarget, formControl, title) : 0;
 }
 
 bool ThtmlTable::ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) {
   TCellObj* cell = CellAt(x, y);
-  return cell && cell->ContentCell->FindObjectAt(x, y, object, xInObject, yInObject);
+  return cell && cell->ContentCell()->FindObjectAt(x, y, object, xInObject, yInObject);
 }
 
 int ThtmlTable::CaretFromPoint(Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
                                bool& insideText) {
   TCellObj* cell = CellAt(x, y);
-  return cell ? cell->ContentCell->FindCaretAt(canvas, x, y, caretX, caretY, lineHeight, insideText) : -1;
+  return cell ? cell->ContentCell()->FindCaretAt(canvas, x, y, caretX, caretY, lineHeight, insideText) : -1;
 }
 
 namespace {
@@ -778,8 +778,8 @@ int FirstAnswer(const TFreeList<TCellList>& rows, bool backward, F ask) {
     const TCellList& row = *rows[backward ? n - 1 - r : r];
     const std::size_t m = row.Count();
     for (std::size_t c = 0; c < m; ++c)
-      if (TCellObj* cell = row[backward ? m - 1 - c : c]; cell && cell->ContentCell) {
-        const int answer = ask(*cell->ContentCell);
+      if (TCellObj* cell = row[backward ? m - 1 - c : c]; cell && cell->ContentCell()) {
+        const int answer = ask(*cell->ContentCell());
         if (answer >= 0) return answer;
       }
   }
@@ -817,7 +817,7 @@ bool ThtmlTable::CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner) {
 void ThtmlTable::CopySelectionText() {
   for (const auto& row : RowList)
     for (const auto& cell : *row)
-      if (cell && cell->ContentCell) cell->ContentCell->CopyCellSelection();
+      if (cell && cell->ContentCell()) cell->ContentCell()->CopyCellSelection();
 }
 
 // --- layout dump -------------------------------------------------------------------------
@@ -842,5 +842,5 @@ std::string ThtmlTable::DumpDetails() const {
 void ThtmlTable::DumpCells(std::vector<const TCellBasic*>& cells) const {
   for (const auto& row : RowList)
     for (const auto& cell : *row)
-      if (cell && !cell->IsFiller()) cells.push_back(&*cell->ContentCell);
+      if (cell && !cell->IsFiller()) cells.push_back(&*cell->ContentCell());
 }

@@ -78,6 +78,46 @@ bool TCellBox::operator==(const TCellBox& other) const {
          (!BorderValues || BorderValues->M == other.BorderValues->M);
 }
 
+TCellBoxSlot::~TCellBoxSlot() {
+  SetPicture(nullptr);
+  TakeBox();
+}
+
+const TCellBox* TCellBoxSlot::Box() const {
+  if (const TCellPicture* picture = Picture()) return picture->box_.get();
+  return reinterpret_cast<const TCellBox*>(bits_);
+}
+
+TCellPicture* TCellBoxSlot::Picture() const {
+  return bits_ & kPictureBit ? reinterpret_cast<TCellPicture*>(bits_ & ~kPictureBit) : nullptr;
+}
+
+TCellBoxRef TCellBoxSlot::TakeBox() {
+  if (TCellPicture* picture = Picture()) return std::move(picture->box_);
+  return TCellBoxRef::Adopt(reinterpret_cast<const TCellBox*>(std::exchange(bits_, 0)));
+}
+
+void TCellBoxSlot::SetBox(TCellBoxRef box) {
+  if (TCellPicture* picture = Picture()) {
+    picture->box_ = std::move(box);
+    return;
+  }
+  TakeBox();
+  bits_ = reinterpret_cast<std::uintptr_t>(box.Release());
+}
+
+void TCellBoxSlot::SetPicture(std::unique_ptr<TCellPicture> picture) {
+  TCellBoxRef box = TakeBox();
+  delete Picture();
+  bits_ = 0;
+  if (picture) {
+    picture->box_ = std::move(box);
+    bits_ = reinterpret_cast<std::uintptr_t>(picture.release()) | kPictureBit;
+  } else {
+    bits_ = reinterpret_cast<std::uintptr_t>(box.Release());
+  }
+}
+
 TCellBoxRef TCellBoxPool::Share(const TCellBox& box) {
   if (last_ && *last_ == box) return last_;
   std::size_t hash = 0;
@@ -96,8 +136,7 @@ const TCellBox TCellObj::kNoBox{};
 
 TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes,
                    TAlignCode vAlign)
-    : ContentCell(document, true), VAlignCode(vAlign) {
-  ContentCell->SetTableCell(this);
+    : TCellContent(document, true), VAlignCode(vAlign) {
   TCellBox box;
   // Paddings that nothing sets take the table's CELLPADDING.
   box.PaddingTop = box.PaddingRight = box.PaddingBottom = box.PaddingLeft = -1;
@@ -113,10 +152,10 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
       if (shared) continue;
       switch (a.Which) {
         case ColSpanSy:
-          if (a.Value > 1) ColSpanCount = std::min(a.Value, kMaxColSpan);
+          if (a.Value > 1) ColSpanCount = static_cast<std::uint16_t>(std::min(a.Value, kMaxColSpan));
           break;
         case RowSpanSy:
-          if (a.Value > 1) RowSpanCount = std::min(a.Value, kMaxRowSpan);
+          if (a.Value > 1) RowSpanCount = static_cast<std::uint16_t>(std::min(a.Value, kMaxRowSpan));
           break;
         case WidthSy:
           if (HasPercent(a)) {
@@ -181,35 +220,35 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
 }
 
 void TCellObj::SetBox(const TCellBox& box) {
-  TSectionList* document = ContentCell ? ContentCell->Document : nullptr;
-  box_ = document ? document->CellBoxes().Share(box) : TCellBoxRef(new TCellBox(box));
+  TSectionList* document = ContentCell() ? ContentCell()->Document : nullptr;
+  box_.SetBox(document ? document->CellBoxes().Share(box) : TCellBoxRef(new TCellBox(box)));
 }
 
 void TCellObj::SetBackPicture(TSectionList* document, const std::string& name, const TBgPosition& position) {
-  Picture = std::make_unique<TCellPicture>();
-  Picture->BackImage = TImageObj::CreateSimple(document, name);
-  Picture->BgPosition = position;
+  auto picture = std::make_unique<TCellPicture>();
+  picture->BackImage = TImageObj::CreateSimple(document, name);
+  picture->BgPosition = position;
+  box_.SetPicture(std::move(picture));
 }
 
 std::unique_ptr<TCellObj> TCellObj::Filler(int rowSpan) {
   std::unique_ptr<TCellObj> cell(new TCellObj());
   cell->ColSpanCount = 0;
-  cell->RowSpanCount = rowSpan;
+  cell->RowSpanCount = static_cast<std::uint16_t>(std::clamp(rowSpan, 0, kMaxRowSpan));
   return cell;
 }
 
 TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
-    : ContentCell(target, bool(source.ContentCell)),
+    : TCellContent(target, bool(source.ContentCell())),
       VAlignCode(source.VAlignCode),
       ColSpanCount(source.ColSpanCount),
       RowSpanCount(source.RowSpanCount),
       CellWidth(source.CellWidth),
       CellHeight(source.CellHeight),
       ContentHeight(source.ContentHeight) {
-  if (!source.ContentCell) return;  // a filler
-  ContentCell->SetTableCell(this);
-  for (TSectionBase* section : source.ContentCell->Sections())
-    if (auto copy = section->CloneFor(target)) ContentCell->AddSection(std::move(copy));
+  if (!source.ContentCell()) return;  // a filler
+  for (TSectionBase* section : source.ContentCell()->Sections())
+    if (auto copy = section->CloneFor(target)) ContentCell()->AddSection(std::move(copy));
   TCellBox box = source.Box();
   box.PageBreakBefore = box.PageBreakAfter = box.AvoidBreakInside = false;
   box.HasBgColor = false;
@@ -218,14 +257,14 @@ TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
     box.HasBgColor = source.Box().HasBgColor;
     box.BgColor = source.Box().BgColor;
     if (const TImageObj* image = source.BackImage())
-      SetBackPicture(target, image->Source, source.Picture->BgPosition);
+      SetBackPicture(target, image->Source, source.Picture()->BgPosition);
   }
   SetBox(box);
 }
 
 TCellObj::~TCellObj() {
-  Picture.reset();
-  ContentCell->FreeAll();
+  box_.SetPicture(nullptr);
+  ContentCell()->FreeAll();
 }
 
 int TCellObj::HSpaceSum() const {
@@ -279,38 +318,37 @@ void TCellObj::ApplyCellDefaults(int tablePadding, const std::string& rowPicture
     for (int* border : {&box.BorderTopWidth, &box.BorderRightWidth, &box.BorderBottomWidth, &box.BorderLeftWidth})
       *border = std::max(1, *border);
   if (!(box == Box())) SetBox(box);
-  if (ContentCell && !rowPictureName.empty() && !BackImage())
-    SetBackPicture(ContentCell->Document, rowPictureName, rowBgPosition);
+  if (ContentCell() && !rowPictureName.empty() && !BackImage())
+    SetBackPicture(ContentCell()->Document, rowPictureName, rowBgPosition);
 }
 
 void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing) {
-  if (!ContentCell) return;
-  if (!ContentCell->Empty()) {
+  if (!ContentCell()) return;
+  if (!ContentCell()->Empty()) {
     const int top = y + spacing + Box().PaddingTop + Box().BorderTopWidth + VOffset(spacing);
     const int width = CellWidth - spacing - HSpaceSum();
     // Text alone measured at this width is only moved into place.
-    if (!ContentCell->MoveLaidOut(top, width, curPos)) {
+    if (!ContentCell()->MoveLaidOut(top, width, curPos)) {
       int maxWidth = 0;
-      ContentCell->LayOut(canvas, top, width, CellHeight - VSpaceSum() - spacing, maxWidth, curPos);
+      ContentCell()->LayOut(canvas, top, width, CellHeight - VSpaceSum() - spacing, maxWidth, curPos);
     }
   }
-  TSectionList* document = ContentCell->Document;
+  TSectionList* document = ContentCell()->Document;
   if (TImageObj* image = BackImage(); image && document && document->ShowImages) {
     image->LayOutObject(document, canvas, nullptr, 100);
     if (image->IsBrokenPicture()) {
-      Picture.reset();
+      box_.SetPicture(nullptr);
     } else {
       image->SizeFixed = true;
-      Picture->NeedsTiling = true;
+      Picture()->NeedsTiling = true;
     }
   }
 }
 
 void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light, bool tableHasBorder, int spacing,
                      int y, int x) {
-  PaintedY = y;
-  if (!ContentCell) return;  // fillers paint nothing
-  TSectionList* document = ContentCell->Document;
+  if (!ContentCell()) return;  // fillers paint nothing
+  TSectionList* document = ContentCell()->Document;
   const int s = y - (document ? document->YOffset : 0);
   const TCellBox& b = Box();
   const Rect box{x + spacing, s + spacing, x + CellWidth, s + CellHeight};
@@ -322,10 +360,10 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
 
   try {
     // The background picture is tiled once it has arrived.
-    if (TImageObj* image = BackImage(); image && Picture->NeedsTiling && !image->IsPendingPicture()) {
-      Picture->NeedsTiling = false;
-      Picture->Tiles.Reset();
-      if (image->IsBrokenPicture() || !image->DisplayImage()) Picture.reset();
+    if (TImageObj* image = BackImage(); image && Picture()->NeedsTiling && !image->IsPendingPicture()) {
+      Picture()->NeedsTiling = false;
+      Picture()->Tiles.Reset();
+      if (image->IsBrokenPicture() || !image->DisplayImage()) box_.SetPicture(nullptr);
     }
     if (b.HasBgColor) {
       Rect fill{padding.Left, paintTop, padding.Right, paintBottom};
@@ -339,26 +377,27 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
       if (!fill.IsEmpty()) canvas.FillRect(fill, PaletteColor(b.BgColor));
     }
     TImageObj* image = BackImage();
-    if (image && !Picture->NeedsTiling && !image->IsPendingPicture() && document && document->ShowImages) {
-      const platform::gfx::Bitmap* picture = image->DisplayImage();
+    TCellPicture* picture = Picture();
+    if (image && !picture->NeedsTiling && !image->IsPendingPicture() && document && document->ShowImages) {
+      const platform::gfx::Bitmap* bitmap = image->DisplayImage();
       const Rect band{padding.Left, paintTop, padding.Right, paintBottom};
-      if (picture && !band.IsEmpty() &&
-          !Picture->Tiles.PaintBand(canvas, *picture, image->DisplayMask(), image->Image.Gif != nullptr,
-                                    Picture->BgPosition, padding, clip))
-        Picture->Tiles.Reset();  // no memory for the band: the colour alone stays
+      if (bitmap && !band.IsEmpty() &&
+          !picture->Tiles.PaintBand(canvas, *bitmap, image->DisplayMask(), image->Image.Gif != nullptr,
+                                    picture->BgPosition, padding, clip))
+        picture->Tiles.Reset();  // no memory for the band: the colour alone stays
     }
   } catch (...) {
     // The content is painted even when the background fails.
     platform::diag::TraceCaught("cell background not painted");
   }
 
-  if (!ContentCell->Empty()) {
+  if (!ContentCell()->Empty()) {
     const std::optional<platform::gfx::Region> saved = canvas.GetClipRegion();
     platform::gfx::Region cellRegion = platform::gfx::Region::FromRect(canvas.LPtoDP(box));
     if (saved) cellRegion = cellRegion.Intersected(*saved);
     canvas.SelectClipRegion(&cellRegion);
     try {
-      ContentCell->PaintContent(canvas, clip, CellWidth - HSpaceSum() - spacing,
+      ContentCell()->PaintContent(canvas, clip, CellWidth - HSpaceSum() - spacing,
                                 x + spacing + b.PaddingLeft + b.BorderLeftWidth,
                                 y + b.PaddingTop + b.BorderTopWidth + VOffset(spacing), 1000, 1000);
     } catch (...) {
@@ -388,7 +427,7 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
                                  values[BorderBottomStyle]),
                       colors);
     }
-  } else if (tableHasBorder && !ContentCell->Empty()) {
+  } else if (tableHasBorder && !ContentCell()->Empty()) {
     if (light == kDefaultLightEdge && dark == kDefaultDarkEdge)
       PaintTableBorder3D(document ? static_cast<GColor>(document->BackgroundColor) : platform::gfx::kWhite, canvas,
                          box.Left, box.Top, box.Right - 1, box.Bottom - 1, 1, false);
@@ -448,7 +487,7 @@ TRowMeasure TCellList::MeasureRow(Canvas& canvas, const std::vector<int>& colWid
   const int columns = static_cast<int>(colWidths.size());
   for (int c = 0; c < static_cast<int>(Count()) && c < columns; ++c) {
     TCellObj* cell = Items(static_cast<std::size_t>(c));
-    if (!cell || cell->ColSpanCount <= 0 || !cell->ContentCell) continue;
+    if (!cell || cell->ColSpanCount <= 0 || !cell->ContentCell()) continue;
     std::int64_t width = 0;
     for (int k = c; k < std::min(columns, c + cell->ColSpanCount); ++k) width += colWidths[static_cast<std::size_t>(k)];
     cell->CellWidth = platform::text::SaturateToInt(width);
@@ -460,7 +499,7 @@ TRowMeasure TCellList::MeasureRow(Canvas& canvas, const std::vector<int>& colWid
       else if (givenPercent > 0)
         limit = std::max(0, platform::text::MulDiv(givenPercent, percentBase, 100));
       int maxWidth = 0, curPos = 0;
-      cell->ContentHeight = cell->ContentCell->LayOut(canvas, 0, cell->CellWidth - cell->HSpaceSum() - spacing,
+      cell->ContentHeight = cell->ContentCell()->LayOut(canvas, 0, cell->CellWidth - cell->HSpaceSum() - spacing,
                                                       std::max(0, limit - cell->VSpaceSum()), maxWidth, curPos);
       m.Natural = std::max(m.Natural, cell->ContentHeight + cell->VSpaceSum());
       if (givenHeight > 0) {
@@ -486,12 +525,13 @@ int TCellList::PaintRow(Canvas& canvas, const Rect& clip, int y, int x, const st
                         GColor light, bool tableHasBorder, int spacing) {
   TSectionList* document = nullptr;
   for (const auto& cell : *this)
-    if (cell && cell->ContentCell) {
-      document = cell->ContentCell->Document;
+    if (cell && cell->ContentCell()) {
+      document = cell->ContentCell()->Document;
       break;
     }
   const int s = y - (document ? document->YOffset : 0);
   if (s + SpanHeight < clip.Top || s >= clip.Bottom) return y + PlacedHeight;
+  PaintedY = y;
   for (std::size_t c = 0; c < Count() && c < colWidths.size(); ++c) {
     if (TCellObj* cell = Items(c)) cell->Paint(canvas, clip, dark, light, tableHasBorder, spacing, y, x);
     x += colWidths[c];

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "htmlview/style/box_values.h"
@@ -47,20 +48,7 @@ struct TColObj {
   TAlignCode VAlignCode = TAlignCode::None;
 };
 
-// A table cell's background picture (BACKGROUND, a background-image, or
-// the row's picture).
-struct TCellPicture {
-  std::unique_ptr<TImageObj> BackImage;
-  TBgPosition BgPosition{};
-  // The picture is loaded and its tiles still have to be built.
-  bool NeedsTiling = false;
-  TBackgroundTiles Tiles;  // the picture tiled over the band last painted
-
-  TCellPicture();
-  ~TCellPicture();
-};
-
-// The content of a table cell, held in the cell object and read like an
+// The content of a table cell, the base of the cell object, read like an
 // optional TCell: a filler cell has none. The flag that says so sits in
 // the room a TCell leaves at its end, so it takes no space of its own.
 class TCellContent : public TCell {
@@ -133,9 +121,57 @@ class TCellBoxRef {
   const TCellBox* get() const { return box_; }
   const TCellBox& operator*() const { return *box_; }
   explicit operator bool() const { return box_ != nullptr; }
+  // Hands the box over with the hold on it (the ref is empty then), and
+  // takes such a hold back.
+  const TCellBox* Release() { return std::exchange(box_, nullptr); }
+  static TCellBoxRef Adopt(const TCellBox* box) {
+    TCellBoxRef ref;
+    ref.box_ = box;
+    return ref;
+  }
 
  private:
   const TCellBox* box_ = nullptr;
+};
+
+// A table cell's background picture (BACKGROUND, a background-image, or
+// the row's picture).
+struct TCellPicture {
+  std::unique_ptr<TImageObj> BackImage;
+  TBgPosition BgPosition{};
+  // The picture is loaded and its tiles still have to be built.
+  bool NeedsTiling = false;
+  TBackgroundTiles Tiles;  // the picture tiled over the band last painted
+
+  TCellPicture();
+  ~TCellPicture();
+
+ private:
+  friend class TCellBoxSlot;
+  TCellBoxRef box_;  // the box of the cell that has the picture
+};
+
+// A cell's box and background picture in one pointer: the shared box alone
+// (most cells have no picture), or the cell's picture, which holds the box.
+class TCellBoxSlot {
+ public:
+  TCellBoxSlot() = default;
+  TCellBoxSlot(const TCellBoxSlot&) = delete;
+  TCellBoxSlot& operator=(const TCellBoxSlot&) = delete;
+  ~TCellBoxSlot();
+
+  const TCellBox* Box() const;  // none: no box
+  TCellPicture* Picture() const;
+  void SetBox(TCellBoxRef box);
+  // Gives the cell `picture`, or none to drop the one it has; the box stays.
+  void SetPicture(std::unique_ptr<TCellPicture> picture);
+
+ private:
+  static constexpr std::uintptr_t kPictureBit = 1;
+  // The box's holder, with the bit clear; the picture's owner, with it set.
+  std::uintptr_t bits_ = 0;
+  // The box alone, which the slot no longer holds (empty then).
+  TCellBoxRef TakeBox();
 };
 
 // The cell boxes of a document, one copy of each.
@@ -148,7 +184,9 @@ class TCellBoxPool {
   TCellBoxRef last_;  // the box shared last (the next cell's, mostly)
 };
 
-class TCellObj {
+// A TD or TH and its content. The content cell is the object's base, so a
+// cell knows its table cell without keeping a pointer to it.
+class TCellObj : private TCellContent {
  public:
   // A TD or TH: `props` and `attributes` may be none; `vAlign` is the
   // default vertical alignment (top, middle or bottom).
@@ -162,21 +200,25 @@ class TCellObj {
   ~TCellObj();
 
   // The sections of the cell, held in the cell object itself (one
-  // allocation less per cell of a wide table); none for filler cells. The
-  // members after it may take the room it leaves at its end.
-  [[no_unique_address]] TCellContent ContentCell;
+  // allocation less per cell of a wide table); none for filler cells.
+  TCellContent& ContentCell() { return *this; }
+  const TCellContent& ContentCell() const { return *this; }
+  const TCellObj* TableCell() const override { return this; }
+
   TAlignCode VAlignCode = TAlignCode::Top;  // Baseline counts as Bottom
-  int ColSpanCount = 1;  // 0 for filler cells
-  int RowSpanCount = 1;
+  std::uint16_t ColSpanCount = 1;  // 0 for filler cells (kMaxColSpan at most)
+  std::uint16_t RowSpanCount = 1;  // kMaxRowSpan at most
   int CellWidth = 0;     // grid slot width including the cell spacing
   int CellHeight = 0;    // height of the spanned rows
   int ContentHeight = 0;
-  int PaintedY = 0;  // document Y of the row at the last paint (hit tests)
-  // The background picture with its placement and tiles; none for a cell
-  // without one (most cells), so that they do not carry its room.
-  std::unique_ptr<TCellPicture> Picture;
 
-  const TCellBox& Box() const { return box_ ? *box_ : kNoBox; }
+  const TCellBox& Box() const {
+    const TCellBox* box = box_.Box();
+    return box ? *box : kNoBox;
+  }
+  // The background picture with its placement and tiles; none for a cell
+  // without one (most cells), which keeps no room for it.
+  TCellPicture* Picture() const { return box_.Picture(); }
   // Left padding + left border + right border + right padding, and the
   // same from top to bottom (the borders and paddings are final once the
   // table's defaults are applied).
@@ -186,7 +228,7 @@ class TCellObj {
   // leaves below its content, shared out by the vertical alignment.
   int VOffset(int spacing) const;
 
-  TImageObj* BackImage() const { return Picture ? Picture->BackImage.get() : nullptr; }
+  TImageObj* BackImage() const { return Picture() ? Picture()->BackImage.get() : nullptr; }
 
   // Padding defaults from the table, borders of a bordered table, the
   // row's background picture.
@@ -197,7 +239,7 @@ class TCellObj {
   void SetGivenWidth(int value, bool permille);
   // The row's height (pixels, else percent) when it asks for more.
   void TakeRowHeight(int height, int percent);
-  bool IsFiller() const { return !ContentCell; }
+  bool IsFiller() const { return !ContentCell(); }
 
   // Lays the content out and loads the background picture (table layout).
   void Place(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing);
@@ -208,14 +250,14 @@ class TCellObj {
  private:
   static const TCellBox kNoBox;
 
-  TCellObj() : ContentCell(nullptr, false) {}
+  TCellObj() : TCellContent(nullptr, false) {}
   // Gives the cell a background picture for `name` placed at `position`.
   void SetBackPicture(TSectionList* document, const std::string& name, const TBgPosition& position);
   // Gives the cell `box`, shared with the document's cells of the same box.
   void SetBox(const TCellBox& box);
 
-  // None: a filler's box (all zero).
-  TCellBoxRef box_;
+  // No box: a filler's box (all zero).
+  TCellBoxSlot box_;
 };
 
 // What MeasureRow reports for the cells starting in a row.
@@ -235,6 +277,7 @@ class TCellList : public TFreeList<TCellObj> {
   TCellList(TSectionList* target, const TCellList& source);
 
   int PlacedHeight = 0;
+  int PaintedY = 0;  // document Y of the row at the last paint of its cells (hit tests)
   int GivenHeight = 0;
   int GivenHeightPercent = 0;
   int SpanHeight = 0;

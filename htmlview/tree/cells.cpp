@@ -82,17 +82,22 @@ bool TCellBasic::DropLastParaSpace() {
 }
 
 int TCellBasic::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) {
+  return LayOutWith(KeptFloats(), canvas, y, width, height, maxWidth, curPos);
+}
+
+int TCellBasic::LayOutWith(IndentManager* floats, Canvas& canvas, int y, int width, int height, int& maxWidth,
+                           int& curPos) {
   LayoutY = y;
   FirstPos = curPos;
   int h = 0;
   maxWidth = 0;
-  if (!Floats) {  // a block's content before its block was laid out
+  if (!floats) {  // a block's content before its block was laid out
     PosCount = 0;
     return 0;
   }
   for (TSectionBase* section : Sections()) {
     int sectionMax = 0;
-    h += section->LayOut(canvas, 0, y + h, 1000, 1000, width, height, *Floats, sectionMax, curPos);
+    h += section->LayOut(canvas, 0, y + h, 1000, 1000, width, height, *floats, sectionMax, curPos);
     maxWidth = std::max(maxWidth, sectionMax);
   }
   PosCount = curPos - FirstPos;
@@ -133,9 +138,14 @@ void TCellBasic::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
 }
 
 int TCellBasic::PaintContent(Canvas& canvas, const Rect& clip, int, int x, int y, int refX, int refY) {
+  return PaintWith(KeptFloats(), canvas, clip, x, y, refX, refY);
+}
+
+int TCellBasic::PaintWith(IndentManager* floats, Canvas& canvas, const Rect& clip, int x, int y, int refX,
+                          int refY) {
   int result = y;
-  if (!Floats) return result;
-  for (TSectionBase* section : Sections()) result = section->PaintContent(canvas, clip, *Floats, x, refX, refY);
+  if (!floats) return result;
+  for (TSectionBase* section : Sections()) result = section->PaintContent(canvas, clip, *floats, x, refX, refY);
   return result;
 }
 
@@ -235,33 +245,32 @@ void TCellBasic::CopyCellSelection() {
 namespace {
 
 // The float manager a cell works with for one layout or paint: its own when
-// it has one (the document), else one its document lends (or, for a cell
-// outside any document, one made for the call). Floats is none again after.
+// it keeps one (the document), else one its document lends (or, for a cell
+// outside any document, one made for the call).
 class FloatsLoan {
  public:
-  explicit FloatsLoan(TCellBasic& cell) : cell_(cell) {
-    if (cell.Floats) return;
+  explicit FloatsLoan(TCellBasic& cell) : cell_(cell), manager_(cell.KeptFloats()) {
+    if (manager_) return;
     if (cell.Document) {
-      cell.Floats = &cell.Document->LendFloats();
+      manager_ = &cell.Document->LendFloats();
       lent_ = true;
     } else {
       made_ = std::make_unique<IndentManager>();
-      cell.Floats = made_.get();
+      manager_ = made_.get();
     }
   }
   FloatsLoan(const FloatsLoan&) = delete;
   FloatsLoan& operator=(const FloatsLoan&) = delete;
   ~FloatsLoan() {
-    if (!lent_ && !made_) return;
     if (lent_) cell_.Document->ReturnFloats();
-    cell_.Floats = nullptr;
   }
-  IndentManager& Manager() const { return *cell_.Floats; }
+  IndentManager& Manager() const { return *manager_; }
   // The manager is not the cell's own: it holds another cell's values.
   bool Borrowed() const { return lent_ || made_; }
 
  private:
   TCellBasic& cell_;
+  IndentManager* manager_;
   bool lent_ = false;
   std::unique_ptr<IndentManager> made_;
 };
@@ -286,7 +295,7 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   m.CurrentOwner = this;
   const int left = m.AddLeftFloat(0, y);
   const int right = m.AddRightFloat(width, y);
-  const int h = TCellBasic::LayOut(canvas, y, width, height, maxWidth, curPos);
+  const int h = LayOutWith(&m, canvas, y, width, height, maxWidth, curPos);
   m.DeleteLeftFloat(left);
   m.DeleteRightFloat(right);
   const int lowest = m.LowestFloatBottom();
@@ -323,7 +332,7 @@ int TCell::PaintContent(Canvas& canvas, const Rect& clip, int clipWidth, int x, 
   if (loan.Borrowed()) m.Width = floatsWidth_;
   m.InitBounds(x, x + m.Width);
   m.ClipWidth = clipWidth;
-  return TCellBasic::PaintContent(canvas, clip, clipWidth, x, y, refX, refY);
+  return PaintWith(&m, canvas, clip, x, y, refX, refY);
 }
 
 void PlaceFloatingObject(IndentManager& floats, int y, TFloatingObj* object) {

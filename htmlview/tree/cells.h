@@ -31,17 +31,6 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
   ~TCellBasic() override;
 
   TSectionList* Document;  // not owned
-  // TCell: its own manager; TBlockCell: the manager the block was laid out with.
-  IndentManager* Floats = nullptr;
-
- protected:
-  // What holds the cell (not owned): which one the subclass says.
-  union {
-    TBlock* block;
-    const TCellObj* tableCell;
-  } owner_{nullptr};
-
- public:
   int LayoutY = 0;
   int FirstPos = 0;
   int PosCount = 0;
@@ -65,10 +54,15 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
   // Clears a trailing paragraph space of the last block in the flow.
   bool DropLastParaSpace();
 
+  // Layout and paint with the cell's float manager (nothing without one).
   virtual int LayOut(platform::gfx::Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos);
   virtual void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth);
   virtual int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int clipWidth, int x,
                            int y, int refX, int refY);
+  // The float manager the cell keeps (the document's own, the one a block
+  // was laid out with); none for a table cell, which borrows one for each
+  // layout and paint.
+  virtual IndentManager* KeptFloats() const { return nullptr; }
 
   // --- walkers ----------------------------------------------------------
   virtual int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
@@ -84,13 +78,21 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
   bool LocateCaretPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y);
   bool FindCharAtPos(int pos, char16_t& ch, TSectionBase*& owner);
   void CopyCellSelection();
+
+ protected:
+  // LayOut and PaintContent with the manager `floats` (none: nothing is
+  // laid out or painted).
+  int LayOutWith(IndentManager* floats, platform::gfx::Canvas& canvas, int y, int width, int height, int& maxWidth,
+                 int& curPos);
+  int PaintWith(IndentManager* floats, platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int x, int y,
+                int refX, int refY);
 };
 
 // A cell with a float manager of its own: the document and table cells.
-// The document keeps its manager for good (Floats is set when it is made).
+// The document keeps its manager for good (KeptFloats).
 // A table cell's ranges matter only while its content lays out, and its paint
 // needs nothing of them but the cell's place, so it borrows a manager from
-// its document for the length of each layout and paint, and Floats is none
+// its document for the length of each layout and paint and keeps none
 // between them: a page of many cells holds as many managers as its tables
 // nest deep, not one per cell.
 class TCell : public TCellBasic {
@@ -110,10 +112,6 @@ class TCell : public TCellBasic {
   // otherwise.
   bool MoveLaidOut(int y, int width, int& curPos);
 
-  const TCellObj* TableCell() const override { return owner_.tableCell; }
-  // Makes the cell the content of the table cell `cell`.
-  void SetTableCell(const TCellObj* cell) { owner_.tableCell = cell; }
-
  private:
   // The width of the last layout (the manager's Width then).
   int floatsWidth_ = 0;
@@ -129,11 +127,19 @@ class TBlockCell : public TCellBasic {
   TBlockCell(TSectionList* document, std::string_view ownerTag);
 
   int ContentBottom = 0;    // largest BoxBottom of the sections in the flow
+  // The manager the block was laid out with (not owned).
+  IndentManager* Floats = nullptr;
+
+ private:
+  TBlock* block_ = nullptr;  // not owned
+
+ public:
   int ExtentBottomMax = 0;  // largest ExtentBottom of all sections
 
   const std::string& OwnerTag() const override { return *ownerTag_; }
-  TBlock* OwnerBlock() const override { return owner_.block; }
-  void SetOwnerBlock(TBlock* block) { owner_.block = block; }
+  TBlock* OwnerBlock() const override { return block_; }
+  void SetOwnerBlock(TBlock* block) { block_ = block; }
+  IndentManager* KeptFloats() const override { return Floats; }
   // The content layout of a block box at its X, reference point and width.
   void LayOutBlockContent(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int width, int height,
                           int& maxWidth, int& curPos);

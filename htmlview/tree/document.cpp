@@ -157,9 +157,7 @@ void TSectionList::RecordInlineBorder(int position, const TProperties& props, bo
 // --- creation and reset ---------------------------------------------------------
 
 TSectionList::TSectionList(TDocumentHost* viewer)
-    : TCell(this), Viewer(viewer), Styles(std::make_unique<TStyleList>(this)), IDs(this), Inlines(this) {
-  Floats = &floats_;
-}
+    : TCell(this), Viewer(viewer), Styles(std::make_unique<TStyleList>(this)), IDs(this), Inlines(this) {}
 
 const std::string& TSectionList::OwnerTag() const {
   static const std::string tag = "default";

@@ -95,6 +95,7 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
 
   // "default": the margin rules treat the document's own content as the body's.
   const std::string& OwnerTag() const override;
+  IndentManager* KeptFloats() const override { return &floats_; }
 
   // --- fields -----------------------------------------------------------
   bool ShowImages = true;
@@ -283,8 +284,8 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<TFontInfoArray>>> linkFontSets_;
   std::unique_ptr<TRunFontPool> runFonts_;
   std::unique_ptr<TCellBoxPool> cellBoxes_;
-  // The document's own float manager (Floats), and those it lends.
-  IndentManager floats_;
+  // The document's own float manager (KeptFloats), and those it lends.
+  mutable IndentManager floats_;
   std::vector<std::unique_ptr<IndentManager>> lentFloats_;
   std::size_t floatsLent_ = 0;
   std::unique_ptr<TOwnedPicture> backgroundOwned_;

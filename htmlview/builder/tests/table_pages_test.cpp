@@ -64,7 +64,7 @@ int NestingOf(const TSectionList& doc, const ThtmlTable* table) {
           for (const TCellBasic* k : cells) walk(*k);
         }
       };
-      walk(*cell->ContentCell);
+      walk(*cell->ContentCell());
       if (std::find(inside.begin(), inside.end(), table) != inside.end()) ++depth;
     }
   }
@@ -639,7 +639,7 @@ TEST(TablePages, CellBordersFromStyles) {
   EXPECT_EQ(cells[1]->Box().BorderLeftWidth, 0);
   ThtmlTable& t = *Tables(*doc)[0];
   const Bitmap bitmap = tree_test::PaintDocument(*doc, 300, 100);
-  EXPECT_EQ(bitmap.Pixel(t.PaintLeft + t.CellGap, cells[0]->PaintedY + t.CellGap + 8), kRed);
+  EXPECT_EQ(bitmap.Pixel(t.PaintLeft + t.CellGap, t.RowList[0]->PaintedY + t.CellGap + 8), kRed);
 }
 
 TEST(TablePages, BackgroundColoursOfTablesRowsAndCells) {
@@ -682,10 +682,10 @@ TEST(TablePages, CellPictureIsTiledOverThePaintedBandOnly) {
   doc->ScrollTo(50000);
   const Bitmap bitmap = tree_test::PaintDocument(*doc, 300, 200);
   TCellObj& cell = *RealCells(*Tables(*doc)[0])[0];
-  ASSERT_NE(cell.Picture, nullptr);
-  ASSERT_NE(cell.Picture->Tiles.Picture, nullptr);
-  EXPECT_LE(cell.Picture->Tiles.Picture->Height(), 210);
-  EXPECT_LE(cell.Picture->Tiles.Picture->Width(), 1010);
+  ASSERT_NE(cell.Picture(), nullptr);
+  ASSERT_NE(cell.Picture()->Tiles.Picture, nullptr);
+  EXPECT_LE(cell.Picture()->Tiles.Picture->Height(), 210);
+  EXPECT_LE(cell.Picture()->Tiles.Picture->Width(), 1010);
   ThtmlTable& t = *Tables(*doc)[0];
   const int x0 = t.PaintLeft;
   // Opaque pixels show the picture, the transparent one the colour.
@@ -710,7 +710,7 @@ TEST(TablePages, LinksInCellsAreFoundWhereTheyArePainted) {
     tree_test::PaintDocument(*doc, 400, 100);
     ThtmlTable& t = *Tables(*doc)[0];
     TCellObj& cell = *RealCells(t).back();
-    const int y = cell.PaintedY + cell.CellHeight / 2;
+    const int y = t.RowList.Last()->PaintedY + cell.CellHeight / 2;
     platform::gfx::Canvas canvas;
     int first = -1, last = -1;
     for (int x = 0; x < 400; ++x) {

@@ -74,7 +74,7 @@ struct TablePage {
     auto cell = std::make_unique<TCellObj>(&doc, props, Attrs(attrs).get(), TAlignCode::Middle);
     TCellObj* raw = cell.get();
     if (minWidth >= 0)
-      raw->ContentCell->AddSection(std::make_unique<TStubContent>(&doc, "c", minWidth, maxWidth, height));
+      raw->ContentCell()->AddSection(std::make_unique<TStubContent>(&doc, "c", minWidth, maxWidth, height));
     row->AppendCell(std::move(cell));
     return raw;
   }
@@ -283,7 +283,7 @@ TEST_P(Widths, Distribution) {
       auto list = std::make_unique<TAttributeList>();
       for (const auto& [which, text] : attrs) list->Add(std::make_unique<TAttribute>(which, std::atoi(text), "", text));
       cell = std::make_unique<TCellObj>(&page.doc, nullptr, list.get(), TAlignCode::Middle);
-      cell->ContentCell->AddSection(std::make_unique<TStubContent>(&page.doc, "c", 10, 20, 10));
+      cell->ContentCell()->AddSection(std::make_unique<TStubContent>(&page.doc, "c", 10, 20, 10));
       row->AppendCell(std::move(cell));
     }
   }
@@ -426,12 +426,12 @@ TEST(Tables, NestingLevelAndPlacementFlagComeBackOnEveryExit) {
   TablePage page;
   ThtmlTable* outer = page.Table();
   TCellObj* cell = page.Cell(page.Row(outer), {}, -1);
-  ThtmlTable* inner = page.Table({}, &*cell->ContentCell);
+  ThtmlTable* inner = page.Table({}, &*cell->ContentCell());
   TCellObj* innerCell = page.Cell(page.Row(inner), {}, -1);
   page.LayOut();
   EXPECT_EQ(page.doc.TableNestLevel, 0);
   EXPECT_FALSE(page.doc.TablePlacementPass);
-  innerCell->ContentCell->AddSection(std::make_unique<TThrowingSection>(&page.doc, "x", 10));
+  innerCell->ContentCell()->AddSection(std::make_unique<TThrowingSection>(&page.doc, "x", 10));
   EXPECT_THROW(page.LayOut(), std::runtime_error);
   EXPECT_EQ(page.doc.TableNestLevel, 0);
   EXPECT_FALSE(page.doc.TablePlacementPass);
@@ -511,9 +511,9 @@ TEST(Tables, HitTestsFindTheCellUnderThePoint) {
   ThtmlTable* table = page.Table();
   TCellList* row = page.Row(table);
   TCellObj* a = page.Cell(row, {{WidthSy, "100"}}, 60, 60, 20);
-  static_cast<TFixedSection*>(a->ContentCell->Items(0))->Name = "a";
+  static_cast<TFixedSection*>(a->ContentCell()->Items(0))->Name = "a";
   TCellObj* b = page.Cell(row, {{WidthSy, "100"}}, 60, 60, 20);
-  static_cast<TFixedSection*>(b->ContentCell->Items(0))->Name = "b";
+  static_cast<TFixedSection*>(b->ContentCell()->Items(0))->Name = "b";
   page.LayOut(400);
   tree_test::PaintDocument(page.doc, 400, 100);
   Canvas canvas;
@@ -530,7 +530,7 @@ TEST(Tables, HitTestsFindTheCellUnderThePoint) {
   }
   int cx = 0, cy = 0, lh = 0;
   bool inside = false;
-  EXPECT_EQ(table->CaretFromPoint(canvas, 107, 10, cx, cy, lh, inside), b->ContentCell->Items(0)->FirstPos);
+  EXPECT_EQ(table->CaretFromPoint(canvas, 107, 10, cx, cy, lh, inside), b->ContentCell()->Items(0)->FirstPos);
   EXPECT_EQ(table->CaretFromPoint(canvas, 300, 10, cx, cy, lh, inside), -1);
 }
 

@@ -157,7 +157,7 @@ TEST(Blocks, RightFloatStandsAtTheRightEdge) {
   page.LayOut(500);
   EXPECT_EQ(floating->BoxLeft, 380);
   platform::gfx::Canvas canvas;
-  IndentManager& m = *page.doc.Floats;
+  IndentManager& m = *page.doc.KeptFloats();
   ASSERT_EQ(m.RightRanges.size(), 1u);
   EXPECT_EQ(m.RightRanges[0].EdgeX, 380);
   EXPECT_TRUE(m.RightRanges[0].BlockFloat);

@@ -222,7 +222,7 @@ TEST(Document, CellWalkersRespectPositionRangesAndSelection) {
 TEST(Document, EmptyCellLaysOutToNothing) {
   TSectionList doc(nullptr);
   TBlockCell cell(&doc, "div");
-  cell.Floats = doc.Floats;
+  cell.Floats = doc.KeptFloats();
   platform::gfx::Canvas canvas;
   int maxWidth = 5, pos = 7;
   EXPECT_EQ(cell.TCellBasic::LayOut(canvas, 40, 100, 100, maxWidth, pos), 0);
