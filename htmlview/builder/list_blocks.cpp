@@ -60,6 +60,27 @@ std::u16string ListMarkerText(int number, unsigned char style) {
   return Wide(text.substr(0, 7));
 }
 
+const TMyFont* TListMarker::Font() const {
+  if (const TOwn* own = held_.GetRecord()) return own->Font.get();
+  return held_.GetPlain();
+}
+
+TImageObj* TListMarker::Image() const {
+  const TOwn* own = held_.GetRecord();
+  return own ? own->Image.get() : nullptr;
+}
+
+void TListMarker::Set(std::shared_ptr<const TMyFont> font, bool pooled, std::unique_ptr<TImageObj> image) {
+  if (pooled && !image)
+    held_.SetPlain(font.get());
+  else
+    held_.SetRecord(std::make_unique<TOwn>(TOwn{std::move(font), std::move(image)}));
+}
+
+void TListMarker::DropImage() {
+  if (TOwn* own = held_.GetRecord()) own->Image.reset();
+}
+
 TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, TProperties& props,
                    const TListItemInfo& info)
     : TBlock(document, attributes, parentCell, props) {
@@ -88,23 +109,22 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, TCellBasi
   }
   ListNumber = info.Number;
   if (const int style = props.ListStyleTypeOf(); style != kBlank) ListStyle = static_cast<unsigned char>(style);
-  BulletFont = document ? document->RunFonts().ShareCopy(props.CurrentFont())
-                        : std::make_shared<const TMyFont>(props.CurrentFont());
-  if (const std::string image = props.ListStyleImageOf(); !image.empty())
-    BulletImage = TImageObj::CreateSimple(document, image);
+  std::unique_ptr<TImageObj> image;
+  if (const std::string name = props.ListStyleImageOf(); !name.empty())
+    image = TImageObj::CreateSimple(document, name);
+  marker_.Set(document ? document->RunFonts().ShareCopy(props.CurrentFont())
+                       : std::make_shared<const TMyFont>(props.CurrentFont()),
+              document != nullptr, std::move(image));
 }
 
-TBlockLI::~TBlockLI() {
-  BulletImage.reset();
-  BulletFont.reset();
-}
+TBlockLI::~TBlockLI() = default;
 
 int TBlockLI::LayOut(gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
                      IndentManager& floats, int& maxWidth, int& curPos) {
-  if (BulletImage) {
-    BulletImage->LayOutObject(Document, canvas, nullptr, 100);
+  if (TImageObj* image = BulletImage()) {
+    image->LayOutObject(Document, canvas, nullptr, 100);
     // A picture that cannot be had gives way to the style's marker.
-    if (BulletImage->IsBrokenPicture()) BulletImage.reset();
+    if (image->IsBrokenPicture()) marker_.DropImage();
   }
   // The first text line inside the item tells its baseline, also when the
   // layout fails half-way.
@@ -126,12 +146,14 @@ int TBlockLI::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
   const int y = FirstBaseline - (Document ? Document->YOffset : 0);
   if (y < clip.Top - 50 || y > clip.Bottom + 50) return result;
   const int left = x + ContentIndent;
-  if (BulletImage && !BulletImage->IsPendingPicture() && Document && Document->ShowImages) {
-    BulletImage->DrawImage(canvas, left - 16, y - BulletImage->DrawHeight);
+  TImageObj* image = BulletImage();
+  if (image && !image->IsPendingPicture() && Document && Document->ShowImages) {
+    image->DrawImage(canvas, left - 16, y - image->DrawHeight);
     return result;
   }
-  if (ListKind == kListDefinition || !BulletFont) return result;
-  const gfx::Color color = BulletFont->Color;
+  const TMyFont* font = BulletFont();
+  if (ListKind == kListDefinition || !font) return result;
+  const gfx::Color color = font->Color;
   const gfx::Pen savedPen = canvas.GetPen();
   const gfx::Brush savedBrush = canvas.GetBrush();
   switch (ListStyle) {
@@ -150,7 +172,7 @@ int TBlockLI::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
       const std::u16string text = ListMarkerText(ListNumber, ListStyle);
       if (text.empty()) break;
       const gfx::Font savedFont = canvas.GetFont();
-      canvas.SetFont(*BulletFont);
+      canvas.SetFont(*font);
       const gfx::Color savedText = canvas.SetTextColor(color);
       const gfx::BackgroundMode savedMode = canvas.SetBkMode(gfx::BackgroundMode::Transparent);
       const unsigned savedAlign = canvas.SetTextAlign(gfx::text_align::kBaseline);

@@ -8,6 +8,7 @@
 
 #include "htmlview/parse/symbols.h"
 #include "htmlview/tree/blocks.h"
+#include "htmlview/util/pointer_or_record.h"
 
 class TMyFont;
 class TImageObj;
@@ -34,6 +35,26 @@ constexpr unsigned char kListOrdered = 1, kListUnordered = 2, kListDefinition = 
 // "12."); empty for the drawn markers. Numbers below 1 are written in decimal.
 std::u16string ListMarkerText(int number, unsigned char style);
 
+// The font and picture of an item's marker in one pointer: the font alone,
+// kept by the document's font pool for the document's life (most items), or
+// a record of the item's own holding the font and the picture (an item with
+// a list-style-image, or outside a document).
+class TListMarker {
+ public:
+  const TMyFont* Font() const;
+  TImageObj* Image() const;
+  // `pooled`: the document's pool keeps `font`.
+  void Set(std::shared_ptr<const TMyFont> font, bool pooled, std::unique_ptr<TImageObj> image);
+  void DropImage();
+
+ private:
+  struct TOwn {
+    std::shared_ptr<const TMyFont> Font;
+    std::unique_ptr<TImageObj> Image;
+  };
+  TPointerOrRecord<const TMyFont, TOwn> held_;
+};
+
 class TBlockLI : public TBlock {
  public:
   TBlockLI(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, TProperties& props,
@@ -46,8 +67,9 @@ class TBlockLI : public TBlock {
   int ListNumber = 1;
   int FirstBaseline = 0;  // document Y of the first text line's baseline, 0 until laid out
   // A copy of the item's font, shared with the page's other items of that font.
-  std::shared_ptr<const TMyFont> BulletFont;
-  std::unique_ptr<TImageObj> BulletImage;
+  const TMyFont* BulletFont() const { return marker_.Font(); }
+  // The list-style-image; none without one, or when it cannot be had.
+  TImageObj* BulletImage() const { return marker_.Image(); }
 
   int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
              IndentManager& floats, int& maxWidth, int& curPos) override;
@@ -56,4 +78,7 @@ class TBlockLI : public TBlock {
   // A trailing paragraph space inside the item goes as well.
   bool DropParaSpace() override;
   std::string DumpDetails() const override;
+
+ private:
+  TListMarker marker_;
 };

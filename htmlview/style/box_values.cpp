@@ -200,6 +200,41 @@ void BorderBoxOf(const TBoxProps& v, int width, int height, int emSize, int exSi
   }
 }
 
+const TBoxArray* TBoxProps::BorderBox(int width, int height, int emSize, int exSize, int& autoCount) const {
+  using namespace StyleProp;
+  TKept& kept = kept_;
+  if (!kept.Known) {
+    kept = TKept();
+    for (int i = BackgroundColor; i <= Left; ++i) {
+      const TPropValue& value = (*this)[i];
+      if (const auto* t = std::get_if<std::string>(&value)) {
+        if (t->find('%') != std::string::npos) (i == Height ? kept.ByHeight : kept.ByWidth) = true;
+        if (t->find_first_of("eE") != std::string::npos) kept.ByFont = true;
+      } else if (i >= BorderTopWidth && i <= BorderLeftWidth && !IsInteger(value) &&
+                 IntegerOrZero((*this)[i + 8]) != 0) {
+        kept.Unkept = true;  // BorderBoxOf leaves the width it was given
+      }
+    }
+    kept.Known = true;
+  }
+  if (kept.Unkept) return nullptr;
+  const std::array<int, 4> key{kept.ByWidth ? width : 0, kept.ByHeight ? height : 0, kept.ByFont ? emSize : 0,
+                               kept.ByFont ? exSize : 0};
+  for (const TKeptBox& box : kept.Boxes)
+    if (box.Valid && box.Key == key) {
+      autoCount = box.AutoCount;
+      return &box.Box;
+    }
+  TKeptBox& box = kept.Boxes[kept.Next];
+  kept.Next ^= 1;
+  box.Box = TBoxArray();
+  BorderBoxOf(*this, width, height, emSize, exSize, box.AutoCount, box.Box);
+  box.Key = key;
+  box.Valid = true;
+  autoCount = box.AutoCount;
+  return &box.Box;
+}
+
 void VMarginsOf(const TBoxProps& v, int base, int emSize, int exSize, TBoxArray& m,
                 bool& topIsPara, bool& bottomIsPara) {
   topIsPara = bottomIsPara = false;

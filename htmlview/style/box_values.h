@@ -9,19 +9,53 @@
 
 #include "htmlview/style/property_value.h"
 
-// Property values 8 to 33 (background-color to left), indexed by property index.
-struct TBoxProps {
-  std::array<TPropValue, 26> V;
-  TPropValue& operator[](int index) { return V[static_cast<std::size_t>(index - 8)]; }
-  const TPropValue& operator[](int index) const { return V[static_cast<std::size_t>(index - 8)]; }
-};
-
 // The resolved box of an element: integers for properties 8 to 33, indexed by
 // property index.
 struct TBoxArray {
   std::array<std::int32_t, 26> M{};
-  std::int32_t& operator[](int index) { return M[static_cast<std::size_t>(index - 8)]; }
-  std::int32_t operator[](int index) const { return M[static_cast<std::size_t>(index - 8)]; }
+  constexpr std::int32_t& operator[](int index) { return M[static_cast<std::size_t>(index - 8)]; }
+  constexpr std::int32_t operator[](int index) const { return M[static_cast<std::size_t>(index - 8)]; }
+};
+
+// Property values 8 to 33 (background-color to left), indexed by property index.
+struct TBoxProps {
+  std::array<TPropValue, 26> V;
+  TPropValue& operator[](int index) {
+    kept_.Forget();
+    return V[static_cast<std::size_t>(index - 8)];
+  }
+  const TPropValue& operator[](int index) const { return V[static_cast<std::size_t>(index - 8)]; }
+
+  // BorderBoxOf's box for these values (the vertical margins 0), kept for
+  // the next question that differs only in what the values do not depend
+  // on: the many blocks sharing one set ask at every layout. None when the
+  // answer would depend on the box it starts from (call BorderBoxOf then).
+  const TBoxArray* BorderBox(int width, int height, int emSize, int exSize, int& autoCount) const;
+
+ private:
+  struct TKeptBox {
+    std::array<int, 4> Key{};  // width, height, em, ex, as far as they count
+    int AutoCount = 0;
+    bool Valid = false;
+    TBoxArray Box;
+  };
+  // Kept answers (a copy of the values starts without them).
+  struct TKept {
+    TKept() = default;
+    TKept(const TKept&) {}
+    TKept& operator=(const TKept&) {
+      *this = TKept();
+      return *this;
+    }
+    TKept& operator=(TKept&&) = default;
+    void Forget() { Known = false; }
+    bool Known = false;  // the flags below are worked out
+    bool Unkept = false;
+    bool ByWidth = false, ByHeight = false, ByFont = false;
+    unsigned char Next = 0;
+    std::array<TKeptBox, 2> Boxes;
+  };
+  mutable TKept kept_;
 };
 
 // Kinds of a background position entry.

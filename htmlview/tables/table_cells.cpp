@@ -85,16 +85,14 @@ TCellBoxSlot::~TCellBoxSlot() {
 
 const TCellBox* TCellBoxSlot::Box() const {
   if (const TCellPicture* picture = Picture()) return picture->box_.get();
-  return reinterpret_cast<const TCellBox*>(bits_);
-}
-
-TCellPicture* TCellBoxSlot::Picture() const {
-  return bits_ & kPictureBit ? reinterpret_cast<TCellPicture*>(bits_ & ~kPictureBit) : nullptr;
+  return held_.GetPlain();
 }
 
 TCellBoxRef TCellBoxSlot::TakeBox() {
   if (TCellPicture* picture = Picture()) return std::move(picture->box_);
-  return TCellBoxRef::Adopt(reinterpret_cast<const TCellBox*>(std::exchange(bits_, 0)));
+  TCellBoxRef box = TCellBoxRef::Adopt(held_.GetPlain());
+  held_.SetPlain(nullptr);
+  return box;
 }
 
 void TCellBoxSlot::SetBox(TCellBoxRef box) {
@@ -103,18 +101,16 @@ void TCellBoxSlot::SetBox(TCellBoxRef box) {
     return;
   }
   TakeBox();
-  bits_ = reinterpret_cast<std::uintptr_t>(box.Release());
+  held_.SetPlain(box.Release());
 }
 
 void TCellBoxSlot::SetPicture(std::unique_ptr<TCellPicture> picture) {
   TCellBoxRef box = TakeBox();
-  delete Picture();
-  bits_ = 0;
   if (picture) {
     picture->box_ = std::move(box);
-    bits_ = reinterpret_cast<std::uintptr_t>(picture.release()) | kPictureBit;
+    held_.SetRecord(std::move(picture));
   } else {
-    bits_ = reinterpret_cast<std::uintptr_t>(box.Release());
+    held_.SetPlain(box.Release());
   }
 }
 

@@ -18,6 +18,7 @@
 #include "htmlview/tree/background_tiles.h"
 #include "htmlview/tree/cells.h"
 #include "htmlview/util/free_list.h"
+#include "htmlview/util/pointer_or_record.h"
 #include "platform/gfx/types.h"
 
 class TAttributeList;
@@ -155,21 +156,17 @@ struct TCellPicture {
 // (most cells have no picture), or the cell's picture, which holds the box.
 class TCellBoxSlot {
  public:
-  TCellBoxSlot() = default;
-  TCellBoxSlot(const TCellBoxSlot&) = delete;
-  TCellBoxSlot& operator=(const TCellBoxSlot&) = delete;
   ~TCellBoxSlot();
 
   const TCellBox* Box() const;  // none: no box
-  TCellPicture* Picture() const;
+  TCellPicture* Picture() const { return held_.GetRecord(); }
   void SetBox(TCellBoxRef box);
   // Gives the cell `picture`, or none to drop the one it has; the box stays.
   void SetPicture(std::unique_ptr<TCellPicture> picture);
 
  private:
-  static constexpr std::uintptr_t kPictureBit = 1;
-  // The box's holder, with the bit clear; the picture's owner, with it set.
-  std::uintptr_t bits_ = 0;
+  // The box's holder, or the picture's owner.
+  TPointerOrRecord<const TCellBox, TCellPicture> held_;
   // The box alone, which the slot no longer holds (empty then).
   TCellBoxRef TakeBox();
 };

@@ -34,7 +34,7 @@ int KnownWholeWidth(const TSection& s);
 class TLineBuilder {
  public:
   TLineBuilder(TSection& s, platform::gfx::Canvas& canvas, IndentManager& floats, int x)
-      : s_(s), canvas_(canvas), floats_(floats), x_(x), text_(s.TextBuffer), flags_(s.BreakFlags) {}
+      : s_(s), canvas_(canvas), floats_(floats), x_(x), text_(s.TextBuffer.view()), flags_(s.BreakFlags) {}
 
   char16_t At(int i) const { return text_[static_cast<std::size_t>(i)]; }
   bool MayBreak(int i) const { return flags_.MayBreak(static_cast<std::size_t>(i)); }
@@ -79,7 +79,8 @@ class TLineBuilder {
   platform::gfx::Canvas& canvas_;
   IndentManager& floats_;
   int x_;
-  const std::u16string& text_;
+  // The run's text, which a pass does not change.
+  const std::u16string_view text_;
   const TBreakFlags& flags_;
   int lineStart_ = 0;
   int y_ = 0;
@@ -141,9 +142,10 @@ int TSection::RangeWidth(platform::gfx::Canvas& canvas, int start, int count, in
   count = std::clamp(count, 0, n - start);
   long long width = 0;
   const int end = start + count;
+  const std::u16string_view text = TextBuffer;
   int i = start;
   while (i < end) {
-    const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
+    const char16_t c = text[static_cast<std::size_t>(i)];
     if (c == kObject) {
       if (const TFloatingObj* obj = Objects.FindObject(i)) {
         if (!IsFloat(obj)) width += obj->ObjWidth + HSpaces(obj);
@@ -161,7 +163,7 @@ int TSection::RangeWidth(platform::gfx::Canvas& canvas, int start, int count, in
     const int piece = std::max(1, std::min({FontRuns.GetFontCountAt(i, n), Objects.NextObjectPos(i),
                                             Controls.NextControlDistance(i), end - i}));
     canvas.SetFont(*run->Font);
-    width += canvas.TextWidth(std::u16string_view(TextBuffer).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(piece)));
+    width += canvas.TextWidth(text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(piece)));
     width += overhangSign * run->Overhang();
     i += piece;
   }
@@ -228,7 +230,7 @@ int TLineBuilder::FitText(int start, int count, long long room, long long& width
     if (fit + len < count && InsidePair(from + len)) ++len;  // never part a pair
     int got = 0;
     const std::u16string_view piece =
-        std::u16string_view(text_).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(len));
+        text_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(len));
     canvas_.GetTextExtentExPoint(piece, static_cast<int>(limit - width), &got, &extents_);
     if (got < len) {
       if (got > 0 && InsidePair(from + got)) {
@@ -342,8 +344,7 @@ void TLineBuilder::AddBlankLine(int height) {
   LineRec& line = s_.LineList.emplace_back();
   line.FirstChar = lineStart_;
   line.TextHeight = height;
-  line.ImageExtent = height;
-  line.BordersPending = s_.Document && s_.Document->Inlines.Count() > 0;
+  line.SetBordersPending(s_.Document && s_.Document->Inlines.Count() > 0);
   s_.BoxHeight += height;
   y_ += height;
 }
@@ -421,7 +422,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   const int start = lineStart_;
   const int end = start + k;
   LineRec* line = &s_.LineList.emplace_back();
-  line->BordersPending = s_.Document && s_.Document->Inlines.Count() > 0;
+  line->SetBordersPending(s_.Document && s_.Document->Inlines.Count() > 0);
   bool onlyObjects = !(k == 1 && At(start) == kLineBreak);
   for (int i = start; i < end && onlyObjects; ++i) {
     const char16_t c = At(i);
@@ -530,13 +531,12 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
     case TTextAlign::Justify:
       line->XOffset = left - x_;
       if (!lastLine) {
-        line->GapExtra = right - left - width;
         // The gaps the canvas widens: the blanks before the line's last
         // character.
         int gaps = 0;
         for (int i = start; i < end - 1; ++i)
           if (At(i) == kBlank) ++gaps;
-        line->GapCount = gaps;
+        line->SetGaps(gaps, right - left - width);
       }
       break;
     default:
@@ -545,8 +545,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   }
   line->EdgeWidth = right - left;
   const int height = b + line->LeadAbove + line->LeadBelow;
-  line->ImageExtent = std::max(height, floatHeight);
-  LineRec* added = line;
+  int extent = std::max(height, floatHeight);
   lineStart_ += k;
   s_.BoxHeight += height;
   y_ = y + height;
@@ -554,9 +553,10 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
     PlaceFloatingObject(floats_, y_, obj);
     obj->PaintedY = y_;
     const int h = obj->ObjHeight + VSpaces(obj);
-    added->ImageExtent = std::max(added->ImageExtent, height + h);
+    extent = std::max(extent, height + h);
     bottomReached_ = std::max(bottomReached_, y_ + h);
   }
+  line->SetImageExtent(extent);
   pending_.clear();
 }
 
@@ -688,21 +688,22 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
     if (place.Control->PercentWidth <= 0)
       minWidth = std::max(minWidth, place.Control->ControlWidth() + place.Control->HSpaceLeft + place.Control->HSpaceRight);
 
+  const std::u16string_view text = TextBuffer;
   int widest = 0;
   int wholeWidth = -1;  // the text's when it is one segment
   for (int segStart = 0; segStart < n;) {
     int segEnd = segStart;
-    while (segEnd < n && TextBuffer[static_cast<std::size_t>(segEnd)] != kLineBreak) ++segEnd;
+    while (segEnd < n && text[static_cast<std::size_t>(segEnd)] != kLineBreak) ++segEnd;
     const int w = IndentedWidth(canvas, segStart, segEnd - segStart, false);
     if (segStart == 0 && segEnd == n) wholeWidth = w;
     widest = std::max(widest, w);
     segStart = segEnd + 1;
   }
   // A word that is the whole text measures as the text (nothing to strip).
-  const bool wholeIsWord = wholeWidth >= 0 && TextBuffer[static_cast<std::size_t>(n - 1)] != kBlank;
+  const bool wholeIsWord = wholeWidth >= 0 && text[static_cast<std::size_t>(n - 1)] != kBlank;
   maxWidth = widest + floatsTotal;
 
-  auto at = [&](int i) { return TextBuffer[static_cast<std::size_t>(i)]; };
+  auto at = [&](int i) { return text[static_cast<std::size_t>(i)]; };
   auto mayBreak = [&](int i) { return BreakFlags.MayBreak(static_cast<std::size_t>(i)); };
   int i = 0;
   while (i < n) {

@@ -30,7 +30,7 @@ int ControlSpan(const TFormControlObj* c) { return c->ControlWidth() + c->HSpace
 }  // namespace
 
 void TSection::SetLineJustification(gfx::Canvas& canvas, const LineRec& line) const {
-  if (AlignMode == TTextAlign::Justify && line.GapCount > 0) canvas.SetTextJustification(line.GapExtra, line.GapCount);
+  if (AlignMode == TTextAlign::Justify && line.GapCount() > 0) canvas.SetTextJustification(line.GapExtra(), line.GapCount());
   else canvas.SetTextJustification(0, 0);
 }
 
@@ -105,7 +105,7 @@ int TSection::CharsBeforeX(gfx::Canvas& canvas, int width, int limit, int start)
 // --- painting ---------------------------------------------------------------
 
 void TSection::ComputeInlineBorders(LineRec& line, int /*firstIndex*/) {
-  line.BordersPending = false;
+  line.SetBordersPending(false);
   if (!Document) return;
   const int lineFirst = FirstPos + line.FirstChar;
   const int lineEnd = lineFirst + line.CharCount;
@@ -114,7 +114,6 @@ void TSection::ComputeInlineBorders(LineRec& line, int /*firstIndex*/) {
     const int s = Document->InlineStartAt(i);
     const int e = Document->InlineEndAt(i);
     if (s >= lineEnd || e <= lineFirst) continue;
-    if (!line.InlineBorders) line.InlineBorders = std::make_unique<std::vector<BorderRec>>();
     BorderRec b;
     b.OpenStart = s < lineFirst;
     b.FirstIndex = b.OpenStart ? line.FirstChar : s - FirstPos;
@@ -122,7 +121,7 @@ void TSection::ComputeInlineBorders(LineRec& line, int /*firstIndex*/) {
     b.EndIndex = b.OpenEnd ? line.FirstChar + line.CharCount : e - FirstPos;
     b.Box = Document->Inlines[static_cast<std::size_t>(i)]->Box;
     b.Rect = gfx::Rect{0, INT_MAX, INT_MIN, INT_MIN};  // right: not set yet
-    line.InlineBorders->push_back(b);
+    line.TakeInlineBorders().push_back(b);
   }
 }
 
@@ -154,7 +153,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
                          IndentManager& floats, bool measureOnly) {
   const int yOff = Document ? Document->YOffset : 0;
   const int baseline = y - line.MaxDescent;
-  std::vector<BorderRec>* borders = measureOnly ? line.InlineBorders.get() : nullptr;
+  std::vector<BorderRec>* borders = measureOnly ? line.InlineBorders() : nullptr;
   int x = PaintX + line.XOffset;
   if (!measureOnly) {
     line.PaintedY = y - line.TextHeight;
@@ -353,17 +352,17 @@ int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
   canvas.SetTextAlign(gfx::text_align::kBaseline);
   int index = 0;
   for (LineRec& line : LineList) {
-    if (y + line.ImageExtent - yOff < clip.Top || y - yOff >= clip.Bottom || line.CharCount == 0) {
+    if (y + line.ImageExtent() - yOff < clip.Top || y - yOff >= clip.Bottom || line.CharCount == 0) {
       y += line.Height();
     } else {
       y += line.TextHeight + line.LeadAbove;
-      if (line.BordersPending) {
+      if (line.BordersPending()) {
         ComputeInlineBorders(line, line.FirstChar);
-        if (line.InlineBorders && !line.InlineBorders->empty())
+        if (line.InlineBorders() && !line.InlineBorders()->empty())
           PaintLine(canvas, line, index, line.FirstChar, y, floats, true);
       }
-      if (line.InlineBorders)
-        for (const BorderRec& b : *line.InlineBorders) {
+      if (const std::vector<BorderRec>* borders = line.InlineBorders())
+        for (const BorderRec& b : *borders) {
           BorderRec placed = b;
           placed.Rect.Left += PaintX;
           placed.Rect.Right += PaintX;
@@ -531,7 +530,7 @@ bool TSection::CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner) {
 
 int TSection::SearchForward(int start, std::u16string_view text, bool matchCase) {
   if (Length() == 0 || text.empty() || start >= FirstPos + PosCount) return -1;
-  const std::u16string hay = matchCase ? TextBuffer : platform::text::WideLowerCase(TextBuffer);
+  const std::u16string hay = matchCase ? TextBuffer.str() : platform::text::WideLowerCase(TextBuffer);
   const auto from = static_cast<std::size_t>(std::max(0, start - FirstPos));
   const std::size_t found = hay.find(text, from);
   return found == std::u16string::npos ? -1 : FirstPos + static_cast<int>(found);

@@ -357,8 +357,9 @@ void TSection::FinishText() {
   const int n = Length();
   // A text without blanks, and no line break at the end of a longer one,
   // keeps every character: the pass below would change nothing.
-  const bool keepsAll = TextBuffer.find(kBlank) == std::u16string::npos &&
-                        (n <= 1 || TextBuffer[static_cast<std::size_t>(n - 1)] != kLineBreak);
+  const std::u16string_view old = TextBuffer;
+  const bool keepsAll = old.find(kBlank) == std::u16string::npos &&
+                        (n <= 1 || old[static_cast<std::size_t>(n - 1)] != kLineBreak);
   if (!Preformatted && n > 0 && !keepsAll) {
     // One mark-and-compact pass with the survivors of the one-at-a-time
     // deletions: blanks at the start go; of two blanks together the first
@@ -373,17 +374,17 @@ void TSection::FinishText() {
     kept.clear();
     kept.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-      if (TextBuffer[static_cast<std::size_t>(i)] == kBlank) {
+      if (old[static_cast<std::size_t>(i)] == kBlank) {
         if (kept.empty()) continue;
         const int last = kept.back();
-        if (TextBuffer[static_cast<std::size_t>(last)] == kBlank) {
+        if (old[static_cast<std::size_t>(last)] == kBlank) {
           if (!BreakFlags.MayBreak(static_cast<std::size_t>(last))) kept.back() = i;
           continue;
         }
       }
       kept.push_back(i);
     }
-    auto at = [&](std::size_t k) { return TextBuffer[static_cast<std::size_t>(kept[k])]; };
+    auto at = [&](std::size_t k) { return old[static_cast<std::size_t>(kept[k])]; };
     std::vector<bool>& drop = dropScratch;
     drop.assign(kept.size(), false);
     // A blank after a floating picture or panel.
@@ -422,7 +423,7 @@ void TSection::FinishText() {
       std::vector<int> sources(kept.size());
       for (std::size_t j = 0; j < kept.size(); ++j) {
         const auto i = static_cast<std::size_t>(kept[j]);
-        text[j] = TextBuffer[i];
+        text[j] = old[i];
         if (!BreakFlags.MayBreak(i)) flags.Set(j, false);
         sources[j] = sourceIndexes[i];
       }

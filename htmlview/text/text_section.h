@@ -20,6 +20,7 @@
 #include "htmlview/text/break_flags.h"
 #include "htmlview/text/font_runs.h"
 #include "htmlview/text/line_layout.h"
+#include "htmlview/text/run_text.h"
 #include "htmlview/tree/section_base.h"
 #include "htmlview/util/compact_list.h"
 
@@ -105,13 +106,12 @@ class TSection : public TSectionBase {
   std::unique_ptr<TSectionBase> CloneFor(TSectionList* target) const override;
 
   int SectionNumber = 0;
-  std::u16string TextBuffer;
+  TRunText TextBuffer;
   TBreakFlags BreakFlags;
   TFontList FontRuns;
   TImageObjList Objects;
   TFormControlList Controls;
-  // Most runs have one line; a pass reuses the last pass's room.
-  TCompactList<LineRec> LineList;
+  TLineList LineList;
   // (The members after it may take the room its end leaves.)
   [[no_unique_address]] TPositionIndex PositionIndex;
   TTextAlign AlignMode = TTextAlign::Left;
@@ -131,7 +131,6 @@ class TSection : public TSectionBase {
   int Length() const { return static_cast<int>(TextBuffer.size()); }
   // Still taking text (not yet finished).
   bool Building() const { return build_ != nullptr; }
-  const char16_t* TextStart() const { return TextBuffer.c_str(); }
 
   // --- building -------------------------------------------------------
   void AppendChar(char16_t ch, int sourceIndex, TTextBuildContext& builder);

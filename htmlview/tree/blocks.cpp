@@ -34,15 +34,26 @@ GColor PaletteColor(std::int32_t color) { return static_cast<GColor>(color) | pl
 
 }  // namespace
 
-const TBoxArray& TBlockBox::Plain() {
-  static const TBoxArray plain = [] {
-    TBoxArray m;
-    m[BackgroundColor] = m[BorderColor] = NoColor;
-    m[Width] = m[Top] = m[Left] = AutoMarker;
-    return m;
-  }();
-  return plain;
+namespace {
+
+constexpr TBoxArray kPlainBox = [] {
+  TBoxArray m;
+  m[BackgroundColor] = m[BorderColor] = NoColor;
+  m[Width] = m[Top] = m[Left] = AutoMarker;
+  return m;
+}();
+
+// The values other than margins equal those of a plain box.
+bool PlainApartFromMargins(const TBoxArray& values) {
+  constexpr std::size_t first = MarginTop - BackgroundColor, last = MarginLeft - BackgroundColor;
+  const auto* a = values.M.data();
+  const auto* b = kPlainBox.M.data();
+  return std::equal(a, a + first, b) && std::equal(a + last + 1, a + values.M.size(), b + last + 1);
 }
+
+}  // namespace
+
+const TBoxArray& TBlockBox::Plain() { return kPlainBox; }
 
 void TBlockBox::Set(int index, int value) {
   if (IsMargin(index)) {
@@ -64,14 +75,19 @@ TBoxArray TBlockBox::Values() const {
 
 void TBlockBox::Assign(const TBoxArray& values) {
   for (int i = MarginTop; i <= MarginLeft; ++i) margins_[static_cast<std::size_t>(i - MarginTop)] = values[i];
-  bool plain = true;
-  for (int i = BackgroundColor; i <= Left && plain; ++i) plain = IsMargin(i) || values[i] == Plain()[i];
-  if (plain) {
+  if (PlainApartFromMargins(values)) {
     rest_.reset();
     return;
   }
   if (!rest_) rest_ = std::make_unique<TBoxArray>();
   *rest_ = values;
+}
+
+void TBlockBox::AssignKeepingVertical(const TBoxArray& values) {
+  const int top = margins_[0], bottom = margins_[2];
+  Assign(values);
+  margins_[0] = top;
+  margins_[2] = bottom;
 }
 
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props)
@@ -82,7 +98,9 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
     : TSectionBase(document), Content(document, props.TagName) {
   Content->SetOwnerBlock(this);
 
-  {
+  if (Document) {
+    BoxProps = Document->ShareBoxPropsOf(props);
+  } else {
     TBoxProps values;
     props.BoxValuesOf(values);
     ReplaceBoxProps(values);
@@ -158,6 +176,10 @@ void TBlock::ReplaceBoxProps(const TBoxProps& values) {
 }
 
 void TBlock::ResolveBox(int width, int height, int& autoCount) {
+  if (const TBoxArray* box = BoxProps->BorderBox(width, height, EmSize, ExSize, autoCount)) {
+    Box.AssignKeepingVertical(*box);
+    return;
+  }
   TBoxArray m = Box.Values();
   BorderBoxOf(*BoxProps, width, height, EmSize, ExSize, autoCount, m);
   Box.Assign(m);
@@ -166,11 +188,12 @@ void TBlock::ResolveBox(int width, int height, int& autoCount) {
 void TBlock::CollapseMargins(TCellBasic* parentCell) {
   bool topIsPara = false;
   {
-    TBoxArray m = Box.Values();
+    TBoxArray m;
     bool bottomIsPara = false;
     VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
     BottomIsParaSpace = bottomIsPara;
-    Box.Assign(m);
+    Box[MarginTop] = m[MarginTop];
+    Box[MarginBottom] = m[MarginBottom];
   }
   if (Positioning == TPositioning::Absolute) {
     if (topIsPara) Box[MarginTop] = 0;
@@ -183,9 +206,9 @@ void TBlock::CollapseMargins(TCellBasic* parentCell) {
   }
   TSectionBase* previous = nullptr;
   for (std::size_t i = parentCell->Count(); i-- > 0;) {
-    auto* block = dynamic_cast<TBlock*>(parentCell->Items(i));
-    if (block && block->IsAbsolute()) continue;
-    previous = parentCell->Items(i);
+    TSectionBase* item = parentCell->Items(i);
+    if (const TBlock* block = item ? item->AsBlock() : nullptr; block && block->IsAbsolute()) continue;
+    previous = item;
     break;
   }
   const std::string& parentTag = parentCell->OwnerTag();
@@ -198,7 +221,7 @@ void TBlock::CollapseMargins(TCellBasic* parentCell) {
     }
     return;
   }
-  if (auto* p = dynamic_cast<TBlock*>(previous)) {
+  if (TBlock* p = previous->AsBlock()) {
     if (p->IsTableBox() && p->FloatKind != TFloatKind::None) {
       if (topIsPara) Box[MarginTop] = 0;
       return;
@@ -294,9 +317,15 @@ void TBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
   if (DisplayNone) return;
   int minW = 0, maxW = 0;
   ContentWidthRange(canvas, minW, maxW);
-  TBoxArray b = Box.Values();
   int autoCount = 0;
-  BorderBoxOf(*BoxProps, 0, 400, EmSize, ExSize, autoCount, b);
+  TBoxArray resolved;
+  const TBoxArray* box = BoxProps->BorderBox(0, 400, EmSize, ExSize, autoCount);
+  if (!box) {
+    resolved = Box.Values();
+    BorderBoxOf(*BoxProps, 0, 400, EmSize, ExSize, autoCount, resolved);
+    box = &resolved;
+  }
+  const TBoxArray& b = *box;
   const int h = AutoAsZero(b[MarginLeft]) + b[PaddingLeft] + b[BorderLeftWidth] + AutoAsZero(b[MarginRight]) +
                 b[PaddingRight] + b[BorderRightWidth];
   const int width = AutoAsZero(b[Width]);
@@ -395,7 +424,6 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   const int ml = Box[MarginLeft], mr = Box[MarginRight], mt = Box[MarginTop], mb = Box[MarginBottom];
 
   // 4. The content uses the manager of the cell the block stands in.
-  Content->Floats = &floats;
   const void* previousOwner = floats.CurrentOwner;
   floats.CurrentOwner = this;
 
@@ -439,7 +467,8 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
     refX = leftOffset + refX + ml + Box[BorderLeftWidth];
     refY = topOffset + refY + mt + Box[BorderTopWidth];
   }
-  Content->LayOutBlockContent(canvas, x, contentY, refX, refY, ContentWidth, Box[Height], contentMax, curPos);
+  const TBlockCell::TBottoms bottoms = Content->LayOutBlockContent(floats, canvas, x, contentY, refX, refY,
+                                                                   ContentWidth, Box[Height], contentMax, curPos);
 
   // 10.
   PosCount = curPos - FirstPos;
@@ -447,11 +476,11 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   if (Positioning != TPositioning::Static) maxWidth += leftOffset - mr;
 
   // 11. Bottoms.
-  int contentBottom = std::max(contentTop, Positioning == TPositioning::Relative ? Content->ContentBottom - topOffset
-                                                                       : Content->ContentBottom);
+  int contentBottom =
+      std::max(contentTop, Positioning == TPositioning::Relative ? bottoms.Flow - topOffset : bottoms.Flow);
   if (Box[Height] > contentBottom - contentTop) contentBottom = contentTop + Box[Height];
   BoxBottom = contentBottom + Box[PaddingBottom] + Box[BorderBottomWidth] + mb;
-  ExtentBottom = std::max(contentBottom, Content->ExtentBottomMax) + Box[PaddingBottom] + Box[BorderBottomWidth];
+  ExtentBottom = std::max(contentBottom, bottoms.Extent) + Box[PaddingBottom] + Box[BorderBottomWidth];
   int result = BoxBottom - y;
 
   // 12. The background picture loads with the layout.
@@ -708,7 +737,6 @@ int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int
   ContentWidth = floats.Width - HorizontalFrame();
   const int mt = Box[MarginTop], mb = Box[MarginBottom];
   ExtentTop = mt;
-  Content->Floats = &floats;
   const void* previousOwner = floats.CurrentOwner;
   floats.CurrentOwner = this;
   const int left = Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth];
@@ -717,11 +745,12 @@ int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int
   AnchorY = y + mt + Box[PaddingTop] + Box[BorderTopWidth];
   BoxLeft = left;
   int contentMax = 0;
-  Content->LayOutBlockContent(canvas, left, AnchorY, 0, 0, ContentWidth, availHeight - mt - mb, contentMax, curPos);
+  const TBlockCell::TBottoms bottoms = Content->LayOutBlockContent(floats, canvas, left, AnchorY, 0, 0, ContentWidth,
+                                                                   availHeight - mt - mb, contentMax, curPos);
   PosCount = curPos - FirstPos;
   const int bottomFrame = Box[PaddingBottom] + Box[BorderBottomWidth];
-  BoxBottom = std::max(AnchorY, Content->ContentBottom) + bottomFrame + mb;
-  ExtentBottom = std::max({AnchorY, Content->ContentBottom, Content->ExtentBottomMax}) + bottomFrame;
+  BoxBottom = std::max(AnchorY, bottoms.Flow) + bottomFrame + mb;
+  ExtentBottom = std::max({AnchorY, bottoms.Flow, bottoms.Extent}) + bottomFrame;
   BoxHeight = ExtentBottom + mb - y;
   floats.DeleteRightFloat(rightRange);
   floats.DeleteLeftFloat(leftRange);

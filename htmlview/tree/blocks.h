@@ -91,6 +91,8 @@ class TBlockBox {
   // All the values, and all of them at once.
   TBoxArray Values() const;
   void Assign(const TBoxArray& values);
+  // All the values but the vertical margins, which stay.
+  void AssignKeepingVertical(const TBoxArray& values);
 
  private:
   static bool IsMargin(int index) { return index >= StyleProp::MarginTop && index <= StyleProp::MarginLeft; }
@@ -214,6 +216,7 @@ class TBlock : public TSectionBase {
   virtual bool DropParaSpace();
   // Table boxes (a table's box and the box of a table with its caption).
   virtual bool IsTableBox() const { return false; }
+  TBlock* AsBlock() override { return this; }
 
   bool IsAbsolute() const { return Positioning == TPositioning::Absolute; }
 

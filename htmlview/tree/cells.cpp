@@ -25,7 +25,7 @@ namespace {
 bool ExtentHolds(const TSectionBase* s, int y) { return s->ExtentTop <= y && y < s->ExtentBottom; }
 
 bool IsAbsoluteBlock(const TSectionBase* s) {
-  const auto* block = dynamic_cast<const TBlock*>(s);
+  const TBlock* block = s->AsBlock();
   return block && block->IsAbsolute();
 }
 
@@ -45,13 +45,21 @@ namespace {
 // The one copy of a tag name. Names come from the builder's element table,
 // so the set stays small; it lives as long as the program.
 const std::string* SharedTagName(std::string_view name) {
+  // Blocks come in runs of one or two kinds (a list's items, lists inside
+  // items): the last two names answer most asks without the lock (the
+  // names are never changed or freed).
+  thread_local const std::string* last[2] = {};
+  for (const std::string* known : last)
+    if (known && *known == name) return known;
   static std::mutex lock;
   static std::unordered_set<std::string>* names = new std::unordered_set<std::string>();
   std::string key(name);
   const std::lock_guard<std::mutex> hold(lock);
   auto found = names->find(key);
   if (found == names->end()) found = names->insert(std::move(key)).first;
-  return &*found;
+  last[1] = last[0];
+  last[0] = &*found;
+  return last[0];
 }
 
 }  // namespace
@@ -73,8 +81,7 @@ void TCellBasic::AddSection(std::unique_ptr<TSectionBase> section) {
 bool TCellBasic::DropLastParaSpace() {
   for (std::size_t i = Count(); i-- > 0;) {
     TSectionBase* item = Items(i);
-    if (item && typeid(*item) == typeid(TSection)) continue;  // text, the common case, without the cast
-    auto* block = dynamic_cast<TBlock*>(item);
+    TBlock* block = item ? item->AsBlock() : nullptr;
     if (!block || block->IsAbsolute()) continue;
     return block->DropParaSpace();
   }
@@ -104,26 +111,22 @@ int TCellBasic::LayOutWith(IndentManager* floats, Canvas& canvas, int y, int wid
   return h;
 }
 
-void TBlockCell::LayOutBlockContent(Canvas& canvas, int x, int y, int refX, int refY, int width, int height,
-                                    int& maxWidth, int& curPos) {
+TBlockCell::TBottoms TBlockCell::LayOutBlockContent(IndentManager& floats, Canvas& canvas, int x, int y, int refX,
+                                                    int refY, int width, int height, int& maxWidth, int& curPos) {
   LayoutY = y;
   FirstPos = curPos;
   int h = 0;
   maxWidth = 0;
-  ContentBottom = 0;
-  ExtentBottomMax = 0;
-  if (!Floats) {
-    PosCount = 0;
-    return;
-  }
+  TBottoms bottoms;
   for (TSectionBase* section : Sections()) {
     int sectionMax = 0;
-    h += section->LayOut(canvas, x, y + h, refX, refY, width, height, *Floats, sectionMax, curPos);
+    h += section->LayOut(canvas, x, y + h, refX, refY, width, height, floats, sectionMax, curPos);
     maxWidth = std::max(maxWidth, sectionMax);
-    if (!IsAbsoluteBlock(section)) ContentBottom = std::max(ContentBottom, section->BoxBottom);
-    ExtentBottomMax = std::max(ExtentBottomMax, section->ExtentBottom);
+    if (!IsAbsoluteBlock(section)) bottoms.Flow = std::max(bottoms.Flow, section->BoxBottom);
+    bottoms.Extent = std::max(bottoms.Extent, section->ExtentBottom);
   }
   PosCount = curPos - FirstPos;
+  return bottoms;
 }
 
 void TCellBasic::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {

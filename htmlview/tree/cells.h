@@ -59,9 +59,9 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
   virtual void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth);
   virtual int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int clipWidth, int x,
                            int y, int refX, int refY);
-  // The float manager the cell keeps (the document's own, the one a block
-  // was laid out with); none for a table cell, which borrows one for each
-  // layout and paint.
+  // The float manager the cell keeps (the document's own); none for a
+  // table cell, which borrows one for each layout and paint, and for a
+  // block's content, which uses the one of the cell the block stands in.
   virtual IndentManager* KeptFloats() const { return nullptr; }
 
   // --- walkers ----------------------------------------------------------
@@ -126,25 +126,22 @@ class TBlockCell : public TCellBasic {
   // `ownerTag`: the tag name of the block's element.
   TBlockCell(TSectionList* document, std::string_view ownerTag);
 
-  int ContentBottom = 0;    // largest BoxBottom of the sections in the flow
-  // The manager the block was laid out with (not owned).
-  IndentManager* Floats = nullptr;
-
- private:
-  TBlock* block_ = nullptr;  // not owned
-
- public:
-  int ExtentBottomMax = 0;  // largest ExtentBottom of all sections
-
   const std::string& OwnerTag() const override { return *ownerTag_; }
   TBlock* OwnerBlock() const override { return block_; }
   void SetOwnerBlock(TBlock* block) { block_ = block; }
-  IndentManager* KeptFloats() const override { return Floats; }
-  // The content layout of a block box at its X, reference point and width.
-  void LayOutBlockContent(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int width, int height,
-                          int& maxWidth, int& curPos);
+
+  // How far the content reaches down once laid out.
+  struct TBottoms {
+    int Flow = 0;    // largest BoxBottom of the sections in the flow
+    int Extent = 0;  // largest ExtentBottom of all sections
+  };
+  // The content layout of a block box at its X, reference point and width,
+  // with `floats`, the manager of the cell the block stands in.
+  TBottoms LayOutBlockContent(IndentManager& floats, platform::gfx::Canvas& canvas, int x, int y, int refX, int refY,
+                              int width, int height, int& maxWidth, int& curPos);
 
  private:
+  TBlock* block_ = nullptr;  // not owned
   // Tag names are few (the elements the builder opens as blocks): each is
   // kept once for the whole program, and blocks point at it.
   const std::string* ownerTag_;

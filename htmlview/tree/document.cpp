@@ -202,6 +202,7 @@ void TSectionList::ResetContent() {
   FormControls.clear();
   while (!Forms.Empty()) Forms.Extract(Forms.Count() - 1);
   boxPropSets_.clear();
+  recentBoxProps_ = {};
   linkFontSets_.clear();
   runFonts_.reset();
   cellBoxes_.reset();
@@ -230,6 +231,19 @@ std::shared_ptr<const TBoxProps> TSectionList::ShareBoxProps(const TBoxProps& va
   std::size_t hash = 0;
   for (const TPropValue& v : values.V) hash = hash * 31 + std::hash<TPropValue>{}(v);
   return FindOrAdd(boxPropSets_[hash], values, [](const TBoxProps& a, const TBoxProps& b) { return a.V == b.V; });
+}
+
+std::shared_ptr<const TBoxProps> TSectionList::ShareBoxPropsOf(const TProperties& props) {
+  const TPropValue* rows = props.Values.data() + StyleProp::BackgroundColor;
+  for (const TRecentBoxProps& recent : recentBoxProps_)
+    if (recent.Set && SameRows(rows, recent.Rows.data(), recent.Rows.size())) return recent.Set;
+  TBoxProps values;
+  props.BoxValuesOf(values);
+  TRecentBoxProps& recent = recentBoxProps_[nextRecentBoxProps_];
+  nextRecentBoxProps_ ^= 1;
+  std::copy(rows, rows + recent.Rows.size(), recent.Rows.begin());
+  recent.Set = ShareBoxProps(values);
+  return recent.Set;
 }
 
 std::shared_ptr<TFontInfoArray> TSectionList::ShareLinkFonts(const TFontInfoArray& fonts) {

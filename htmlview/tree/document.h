@@ -5,6 +5,7 @@
 // order, inline borders, the style sheet, the background, the selection and
 // the scroll offset). Every picture of the page is obtained through it.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -252,6 +253,8 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // The one copy of these box property values that the page's blocks share
   // (a page of many paragraphs holds a few sets, not one per block).
   std::shared_ptr<const TBoxProps> ShareBoxProps(const TBoxProps& values);
+  // ShareBoxProps of an element's box values (TProperties::BoxValuesOf).
+  std::shared_ptr<const TBoxProps> ShareBoxPropsOf(const TProperties& props);
   // The one copy of these link-state fonts that the page's link runs share.
   std::shared_ptr<TFontInfoArray> ShareLinkFonts(const TFontInfoArray& fonts);
   // The fonts the page's font runs share (ShareRunFont).
@@ -281,6 +284,15 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   int widthRangeEpochs_ = 0;
   // ShareBoxProps's sets, by the hash of their values.
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<const TBoxProps>>> boxPropSets_;
+  // The sets ShareBoxPropsOf gave last, with the element values they came
+  // from: blocks made one after another mostly have the values of one of
+  // them (a list's items, a list inside an item).
+  struct TRecentBoxProps {
+    std::array<TPropValue, 26> Rows;
+    std::shared_ptr<const TBoxProps> Set;
+  };
+  std::array<TRecentBoxProps, 2> recentBoxProps_;
+  unsigned char nextRecentBoxProps_ = 0;
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<TFontInfoArray>>> linkFontSets_;
   std::unique_ptr<TRunFontPool> runFonts_;
   std::unique_ptr<TCellBoxPool> cellBoxes_;

@@ -39,6 +39,7 @@ constexpr int kLinkFound = 1;
 constexpr int kFormControlFound = 2;
 constexpr int kTitleFound = 4;
 
+class TBlock;
 class TFloatingObj;
 
 class TSectionBase : public TIDObject {
@@ -114,6 +115,9 @@ class TSectionBase : public TIDObject {
   // Takes the section's link runs out of Links and the section out of IDs
   // (called before a discarded section is freed).
   virtual void Unregister() {}
+  // The section as a block box, or none (asked often: cheaper than a cast).
+  virtual TBlock* AsBlock() { return nullptr; }
+  const TBlock* AsBlock() const { return const_cast<TSectionBase*>(this)->AsBlock(); }
 
   // --- layout dump (tests and diagnostics) ------------------------------
   // Kind of the section in the dump ("block", "body", "text", ...).

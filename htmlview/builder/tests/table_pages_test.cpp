@@ -532,7 +532,7 @@ TEST(TablePages, ListItemKindsAndStyles) {
   // A picture that cannot be had gives way to the style's marker.
   auto missing = LaidOut("<ul><li style=\"list-style-image:url(missing.gif)\">a</ul>", 300);
   TBlockLI& item = *SectionsOf<TBlockLI>(*missing)[0];
-  EXPECT_EQ(item.BulletImage, nullptr);
+  EXPECT_EQ(item.BulletImage(), nullptr);
   EXPECT_EQ(item.ListStyle, kDisc);
   // An item outside a list gets 16 pixels of left margin.
   auto alone = LaidOut("<body marginwidth=0><li>x", 300);
@@ -738,7 +738,7 @@ TEST(TablePages, ListPictureStandsOnTheBaseline) {
   tree_test::LayOutDocument(*doc, 300);
   const Bitmap bitmap = tree_test::PaintDocument(*doc, 300, 60);
   TBlockLI& li = *SectionsOf<TBlockLI>(*doc)[0];
-  ASSERT_NE(li.BulletImage, nullptr);
+  ASSERT_NE(li.BulletImage(), nullptr);
   const int x = li.BoxLeft - 16, bottom = li.FirstBaseline;
   EXPECT_EQ(bitmap.Pixel(x, bottom - 8), kRed);
   EXPECT_EQ(bitmap.Pixel(x + 7, bottom - 1), kRed);

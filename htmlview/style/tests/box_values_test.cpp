@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "htmlview/style/box_values.h"
 #include "htmlview/style/colors.h"
 #include "htmlview/style/properties.h"
@@ -128,6 +130,48 @@ TEST(BoxValues, BorderBoxOf) {
   EXPECT_EQ(m[Top], AutoMarker);
   EXPECT_EQ(m[BackgroundColor], 0x000000FF);
   EXPECT_EQ(m[BorderColor], NoColor);
+}
+
+// The box kept with a set of values answers as BorderBoxOf does for every
+// width, height and font, is forgotten when a value changes, and is not
+// kept when BorderBoxOf would leave a width it was given.
+TEST(BoxValues, KeptBorderBoxAnswersAsBorderBoxOf) {
+  struct Case {
+    int Index;
+    TPropValue Value;
+  };
+  const std::vector<std::vector<Case>> sets = {
+      {},
+      {{MarginLeft, std::uint8_t{35}}, {MarginTop, ParaSpaceMarker}},
+      {{MarginRight, std::string("10%")}, {Height, std::string("50%")}, {PaddingTop, std::string("2px")}},
+      {{PaddingLeft, std::string("1.5em")}, {BorderTopStyle, std::uint8_t{1}}, {BorderTopWidth, std::string("1ex")}},
+      {{Width, std::string("auto")}, {MarginLeft, std::string("auto")}, {Top, std::string("3pt")}},
+  };
+  const int asks[][4] = {{0, 400, 16, 8}, {1024, 768, 16, 8}, {300, 0, 20, 10}, {1024, 768, 16, 8}, {0, 400, 16, 8}};
+  for (const auto& set : sets) {
+    TBoxProps v;
+    for (const Case& c : set) v[c.Index] = c.Value;
+    for (const auto& ask : asks) {
+      TBoxArray expected;
+      int expectedAuto = 0;
+      BorderBoxOf(v, ask[0], ask[1], ask[2], ask[3], expectedAuto, expected);
+      int autoCount = -1;
+      const TBoxArray* kept = v.BorderBox(ask[0], ask[1], ask[2], ask[3], autoCount);
+      ASSERT_NE(kept, nullptr);
+      EXPECT_EQ(kept->M, expected.M);
+      EXPECT_EQ(autoCount, expectedAuto);
+    }
+  }
+
+  TBoxProps v;
+  int autoCount = 0;
+  EXPECT_EQ((*v.BorderBox(100, 100, 16, 8, autoCount))[PaddingTop], 0);
+  v[PaddingTop] = std::int32_t{7};
+  EXPECT_EQ((*v.BorderBox(100, 100, 16, 8, autoCount))[PaddingTop], 7);
+  // A border with a style and a width of no kind BorderBoxOf reads.
+  v[BorderLeftStyle] = std::uint8_t{1};
+  v[BorderLeftWidth] = 1.5;
+  EXPECT_EQ(v.BorderBox(100, 100, 16, 8, autoCount), nullptr);
 }
 
 TEST(BoxValues, VerticalMarginsPaddingsAndImages) {

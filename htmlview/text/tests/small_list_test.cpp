@@ -1,13 +1,15 @@
 // The small lists of text runs and cells (font runs and sections in
-// TSmallList; lines, pictures and controls in TCompactList): items move
-// between the inline slot or blocks without being lost, copied twice or
-// left alive.
+// TSmallList; pictures and controls in TCompactList; lines in TLineList)
+// and the run's text store: items move between the inline slot or blocks
+// without being lost, copied twice or left alive.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "htmlview/text/line_layout.h"
+#include "htmlview/text/run_text.h"
 #include "htmlview/text/small_list.h"
 #include "htmlview/util/compact_list.h"
 
@@ -94,6 +96,73 @@ TEST(CompactList, OnePointerThatKeepsItsItemsThroughGrowthCopiesAndMoves) {
     EXPECT_EQ(Values(list), (std::vector<int>{7}));
   }
   EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(RunText, OneWordThatKeepsShortTextsInsideAndLongOnesInABlock) {
+  static_assert(sizeof(TRunText) == sizeof(void*));
+  // Pieces appended one after another, and the text they make.
+  const struct {
+    std::vector<std::u16string> pieces;
+  } cases[] = {
+      {{}},
+      {{u""}},
+      {{u"x"}},
+      {{u"abc"}},
+      {{u"ab", u"c", u"d"}},  // leaves the word when it grows past three
+      {{u"abcdefgh", u"", u"ijklmnopqrstuvwxyz"}},
+      {{u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i"}},
+  };
+  for (const auto& c : cases) {
+    TRunText text;
+    std::u16string expected;
+    for (const auto& piece : c.pieces) {
+      text.append(piece);
+      expected += piece;
+      EXPECT_EQ(text.view(), expected);
+    }
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_EQ(text.empty(), expected.empty());
+    text.shrink_to_fit();
+    EXPECT_EQ(text.str(), expected);
+    const TRunText copy(text);
+    EXPECT_EQ(copy, text);
+    text = std::u16string_view(text).substr(0, text.size() / 2);  // from its own characters
+    EXPECT_EQ(text.view(), expected.substr(0, expected.size() / 2));
+    EXPECT_EQ(copy.str(), expected);
+  }
+}
+
+TEST(LineList, FirstLineInsideTheRestInABlockAndRareValuesApart) {
+  TLineList lines;
+  EXPECT_TRUE(lines.empty());
+  for (int i = 0; i < 5; ++i) {
+    LineRec& line = lines.emplace_back();
+    line.FirstChar = i;
+    line.TextHeight = 10;
+    line.SetGaps(i, 2 * i);
+    line.SetImageExtent(i % 2 ? 30 : 5);  // past the line's height or not
+    line.SetBordersPending(i % 2 == 0);
+    if (i == 3) line.TakeInlineBorders().push_back(BorderRec{});
+  }
+  ASSERT_EQ(lines.size(), 5u);
+  int i = 0;
+  for (const LineRec& line : lines) {
+    EXPECT_EQ(line.FirstChar, i);
+    EXPECT_EQ(line.GapCount(), i);
+    EXPECT_EQ(line.GapExtra(), 2 * i);
+    EXPECT_EQ(line.ImageExtent(), i % 2 ? 30 : 10);
+    EXPECT_EQ(line.BordersPending(), i % 2 == 0);
+    EXPECT_EQ(line.InlineBorders() != nullptr, i == 3);
+    ++i;
+  }
+  EXPECT_EQ(&lines.back(), &lines[4]);
+  EXPECT_THROW(lines.at(5), std::out_of_range);
+  lines.clear();
+  EXPECT_TRUE(lines.empty());
+  LineRec& again = lines.emplace_back();
+  EXPECT_EQ(again.GapCount(), 0);
+  EXPECT_EQ(again.InlineBorders(), nullptr);
+  EXPECT_FALSE(again.BordersPending());
 }
 
 }  // namespace

@@ -200,14 +200,14 @@ TEST(TextLayout, JustifiedLinesButTheLastFillTheEdgesExactly) {
   platform::gfx::Canvas canvas;
   for (std::size_t i = 0; i < run->LineList.size(); ++i) {
     const LineRec& line = run->LineList[i];
-    canvas.SetTextJustification(line.GapExtra, line.GapCount);
+    canvas.SetTextJustification(line.GapExtra(), line.GapCount());
     const int w = run->TextWidth(canvas, line.FirstChar, true, line.CharCount);
     if (i + 1 < run->LineList.size()) {
-      EXPECT_GT(line.GapCount, 0);
+      EXPECT_GT(line.GapCount(), 0);
       EXPECT_EQ(w, line.EdgeWidth) << "line " << i;
       EXPECT_EQ(line.EdgeWidth, width);
     } else {
-      EXPECT_EQ(line.GapExtra, 0);
+      EXPECT_EQ(line.GapExtra(), 0);
       EXPECT_LT(w, width);
     }
   }

@@ -121,7 +121,7 @@ TEST(TextPaint, CaretAndPaintingAgreeOnJustifiedLines) {
   PaintRun(*run, 200, 200);
   gfx::Canvas canvas;
   const LineRec& line = run->LineList[0];
-  ASSERT_GT(line.GapCount, 0);
+  ASSERT_GT(line.GapCount(), 0);
   // The caret after the line's last drawn character stands at the right edge.
   int x = 0, y = 0;
   int last = line.CharCount - 1;
@@ -134,7 +134,7 @@ TEST(TextPaint, CaretAndPaintingAgreeOnJustifiedLines) {
   EXPECT_EQ(cx, x);
   canvas.SetTextJustification(0, 0);
   // The character count left of a width agrees with the caret positions.
-  canvas.SetTextJustification(line.GapExtra, line.GapCount);
+  canvas.SetTextJustification(line.GapExtra(), line.GapCount());
   EXPECT_EQ(run->CharsBeforeX(canvas, x - line.PaintedX, line.CharCount, line.FirstChar), last);
 }
 

@@ -12,7 +12,7 @@ using text_test::TextBuilder;
 namespace {
 
 std::u16string Visible(const TSection& run) {
-  std::u16string s = run.TextBuffer;
+  std::u16string s = run.TextBuffer.str();
   for (char16_t& c : s)
     if (c == 8) c = u'|';
     else if (c == 4) c = u'#';

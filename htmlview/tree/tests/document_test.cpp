@@ -221,11 +221,10 @@ TEST(Document, CellWalkersRespectPositionRangesAndSelection) {
 
 TEST(Document, EmptyCellLaysOutToNothing) {
   TSectionList doc(nullptr);
-  TBlockCell cell(&doc, "div");
-  cell.Floats = doc.KeptFloats();
+  TCell cell(&doc);
   platform::gfx::Canvas canvas;
   int maxWidth = 5, pos = 7;
-  EXPECT_EQ(cell.TCellBasic::LayOut(canvas, 40, 100, 100, maxWidth, pos), 0);
+  EXPECT_EQ(cell.LayOut(canvas, 40, 100, 100, maxWidth, pos), 0);
   EXPECT_EQ(cell.PosCount, 0);
   EXPECT_EQ(maxWidth, 0);
   Bitmap bitmap(10, 10);

@@ -57,6 +57,6 @@ platform::gfx::Bitmap PaintRun(TSection& run, int width, int height, int x) {
   return bitmap;
 }
 
-std::u16string TextOf(const TSection& run) { return run.TextBuffer; }
+std::u16string TextOf(const TSection& run) { return run.TextBuffer.str(); }
 
 }  // namespace text_test
