@@ -51,12 +51,16 @@ class TTokenizerStyleSource : public TStyleSource {
 // A page with more links than this gives its links no tab stops.
 constexpr int kMostLinkTabStops = 400;
 
-// Whether `text` holds more than `limit` letters A (of either case).
+// Whether `text` holds more than `limit` letters A (of either case). Counted
+// in pieces whose count fits a byte, which the compiler counts many at once.
 bool MoreLettersAThan(std::string_view text, int limit) {
-  constexpr std::size_t kChunk = 4096;
+  constexpr std::size_t kPiece = 240;
   std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at += kChunk) {
-    for (const char c : text.substr(at, kChunk)) count += (c | 0x20) == 'a';
+  for (std::size_t at = 0; at < text.size(); at += kPiece) {
+    const std::string_view piece = text.substr(at, kPiece);
+    std::uint8_t inPiece = 0;
+    for (const char c : piece) inPiece += static_cast<std::uint8_t>((c | 0x20) == 'a');
+    count += inPiece;
     if (count > static_cast<std::size_t>(limit)) return true;
   }
   return false;
