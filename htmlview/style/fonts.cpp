@@ -189,13 +189,6 @@ thread_local std::optional<TLastFont> t_lastFont;
 
 }  // namespace
 
-void TProperties::TakeEmSize(std::int32_t emSize) {
-  if (emSize == EmSize && ExSize == emSize / 2) return;
-  MarkChanged();
-  EmSize = emSize;
-  ExSize = emSize / 2;
-}
-
 const TMyFont& TProperties::CurrentFont() {
   if (CachedFont) return *CachedFont;
   const int pixelsPerInch = ScreenPixelsPerInch();

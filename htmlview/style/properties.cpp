@@ -30,12 +30,6 @@ const std::array<const char*, PropertyCount> PropertyNames = {
 
 // ---- values ----
 
-const std::string& TextOf(const TPropValue& v) {
-  static const std::string empty;
-  const std::string* s = std::get_if<std::string>(&v);
-  return s ? *s : empty;
-}
-
 std::int32_t IntegerOf(const TPropValue& v, std::int32_t fallback) {
   if (const auto* i = std::get_if<std::int32_t>(&v)) return *i;
   if (const auto* b = std::get_if<std::uint8_t>(&v)) return *b;

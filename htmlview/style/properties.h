@@ -110,7 +110,12 @@ class TProperties {
   const TMyFont& CurrentFont();
   void GetFontInfo(ThtFontInfo& info) const;
   // The em size of the element's font, and half of it the ex size.
-  void TakeEmSize(std::int32_t emSize);
+  void TakeEmSize(std::int32_t emSize) {
+    if (emSize == EmSize && ExSize == emSize / 2) return;
+    MarkChanged();
+    EmSize = emSize;
+    ExSize = emSize / 2;
+  }
   void AssignLinkFonts(TFontInfoArray& target) const;
   // This entry is the A element at `stackIndex` of `stack`.
   void BuildLinkFonts(TStyleList& styles, TPropertyStack& stack, int stackIndex);

@@ -509,7 +509,6 @@ void MergeRuleValue(int i, const TPropValue& v, TProperties& props) {
     bool number = IsInteger(v) || IsDouble(v);
     if (!IsText(v) && !(number && ConvertToInt(v, 0) != NotSetMarker)) return;
   }
-  props.MarkChanged();
   props.Values[i] = v;
   props.SetFlags[i] = 1;
   if (!props.HasLinkFonts || !props.LinkFonts) return;
@@ -553,10 +552,12 @@ void MergeRuleValue(int i, const TPropValue& v, TProperties& props) {
 }  // namespace
 
 void MergeRuleProps(const TProperties& rule, TProperties& props) {
+  props.MarkChanged();
   for (int i = 0; i < PropertyCount; ++i) MergeRuleValue(i, rule.Values[i], props);
 }
 
 void MergeRuleProps(const TRuleValues& rule, TProperties& props) {
+  props.MarkChanged();
   rule.ForEach([&props](int i, const TPropValue& v) { MergeRuleValue(i, v, props); });
 }
 
