@@ -99,7 +99,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   Content->SetOwnerBlock(this);
 
   if (Document) {
-    BoxProps = Document->ShareBoxPropsOf(props);
+    BoxProps.SetShared(Document->ShareBoxPropsOf(props));
   } else {
     TBoxProps values;
     props.BoxValuesOf(values);
@@ -171,8 +171,15 @@ void TBlock::SetBoxProp(int index, TPropValue value) {
   ReplaceBoxProps(values);
 }
 
+void TBlockBoxProps::Set(TSectionList* document, const TBoxProps& values) {
+  if (document)
+    SetShared(document->ShareBoxProps(values));
+  else
+    held_.SetRecord(std::make_unique<const TBoxProps>(values));
+}
+
 void TBlock::ReplaceBoxProps(const TBoxProps& values) {
-  BoxProps = Document ? Document->ShareBoxProps(values) : std::make_shared<const TBoxProps>(values);
+  BoxProps.Set(Document, values);
 }
 
 void TBlock::ResolveBox(int width, int height, int& autoCount) {

@@ -20,6 +20,7 @@
 #include "htmlview/tree/background_tiles.h"
 #include "htmlview/tree/cells.h"
 #include "htmlview/tree/section_base.h"
+#include "htmlview/util/pointer_or_record.h"
 #include "platform/gfx/bitmap.h"
 
 class TAttributeList;
@@ -103,6 +104,27 @@ class TBlockBox {
   std::unique_ptr<TBoxArray> rest_;  // none: Plain()'s
 };
 
+// A block's box properties in one pointer: the set the document keeps for
+// every block of the same values (for the document's life), or, for a block
+// outside a document, a copy of its own.
+class TBlockBoxProps {
+ public:
+  const TBoxProps& operator*() const { return *get(); }
+  const TBoxProps* operator->() const { return get(); }
+  const TBoxProps* get() const {
+    const TBoxProps* own = held_.GetRecord();
+    return own ? own : held_.GetPlain();
+  }
+  bool operator==(const TBlockBoxProps& other) const { return get() == other.get(); }
+  // The document's set of `values`, or a copy of the block's own without one.
+  void Set(TSectionList* document, const TBoxProps& values);
+  // A set the document keeps (ShareBoxProps).
+  void SetShared(const std::shared_ptr<const TBoxProps>& kept) { held_.SetPlain(kept.get()); }
+
+ private:
+  TPointerOrRecord<const TBoxProps, const TBoxProps> held_;
+};
+
 class TBlock : public TSectionBase {
  public:
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell,
@@ -128,7 +150,7 @@ class TBlock : public TSectionBase {
  public:
   // The element's values of the box properties, shared with every block of
   // the page that has the same values; SetBoxProp changes this block's.
-  std::shared_ptr<const TBoxProps> BoxProps;
+  TBlockBoxProps BoxProps;
 
  private:
   struct TRare;

@@ -6,7 +6,8 @@
 #include <mutex>
 #include <string_view>
 #include <typeinfo>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "htmlview/images/border_drawing.h"
 #include "htmlview/objects/image_object.h"
@@ -42,30 +43,63 @@ const std::string& TCellBasic::OwnerTag() const {
 
 namespace {
 
-// The one copy of a tag name. Names come from the builder's element table,
-// so the set stays small; it lives as long as the program.
-const std::string* SharedTagName(std::string_view name) {
+// The tag names of blocks, each kept once for the whole program, by
+// number. Names come from the builder's element table, so they are few;
+// should a program ever meet more than a number holds, the last number
+// stands for the names after it. Names are never changed or freed.
+class TTagNames {
+ public:
+  static TTagNames& Shared() {
+    static TTagNames* names = new TTagNames();
+    return *names;
+  }
+  std::uint16_t NumberOf(std::string_view name) {
+    for (const TKnown& known : last_)
+      if (known.Name && *known.Name == name) return known.Number;
+    const std::lock_guard<std::mutex> hold(lock_);
+    auto found = numbers_.find(name);
+    if (found == numbers_.end()) {
+      if (names_.size() > UINT16_MAX) return UINT16_MAX;
+      names_.push_back(std::make_unique<const std::string>(name));
+      found = numbers_.emplace(*names_.back(), static_cast<std::uint16_t>(names_.size() - 1)).first;
+    }
+    return Remember(names_[found->second].get(), found->second).Number;
+  }
+  const std::string& NameOf(std::uint16_t number) {
+    for (const TKnown& known : last_)
+      if (known.Name && known.Number == number) return *known.Name;
+    const std::lock_guard<std::mutex> hold(lock_);
+    return *Remember(names_[number].get(), number).Name;
+  }
+
+ private:
+  struct TKnown {
+    const std::string* Name = nullptr;
+    std::uint16_t Number = 0;
+  };
   // Blocks come in runs of one or two kinds (a list's items, lists inside
-  // items): the last two names answer most asks without the lock (the
-  // names are never changed or freed).
-  thread_local const std::string* last[2] = {};
-  for (const std::string* known : last)
-    if (known && *known == name) return known;
-  static std::mutex lock;
-  static std::unordered_set<std::string>* names = new std::unordered_set<std::string>();
-  std::string key(name);
-  const std::lock_guard<std::mutex> hold(lock);
-  auto found = names->find(key);
-  if (found == names->end()) found = names->insert(std::move(key)).first;
-  last[1] = last[0];
-  last[0] = &*found;
-  return last[0];
-}
+  // items): the last two names of the thread answer most asks without the
+  // lock.
+  static thread_local TKnown last_[2];
+  static const TKnown& Remember(const std::string* name, std::uint16_t number) {
+    last_[1] = last_[0];
+    last_[0] = TKnown{name, number};
+    return last_[0];
+  }
+
+  std::mutex lock_;
+  std::vector<std::unique_ptr<const std::string>> names_;
+  std::unordered_map<std::string_view, std::uint16_t> numbers_;  // views of names_
+};
+
+thread_local TTagNames::TKnown TTagNames::last_[2];
 
 }  // namespace
 
 TBlockCell::TBlockCell(TSectionList* document, std::string_view ownerTag)
-    : TCellBasic(document), ownerTag_(SharedTagName(ownerTag)) {}
+    : TCellBasic(document), tagNumber_(TTagNames::Shared().NumberOf(ownerTag)) {}
+
+const std::string& TBlockCell::OwnerTag() const { return TTagNames::Shared().NameOf(tagNumber_); }
 
 void TCellBasic::AddSection(std::unique_ptr<TSectionBase> section) {
   if (!section) return;

@@ -6,6 +6,7 @@
 // pictures drawn at the end of a paint and the painting of one piece of an
 // inline element's border.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,7 +127,7 @@ class TBlockCell : public TCellBasic {
   // `ownerTag`: the tag name of the block's element.
   TBlockCell(TSectionList* document, std::string_view ownerTag);
 
-  const std::string& OwnerTag() const override { return *ownerTag_; }
+  const std::string& OwnerTag() const override;
   TBlock* OwnerBlock() const override { return block_; }
   void SetOwnerBlock(TBlock* block) { block_ = block; }
 
@@ -141,10 +142,11 @@ class TBlockCell : public TCellBasic {
                               int width, int height, int& maxWidth, int& curPos);
 
  private:
-  TBlock* block_ = nullptr;  // not owned
   // Tag names are few (the elements the builder opens as blocks): each is
-  // kept once for the whole program, and blocks point at it.
-  const std::string* ownerTag_;
+  // kept once for the whole program, and blocks keep its number, which
+  // takes the room the cell's members leave.
+  std::uint16_t tagNumber_;
+  TBlock* block_ = nullptr;  // not owned
 };
 
 // Registers a floating picture or panel (a float Align) at Y with the manager.
