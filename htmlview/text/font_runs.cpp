@@ -353,18 +353,20 @@ void ForgetFontRuns(const std::vector<TFontObj*>& runs, TSectionList* document) 
 
 TFontObj* TFontList::GetFontObjAt(int position, int& index) const {
   // Binary search for the last run whose Pos <= position.
-  std::size_t lo = 0, hi = Count();
+  const TFontRunPtr* runs = runs_.begin();
+  const std::size_t count = runs_.size();
+  std::size_t lo = 0, hi = count;
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    if ((*this)[mid]->Pos <= position) lo = mid + 1;
+    if (runs[mid]->Pos <= position) lo = mid + 1;
     else hi = mid;
   }
   if (lo == 0) {
     index = 0;
-    return Empty() ? nullptr : (*this)[0];
+    return count == 0 ? nullptr : runs[0].get();
   }
   index = static_cast<int>(lo - 1);
-  return (*this)[lo - 1];
+  return runs[lo - 1].get();
 }
 
 const TMyFont* TFontList::GetFontAt(int position, int& overhang) const {
@@ -376,8 +378,10 @@ const TMyFont* TFontList::GetFontAt(int position, int& overhang) const {
 int TFontList::GetFontCountAt(int position, int length) const {
   int index = 0;
   if (!GetFontObjAt(position, index)) return length - position;
-  for (std::size_t i = static_cast<std::size_t>(index); i < Count(); ++i)
-    if ((*this)[i]->Pos > position) return (*this)[i]->Pos - position;
+  const TFontRunPtr* runs = runs_.begin();
+  const std::size_t count = runs_.size();
+  for (std::size_t i = static_cast<std::size_t>(index); i < count; ++i)
+    if (runs[i]->Pos > position) return runs[i]->Pos - position;
   return length - position;
 }
 

@@ -572,7 +572,6 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
     BoxHeight = ExtentHeight = h;
     BoxBottom = ExtentBottom = y + h;
     maxWidth = 0;
-    ContentWidth = 0;
     return h;
   }
   canvas.SetTextJustification(0, 0);
@@ -580,7 +579,6 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   TLineBuilder lb(*this, canvas, floats, x);
   int leftEdge = 0, rightEdge = 0;
   lb.EdgesAt(y, leftEdge, rightEdge);
-  ContentWidth = rightEdge - x;
   const int width = std::min(rightEdge - leftEdge, availWidth);
   lb.maxWidth_ = width;
   for (auto& obj : Objects) {
@@ -647,14 +645,16 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   BoxBottom = y + BoxHeight;
   ExtentBottom = y + ExtentHeight;
   maxWidth = lb.maxWidth_;
-  if (Document) {
-    if (SectionNumber % 50 == 0 && LayoutStamp != Document->LayoutCount && Document->TextRunCount > 0 &&
-        Document->Viewer) {
+  if (Document && SectionNumber % 50 == 0) {
+    std::vector<int>& stamps = Document->ProgressStamps;
+    const auto slot = static_cast<std::size_t>(SectionNumber / 50);
+    if (stamps.size() <= slot) stamps.resize(slot + 1, 0);
+    if (stamps[slot] != Document->LayoutCount && Document->TextRunCount > 0 && Document->Viewer) {
       const int base = Document->ProgressBase;
       Document->Viewer->LayoutProgress(
           base + static_cast<int>(static_cast<long long>(SectionNumber) * (100 - base) / Document->TextRunCount));
     }
-    LayoutStamp = Document->LayoutCount;
+    stamps[slot] = Document->LayoutCount;
   }
   return BoxHeight;
 }

@@ -76,12 +76,16 @@ class LineRec {
   void SetBordersPending(bool pending) { bits_ = pending ? bits_ | kPending : bits_ & ~kPending; }
 
  private:
+  friend class TLineList;
   static constexpr std::uintptr_t kPending = 1;
-  static_assert(alignof(TLineExtras) > 1, "the extras' address leaves its low bit free");
+  // Set on the first line of a TLineList while the list holds it.
+  static constexpr std::uintptr_t kHeld = 2;
+  static constexpr std::uintptr_t kFlags = kPending | kHeld;
+  static_assert(alignof(TLineExtras) > kFlags, "the extras' address leaves the flag bits free");
 
-  TLineExtras* Extras() const { return reinterpret_cast<TLineExtras*>(bits_ & ~kPending); }
+  TLineExtras* Extras() const { return reinterpret_cast<TLineExtras*>(bits_ & ~kFlags); }
   TLineExtras& TakeExtras() {
-    if (!Extras()) bits_ = reinterpret_cast<std::uintptr_t>(new TLineExtras) | (bits_ & kPending);
+    if (!Extras()) bits_ = reinterpret_cast<std::uintptr_t>(new TLineExtras) | (bits_ & kFlags);
     return *Extras();
   }
   void FreeExtras() { delete Extras(); }
@@ -98,7 +102,7 @@ class LineRec {
     PaintedY = other.PaintedY;
   }
 
-  // The extras' address (none for most lines) with the pending bit.
+  // The extras' address (none for most lines) with the flag bits.
   std::uintptr_t bits_ = 0;
 };
 
@@ -125,8 +129,8 @@ class TLineList {
   using iterator = Iter<TLineList, LineRec>;
   using const_iterator = Iter<const TLineList, const LineRec>;
 
-  std::size_t size() const { return hasFirst_ ? 1 + more_.size() : 0; }
-  bool empty() const { return !hasFirst_; }
+  std::size_t size() const { return empty() ? 0 : 1 + more_.size(); }
+  bool empty() const { return (first_.bits_ & LineRec::kHeld) == 0; }
   LineRec& operator[](std::size_t index) { return index == 0 ? first_ : more_[index - 1]; }
   const LineRec& operator[](std::size_t index) const { return index == 0 ? first_ : more_[index - 1]; }
   const LineRec& at(std::size_t index) const {
@@ -141,18 +145,16 @@ class TLineList {
   const_iterator end() const { return {this, size()}; }
 
   LineRec& emplace_back() {
-    if (hasFirst_) return more_.emplace_back();
-    hasFirst_ = true;
+    if (!empty()) return more_.emplace_back();
+    first_.bits_ |= LineRec::kHeld;
     return first_;
   }
   void clear() {
     first_ = LineRec{};
-    hasFirst_ = false;
     more_.clear();
   }
 
  private:
   LineRec first_;
   TCompactList<LineRec> more_;
-  bool hasFirst_ = false;
 };

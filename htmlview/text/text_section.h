@@ -119,10 +119,8 @@ class TSection : public TSectionBase {
   // A preformatted run (PRE text) never wraps and keeps its blanks.
   bool Preformatted = false;
   bool HasAnchor = false;
-  int LayoutStamp = 0;
   int CssLineHeight = -1;
   int PaintX = 0;
-  int ContentWidth = 0;
   int MinWidthCache = 0;
   int MaxWidthCache = 0;
   int FirstIndent = 0;

@@ -149,6 +149,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   TPictureBudget PictureBudget;
   int LayoutCount = 0;
   int TextRunCount = 0;
+  // Text runs tell the layout progress at every 50th of them, once per
+  // layout: the LayoutCount each of those last did it in, by its number / 50.
+  std::vector<int> ProgressStamps;
   int ProgressBase = 0;
   bool NoLinkTabStops = false;
   TInlineList Inlines;

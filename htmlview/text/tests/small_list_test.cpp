@@ -38,6 +38,8 @@ std::vector<int> Values(const List& list) {
 }
 
 TEST(SmallList, ItemsKeepTheirOrderThroughGrowthRemovalAndShrinking) {
+  static_assert(sizeof(TSmallList<Counted>) == sizeof(void*));
+  EXPECT_THROW(TSmallList<std::unique_ptr<int>>().emplace_back(), std::invalid_argument);
   {
     TSmallList<Counted> list;
     EXPECT_TRUE(list.empty());
