@@ -48,6 +48,24 @@ class TTokenizerStyleSource : public TStyleSource {
   TParserContext& P;
 };
 
+// A page with more links than this gives its links no tab stops.
+constexpr int kMostLinkTabStops = 400;
+
+// Whether `text` holds more than `limit` letters A (of either case). Counted
+// in pieces whose count fits a byte, which the compiler counts many at once.
+bool MoreLettersAThan(std::string_view text, int limit) {
+  constexpr std::size_t kPiece = 240;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); at += kPiece) {
+    const std::string_view piece = text.substr(at, kPiece);
+    std::uint8_t inPiece = 0;
+    for (const char c : piece) inPiece += static_cast<std::uint8_t>((c | 0x20) == 'a');
+    count += inPiece;
+    if (count > static_cast<std::size_t>(limit)) return true;
+  }
+  return false;
+}
+
 THtmlBuilder& Builder() {
   static THtmlBuilder builder;
   return builder;
@@ -61,10 +79,12 @@ unsigned THtmlBuilder::CurrentCodePage() const {
 }
 
 void THtmlBuilder::SwitchRootToUtf8() {
+  ++StackUpdates;
   if (Stack.Count() > 0) Stack.At(0)->AssignUTF8();
 }
 
 void THtmlBuilder::SetRootCharset(int charset) {
+  ++StackUpdates;
   if (Stack.Count() > 0) Stack.At(0)->SetCharset(static_cast<std::uint8_t>(charset));
 }
 
@@ -108,6 +128,7 @@ void THtmlBuilder::PopElementPropsTo(const std::string& name) {
     if (entry->TagName != name) continue;
     if (entry->HasInlineBorder()) Doc->RecordInlineBorder(P.SourceIndex, *entry, false);
     Stack.Remove(i);
+    ++StackUpdates;
     // Entries above a badly nested end tag follow their new parent.
     for (int j = i; j <= Stack.TopIndex(); ++j)
       Stack.At(j)->UpdateFromParent(*Stack.At(j - 1), Doc->Styles.get(), &Stack, j);
@@ -164,7 +185,10 @@ void THtmlBuilder::LastBlockMargin(TCellBasic& cell, TBlock* container) {
 void THtmlBuilder::SetNamedCharset(TProperties& props, int charset, std::string_view name) {
   props.SetCharset(static_cast<std::uint8_t>(charset));
   unsigned codePage = 0;
-  if (EncodingCodePageFromName(name, codePage)) props.CodePage = static_cast<std::int32_t>(codePage);
+  if (EncodingCodePageFromName(name, codePage)) {
+    props.MarkChanged();
+    props.CodePage = static_cast<std::int32_t>(codePage);
+  }
 }
 
 bool ApplyCharsetName(TParserContext& parser, TProperties& props, const std::string& name) {
@@ -256,17 +280,21 @@ void THtmlBuilder::RunHtml(std::string text, TSectionList& document, const TLink
   OnMeta = nullptr;
   OnSound = nullptr;
   InitParser(document, nullptr, std::move(text), true);
-  // Pre-scan: count the links with HREF.
+  // Pre-scan: count the links with HREF. It reads the page alone (no
+  // include), where every A tag takes a letter A of its own: a page with no
+  // more of them than the limit has no more links either.
   P.PreScan = true;
   try {
     int links = 0;
-    P.NextChar();
-    P.NextSymbol();
-    while (P.Sy != EofSy && links <= 400) {
-      if (P.Sy == ASy && P.Attributes.FindAttribute(HrefSy)) ++links;
+    if (MoreLettersAThan(std::string_view(P.DocText).substr(P.DocStart, P.DocEnd - P.DocStart), kMostLinkTabStops)) {
+      P.NextChar();
       P.NextSymbol();
+      while (P.Sy != EofSy && links <= kMostLinkTabStops) {
+        if (P.Sy == ASy && P.Attributes.FindAttribute(HrefSy)) ++links;
+        P.NextSymbol();
+      }
     }
-    Doc->NoLinkTabStops = links > 400;
+    Doc->NoLinkTabStops = links > kMostLinkTabStops;
   } catch (...) {
     platform::diag::TraceCaught("link count of the page not taken");
   }

@@ -38,6 +38,35 @@ void THtmlBuilder::ParseColumns(ThtmlTable& table, bool takeDefs) {
   if (P.Sy == ColGroupEndSy) P.NextSymbol();
 }
 
+// A cell's properties follow from its tag and attributes, the entries
+// below it on the stack and the style rules: the rules match on tags,
+// classes, ids and link states of the element and its ancestors, never on
+// its place among its siblings. So a cell without attributes can take the
+// properties of the cell before it in the row as they are, as long as that
+// one had none either, its entry holds what it held then (its stamp: it was
+// neither popped and pushed again nor changed by its content), nothing
+// below it changed in place and the rules stayed the same. Cells whose
+// column definitions give them values (`plain` false) never do.
+void THtmlBuilder::KeepCellProps(const TProperties& props, bool plain) {
+  if (!plain || !P.Attributes.Empty()) {
+    KeptCell.Entry = nullptr;
+    return;
+  }
+  KeptCell = {&props, props.Stamp, StackUpdates, Doc->Styles->Version()};
+}
+
+TProperties* THtmlBuilder::TakeLastCellProps(const std::string& tag, int depth, bool plain) {
+  const TKeptCellProps& kept = KeptCell;
+  const TProperties* entry = Stack.Count() > depth ? Stack.At(depth) : nullptr;
+  const bool same = plain && entry && entry == kept.Entry && entry->Stamp == kept.Stamp && P.Attributes.Empty() &&
+                    kept.StackUpdates == StackUpdates && kept.StyleVersion == Doc->Styles->Version() &&
+                    entry->TagName == tag;
+  PopTo(depth);
+  TProperties* taken = same ? Stack.PushBackRemoved(entry) : nullptr;
+  if (taken) taken->TakeNewSerial();
+  return taken;
+}
+
 void THtmlBuilder::ParseTable() {
   if (TableNest >= kMaxTableNesting) {
     P.NextSymbol();
@@ -140,30 +169,36 @@ void THtmlBuilder::ParseTable() {
           // cell's text, which is finished right below: a row's cells skip it.
           if (InLink || !row || !cell || linkEntryOpen()) EndLink();
           ListLevel = 0;
+          static const std::string kTH = "th", kTD = "td";
+          const std::string& tag = sy == THSy ? kTH : kTD;
+          TProperties* taken = nullptr;
           if (row) {
             addCellToRow();
-            PopTo(rowDepth);
+            taken = TakeLastCellProps(tag, rowDepth, !manager);
           } else {
             rowVAlign = TAlignCode::Middle;
             PushElementProps("tr", "", "", nullptr, "", "");
             row = std::make_unique<TCellList>(nullptr, Stack.Top());
             rowDepth = Stack.Count();
           }
-          static const std::string kTH = "th", kTD = "td";
-          TProperties& props = PushTag(sy == THSy ? kTH : kTD);
+          TProperties& props = taken ? *taken : PushTag(tag);
           TAlignCode vAlign = VAlignOf(P.Attributes, rowVAlign);
-          if (manager) {
-            const int column = manager->FindColNum(static_cast<int>(table.RowList.Count()));
-            if (column >= 0 && column < table.ColumnDefCount()) {
-              const TColObj& colDef = (*table.ColGroupDefs)[static_cast<std::size_t>(column)];
-              if (!colDef.AlignText.empty())
-                props.AssignFromAttribute(TPropValue{colDef.AlignText}, StyleProp::TextAlign);
-              if (colDef.VAlignCode != TAlignCode::None) vAlign = colDef.VAlignCode;
+          if (!taken) {
+            if (manager) {
+              const int column = manager->FindColNum(static_cast<int>(table.RowList.Count()));
+              if (column >= 0 && column < table.ColumnDefCount()) {
+                const TColObj& colDef = (*table.ColGroupDefs)[static_cast<std::size_t>(column)];
+                if (!colDef.AlignText.empty())
+                  props.AssignFromAttribute(TPropValue{colDef.AlignText}, StyleProp::TextAlign);
+                if (colDef.VAlignCode != TAlignCode::None) vAlign = colDef.VAlignCode;
+              }
             }
+            ApplyAlignAttribute(props);
+            if (const TPropValue& align = props.Values[StyleProp::TextAlign];
+                IsText(align) && TextOf(align) == "none")
+              props.AssignFromAttribute(TPropValue{std::string(sy == THSy ? "center" : "left")}, StyleProp::TextAlign);
+            KeepCellProps(props, !manager);
           }
-          ApplyAlignAttribute(props);
-          if (const TPropValue& align = props.Values[StyleProp::TextAlign]; IsText(align) && TextOf(align) == "none")
-            props.AssignFromAttribute(TPropValue{std::string(sy == THSy ? "center" : "left")}, StyleProp::TextAlign);
           cell = std::make_unique<TCellObj>(Doc, &props, &P.Attributes, vAlign);
           CurrentCell = &*cell->ContentCell();
           const TAttribute* width = P.Attributes.FindAttribute(WidthSy);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -97,6 +98,14 @@ class TPropStack : public TPropertyStack {
     entry->ResetAsChildOf(parent);
     return entry;
   }
+  // Pushes `entry` back as it is when it was the last entry removed; else
+  // nothing (nullptr).
+  TProperties* PushBackRemoved(const TProperties* entry) {
+    if (Spare.empty() || Spare.back().get() != entry) return nullptr;
+    Entries.push_back(std::move(Spare.back()));
+    Spare.pop_back();
+    return Entries.back().get();
+  }
   void Clear() {
     Entries.clear();
     Spare.clear();
@@ -106,10 +115,24 @@ class TPropStack : public TPropertyStack {
   std::vector<std::unique_ptr<TProperties>> Spare;
 };
 
+// The cell whose properties the next cell of its row may take as they are
+// (ParseTable says when): its stack entry and the entry's stamp, and the
+// builder's count of changes below the top and the rules' version then.
+struct TKeptCellProps {
+  const TProperties* Entry = nullptr;
+  std::uint64_t Stamp = 0;
+  std::uint32_t StackUpdates = 0;
+  std::uint32_t StyleVersion = 0;
+};
+
 class THtmlBuilder : public TParserProperties, public TParserDocument, public TTextBuildContext {
  public:
   TParserContext& P = SharedParserContext();
   TPropStack Stack;
+  // Counts the changes made in place to stack entries below the top (the
+  // top is the open element's own to change).
+  std::uint32_t StackUpdates = 0;
+  TKeptCellProps KeptCell;
   TSectionList* Doc = nullptr;
   TCellBasic* CurrentCell = nullptr;
   std::unique_ptr<TSection> Section;
@@ -255,4 +278,10 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   // --- tables (builder_tables.cpp) -------------------------------------------------------
   void ParseTable();
   void ParseColumns(ThtmlTable& table, bool takeDefs);
+  // Keeps the properties of the cell just pushed for the next cell.
+  void KeepCellProps(const TProperties& props, bool plain);
+  // Pops the stack to `depth`; then pushes back the entry that was at
+  // `depth`, the row's last cell, when the cell about to open (the current
+  // tag, `tag`) may take its properties as they are (else nullptr).
+  TProperties* TakeLastCellProps(const std::string& tag, int depth, bool plain);
 };

@@ -93,6 +93,7 @@ bool CodePageOfCharset(std::uint8_t charset, std::int32_t& codePage) {
 }  // namespace
 
 void TProperties::SetCharset(std::uint8_t charset) {
+  MarkChanged();
   std::uint8_t actual;
   if (charset == 31) {  // ISO-8859-2
     actual = 238;
@@ -192,8 +193,7 @@ const TMyFont& TProperties::CurrentFont() {
   if (CachedFont) return *CachedFont;
   const int pixelsPerInch = ScreenPixelsPerInch();
   if (t_lastFont && t_lastFont->MadeFrom(*this, pixelsPerInch)) {
-    EmSize = t_lastFont->EmSize;
-    ExSize = EmSize / 2;
+    TakeEmSize(t_lastFont->EmSize);
     CachedFont = t_lastFont->Font;
     return *CachedFont;
   }
@@ -210,8 +210,7 @@ const TMyFont& TProperties::CurrentFont() {
   const TFontFace face = FaceOf(font, info.Charset);
   font.Charset = face.Charset;
   const platform::gfx::TextMetrics& m = face.Metrics;
-  EmSize = m.Height - m.InternalLeading;
-  ExSize = EmSize / 2;
+  TakeEmSize(m.Height - m.InternalLeading);
   font.tmHeight = m.Height;
   font.tmDescent = m.Descent;
   font.tmExternalLeading = m.ExternalLeading;

@@ -30,12 +30,6 @@ const std::array<const char*, PropertyCount> PropertyNames = {
 
 // ---- values ----
 
-const std::string& TextOf(const TPropValue& v) {
-  static const std::string empty;
-  const std::string* s = std::get_if<std::string>(&v);
-  return s ? *s : empty;
-}
-
 std::int32_t IntegerOf(const TPropValue& v, std::int32_t fallback) {
   if (const auto* i = std::get_if<std::int32_t>(&v)) return *i;
   if (const auto* b = std::get_if<std::uint8_t>(&v)) return *b;
@@ -143,15 +137,22 @@ void TProperties::ResetAsChildOf(const TProperties& parent) {
   Serial = ++g_serial;
 }
 
-void TProperties::CopyValues(const TProperties& source) { Values = source.Values; }
+void TProperties::TakeNewSerial() { Serial = ++g_serial; }
+
+void TProperties::CopyValues(const TProperties& source) {
+  MarkChanged();
+  Values = source.Values;
+}
 
 void TProperties::CopyDefaultProps(const TProperties& defaults) {
+  MarkChanged();
   Values = defaults.Values;
   SetCharset(defaults.Charset);
   TagName = "default";
 }
 
 void TProperties::InheritProps(const TProperties& parent) {
+  MarkChanged();
   // Every row is written, so a set used before ends as a new one would.
   if (parent.TagName == "span") {
     Values = parent.Values;
@@ -181,6 +182,7 @@ void TProperties::InheritProps(const TProperties& parent) {
 
 void TProperties::UpdateFromParent(const TProperties& parent, TStyleList* styles,
                                    TPropertyStack* stack, int stackIndex) {
+  MarkChanged();
   for (int i = 0; i < PropertyCount; ++i)
     if (!SetFlags[i]) InheritRow(*this, parent, i);
   CachedFont.reset();
@@ -250,6 +252,7 @@ void StorePropertyText(int index, std::string_view text, const TPropertyPut& put
 }
 
 void TProperties::SetPropertyText(int index, std::string_view text) {
+  MarkChanged();
   StorePropertyText(index, text, [this](int i, TPropValue v) { Values[i] = std::move(v); });
 }
 
@@ -260,6 +263,7 @@ void TProperties::SetPropertyByName(std::string_view name, std::string_view text
 
 void TProperties::AssignFromAttribute(const TPropValue& value, int index) {
   if (index < 0 || index >= PropertyCount || SetFlags[index]) return;
+  MarkChanged();
   Values[index] = value;
   SetFlags[index] = 1;
   if (!HasLinkFonts || !LinkFonts) return;
@@ -271,11 +275,13 @@ void TProperties::AssignFromAttribute(const TPropValue& value, int index) {
 }
 
 void TProperties::AssignUTF8() {
+  MarkChanged();
   CodePage = 65001;
   Charset = 0;
 }
 
 void TProperties::TakeBackgroundColor() {
+  MarkChanged();
   if (IsInteger(Values[BackgroundColor]) && SetFlags[BackgroundColor])
     TextBackColor = IntegerOf(Values[BackgroundColor], NoColor);
 }
@@ -319,6 +325,7 @@ TProperties* PushLinkState(const TProperties& link, TStyleList& styles, TPropert
 }  // namespace
 
 void TProperties::BuildLinkFonts(TStyleList& styles, TPropertyStack& stack, int stackIndex) {
+  MarkChanged();
   if (!LinkFonts) LinkFonts = std::make_unique<TFontInfoArray>();
   TakeBackgroundColor();
   GetFontInfo(LinkFonts->Ary[0]);
@@ -577,9 +584,11 @@ void TProperties::BoxValuesOf(TBoxProps& v) const {
 
 void TProperties::CellBoxOf(TBoxArray& m, bool& percentWidth) const {
   // The cells of a table mostly share their box values: the last answer is
-  // kept with the values it came from and given again while they match.
+  // kept with the values it came from (and the stamp of the set that had
+  // them) and given again while they match.
   struct TKept {
     bool Valid = false;
+    std::uint64_t Stamp = 0;
     std::array<TPropValue, Left - BackgroundColor + 1> Values;
     std::int32_t EmSize = 0, ExSize = 0;
     TBoxArray Box;
@@ -588,8 +597,9 @@ void TProperties::CellBoxOf(TBoxArray& m, bool& percentWidth) const {
   thread_local TKept kept;
   const auto first = Values.begin() + BackgroundColor;
   const auto last = Values.begin() + Left + 1;
-  if (kept.Valid && kept.EmSize == EmSize && kept.ExSize == ExSize &&
-      SameRows(&*first, kept.Values.data(), kept.Values.size())) {
+  if (kept.Valid && (kept.Stamp == Stamp || (kept.EmSize == EmSize && kept.ExSize == ExSize &&
+                                               SameRows(&*first, kept.Values.data(), kept.Values.size())))) {
+    kept.Stamp = Stamp;
     m = kept.Box;
     percentWidth = kept.PercentWidth;
     return;
@@ -601,6 +611,7 @@ void TProperties::CellBoxOf(TBoxArray& m, bool& percentWidth) const {
   BorderBoxOf(box, 100, 0, EmSize, ExSize, autoCount, m);
   PaddingsOf(box, EmSize, ExSize, m);
   kept.Valid = true;
+  kept.Stamp = Stamp;
   std::copy(first, last, kept.Values.begin());
   kept.EmSize = EmSize;
   kept.ExSize = ExSize;

@@ -68,10 +68,20 @@ class TProperties {
   std::array<std::uint8_t, PropertyCount> SetFlags{};
   std::unique_ptr<TFontInfoArray> LinkFonts;
   std::uint32_t Serial;
+  // Stands for what the set holds: a new number, never given before to any
+  // set, with every change to its values and set flags, selectors, title,
+  // charset, text background, em size or link fonts. Whatever changes a set
+  // does it through the set's own functions or the cascade, which take a new
+  // stamp (making the cached font alone is no change): two looks at sets
+  // with the same stamp see the same set holding the same.
+  std::uint64_t Stamp = NewStamp();
+  void MarkChanged() { Stamp = NewStamp(); }
 
   // The state of a newly made set after InheritProps(parent), with a new
   // Serial, reusing what this set has allocated.
   void ResetAsChildOf(const TProperties& parent);
+  // A new Serial: the set stands for another element now.
+  void TakeNewSerial();
 
   // Copying.
   void CopyValues(const TProperties& source);
@@ -99,6 +109,13 @@ class TProperties {
   // The element's font, made on first use (what NewFont copies).
   const TMyFont& CurrentFont();
   void GetFontInfo(ThtFontInfo& info) const;
+  // The em size of the element's font, and half of it the ex size.
+  void TakeEmSize(std::int32_t emSize) {
+    if (emSize == EmSize && ExSize == emSize / 2) return;
+    MarkChanged();
+    EmSize = emSize;
+    ExSize = emSize / 2;
+  }
   void AssignLinkFonts(TFontInfoArray& target) const;
   // This entry is the A element at `stackIndex` of `stack`.
   void BuildLinkFonts(TStyleList& styles, TPropertyStack& stack, int stackIndex);
@@ -132,6 +149,12 @@ class TProperties {
   // and height 0, its paddings then replaced by PaddingsOf; `percentWidth`
   // when the width is a percentage.
   void CellBoxOf(TBoxArray& m, bool& percentWidth) const;
+
+ private:
+  static std::uint64_t NewStamp() {
+    static std::uint64_t last = 0;
+    return ++last;
+  }
 };
 
 // Stores `text` at `index` as the property table says (a colour as a number,

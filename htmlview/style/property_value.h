@@ -76,7 +76,11 @@ inline bool SameRows(const TPropValue* a, const TPropValue* b, std::size_t count
   return true;
 }
 // The text, or an empty text for any other kind.
-const std::string& TextOf(const TPropValue& v);
+inline const std::string kNoText;
+inline const std::string& TextOf(const TPropValue& v) {
+  const std::string* s = std::get_if<std::string>(&v);
+  return s ? *s : kNoText;
+}
 // The integer of an integer value, or `fallback` for any other kind.
 std::int32_t IntegerOf(const TPropValue& v, std::int32_t fallback);
 // Conversion as a variant would do it: integers and doubles (rounded, saturated),

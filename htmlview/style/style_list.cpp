@@ -110,8 +110,13 @@ TStyleList::TStyleList(TStyleDocument* document) : Document(document) {}
 
 TStyleList::~TStyleList() { Clear(); }
 
-void TStyleList::Clear() {
+void TStyleList::RulesChanged() {
   LinkStateFonts.clear();
+  ++Version_;
+}
+
+void TStyleList::Clear() {
+  RulesChanged();
   Rules.clear();
   FirstByKey.clear();
   Sorted = true;
@@ -139,7 +144,7 @@ std::string TStyleList::NextSequence() {
 }
 
 TRuleValues* TStyleList::AddObject(std::string_view key, std::unique_ptr<TRuleValues> rule) {
-  LinkStateFonts.clear();
+  RulesChanged();
   std::string folded = platform::text::AsciiLowerCase(key);
   TRuleValues* result = rule.get();
   FirstByKey.try_emplace(folded, result);
@@ -314,7 +319,7 @@ TRuleValues* TStyleList::Find(std::string_view key) const {
 void TStyleList::SetLinkColor(std::string_view state, std::int32_t color) {
   std::string key = "::";
   key += state;
-  LinkStateFonts.clear();
+  RulesChanged();
   if (TRuleValues* rule = Find(key)) rule->Set(Color, color);
 }
 
@@ -330,7 +335,7 @@ void TStyleList::AddRule(std::string_view selector, std::string_view propertyNam
 }
 
 void TStyleList::AddDeclarations(std::string_view selector, const TRuleValues& declarations) {
-  LinkStateFonts.clear();
+  RulesChanged();
   TRuleValues* rule = Find(selector);
   std::unique_ptr<TRuleValues> fresh;
   if (!rule) {
@@ -547,10 +552,12 @@ void MergeRuleValue(int i, const TPropValue& v, TProperties& props) {
 }  // namespace
 
 void MergeRuleProps(const TProperties& rule, TProperties& props) {
+  props.MarkChanged();
   for (int i = 0; i < PropertyCount; ++i) MergeRuleValue(i, rule.Values[i], props);
 }
 
 void MergeRuleProps(const TRuleValues& rule, TProperties& props) {
+  props.MarkChanged();
   rule.ForEach([&props](int i, const TPropValue& v) { MergeRuleValue(i, v, props); });
 }
 
@@ -598,6 +605,7 @@ void CombineStyles(TProperties& props, TStyleList* styles, TPropertyStack* stack
                    const std::string& tag, const std::string& cls, const std::string& id,
                    const std::string& pseudo, const std::string& title,
                    std::shared_ptr<TProperties> inlineProps) {
+  props.MarkChanged();
   const TPropValue& size = props.Values[FontSize];
   double parentSize = IsDouble(size) && std::get<double>(size) > 0 ? std::get<double>(size)
                                                                     : DefaultFontSize();

@@ -151,6 +151,10 @@ class TStyleList {
   }
   void KeepLinkStateFonts(TLinkStateKey key, const TLinkStateFonts& fonts) const;
 
+  // Changes whenever a rule changes: what was worked out from the rules
+  // under one version holds while it stays.
+  std::uint32_t Version() const { return Version_; }
+
   TStyleDocument* Document;
   std::int64_t Sequence = 10;
   // The document's root values ("default"), with the charset.
@@ -158,6 +162,7 @@ class TStyleList {
 
  private:
   void Sort() const;
+  void RulesChanged();
   const TElementRules& ElementRulesFor(const std::string& tag, const std::string& cls, const std::string& id,
                                        const std::string& pseudo) const;
 
@@ -170,6 +175,7 @@ class TStyleList {
   // Links of a page mostly stand in the same setting: their state fonts
   // are worked out once per setting. Emptied whenever a rule changes.
   mutable std::vector<std::pair<TLinkStateKey, TLinkStateFonts>> LinkStateFonts;
+  std::uint32_t Version_ = 0;
   mutable std::vector<std::size_t> DescendantIndex;
   mutable bool DescendantIndexValid = false;
   // Every element looks its rules up; these answer from tables made once per

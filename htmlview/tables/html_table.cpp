@@ -168,7 +168,7 @@ void ThtmlTable::Prepare() {
     TCellList& row = *RowList[static_cast<std::size_t>(i)];
     row.InheritRowColor();
     auto prepareCell = [&](TCellObj& cell) {
-      cell.ApplyCellDefaults(CellPad, row.BackImageName, BorderAttr > 0, row.BgPosition);
+      cell.ApplyCellDefaults(CellPad, row.Picture.get(), BorderAttr > 0);
       if (cell.Box().GivenWidthValue > 0 && !cell.Box().WidthIsPermille) pixel = true;
       if (HasBgColor && !cell.Box().HasBgColor) cell.SetBgColor(BgColor);
       cell.RowSpanCount = std::max(1, std::min<int>(cell.RowSpanCount, rows - i));

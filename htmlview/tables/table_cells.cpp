@@ -83,11 +83,6 @@ TCellBoxSlot::~TCellBoxSlot() {
   TakeBox();
 }
 
-const TCellBox* TCellBoxSlot::Box() const {
-  if (const TCellPicture* picture = Picture()) return picture->box_.get();
-  return held_.GetPlain();
-}
-
 TCellBoxRef TCellBoxSlot::TakeBox() {
   if (TCellPicture* picture = Picture()) return std::move(picture->box_);
   TCellBoxRef box = TCellBoxRef::Adopt(held_.GetPlain());
@@ -305,8 +300,7 @@ void TCellObj::TakeRowHeight(int height, int percent) {
   if (!(box == Box())) SetBox(box);
 }
 
-void TCellObj::ApplyCellDefaults(int tablePadding, const std::string& rowPictureName, bool tableHasBorder,
-                                 const TBgPosition& rowBgPosition) {
+void TCellObj::ApplyCellDefaults(int tablePadding, const TRowPicture* rowPicture, bool tableHasBorder) {
   TCellBox box = Box();
   for (int* padding : {&box.PaddingTop, &box.PaddingRight, &box.PaddingBottom, &box.PaddingLeft})
     if (*padding < 0) *padding = tablePadding;
@@ -314,8 +308,8 @@ void TCellObj::ApplyCellDefaults(int tablePadding, const std::string& rowPicture
     for (int* border : {&box.BorderTopWidth, &box.BorderRightWidth, &box.BorderBottomWidth, &box.BorderLeftWidth})
       *border = std::max(1, *border);
   if (!(box == Box())) SetBox(box);
-  if (ContentCell() && !rowPictureName.empty() && !BackImage())
-    SetBackPicture(ContentCell()->Document, rowPictureName, rowBgPosition);
+  if (ContentCell() && rowPicture && !BackImage())
+    SetBackPicture(ContentCell()->Document, rowPicture->Name, rowPicture->Position);
 }
 
 void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing) {
@@ -435,9 +429,10 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
 // --- rows ---------------------------------------------------------------------
 
 TCellList::TCellList(const TAttributeList* attributes, const TProperties* props) {
+  TRowPicture picture;
   if (attributes)
     for (const auto& owned : *attributes)
-      ReadSharedAttribute(*owned, HasBgColor, BgColor, BackImageName, GivenHeight, GivenHeightPercent);
+      ReadSharedAttribute(*owned, HasBgColor, BgColor, picture.Name, GivenHeight, GivenHeightPercent);
   if (props) {
     const std::int32_t color = props->BackgroundColorOf();
     if (color != NoColor) {
@@ -446,11 +441,12 @@ TCellList::TCellList(const TAttributeList* attributes, const TProperties* props)
     }
     std::string url;
     if (props->BackgroundImageOf(url) && !url.empty()) {
-      BackImageName = url;
-      props->BackgroundPositionOf(props->EmSize, props->ExSize, BgPosition);
+      picture.Name = url;
+      props->BackgroundPositionOf(props->EmSize, props->ExSize, picture.Position);
     }
     props->PageBreaksOf(PageBreakBefore, PageBreakAfter, AvoidBreakInside);
   }
+  if (!picture.Name.empty()) Picture = std::make_unique<TRowPicture>(std::move(picture));
 }
 
 TCellList::TCellList(TSectionList* target, const TCellList& source)

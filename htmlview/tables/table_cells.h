@@ -41,6 +41,13 @@ constexpr int kMaxFillerCellsPerPage = 100000;
 constexpr platform::gfx::Color kDefaultLightEdge = 0x80000014;
 constexpr platform::gfx::Color kDefaultDarkEdge = 0x80000010;
 
+// A row's background picture (BACKGROUND or a background-image), which
+// its cells without one of their own take.
+struct TRowPicture {
+  std::string Name;
+  TBgPosition Position{};
+};
+
 // One column definition of a COL or COLGROUP (repeated for its SPAN).
 struct TColObj {
   int WidthValue = 0;  // 0: none; permille when WidthIsPercent
@@ -158,7 +165,11 @@ class TCellBoxSlot {
  public:
   ~TCellBoxSlot();
 
-  const TCellBox* Box() const;  // none: no box
+  // None: no box.
+  const TCellBox* Box() const {
+    const TCellPicture* picture = Picture();
+    return picture ? picture->box_.get() : held_.GetPlain();
+  }
   TCellPicture* Picture() const { return held_.GetRecord(); }
   void SetBox(TCellBoxRef box);
   // Gives the cell `picture`, or none to drop the one it has; the box stays.
@@ -229,8 +240,7 @@ class TCellObj : private TCellContent {
 
   // Padding defaults from the table, borders of a bordered table, the
   // row's background picture.
-  void ApplyCellDefaults(int tablePadding, const std::string& rowPictureName, bool tableHasBorder,
-                         const TBgPosition& rowBgPosition);
+  void ApplyCellDefaults(int tablePadding, const TRowPicture* rowPicture, bool tableHasBorder);
   void SetBgColor(std::int32_t color);
   // A width of the cell's column (pixels, or permille).
   void SetGivenWidth(int value, bool permille);
@@ -279,10 +289,10 @@ class TCellList : public TFreeList<TCellObj> {
   int GivenHeightPercent = 0;
   int SpanHeight = 0;
   bool HasBgColor = false;
-  std::int32_t BgColor = 0;
-  std::string BackImageName;
-  TBgPosition BgPosition{};
   bool PageBreakBefore = false, PageBreakAfter = false, AvoidBreakInside = false;
+  std::int32_t BgColor = 0;
+  // None for a row without a picture (most rows), which keeps no room for it.
+  std::unique_ptr<TRowPicture> Picture;
 
   // Appends a cell (or none); the row's height and page breaks pass to it.
   void AppendCell(std::unique_ptr<TCellObj> cell);

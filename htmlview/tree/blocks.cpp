@@ -34,32 +34,21 @@ GColor PaletteColor(std::int32_t color) { return static_cast<GColor>(color) | pl
 
 }  // namespace
 
-namespace {
-
-constexpr TBoxArray kPlainBox = [] {
+constinit const TBoxArray TBlockBox::kPlain = [] {
   TBoxArray m;
   m[BackgroundColor] = m[BorderColor] = NoColor;
   m[Width] = m[Top] = m[Left] = AutoMarker;
   return m;
 }();
 
-// The values other than margins equal those of a plain box.
-bool PlainApartFromMargins(const TBoxArray& values) {
+bool TBlockBox::PlainApartFromMargins(const TBoxArray& values) {
   constexpr std::size_t first = MarginTop - BackgroundColor, last = MarginLeft - BackgroundColor;
   const auto* a = values.M.data();
-  const auto* b = kPlainBox.M.data();
+  const auto* b = kPlain.M.data();
   return std::equal(a, a + first, b) && std::equal(a + last + 1, a + values.M.size(), b + last + 1);
 }
 
-}  // namespace
-
-const TBoxArray& TBlockBox::Plain() { return kPlainBox; }
-
-void TBlockBox::Set(int index, int value) {
-  if (IsMargin(index)) {
-    margins_[static_cast<std::size_t>(index - MarginTop)] = value;
-    return;
-  }
+void TBlockBox::SetRest(int index, int value) {
   if (!rest_) {
     if (Plain()[index] == value) return;
     rest_ = std::make_unique<TBoxArray>(Plain());

@@ -88,7 +88,12 @@ class TBlockBox {
     return (rest_ ? *rest_ : Plain())[index];
   }
   Ref operator[](int index) { return Ref(*this, index); }
-  void Set(int index, int value);
+  void Set(int index, int value) {
+    if (IsMargin(index))
+      margins_[static_cast<std::size_t>(index - StyleProp::MarginTop)] = value;
+    else
+      SetRest(index, value);
+  }
   // All the values, and all of them at once.
   TBoxArray Values() const;
   void Assign(const TBoxArray& values);
@@ -96,9 +101,13 @@ class TBlockBox {
   void AssignKeepingVertical(const TBoxArray& values);
 
  private:
+  void SetRest(int index, int value);
   static bool IsMargin(int index) { return index >= StyleProp::MarginTop && index <= StyleProp::MarginLeft; }
   // The values of a plain box (its margins aside).
-  static const TBoxArray& Plain();
+  static const TBoxArray& Plain() { return kPlain; }
+  static const TBoxArray kPlain;
+  // The values other than margins equal those of a plain box.
+  static bool PlainApartFromMargins(const TBoxArray& values);
 
   std::array<int, 4> margins_{};
   std::unique_ptr<TBoxArray> rest_;  // none: Plain()'s

@@ -235,8 +235,14 @@ std::shared_ptr<const TBoxProps> TSectionList::ShareBoxProps(const TBoxProps& va
 
 std::shared_ptr<const TBoxProps> TSectionList::ShareBoxPropsOf(const TProperties& props) {
   const TPropValue* rows = props.Values.data() + StyleProp::BackgroundColor;
-  for (const TRecentBoxProps& recent : recentBoxProps_)
-    if (recent.Set && SameRows(rows, recent.Rows.data(), recent.Rows.size())) return recent.Set;
+  // The set used last first; the other is the one given up for a new set.
+  for (const unsigned char i : {static_cast<unsigned char>(nextRecentBoxProps_ ^ 1), nextRecentBoxProps_}) {
+    const TRecentBoxProps& recent = recentBoxProps_[i];
+    if (recent.Set && SameRows(rows, recent.Rows.data(), recent.Rows.size())) {
+      nextRecentBoxProps_ = i ^ 1;
+      return recent.Set;
+    }
+  }
   TBoxProps values;
   props.BoxValuesOf(values);
   TRecentBoxProps& recent = recentBoxProps_[nextRecentBoxProps_];

@@ -205,6 +205,49 @@ TEST(TablePages, EachCellTakesItsOwnBoxAndTheRulesOfItsTime) {
   }
 }
 
+// A cell without attributes may take over the properties of the cell before
+// it in its row; a cell with one always works its own out. Whatever the
+// cell before did, a plain cell lays out and paints as one with an
+// attribute that changes nothing (VALIGN=MIDDLE, the default).
+TEST(TablePages, PlainCellsShowAsCellsThatWorkTheirPropertiesOut) {
+  const char* pages[] = {
+      "<table><tr><td>a<td>b<td>c</table>",
+      // The cell before adds rules, changes its font (and so its em), is closed
+      // badly or leaves a link open.
+      "<table><tr><td><style>td{color:red;padding-left:9px}</style>a<td>b</table>",
+      "<style>td{font-size:30px;padding-left:1em;color:blue}</style><table border=1><tr><td>a<td>b<td>c</table>",
+      "<b><table><tr><td>a</b><td>b<td>c</table>",
+      "<table><tr><td><a href=x>a<td>b</a><td>c</table>",
+      "<table><tr><td><font size=7 color=red>a<td>b<td>c</table>",
+      // Cells with attributes, head cells, column definitions, new rows and
+      // tables inside cells between plain ones.
+      "<style>.c{padding-left:9px;color:red}</style><table><tr><td class=c>a<td>b<td style='color:lime'>c<td>d</table>",
+      "<table><tr><td>a<th>b<td>c<th>d</table>",
+      "<table><col align=right><col align=center><tr><td>a<td>b<td>c</table>",
+      "<table><tr><td>a<td>b<tr style='font-size:30px'><td>c<td>d</table>",
+      "<table><tr><td><table><tr><td>i<td>j</table><td>b<td>c</table>",
+  };
+  constexpr int kWidth = 400, kHeight = 160;
+  for (const std::string page : pages) {
+    std::string fresh;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+      fresh += page[i];
+      if (page.compare(i, 3, "<td") == 0 || page.compare(i, 3, "<th") == 0) {
+        fresh += page.substr(i + 1, 2) + " valign=middle";
+        i += 2;
+      }
+    }
+    auto plain = LaidOut(page, kWidth), afresh = LaidOut(fresh, kWidth);
+    EXPECT_EQ(tree_test::DumpLayout(*plain), tree_test::DumpLayout(*afresh)) << page;
+    const Bitmap shown = tree_test::PaintDocument(*plain, kWidth, kHeight);
+    const Bitmap wanted = tree_test::PaintDocument(*afresh, kWidth, kHeight);
+    int differ = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) differ += shown.Pixel(x, y) != wanted.Pixel(x, y);
+    EXPECT_EQ(differ, 0) << page;
+  }
+}
+
 TEST(TablePages, ColumnDefifications) {
   // VALIGN of a column: baseline keeps its own code, which cells paint as bottom.
   auto doc = BuildPage("<table><col valign=top><col valign=baseline><col valign=bottom>"
