@@ -26,6 +26,43 @@ namespace {
 
 bool HasPercent(const TAttribute& a) { return a.Text.find('%') != std::string::npos; }
 
+// What a cell takes from its properties.
+struct TCellPropsPart {
+  std::uint64_t Stamp = 0;  // of the set it was read from
+  bool HasVAlign = false;
+  TAlignCode VAlign = TAlignCode::None;
+  TBoxArray Box{};
+  bool PercentWidth = false;
+  std::int32_t Color = NoColor;
+  bool HasPicture = false;
+  std::string PictureName;
+  TBgPosition PicturePosition{};
+  bool HasCssBorder = false;
+  bool PageBreakBefore = false, PageBreakAfter = false, AvoidBreakInside = false;
+};
+
+// The part read from `props`: the cells of a row mostly have one set of
+// properties, so the last part read is given again while the set's stamp
+// stays the same.
+const TCellPropsPart& CellPropsPart(const TProperties& props) {
+  thread_local TCellPropsPart part;
+  if (part.Stamp == props.Stamp) return part;
+  part.Stamp = props.Stamp;
+  TAlignCode code = TAlignCode::None;
+  part.HasVAlign = props.VerticalAlignOf(code) &&
+                   (code == TAlignCode::Top || code == TAlignCode::Middle || code == TAlignCode::Bottom);
+  part.VAlign = code;
+  props.CellBoxOf(part.Box, part.PercentWidth);
+  part.Color = props.BackgroundColorOf();
+  part.PictureName.clear();
+  part.HasPicture = props.BackgroundImageOf(part.PictureName);
+  part.PicturePosition = {};
+  props.BackgroundPositionOf(props.EmSize, props.ExSize, part.PicturePosition);
+  part.HasCssBorder = props.BorderStyleOf() != bssNone;
+  props.PageBreaksOf(part.PageBreakBefore, part.PageBreakAfter, part.AvoidBreakInside);
+  return part;
+}
+
 GColor PaletteColor(std::int32_t color) { return static_cast<GColor>(color) | platform::gfx::kPaletteRelative; }
 
 // The attributes rows and cells share: BGCOLOR, BACKGROUND, and HEIGHT as a
@@ -166,16 +203,12 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
   }
   if (props) {
     using namespace StyleProp;
-    TAlignCode code = TAlignCode::None;
-    if (props->VerticalAlignOf(code) &&
-        (code == TAlignCode::Top || code == TAlignCode::Middle || code == TAlignCode::Bottom))
-      VAlignCode = code;
-    bool percentWidth = false;
-    TBoxArray boxValues;
-    props->CellBoxOf(boxValues, percentWidth);
+    const TCellPropsPart& part = CellPropsPart(*props);
+    if (part.HasVAlign) VAlignCode = part.VAlign;
+    const TBoxArray& boxValues = part.Box;
     const int width = boxValues[Width];
     if (width > 0) {
-      if (!percentWidth) {
+      if (!part.PercentWidth) {
         box.GivenWidthValue = width;
         box.WidthIsPermille = false;
       } else if (width < 100) {
@@ -184,15 +217,13 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
       }
     }
     if (boxValues[Height] > 0) box.GivenHeight = boxValues[Height];
-    const std::int32_t color = props->BackgroundColorOf();
-    if (color != NoColor) {
+    if (part.Color != NoColor) {
       box.HasBgColor = true;
-      box.BgColor = color;
+      box.BgColor = part.Color;
     }
-    std::string url;
-    if (props->BackgroundImageOf(url)) pictureName = url;  // "none" empties the name
-    if (!pictureName.empty()) props->BackgroundPositionOf(props->EmSize, props->ExSize, picturePosition);
-    box.HasCssBorder = props->BorderStyleOf() != bssNone;
+    if (part.HasPicture) pictureName = part.PictureName;  // "none" empties the name
+    if (!pictureName.empty()) picturePosition = part.PicturePosition;
+    box.HasCssBorder = part.HasCssBorder;
     box.PaddingTop = boxValues[StyleProp::PaddingTop];
     box.PaddingRight = boxValues[StyleProp::PaddingRight];
     box.PaddingBottom = boxValues[StyleProp::PaddingBottom];
@@ -204,7 +235,9 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
       box.BorderLeftWidth = std::max(0, boxValues[StyleProp::BorderLeftWidth]);
       box.BorderValues = boxValues;
     }
-    props->PageBreaksOf(box.PageBreakBefore, box.PageBreakAfter, box.AvoidBreakInside);
+    box.PageBreakBefore = part.PageBreakBefore;
+    box.PageBreakAfter = part.PageBreakAfter;
+    box.AvoidBreakInside = part.AvoidBreakInside;
   }
   SetBox(box);
   if (!pictureName.empty()) SetBackPicture(document, pictureName, picturePosition);

@@ -34,7 +34,8 @@ int KnownWholeWidth(const TSection& s);
 class TLineBuilder {
  public:
   TLineBuilder(TSection& s, platform::gfx::Canvas& canvas, IndentManager& floats, int x)
-      : s_(s), canvas_(canvas), floats_(floats), x_(x), text_(s.TextBuffer.view()), flags_(s.BreakFlags) {}
+      : s_(s), canvas_(canvas), floats_(floats), x_(x), text_(s.TextBuffer.view()), flags_(s.BreakFlags()),
+        objects_(s.Objects()), controls_(s.Controls()) {}
 
   char16_t At(int i) const { return text_[static_cast<std::size_t>(i)]; }
   bool MayBreak(int i) const { return flags_.MayBreak(static_cast<std::size_t>(i)); }
@@ -45,7 +46,7 @@ class TLineBuilder {
   // The float edges at `y`. A text without pictures places no float while it
   // is laid out, so its edges at one height are looked up once.
   void EdgesAt(int y, int& left, int& right) {
-    if (!edgesKnown_ || edgesY_ != y || !s_.Objects.empty()) {
+    if (!edgesKnown_ || edgesY_ != y || !objects_.empty()) {
       edgesLeft_ = floats_.LeftEdgeAt(y);
       edgesRight_ = floats_.RightEdgeAt(y);
       edgesY_ = y;
@@ -82,6 +83,8 @@ class TLineBuilder {
   // The run's text, which a pass does not change.
   const std::u16string_view text_;
   const TBreakFlags& flags_;
+  const TImageObjList& objects_;
+  const TFormControlList& controls_;
   int lineStart_ = 0;
   int y_ = 0;
   int bottomReached_ = 0;
@@ -119,8 +122,8 @@ constexpr int kFirstFitChunk = 64;
 // first-line indent and no blank at its end. -1 when it is not known.
 int KnownWholeWidth(const TSection& s) {
   const int n = s.Length();
-  if (s.MinWidthCache < 1 || n == 0 || n > kFirstFitChunk || s.FontRuns.Count() != 1 || !s.Objects.empty() ||
-      !s.Controls.empty() || s.FirstIndent != 0 || s.FirstIndentPercent > 0 || s.MaxWidthCache >= 100000000)
+  if (s.MinWidthCache < 1 || n == 0 || n > kFirstFitChunk || s.FontRuns.Count() != 1 || !s.Objects().empty() ||
+      !s.Controls().empty() || s.FirstIndent() != 0 || s.FirstIndentPercent() > 0 || s.MaxWidthCache >= 100000000)
     return -1;
   const char16_t last = s.TextBuffer.back();
   if (last == kBlank || last == kLineBreak || s.TextBuffer.find(kLineBreak) != std::u16string::npos) return -1;
@@ -143,25 +146,27 @@ int TSection::RangeWidth(platform::gfx::Canvas& canvas, int start, int count, in
   long long width = 0;
   const int end = start + count;
   const std::u16string_view text = TextBuffer;
+  const TImageObjList& objects = Objects();
+  const TFormControlList& controls = Controls();
   int i = start;
   while (i < end) {
     const char16_t c = text[static_cast<std::size_t>(i)];
     if (c == kObject) {
-      if (const TFloatingObj* obj = Objects.FindObject(i)) {
+      if (const TFloatingObj* obj = objects.FindObject(i)) {
         if (!IsFloat(obj)) width += obj->ObjWidth + HSpaces(obj);
         ++i;
         continue;
       }
     } else if (c == kFormControl) {
-      if (TFormControlObj* control = Controls.FindControl(i)) {
+      if (TFormControlObj* control = controls.FindControl(i)) {
         width += control->ControlWidth() + control->HSpaceLeft + control->HSpaceRight;
         ++i;
         continue;
       }
     }
     TFontObj* run = FontRuns.GetFontObjAt(i);
-    const int piece = std::max(1, std::min({FontRuns.GetFontCountAt(i, n), Objects.NextObjectPos(i),
-                                            Controls.NextControlDistance(i), end - i}));
+    const int piece = std::max(1, std::min({FontRuns.GetFontCountAt(i, n), objects.NextObjectPos(i),
+                                            controls.NextControlDistance(i), end - i}));
     canvas.SetFont(*run->Font);
     width += canvas.TextWidth(text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(piece)));
     width += overhangSign * run->Overhang();
@@ -187,8 +192,8 @@ int TSection::CharWidth(platform::gfx::Canvas& canvas, int start, int count) {
 int TSection::IndentedWidth(platform::gfx::Canvas& canvas, int start, int count, bool strip) {
   int width = TextWidth(canvas, start, strip, count);
   if (start == 0) {
-    if (FirstIndentPercent > 0) width = static_cast<int>(static_cast<long long>(width) * 100 / (100 - FirstIndentPercent));
-    else width += FirstIndent;
+    if (FirstIndentPercent() > 0) width = static_cast<int>(static_cast<long long>(width) * 100 / (100 - FirstIndentPercent()));
+    else width += FirstIndent();
   }
   return width;
 }
@@ -261,12 +266,12 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
   }
   int leftEdge = 0, rightEdge = 0;
   EdgesAt(y, leftEdge, rightEdge);
-  leftEdge += start == 0 ? s_.FirstIndent : 0;
+  leftEdge += start == 0 ? s_.FirstIndent() : 0;
   const int width = rightEdge - leftEdge;
 
   // Shortcut: the text surely fits by the widest character of every font
   // that covers it.
-  if (start == 0 && s_.Objects.empty() && s_.Controls.empty() &&
+  if (start == 0 && objects_.empty() && controls_.empty() &&
       static_cast<long long>(width) >= static_cast<long long>(c) * WidestCharFrom0(c))
     return c + (breakAtEnd ? 1 : 0);
   // The whole text was measured already (its overhang included) and fits.
@@ -282,7 +287,7 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
   while (count < c) {
     const char16_t ch = At(i);
     if (ch == kObject) {
-      if (TFloatingObj* obj = s_.Objects.FindObject(i)) {
+      if (TFloatingObj* obj = objects_.FindObject(i)) {
         if (IsFloat(obj)) {
           obj->PaintedY = y;
           if (nothingPlaced) {
@@ -311,7 +316,7 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
         continue;
       }
     } else if (ch == kFormControl) {
-      if (TFormControlObj* control = s_.Controls.FindControl(i)) {
+      if (TFormControlObj* control = controls_.FindControl(i)) {
         const int w = control->ControlWidth() + control->HSpaceLeft + control->HSpaceRight;
         if (used + w > width) break;
         used += w;
@@ -323,8 +328,8 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
     }
     TFontObj* run = s_.FontRuns.GetFontObjAt(i);
     const int piece = std::max(
-        1, std::min({s_.FontRuns.GetFontCountAt(i, Length()), s_.Objects.NextObjectPos(i),
-                     s_.Controls.NextControlDistance(i), c - count}));
+        1, std::min({s_.FontRuns.GetFontCountAt(i, Length()), objects_.NextObjectPos(i),
+                     controls_.NextControlDistance(i), c - count}));
     canvas_.SetFont(*run->Font);
     long long fitWidth = 0;
     const int fit = FitText(i, piece, width - used, fitWidth);
@@ -458,9 +463,9 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   // Only the objects and controls of the line: both lists are in
   // placeholder order.
   const auto firstObject =
-      std::lower_bound(s_.Objects.begin(), s_.Objects.end(), start,
+      std::lower_bound(objects_.begin(), objects_.end(), start,
                        [](const std::unique_ptr<TFloatingObj>& o, int i) { return o->PlaceholderIndex < i; });
-  for (auto it = firstObject; it != s_.Objects.end(); ++it) {
+  for (auto it = firstObject; it != objects_.end(); ++it) {
     const auto& obj = *it;
     if (obj->PlaceholderIndex >= end) break;
     obj->PaintedY = y;
@@ -480,9 +485,9 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
         break;
     }
   }
-  const auto firstControl = std::lower_bound(s_.Controls.begin(), s_.Controls.end(), start,
+  const auto firstControl = std::lower_bound(controls_.begin(), controls_.end(), start,
                                              [](const TControlPlace& c, int i) { return c.Index < i; });
-  for (auto it = firstControl; it != s_.Controls.end(); ++it) {
+  for (auto it = firstControl; it != controls_.end(); ++it) {
     const TControlPlace& place = *it;
     if (place.Index >= end) break;
     TFormControlObj* control = place.Control;
@@ -518,7 +523,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   line->MaxDescent = maxDescent;
   int left = 0, right = 0;
   EdgesAt(y, left, right);
-  left += start == 0 ? s_.FirstIndent : 0;
+  left += start == 0 ? s_.FirstIndent() : 0;
   const int whole = start == 0 && k == Length() ? WholeWidth() : -1;
   const int width = whole >= 0 ? whole : s_.TextWidth(canvas_, start, true, k);
   switch (s_.AlignMode) {
@@ -575,17 +580,18 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
     return h;
   }
   canvas.SetTextJustification(0, 0);
-  if (FirstIndentPercent > 0) FirstIndent = static_cast<int>(static_cast<long long>(availWidth) * FirstIndentPercent / 100);
+  if (FirstIndentPercent() > 0)
+    extras_->FirstIndent = static_cast<int>(static_cast<long long>(availWidth) * FirstIndentPercent() / 100);
   TLineBuilder lb(*this, canvas, floats, x);
   int leftEdge = 0, rightEdge = 0;
   lb.EdgesAt(y, leftEdge, rightEdge);
   const int width = std::min(rightEdge - leftEdge, availWidth);
   lb.maxWidth_ = width;
-  for (auto& obj : Objects) {
+  for (auto& obj : Objects()) {
     obj->LayOutObject(Document, canvas, FontRuns.GetFontObjAt(obj->PlaceholderIndex), width);
     lb.maxWidth_ = std::max(lb.maxWidth_, obj->ObjWidth);
   }
-  for (auto& place : Controls) {
+  for (auto& place : Controls()) {
     TFormControlObj* control = place.Control;
     if (!control->HasControl()) continue;
     if (control->PercentWidth > 0) {
@@ -662,7 +668,7 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
 // --- widths -----------------------------------------------------------------
 
 void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) {
-  if (MinWidthCache >= 1 && Objects.empty()) {
+  if (MinWidthCache >= 1 && Objects().empty()) {
     minWidth = MinWidthCache;
     maxWidth = MaxWidthCache;
     return;
@@ -672,19 +678,19 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
   if (n == 0) return;
   canvas.SetTextJustification(0, 0);
   int floatsTotal = 0;
-  for (auto& obj : Objects) {
+  for (auto& obj : Objects()) {
     obj->LayOutObject(Document, canvas, FontRuns.GetFontObjAt(obj->PlaceholderIndex), 0);
     if (obj->WidthIsPercent) continue;
     if (IsFloat(obj.get())) {
       floatsTotal += obj->ObjWidth + HSpaces(obj.get());
       // A line may break at a float, except in preformatted text, whose
       // lines end only where its own lines end.
-      if (!Preformatted) BreakFlags.Set(static_cast<std::size_t>(obj->PlaceholderIndex), true);
+      if (!Preformatted) extras_->BreakFlags.Set(static_cast<std::size_t>(obj->PlaceholderIndex), true);
     } else {
       minWidth = std::max(minWidth, obj->ObjWidth);
     }
   }
-  for (auto& place : Controls)
+  for (auto& place : Controls())
     if (place.Control->PercentWidth <= 0)
       minWidth = std::max(minWidth, place.Control->ControlWidth() + place.Control->HSpaceLeft + place.Control->HSpaceRight);
 
@@ -704,7 +710,7 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
   maxWidth = widest + floatsTotal;
 
   auto at = [&](int i) { return text[static_cast<std::size_t>(i)]; };
-  auto mayBreak = [&](int i) { return BreakFlags.MayBreak(static_cast<std::size_t>(i)); };
+  auto mayBreak = [&](int i) { return BreakFlags().MayBreak(static_cast<std::size_t>(i)); };
   int i = 0;
   while (i < n) {
     while (i < n && (at(i) == kFormControl || at(i) == kObject || at(i) == kLineBreak || at(i) == kBlank)) ++i;
@@ -744,7 +750,7 @@ std::string TSection::DumpDetails() const {
            std::to_string(line.XOffset) + "h" + std::to_string(line.Height());
   }
   // Floats are boxes of their own: where they went and how big they are.
-  for (const auto& obj : Objects) {
+  for (const auto& obj : Objects()) {
     if (!IsFloat(obj.get())) continue;
     out += dynamic_cast<const TPanelObj*>(obj.get()) ? " panel@" : " img@";
     out += std::to_string(obj->PlaceholderIndex) + (obj->Align == TAlignCode::FloatLeft ? " left" : " right") +

@@ -53,8 +53,8 @@ bool TSection::SelectionRun(int index, int& count) const {
 // font run, the next object or control, and the end.
 namespace {
 int PieceEnd(const TSection& s, int i, int end) {
-  return std::max(i + 1, std::min({i + s.FontRuns.GetFontCountAt(i, s.Length()), i + s.Objects.NextObjectPos(i),
-                                   i + s.Controls.NextControlDistance(i), end}));
+  return std::max(i + 1, std::min({i + s.FontRuns.GetFontCountAt(i, s.Length()), i + s.Objects().NextObjectPos(i),
+                                   i + s.Controls().NextControlDistance(i), end}));
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ int TSection::CharsBeforeX(gfx::Canvas& canvas, int width, int limit, int start)
   for (int i = start; i < end;) {
     const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
     if (c == kObject) {
-      if (const TFloatingObj* obj = Objects.FindObject(i)) {
+      if (const TFloatingObj* obj = Objects().FindObject(i)) {
         if (!IsFloat(obj)) {
           const int w = obj->ObjWidth + HSpaces(obj);
           if (used + w > width) break;
@@ -78,7 +78,7 @@ int TSection::CharsBeforeX(gfx::Canvas& canvas, int width, int limit, int start)
         continue;
       }
     } else if (c == kFormControl) {
-      if (const TFormControlObj* control = Controls.FindControl(i)) {
+      if (const TFormControlObj* control = Controls().FindControl(i)) {
         const int w = ControlSpan(control);
         if (used + w > width) break;
         used += w;
@@ -168,7 +168,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
     const char16_t c = TextBuffer[static_cast<std::size_t>(i)];
     TFontObj* run = FontRuns.GetFontObjAt(i);
     if (c == kObject) {
-      if (TFloatingObj* obj = Objects.FindObject(i)) {
+      if (TFloatingObj* obj = Objects().FindObject(i)) {
         const bool first = i == start;
         if (IsFloat(obj)) {
           if (!measureOnly) {
@@ -230,7 +230,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
         continue;
       }
     } else if (c == kFormControl) {
-      if (TFormControlObj* control = Controls.FindControl(i)) {
+      if (TFormControlObj* control = Controls().FindControl(i)) {
         if (borders)
           MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent() - run->FontHeight() + 1,
                            baseline + run->Descent(), run->Font->bgColor);
@@ -379,14 +379,14 @@ int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
 // --- hit tests ----------------------------------------------------------------
 
 bool TSection::ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) {
-  return Objects.ObjectAtPoint(x, y, object, xInObject, yInObject);
+  return Objects().ObjectAtPoint(x, y, object, xInObject, yInObject);
 }
 
 int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
                      TFormControlObj*& formControl, std::string& title) {
   int flags = 0;
   TImageObjList::TPictureHit hit;
-  if (!Objects.empty() && Objects.PictureAt(x, y, hit)) {
+  if (!Objects().empty() && Objects().PictureAt(x, y, hit)) {
     TImageObj* image = hit.Picture;
     const int ix = hit.X, iy = hit.Y;
     if (!image->Title.empty()) title = image->Title;

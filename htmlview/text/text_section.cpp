@@ -107,8 +107,11 @@ TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, con
   if (firstLine) {
     bool percent = false;
     const int indent = props.TextIndentOf(percent);
-    if (percent) FirstIndentPercent = std::min(indent, 90);
-    else FirstIndent = indent;
+    if (percent) {
+      if (indent != 0) TakeExtras().FirstIndentPercent = std::min(indent, 90);
+    } else if (indent != 0) {
+      TakeExtras().FirstIndent = indent;
+    }
   }
   if (attributes) {
     for (const auto& a : *attributes) {
@@ -132,14 +135,18 @@ TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, con
 TSection::TSection(TSectionList* target, const TSection& source)
     : TSectionBase(target, source),
       TextBuffer(source.TextBuffer),
-      BreakFlags(source.BreakFlags),
-      Controls(source.Controls),
       AlignMode(source.AlignMode),
       ClearSide(source.ClearSide),
       Preformatted(source.Preformatted),
-      CssLineHeight(source.CssLineHeight),
-      FirstIndent(source.FirstIndent),
-      FirstIndentPercent(source.FirstIndentPercent) {
+      CssLineHeight(source.CssLineHeight) {
+  if (source.extras_) {
+    TExtras& extras = TakeExtras();
+    extras.BreakFlags = source.extras_->BreakFlags;
+    extras.Controls = source.extras_->Controls;
+    extras.FirstIndent = source.extras_->FirstIndent;
+    extras.FirstIndentPercent = source.extras_->FirstIndentPercent;
+    for (const auto& object : source.extras_->Objects) extras.Objects.push_back(object->CloneFor(target));
+  }
   for (const auto& run : source.FontRuns) {
     TFontObj* copy = FontRuns.Add(std::make_unique<TFontObj>(this, *run));
     if (copy->LinkFonts) copy->JoinLinks();
@@ -150,7 +157,6 @@ TSection::TSection(TSectionList* target, const TSection& source)
     run->SetTitle(pending.Title);
     run->SubSuper = pending.SubSuper;
   }
-  for (const auto& object : source.Objects) Objects.push_back(object->CloneFor(target));
   if (!source.build_) FontRuns.ShareFirst(target);
 }
 
@@ -247,7 +253,9 @@ void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& targe
 void TSection::AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak) {
   MakePendingRun();
   TextBuffer.append(text);
-  BreakFlags.SetRange(TextBuffer.size() - text.size(), text.size(), !noBreak);
+  // Characters past the last flag may break: only a run that keeps some
+  // together holds flags.
+  if (noBreak || extras_) TakeExtras().BreakFlags.SetRange(TextBuffer.size() - text.size(), text.size(), !noBreak);
   build_->SourceIndexes.insert(build_->SourceIndexes.end(), sourceIndexes, sourceIndexes + text.size());
 }
 
@@ -325,8 +333,9 @@ TFloatingObj* TSection::PlaceObject(std::unique_ptr<TFloatingObj> object, int so
   object->PlaceholderIndex = Length();
   const char16_t c = kObject;
   AppendText(std::u16string_view(&c, 1), &sourceIndex, noBreak || Preformatted);
-  Objects.push_back(std::move(object));
-  return Objects.back().get();
+  TImageObjList& objects = TakeExtras().Objects;
+  objects.push_back(std::move(object));
+  return objects.back().get();
 }
 
 TImageObj* TSection::PlaceImage(const TAttributeList& attributes, TCellBasic*, int sourceIndex, bool noBreak) {
@@ -344,7 +353,7 @@ TPanelObj* TSection::PlacePanel(TSectionList* document, const TAttributeList& at
 
 void TSection::PlaceControl(TFormControlObj* control, int sourceIndex, bool noBreak) {
   if (!control || !Building()) return;
-  Controls.push_back(TControlPlace{control, Length()});
+  TakeExtras().Controls.push_back(TControlPlace{control, Length()});
   const char16_t c = kFormControl;
   AppendText(std::u16string_view(&c, 1), &sourceIndex, noBreak || Preformatted);
 }
@@ -378,7 +387,7 @@ void TSection::FinishText() {
         if (kept.empty()) continue;
         const int last = kept.back();
         if (old[static_cast<std::size_t>(last)] == kBlank) {
-          if (!BreakFlags.MayBreak(static_cast<std::size_t>(last))) kept.back() = i;
+          if (!BreakFlags().MayBreak(static_cast<std::size_t>(last))) kept.back() = i;
           continue;
         }
       }
@@ -390,7 +399,7 @@ void TSection::FinishText() {
     // A blank after a floating picture or panel.
     for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
       if (at(k) != kObject || at(k + 1) != kBlank) continue;
-      const TFloatingObj* obj = Objects.FindObject(kept[k]);
+      const TFloatingObj* obj = Objects().FindObject(kept[k]);
       if (obj && IsFloatAlign(obj->Align)) drop[k + 1] = true;
     }
     // Blanks beside a line break.
@@ -424,16 +433,17 @@ void TSection::FinishText() {
       for (std::size_t j = 0; j < kept.size(); ++j) {
         const auto i = static_cast<std::size_t>(kept[j]);
         text[j] = old[i];
-        if (!BreakFlags.MayBreak(i)) flags.Set(j, false);
+        if (!BreakFlags().MayBreak(i)) flags.Set(j, false);
         sources[j] = sourceIndexes[i];
       }
       TextBuffer = std::move(text);
-      BreakFlags = std::move(flags);
+      if (extras_) extras_->BreakFlags = std::move(flags);
       sourceIndexes = std::move(sources);
       FontRuns.CompactPositions(newIndex, Document);
-      for (auto& obj : Objects)
+      for (auto& obj : Objects())
         obj->PlaceholderIndex = newIndex[static_cast<std::size_t>(std::clamp(obj->PlaceholderIndex, 0, n))];
-      for (auto& place : Controls) place.Index = newIndex[static_cast<std::size_t>(std::clamp(place.Index, 0, n))];
+      if (extras_)
+        for (auto& place : extras_->Controls) place.Index = newIndex[static_cast<std::size_t>(std::clamp(place.Index, 0, n))];
     }
     if (kept.capacity() > kScratchKept) {
       std::vector<int>().swap(kept);
@@ -460,12 +470,19 @@ void TSection::FinishText() {
   }
   // The text is final: no room kept for more.
   TextBuffer.shrink_to_fit();
-  BreakFlags.ShrinkToFit();
+  if (extras_) extras_->BreakFlags.ShrinkToFit();
   PositionIndex.shrink_to_fit();
   TBuildStateSpares::Give(std::move(build_));
   FontRuns.ShareFirst(Document);
   PosCount = Length();
   if (Length() > 0 && Document) SectionNumber = ++Document->TextRunCount;
+}
+
+const TSection::TExtras TSection::kNoExtras;
+
+TSection::TExtras& TSection::TakeExtras() {
+  if (!extras_) extras_ = std::make_unique<TExtras>();
+  return *extras_;
 }
 
 bool TSection::DiscardWhenEmpty() const {

@@ -107,10 +107,7 @@ class TSection : public TSectionBase {
 
   int SectionNumber = 0;
   TRunText TextBuffer;
-  TBreakFlags BreakFlags;
   TFontList FontRuns;
-  TImageObjList Objects;
-  TFormControlList Controls;
   TLineList LineList;
   // (The members after it may take the room its end leaves.)
   [[no_unique_address]] TPositionIndex PositionIndex;
@@ -123,8 +120,22 @@ class TSection : public TSectionBase {
   int PaintX = 0;
   int MinWidthCache = 0;
   int MaxWidthCache = 0;
-  int FirstIndent = 0;
-  int FirstIndentPercent = 0;
+
+  // What few runs have: characters kept together, pictures and panels,
+  // form controls, a first-line indent.
+  struct TExtras {
+    TBreakFlags BreakFlags;
+    TImageObjList Objects;
+    TFormControlList Controls;
+    int FirstIndent = 0;
+    int FirstIndentPercent = 0;
+  };
+  const TBreakFlags& BreakFlags() const { return Extras().BreakFlags; }
+  // In placeholder order.
+  const TImageObjList& Objects() const { return Extras().Objects; }
+  const TFormControlList& Controls() const { return Extras().Controls; }
+  int FirstIndent() const { return Extras().FirstIndent; }
+  int FirstIndentPercent() const { return Extras().FirstIndentPercent; }
 
   int Length() const { return static_cast<int>(TextBuffer.size()); }
   // Still taking text (not yet finished).
@@ -201,6 +212,12 @@ class TSection : public TSectionBase {
   friend class TLineBuilder;
   // None once the run is finished.
   std::unique_ptr<TBuildState> build_;
+  // None while the run has none of them.
+  std::unique_ptr<TExtras> extras_;
+
+  static const TExtras kNoExtras;
+  const TExtras& Extras() const { return extras_ ? *extras_ : kNoExtras; }
+  TExtras& TakeExtras();
 
   // The font run that the end of a link began at the end of the text, made
   // only when something follows it there: a run that ends its cell or

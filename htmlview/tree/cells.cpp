@@ -346,7 +346,7 @@ bool TCell::MoveLaidOut(int y, int width, int& curPos) {
   for (TSectionBase* section : Sections()) {
     if (typeid(*section) != typeid(TSection)) return false;  // plain text runs only
     const auto& text = static_cast<const TSection&>(*section);
-    if (!text.Objects.empty() || !text.Controls.empty() || text.ClearSide != TClearKind::None) return false;
+    if (!text.Objects().empty() || !text.Controls().empty() || text.ClearSide != TClearKind::None) return false;
   }
   const std::int64_t dy = std::int64_t{y} - LayoutY;
   const std::int64_t dpos = std::int64_t{curPos} - FirstPos;

@@ -34,7 +34,7 @@ TEST(PageCopies, ACopiedTableKeepsTheWordsOfItsCells) {
   EXPECT_EQ(static_cast<TFontObj*>(target->Links[0])->LinkUrl(), "x.htm");
   TSection* pictureRun = RunWith(*target, "a picture");
   ASSERT_NE(pictureRun, nullptr);
-  auto* picture = dynamic_cast<TImageObj*>(pictureRun->Objects.at(0).get());
+  auto* picture = dynamic_cast<TImageObj*>(pictureRun->Objects().at(0).get());
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->Document, target.get());
   EXPECT_EQ(picture->ObjWidth, 20);  // laid out in the copy's document

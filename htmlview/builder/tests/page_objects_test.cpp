@@ -206,7 +206,7 @@ TEST(PagePictures, PendingPicturesAskOnceAndImagesOffShowThePlaceholder) {
     const platform::gfx::Bitmap shown = tree_test::PaintDocument(*doc, 600, 200);
     std::vector<TImageObj*> images;
     for (TSection* run : TextRuns(*doc))
-      for (auto& object : run->Objects)
+      for (auto& object : run->Objects())
         if (auto* image = dynamic_cast<TImageObj*>(object.get())) images.push_back(image);
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(requests, showImages ? 1 : 0);
@@ -356,7 +356,7 @@ TEST(PageForms, ControlsJoinTheirFormsAndGiveTheirValues) {
   // Every control but the hidden one stands in the text; the file field's
   // edit and browse button never part.
   std::size_t placed = 0;
-  for (TSection* run : TextRuns(*page.doc)) placed += run->Controls.size();
+  for (TSection* run : TextRuns(*page.doc)) placed += run->Controls().size();
   EXPECT_EQ(placed, 13u);
   EXPECT_EQ(page.doc->FormControls.size(), 14u);
   // Values come back after a visit: the check box only when named.
@@ -540,7 +540,7 @@ TEST_F(PageControls, ControlsStandInTheLinesTheyMakeTall) {
   // Every control was placed inside the text run that holds it, left to right.
   for (TSection* run : TextRuns(*doc)) {
     int right = 0;
-    for (const auto& place : run->Controls) {
+    for (const auto& place : run->Controls()) {
       platform::ui::TWinControl* control = place.Control->WinControl();
       ASSERT_NE(control, nullptr);
       EXPECT_TRUE(control->Showing());

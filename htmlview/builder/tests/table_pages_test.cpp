@@ -323,7 +323,7 @@ TEST(TablePages, NoWrapOnlyWithoutAPixelWidth) {
     auto doc = BuildPage(c.page);
     TSection* run = RunWith(*doc, "a");
     ASSERT_NE(run, nullptr);
-    EXPECT_EQ(run->BreakFlags.AnyKeptTogether(), c.keptTogether) << c.page;
+    EXPECT_EQ(run->BreakFlags().AnyKeptTogether(), c.keptTogether) << c.page;
   }
   // The no-break state ends with the table.
   auto doc = BuildPage("<table><tr><td nowrap>a b</table>c d");

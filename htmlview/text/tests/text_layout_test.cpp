@@ -302,7 +302,7 @@ TEST(TextLayout, TextFlowsBesideALeftFloatAndBelowItWhenNoWordFits) {
   b.Text(*run, u"a b c d e f g h i j k l m n o p");
   run->FinishText();
   LayOutRun(*run, 200);
-  const auto* obj = run->Objects[0].get();
+  const auto* obj = run->Objects()[0].get();
   EXPECT_EQ(obj->FloatX, 0 + obj->HSpaceLeft);
   // The first text line starts right of the float.
   const LineRec& first = run->LineList[0];

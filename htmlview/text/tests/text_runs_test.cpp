@@ -38,7 +38,7 @@ TEST(TextRuns, BlanksCollapseAsTheBuilderLeavesThem) {
     b.Text(*run, c.text);
     run->FinishText();
     EXPECT_EQ(Visible(*run), c.expected) << c.name;
-    EXPECT_TRUE(run->BreakFlags.MayBreak(run->TextBuffer.size())) << c.name;
+    EXPECT_TRUE(run->BreakFlags().MayBreak(run->TextBuffer.size())) << c.name;
   }
 }
 
@@ -94,7 +94,7 @@ TEST(TextRuns, ABlankAfterAFloatingPlaceholderGoesAfterAnInlineOneItStays) {
     b.Text(*run, u" b");
     run->FinishText();
     EXPECT_EQ(Visible(*run), align == TAlignCode::FloatLeft ? u"a #b" : u"a # b") << int(align);
-    EXPECT_EQ(run->Objects[0]->PlaceholderIndex, 2);
+    EXPECT_EQ(run->Objects()[0]->PlaceholderIndex, 2);
   }
 }
 
@@ -367,7 +367,7 @@ TEST(TextRuns, ACopyForAnotherDocumentKeepsTextFontsLinksAndObjects) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Document, &other);
     EXPECT_EQ(copy->TextBuffer, run->TextBuffer);
-    EXPECT_EQ(copy->BreakFlags, run->BreakFlags);
+    EXPECT_EQ(copy->BreakFlags(), run->BreakFlags());
     EXPECT_EQ(copy->AlignMode, run->AlignMode);
     EXPECT_TRUE(copy->LineList.empty());
     ASSERT_EQ(copy->FontRuns.Count(), run->FontRuns.Count());
@@ -386,12 +386,12 @@ TEST(TextRuns, ACopyForAnotherDocumentKeepsTextFontsLinksAndObjects) {
     EXPECT_EQ(b.Doc.Links.size(), 2u);
     EXPECT_EQ(otherHost.TabStops, 0);
     EXPECT_EQ(other.TabOrderCount(), 0u);
-    ASSERT_EQ(copy->Objects.size(), 1u);
-    auto* picture = dynamic_cast<TImageObj*>(copy->Objects[0].get());
+    ASSERT_EQ(copy->Objects().size(), 1u);
+    auto* picture = dynamic_cast<TImageObj*>(copy->Objects()[0].get());
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->Document, &other);
     EXPECT_EQ(picture->Source, "p.gif");
-    EXPECT_EQ(picture->PlaceholderIndex, run->Objects[0]->PlaceholderIndex);
+    EXPECT_EQ(picture->PlaceholderIndex, run->Objects()[0]->PlaceholderIndex);
     // Laid out at the same width it takes the same lines.
     EXPECT_EQ(LayOutRun(*copy, 120), sourceHeight);
     EXPECT_EQ(copy->LineList.size(), run->LineList.size());

@@ -116,7 +116,7 @@ std::vector<TSection*> TextRuns(const TSectionList& document) {
 std::vector<TImageObj*> Images(const TSectionList& document) {
   std::vector<TImageObj*> out;
   for (TSection* run : TextRuns(document))
-    for (auto& object : run->Objects)
+    for (auto& object : run->Objects())
       if (auto* image = dynamic_cast<TImageObj*>(object.get())) out.push_back(image);
   return out;
 }
