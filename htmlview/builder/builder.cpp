@@ -127,9 +127,10 @@ void THtmlBuilder::PopElementPropsTo(const std::string& name) {
     TProperties* entry = Stack.At(i);
     if (entry->TagName != name) continue;
     if (entry->HasInlineBorder()) Doc->RecordInlineBorder(P.SourceIndex, *entry, false);
+    // Only entries left above a badly nested end tag change in place: they
+    // follow their new parent.
+    if (i < Stack.TopIndex()) ++StackUpdates;
     Stack.Remove(i);
-    ++StackUpdates;
-    // Entries above a badly nested end tag follow their new parent.
     for (int j = i; j <= Stack.TopIndex(); ++j)
       Stack.At(j)->UpdateFromParent(*Stack.At(j - 1), Doc->Styles.get(), &Stack, j);
     return;

@@ -143,6 +143,38 @@ bool THtmlBuilder::ParseList(THtmlSymbol sy, const SymSet& term) {
   return true;
 }
 
+// As a row's cells do (KeepCellProps), the items of a list take the
+// properties of the item before when neither has attributes and nothing
+// they came from changed: the item's own entry (its stamp), the entry it
+// stands on (the same entry, its stamp), the entries below (StackUpdates)
+// and the rules. The item's entry was the last one removed from the stack.
+void THtmlBuilder::KeepItemProps(const TProperties& props) {
+  const int depth = Stack.Count() - 1;
+  if (!P.Attributes.Empty() || depth < 1 || Stack.Top() != &props) {
+    KeptItem.Item.Entry = nullptr;
+    return;
+  }
+  const TProperties* parent = Stack.At(depth - 1);
+  KeptItem = {{&props, props.Stamp, StackUpdates, Doc->Styles->Version()}, parent, parent->Stamp, depth};
+}
+
+TProperties* THtmlBuilder::TakeLastItemProps(const std::string& tag) {
+  const TKeptItemProps& kept = KeptItem;
+  const TProperties* entry = kept.Item.Entry;
+  const int depth = Stack.Count();
+  // The entry is read only once it is known to be alive, set aside by the stack.
+  if (!entry || entry != Stack.LastRemoved() || !P.Attributes.Empty() || depth != kept.Depth || depth < 1)
+    return nullptr;
+  const TProperties* parent = Stack.At(depth - 1);
+  if (entry->Stamp != kept.Item.Stamp || entry->TagName != tag || parent != kept.Parent ||
+      parent->Stamp != kept.ParentStamp || kept.Item.StackUpdates != StackUpdates ||
+      kept.Item.StyleVersion != Doc->Styles->Version())
+    return nullptr;
+  TProperties* taken = Stack.PushBackRemoved(entry);
+  if (taken) taken->TakeNewSerial();
+  return taken;
+}
+
 void THtmlBuilder::ParseListItem(THtmlSymbol listKind, THtmlSymbol itemSy, int number, const SymSet& term,
                                  bool plain, char typeChar) {
   if (!CanOpenBlock()) {
@@ -150,8 +182,10 @@ void THtmlBuilder::ParseListItem(THtmlSymbol listKind, THtmlSymbol itemSy, int n
     return;
   }
   AppendSection();
-  const std::string tag = itemSy == LISy ? "li" : itemSy == DDSy ? "dd" : "dt";
-  PushTag(tag);
+  static const std::string kLI = "li", kDD = "dd", kDT = "dt";
+  const std::string& tag = itemSy == LISy ? kLI : itemSy == DDSy ? kDD : kDT;
+  TProperties* taken = TakeLastItemProps(tag);
+  if (!taken) KeepItemProps(PushTag(tag));
   ++OpenBlocks;
   TCellBasic* owner = CurrentCell;
   TListItemInfo info{listKind, ListLevel, number, typeChar, plain};

@@ -100,6 +100,8 @@ class TPropStack : public TPropertyStack {
   }
   // Pushes `entry` back as it is when it was the last entry removed; else
   // nothing (nullptr).
+  // The entry removed last while it waits for a push (none once taken).
+  const TProperties* LastRemoved() const { return Spare.empty() ? nullptr : Spare.back().get(); }
   TProperties* PushBackRemoved(const TProperties* entry) {
     if (Spare.empty() || Spare.back().get() != entry) return nullptr;
     Entries.push_back(std::move(Spare.back()));
@@ -125,6 +127,16 @@ struct TKeptCellProps {
   std::uint32_t StyleVersion = 0;
 };
 
+// The list item whose properties the next item of its list may take as
+// they are (ParseListItem says when): the cell's record, and the entry the
+// item stood on with its stamp and the stack's depth then.
+struct TKeptItemProps {
+  TKeptCellProps Item;
+  const TProperties* Parent = nullptr;
+  std::uint64_t ParentStamp = 0;
+  int Depth = 0;
+};
+
 class THtmlBuilder : public TParserProperties, public TParserDocument, public TTextBuildContext {
  public:
   TParserContext& P = SharedParserContext();
@@ -133,6 +145,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   // top is the open element's own to change).
   std::uint32_t StackUpdates = 0;
   TKeptCellProps KeptCell;
+  TKeptItemProps KeptItem;
   TSectionList* Doc = nullptr;
   TCellBasic* CurrentCell = nullptr;
   std::unique_ptr<TSection> Section;
@@ -268,6 +281,11 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   void ParseBlockContainer(THtmlSymbol sy, const SymSet& term);
   // False when the list could not open (too deeply nested; its tag was skipped).
   bool ParseList(THtmlSymbol sy, const SymSet& term);
+  // The properties of the list item before, pushed back as they are when
+  // the item about to open (the current tag, `tag`) may take them (else
+  // nullptr); KeepItemProps keeps those of an item just pushed.
+  TProperties* TakeLastItemProps(const std::string& tag);
+  void KeepItemProps(const TProperties& props);
   void ParseListItem(THtmlSymbol listKind, THtmlSymbol itemSy, int number, const SymSet& term, bool plain,
                      char typeChar);
 

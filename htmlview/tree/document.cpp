@@ -237,8 +237,12 @@ std::shared_ptr<const TBoxProps> TSectionList::ShareBoxPropsOf(const TProperties
   const TPropValue* rows = props.Values.data() + StyleProp::BackgroundColor;
   // The set used last first; the other is the one given up for a new set.
   for (const unsigned char i : {static_cast<unsigned char>(nextRecentBoxProps_ ^ 1), nextRecentBoxProps_}) {
-    const TRecentBoxProps& recent = recentBoxProps_[i];
-    if (recent.Set && SameRows(rows, recent.Rows.data(), recent.Rows.size())) {
+    TRecentBoxProps& recent = recentBoxProps_[i];
+    if (!recent.Set) continue;
+    if ((recent.From == &props && recent.Stamp == props.Stamp) ||
+        SameRows(rows, recent.Rows.data(), recent.Rows.size())) {
+      recent.From = &props;
+      recent.Stamp = props.Stamp;
       nextRecentBoxProps_ = i ^ 1;
       return recent.Set;
     }
@@ -247,6 +251,8 @@ std::shared_ptr<const TBoxProps> TSectionList::ShareBoxPropsOf(const TProperties
   props.BoxValuesOf(values);
   TRecentBoxProps& recent = recentBoxProps_[nextRecentBoxProps_];
   nextRecentBoxProps_ ^= 1;
+  recent.From = &props;
+  recent.Stamp = props.Stamp;
   std::copy(rows, rows + recent.Rows.size(), recent.Rows.begin());
   recent.Set = ShareBoxProps(values);
   return recent.Set;

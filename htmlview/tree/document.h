@@ -291,6 +291,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // from: blocks made one after another mostly have the values of one of
   // them (a list's items, a list inside an item).
   struct TRecentBoxProps {
+    // The element values' set and its stamp (the same stamp: the same values).
+    const TProperties* From = nullptr;
+    std::uint64_t Stamp = 0;
     std::array<TPropValue, 26> Rows;
     std::shared_ptr<const TBoxProps> Set;
   };

@@ -320,6 +320,31 @@ TEST(Builder, ListLayout) {
       BuildAndDump("<ul><li>one<li>two<ol><li>three</ol></ul><dl><dt>term<dd>definition</dl>"), "lists.txt"));
 }
 
+// An item without attributes may take over the properties of the item
+// before it in its list; an item with one always works its own out.
+// Whatever the item before did, a plain item lays out and paints as one
+// with an attribute that changes nothing (an ID).
+TEST(Builder, PlainItemsShowAsItemsThatWorkTheirPropertiesOut) {
+  const char* pages[] = {
+      "<ul><li>a<li>b<li>c</ul><ol><li>d<li>e</ol>",
+      // The item before adds rules, changes its font, is closed badly or
+      // leaves a link open.
+      "<ul><li><style>li{color:red;padding-left:9px}</style>a<li>b</ul>",
+      "<ul><li><b>a<li>b<li>c</ul>",
+      "<ul><li><font size=7 color=red>a<li>b<li>c</ul>",
+      "<ul><li><a href=x>a<li>b</a><li>c</ul>",
+      // The same items under lists that the rules tell apart, with
+      // attributes between plain ones, in nested lists and definitions.
+      "<style>ul.b li{color:red;margin-left:30px;font-size:20px}</style><ul class=a><li>a</ul><ul class=b><li>b</ul>",
+      "<style>.c{padding-left:9px;color:red}</style><ul><li>a<li class=c>b<li>c<li style='color:lime'>d<li>e</ul>",
+      "<ol><li>a<li>b<ol><li>c<li>d</ol><li>e</ol>",
+      "<ul style='font-size:30px'><li>a<li>b</ul><ul><li>c<li>d</ul>",
+      "<dl><dt>a<dd>b<dt>c<dd>d</dl>",
+  };
+  for (const std::string page : pages)
+    EXPECT_EQ(ShownDifference(page, WithAttribute(page, {"li", "dt", "dd"}, "id=i"), 400, 200), "") << page;
+}
+
 TEST(Builder, NestedDivsKeepOneGap) {
   auto doc = BuildPage("<div><div><p>in</p></div></div>after");
   auto divs = Blocks(*doc, "div.");

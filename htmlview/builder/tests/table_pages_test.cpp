@@ -227,25 +227,8 @@ TEST(TablePages, PlainCellsShowAsCellsThatWorkTheirPropertiesOut) {
       "<table><tr><td>a<td>b<tr style='font-size:30px'><td>c<td>d</table>",
       "<table><tr><td><table><tr><td>i<td>j</table><td>b<td>c</table>",
   };
-  constexpr int kWidth = 400, kHeight = 160;
-  for (const std::string page : pages) {
-    std::string fresh;
-    for (std::size_t i = 0; i < page.size(); ++i) {
-      fresh += page[i];
-      if (page.compare(i, 3, "<td") == 0 || page.compare(i, 3, "<th") == 0) {
-        fresh += page.substr(i + 1, 2) + " valign=middle";
-        i += 2;
-      }
-    }
-    auto plain = LaidOut(page, kWidth), afresh = LaidOut(fresh, kWidth);
-    EXPECT_EQ(tree_test::DumpLayout(*plain), tree_test::DumpLayout(*afresh)) << page;
-    const Bitmap shown = tree_test::PaintDocument(*plain, kWidth, kHeight);
-    const Bitmap wanted = tree_test::PaintDocument(*afresh, kWidth, kHeight);
-    int differ = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) differ += shown.Pixel(x, y) != wanted.Pixel(x, y);
-    EXPECT_EQ(differ, 0) << page;
-  }
+  for (const std::string page : pages)
+    EXPECT_EQ(ShownDifference(page, WithAttribute(page, {"td", "th"}, "valign=middle"), 400, 160), "") << page;
 }
 
 TEST(TablePages, ColumnDefifications) {

@@ -5,9 +5,11 @@
 #include "htmlview/text/text_section.h"
 #include "htmlview/tree/blocks.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
+#include "platform/gfx/bitmap.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/application.h"
 
+#include <cctype>
 #include <functional>
 
 namespace build_test {
@@ -35,6 +37,39 @@ std::string BuildAndDump(const std::string& page, int width) {
   auto doc = BuildPage(page);
   tree_test::LayOutDocument(*doc, width);
   return tree_test::DumpLayout(*doc);
+}
+
+std::string WithAttribute(const std::string& page, const std::vector<std::string>& tags,
+                          const std::string& attribute) {
+  std::string out;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    out += page[i];
+    if (page[i] != '<') continue;
+    for (const std::string& tag : tags) {
+      const std::size_t end = i + 1 + tag.size();
+      if (page.compare(i + 1, tag.size(), tag) != 0 || end > page.size() ||
+          (end < page.size() && std::isalnum(static_cast<unsigned char>(page[end]))))
+        continue;
+      out += tag + " " + attribute;
+      i += tag.size();
+      break;
+    }
+  }
+  return out;
+}
+
+std::string ShownDifference(const std::string& a, const std::string& b, int width, int height) {
+  auto first = BuildPage(a), second = BuildPage(b);
+  tree_test::LayOutDocument(*first, width);
+  tree_test::LayOutDocument(*second, width);
+  const std::string firstDump = tree_test::DumpLayout(*first), secondDump = tree_test::DumpLayout(*second);
+  if (firstDump != secondDump) return "layout:\n" + firstDump + "against\n" + secondDump;
+  const platform::gfx::Bitmap shown = tree_test::PaintDocument(*first, width, height);
+  const platform::gfx::Bitmap wanted = tree_test::PaintDocument(*second, width, height);
+  int differ = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) differ += shown.Pixel(x, y) != wanted.Pixel(x, y);
+  return differ ? std::to_string(differ) + " pixels differ" : std::string();
 }
 
 namespace {

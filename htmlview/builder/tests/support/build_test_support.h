@@ -19,6 +19,13 @@ std::unique_ptr<TSectionList> BuildPage(const std::string& page, TBuildHost* hos
 std::string BuildAndDump(const std::string& page, int width = 600);
 // The text of every text run in document order, runs separated by "|".
 std::string AllText(const TSectionList& document);
+// `page` with `attribute` written into every start tag named one of `tags`
+// (lower case, as the page writes them).
+std::string WithAttribute(const std::string& page, const std::vector<std::string>& tags,
+                          const std::string& attribute);
+// What differs when the two pages are laid out and painted at a size: empty
+// when the layout dumps and the pixels are the same.
+std::string ShownDifference(const std::string& a, const std::string& b, int width, int height);
 
 }  // namespace build_test
 
