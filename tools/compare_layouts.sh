@@ -27,7 +27,7 @@ mkdir -p "$out"
 go_net=/usr/share/gocode/src/golang.org/x/net/html/testdata
 inputs=(
   --timeout "$timeout" --shapes --random 1500
-  --webkit "$go_net/webkit" "$go_net/go1.html"
+  --trees "$go_net/webkit" "$go_net/go1.html"
   "$root/catalog" "$root/htmlview/frames/tests/data" "$root/htmlview/viewer/tests/data"
   "$root/htmlview/parse/tests/fuzz/html_tokenizer/seeds"
   --fuzz-input "$root/htmlview/builder/tests/fuzz/page_builder/seeds" "$root/htmlview/builder/tests/fuzz/page_builder/crashers"

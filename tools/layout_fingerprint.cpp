@@ -13,7 +13,7 @@
 //
 // Pages: the arguments, each a file, a folder (every file in it, in name
 // order, recursively), or one of
-//   --webkit <folder>  the "#data" inputs of the html5lib tree-construction
+//   --trees <folder>   the "#data" inputs of the html5lib tree-construction
 //                      files (*.dat) in the folder, one page each;
 //   --shapes           the generated page shapes of the page benchmarks, at
 //                      a fraction of their benchmark size (and the full
@@ -101,7 +101,7 @@ void AddFiles(const std::filesystem::path& path, bool fuzzInput, std::vector<Pag
 
 // The inputs of html5lib tree-construction files: the lines after "#data"
 // up to the next line that starts with "#".
-void AddWebkit(const std::filesystem::path& folder, std::vector<Page>& pages) {
+void AddTreeInputs(const std::filesystem::path& folder, std::vector<Page>& pages) {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     if (entry.path().extension() == ".dat") files.push_back(entry.path());
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     else if (arg == "--save" && i + 1 < argc) save = argv[++i];
     else if (arg == "--timeout" && i + 1 < argc) timeout = std::atoi(argv[++i]);
     else if (arg == "--shapes") AddShapes(pages);
-    else if (arg == "--webkit" && i + 1 < argc) AddWebkit(argv[++i], pages);
+    else if (arg == "--trees" && i + 1 < argc) AddTreeInputs(argv[++i], pages);
     else if (arg == "--random" && i + 1 < argc) AddRandom(std::atoi(argv[++i]), pages);
     else AddFiles(arg, fuzzInput, pages);
   }
