@@ -51,17 +51,26 @@ class TTokenizerStyleSource : public TStyleSource {
 // A page with more links than this gives its links no tab stops.
 constexpr int kMostLinkTabStops = 400;
 
-// Whether `text` holds more than `limit` letters A (of either case). Counted
-// in pieces whose count fits a byte, which the compiler counts many at once.
-bool MoreLettersAThan(std::string_view text, int limit) {
+// Whether each letter of "a href" (of either case) comes more than `limit`
+// times in `text`. Counted in pieces whose counts fit a byte, which the
+// compiler counts many at once.
+bool MoreOfEachLinkLetterThan(std::string_view text, int limit) {
   constexpr std::size_t kPiece = 240;
-  std::size_t count = 0;
+  constexpr char kLetters[] = {'a', 'h', 'r', 'e', 'f'};
+  std::size_t counts[std::size(kLetters)] = {};
   for (std::size_t at = 0; at < text.size(); at += kPiece) {
     const std::string_view piece = text.substr(at, kPiece);
-    std::uint8_t inPiece = 0;
-    for (const char c : piece) inPiece += static_cast<std::uint8_t>((c | 0x20) == 'a');
-    count += inPiece;
-    if (count > static_cast<std::size_t>(limit)) return true;
+    std::uint8_t inPiece[std::size(kLetters)] = {};
+    for (const char c : piece) {
+      const char lower = static_cast<char>(c | 0x20);
+      for (std::size_t i = 0; i < std::size(kLetters); ++i) inPiece[i] += static_cast<std::uint8_t>(lower == kLetters[i]);
+    }
+    bool all = true;
+    for (std::size_t i = 0; i < std::size(kLetters); ++i) {
+      counts[i] += inPiece[i];
+      all = all && counts[i] > static_cast<std::size_t>(limit);
+    }
+    if (all) return true;
   }
   return false;
 }
@@ -282,12 +291,13 @@ void THtmlBuilder::RunHtml(std::string text, TSectionList& document, const TLink
   OnSound = nullptr;
   InitParser(document, nullptr, std::move(text), true);
   // Pre-scan: count the links with HREF. It reads the page alone (no
-  // include), where every A tag takes a letter A of its own: a page with no
-  // more of them than the limit has no more links either.
+  // include), where every link takes a letter of each of "a href" of its
+  // own: a page with no more of one of them than the limit has no more links
+  // either.
   P.PreScan = true;
   try {
     int links = 0;
-    if (MoreLettersAThan(std::string_view(P.DocText).substr(P.DocStart, P.DocEnd - P.DocStart), kMostLinkTabStops)) {
+    if (MoreOfEachLinkLetterThan(std::string_view(P.DocText).substr(P.DocStart, P.DocEnd - P.DocStart), kMostLinkTabStops)) {
       P.NextChar();
       P.NextSymbol();
       while (P.Sy != EofSy && links <= kMostLinkTabStops) {

@@ -40,6 +40,9 @@ TEST(Builder, MoreThan400LinksTurnLinkTabStopsOff) {
   EXPECT_FALSE(BuildPage(Repeat("<a href=x>l</a>", 400))->NoLinkTabStops);
   EXPECT_TRUE(BuildPage(Repeat("<a href=x>l</a>", 401))->NoLinkTabStops);
   EXPECT_FALSE(BuildPage(Repeat("<a name=x>l</a>", 500))->NoLinkTabStops);
+  // Names in either case.
+  EXPECT_TRUE(BuildPage(Repeat("<A HREF=x>l</A>", 401))->NoLinkTabStops);
+  EXPECT_TRUE(BuildPage(Repeat("<a hReF=x>l</a>", 401))->NoLinkTabStops);
   // Links written as text are no links.
   EXPECT_FALSE(BuildPage(Repeat("&lt;a href=x&gt; t&amp;t <a href=x>l</a>", 400))->NoLinkTabStops);
   EXPECT_TRUE(BuildPage(Repeat("&lt;a href=x&gt; t&amp;t <a href=x>l</a>", 401))->NoLinkTabStops);
