@@ -13,7 +13,7 @@
 
 #include "htmlview/style/fonts.h"
 #include "htmlview/style/properties.h"
-#include "htmlview/text/small_list.h"
+#include "htmlview/util/small_list.h"
 #include "htmlview/tree/document_hooks.h"
 #include "htmlview/util/url_target.h"
 

@@ -10,7 +10,7 @@
 
 #include "htmlview/text/line_layout.h"
 #include "htmlview/text/run_text.h"
-#include "htmlview/text/small_list.h"
+#include "htmlview/util/small_list.h"
 #include "htmlview/util/compact_list.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "htmlview/text/small_list.h"
+#include "htmlview/util/small_list.h"
 #include "htmlview/util/attributes.h"
 #include "htmlview/util/char_buffers.h"
 #include "htmlview/util/free_list.h"

@@ -1,12 +1,14 @@
 #pragma once
-// A list of pointers (plain or owning, never null, to objects aligned to at
-// least 2) in one word: most text runs of a page have one font run, and it
-// is kept in the word itself; a second moves the items into a block with
-// their count and room in front, whose address (with its low bit set)
-// then takes the word.
+// A list of pointers (plain or owning, to objects aligned to at least 2) in
+// one word: most text runs of a page have one font run, and most cells one
+// section, and the one item is kept in the word itself; a second moves the
+// items into a block with their count and room in front, whose address
+// (with its low bit set) then takes the word. Null items are refused unless
+// `NullItems`; they live in the block.
 // Items are contiguous (begin() and end() are pointers, as for a vector).
 // The list does not copy; a cleared list keeps its room.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +17,7 @@
 #include <stdexcept>
 #include <utility>
 
-template <class T>
+template <class T, bool NullItems = false>
 class TSmallList {
  public:
   TSmallList() = default;
@@ -50,12 +52,10 @@ class TSmallList {
   T& emplace_back(Args&&... args) {
     // The item may be made from one of the list's own: make it first.
     T item(std::forward<Args>(args)...);
-    if (Bits() == 0) {
-      std::uintptr_t bits;
-      std::memcpy(&bits, static_cast<const void*>(&item), sizeof bits);
-      if (bits == 0 || (bits & kBlockBit) != 0) throw std::invalid_argument("TSmallList: a null or odd pointer");
-      return *new (store_) T(std::move(item));
-    }
+    const std::uintptr_t bits = BitsOf(item);
+    if ((bits & kBlockBit) != 0 || (bits == 0 && !NullItems))
+      throw std::invalid_argument("TSmallList: a null or odd pointer");
+    if (Bits() == 0 && bits != 0) return *new (store_) T(std::move(item));
     Header* block = Block();
     const std::size_t count = size();
     if (!block || block->size == block->capacity) block = MoveTo(count < 2 ? 2 : count * 2);
@@ -64,6 +64,13 @@ class TSmallList {
     return *added;
   }
   void push_back(T&& item) { emplace_back(std::move(item)); }
+  // Puts `item` before `at`; returns where it went.
+  T* insert(T* at, T&& item) {
+    const std::size_t index = static_cast<std::size_t>(at - begin());
+    emplace_back(std::move(item));
+    std::rotate(begin() + index, end() - 1, end());
+    return begin() + index;
+  }
 
   // Removes the item at `index`; those after it move up.
   void erase(std::size_t index) {
@@ -89,7 +96,7 @@ class TSmallList {
     if (block->size == 0) {
       ::operator delete(block);
       std::memset(store_, 0, sizeof store_);
-    } else if (block->size == 1) {
+    } else if (block->size == 1 && BitsOf(Items(block)[0]) != 0) {
       T item(std::move(Items(block)[0]));
       Items(block)[0].~T();
       ::operator delete(block);
@@ -109,6 +116,11 @@ class TSmallList {
   };
   static_assert(sizeof(Header) % alignof(T) == 0, "items follow the header");
 
+  static std::uintptr_t BitsOf(const T& item) {
+    std::uintptr_t bits;
+    std::memcpy(&bits, static_cast<const void*>(&item), sizeof bits);
+    return bits;
+  }
   std::uintptr_t Bits() const {
     std::uintptr_t bits;
     std::memcpy(&bits, store_, sizeof bits);
@@ -125,7 +137,7 @@ class TSmallList {
     return Inline();
   }
 
-  // Moves the items into a block with room for `capacity` (at least 2).
+  // Moves the items into a block with room for `capacity` (at least their count).
   Header* MoveTo(std::size_t capacity) {
     if (capacity > UINT32_MAX) throw std::length_error("TSmallList");
     auto* to = static_cast<Header*>(::operator new(sizeof(Header) + capacity * sizeof(T)));
