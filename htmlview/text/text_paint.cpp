@@ -550,24 +550,26 @@ int TSection::SearchBackward(int start, std::u16string_view text, bool matchCase
 // --- source positions -------------------------------------------------------------
 
 int TSection::DocToSourcePos(int pos) {
-  if (Length() == 0 || PositionIndex.empty() || pos >= FirstPos + PosCount || pos < FirstPos) return -1;
+  const TPositionIndex index = PositionIndex();
+  if (Length() == 0 || index.empty() || pos >= FirstPos + PosCount || pos < FirstPos) return -1;
   const int rel = pos - FirstPos;
   // The last entry whose CharPos <= rel.
-  std::size_t lo = 0, hi = PositionIndex.size();
+  std::size_t lo = 0, hi = index.size();
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    if (PositionIndex[mid].CharPos <= rel) lo = mid + 1;
+    if (index[mid].CharPos <= rel) lo = mid + 1;
     else hi = mid;
   }
   if (lo == 0) return -1;
-  const IndexObj entry = PositionIndex[lo - 1];
+  const IndexObj entry = index[lo - 1];
   return entry.SourcePos + (rel - entry.CharPos);
 }
 
 int TSection::SourceToDocPos(int sourceIndex, bool previous) {
-  if (Length() == 0 || PositionIndex.empty()) return -1;
-  const IndexObj first = PositionIndex.front();
-  const IndexObj last = PositionIndex.back();
+  const TPositionIndex index = PositionIndex();
+  if (Length() == 0 || index.empty()) return -1;
+  const IndexObj first = index.front();
+  const IndexObj last = index.back();
   const long long lastSource = static_cast<long long>(last.SourcePos) + (Length() - 1 - last.CharPos);
   if (previous) {
     if (sourceIndex < first.SourcePos) return -1;
@@ -576,9 +578,9 @@ int TSection::SourceToDocPos(int sourceIndex, bool previous) {
     if (sourceIndex > lastSource) return -1;
     if (sourceIndex <= first.SourcePos) return FirstPos;
   }
-  for (std::size_t k = 0; k + 1 < PositionIndex.size(); ++k) {
-    const IndexObj q = PositionIndex[k];
-    const IndexObj n = PositionIndex[k + 1];
+  for (std::size_t k = 0; k + 1 < index.size(); ++k) {
+    const IndexObj q = index[k];
+    const IndexObj n = index[k + 1];
     if (q.SourcePos <= sourceIndex && sourceIndex < n.SourcePos) {
       const long long pos = static_cast<long long>(q.CharPos) + (sourceIndex - q.SourcePos);
       if (pos < n.CharPos) return FirstPos + static_cast<int>(pos);

@@ -146,6 +146,8 @@ class TBlock : public TSectionBase {
   // high, so they fit in 16 bits, in the room the section leaves).
   std::int16_t EmSize = 0;
   std::int16_t ExSize = 0;
+  // Document X of the content's left edge, once laid out.
+  int BoxLeft = 0;
   TBlockContent Content;
   TBlockBox Box;
   int ContentWidth = 0;

@@ -61,7 +61,6 @@ class TSectionBase : public TIDObject {
   int ZLayer = 0;
   int AnchorY = kNotLaidOutY;
   int BoxBottom = 0;
-  int BoxLeft = 0;
   int ExtentTop = 0;
   int ExtentBottom = 0;
   int BoxTop = 0;
