@@ -343,36 +343,61 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
       if (b.OpenEnd || b.Rect.Right == INT_MIN) b.Rect.Right = x - PaintX;
 }
 
-int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentManager& floats, int x, int refX,
-                           int refY) {
-  int y = BoxTop;
-  PaintX = x;
+bool TSection::RowsMeetClip(const gfx::Rect& clip) const {
+  const int top = BoxTop - (Document ? Document->YOffset : 0);
+  return Length() != 0 && top + ExtentHeight >= clip.Top && top < clip.Bottom;
+}
+
+template <class LineWork>
+void TSection::ForLinesInClip(const gfx::Rect& clip, LineWork&& work) {
   const int yOff = Document ? Document->YOffset : 0;
-  if (Length() == 0 || y - yOff + ExtentHeight < clip.Top || y - yOff >= clip.Bottom) return BoxTop + BoxHeight;
-  canvas.SetTextAlign(gfx::text_align::kBaseline);
+  int y = BoxTop;
   int index = 0;
   for (LineRec& line : LineList) {
     if (y + line.ImageExtent() - yOff < clip.Top || y - yOff >= clip.Bottom || line.CharCount == 0) {
       y += line.Height();
     } else {
       y += line.TextHeight + line.LeadAbove;
-      if (line.BordersPending()) {
-        ComputeInlineBorders(line, line.FirstChar);
-        if (line.InlineBorders() && !line.InlineBorders()->empty())
-          PaintLine(canvas, line, index, line.FirstChar, y, floats, true);
-      }
-      if (const std::vector<BorderRec>* borders = line.InlineBorders())
-        for (const BorderRec& b : *borders) {
-          BorderRec placed = b;
-          placed.Rect.Left += PaintX;
-          placed.Rect.Right += PaintX;
-          PaintInlineBorder(placed, canvas, yOff);
-        }
-      PaintLine(canvas, line, index, line.FirstChar, y, floats, false);
+      work(line, index, y);
       y += line.LeadBelow;
     }
     ++index;
   }
+}
+
+bool TSection::TakePaintPlace(const gfx::Rect& clip, int x) {
+  // Pictures, panels and controls are placed by the paint itself.
+  if (!Objects().empty() || !Controls().empty()) return false;
+  PaintX = x;
+  if (RowsMeetClip(clip))
+    ForLinesInClip(clip, [&](LineRec& line, int, int y) {
+      line.PaintedY = y - line.TextHeight;
+      line.PaintedX = PaintX + line.XOffset;
+    });
+  return true;
+}
+
+int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentManager& floats, int x, int refX,
+                           int refY) {
+  PaintX = x;
+  if (!RowsMeetClip(clip)) return BoxTop + BoxHeight;
+  const int yOff = Document ? Document->YOffset : 0;
+  canvas.SetTextAlign(gfx::text_align::kBaseline);
+  ForLinesInClip(clip, [&](LineRec& line, int index, int y) {
+    if (line.BordersPending()) {
+      ComputeInlineBorders(line, line.FirstChar);
+      if (line.InlineBorders() && !line.InlineBorders()->empty())
+        PaintLine(canvas, line, index, line.FirstChar, y, floats, true);
+    }
+    if (const std::vector<BorderRec>* borders = line.InlineBorders())
+      for (const BorderRec& b : *borders) {
+        BorderRec placed = b;
+        placed.Rect.Left += PaintX;
+        placed.Rect.Right += PaintX;
+        PaintInlineBorder(placed, canvas, yOff);
+      }
+    PaintLine(canvas, line, index, line.FirstChar, y, floats, false);
+  });
   return BoxTop + BoxHeight;
 }
 

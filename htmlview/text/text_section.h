@@ -189,6 +189,7 @@ class TSection : public TSectionBase {
   // --- painting and queries (text_paint.cpp) -------------------------------
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY) override;
+  bool TakePaintPlace(const platform::gfx::Rect& clip, int x) override;
   int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
              TFormControlObj*& formControl, std::string& title) override;
   bool ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) override;
@@ -249,6 +250,12 @@ class TSection : public TSectionBase {
   void AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak);
   void PaintLine(platform::gfx::Canvas& canvas, LineRec& line, int lineIndex, int firstIndex, int y,
                  IndentManager& floats, bool measureOnly);
+  // Whether the run's rows meet the clip's (no line is painted otherwise).
+  bool RowsMeetClip(const platform::gfx::Rect& clip) const;
+  // Calls work(line, index, y) for every line with text whose rows meet
+  // the clip's, top to bottom, y the document Y of the bottom of its text.
+  template <class LineWork>
+  void ForLinesInClip(const platform::gfx::Rect& clip, LineWork&& work);
   void ComputeInlineBorders(LineRec& line, int firstIndex);
   int LineStartIndex(const LineRec& line) const;
   void SetLineJustification(platform::gfx::Canvas& canvas, const LineRec& line) const;

@@ -101,6 +101,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // --- fields -----------------------------------------------------------
   bool ShowImages = true;
   bool Printing = false;
+  // Paints also what lies wholly outside a paint's clip, which a paint
+  // otherwise passes by (tests and benchmarks compare the two).
+  bool PaintOutsideClip = false;
   int YOffset = 0;
   bool YOffsetChanged = false;
   int SelStart = 0;
