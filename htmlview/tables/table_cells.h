@@ -253,6 +253,9 @@ class TCellObj : private TCellContent {
   // Paints the cell at (x, y) in document coordinates.
   void Paint(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, platform::gfx::Color dark,
              platform::gfx::Color light, bool tableHasBorder, int spacing, int y, int x);
+  // Gives the content the places Paint would, without drawing; false when
+  // it cannot do without the paint (TSectionBase::TakePaintPlace).
+  bool TakePaintPlace(const platform::gfx::Rect& clip, int spacing, int y, int x);
 
  private:
   static const TCellBox kNoBox;
@@ -307,4 +310,7 @@ class TCellList : public TFreeList<TCellObj> {
   int PaintRow(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int y, int x,
                const std::vector<int>& colWidths, platform::gfx::Color dark, platform::gfx::Color light,
                bool tableHasBorder, int spacing);
+  // Gives the cells' content the places PaintRow would, without drawing;
+  // false when one cannot do without the paint.
+  bool TakePaintPlace(const platform::gfx::Rect& clip, int y, int x, const std::vector<int>& colWidths, int spacing);
 };
