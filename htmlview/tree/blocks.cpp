@@ -93,10 +93,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   const bool noAttributes = !attributes || (attributes->Empty() && attributes->SavedId.empty());
   if (const TBlockStart* start = keep ? StartOf(props) : nullptr; start && start->Bare && noAttributes) {
     TakeStart(*start);
-    TBoxArray m;
-    m[MarginTop] = start->MarginTop;
-    m[MarginBottom] = start->MarginBottom;
-    CollapseMarginsWith(parentCell, m, start->TopIsPara, start->BottomIsPara);
+    CollapseMarginsWith(parentCell, start->MarginTop, start->MarginBottom, start->TopIsPara, start->BottomIsPara);
     return;
   }
 
@@ -162,7 +159,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
       start.BottomIsPara = bottomIsPara;
       start.Bare = !picture && props.TitleText.empty() && props.ClassSel.empty();
     }
-    CollapseMarginsWith(parentCell, m, topIsPara, bottomIsPara);
+    CollapseMarginsWith(parentCell, m[MarginTop], m[MarginBottom], topIsPara, bottomIsPara);
   }
 
   if (attributes && document) {
@@ -241,14 +238,14 @@ void TBlock::CollapseMargins(TCellBasic* parentCell) {
   TBoxArray m;
   bool topIsPara = false, bottomIsPara = false;
   VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
-  CollapseMarginsWith(parentCell, m, topIsPara, bottomIsPara);
+  CollapseMarginsWith(parentCell, m[MarginTop], m[MarginBottom], topIsPara, bottomIsPara);
 }
 
-void TBlock::CollapseMarginsWith(TCellBasic* parentCell, const TBoxArray& margins, bool topIsPara,
+void TBlock::CollapseMarginsWith(TCellBasic* parentCell, int marginTop, int marginBottom, bool topIsPara,
                                  bool bottomIsPara) {
   BottomIsParaSpace = bottomIsPara;
-  Box[MarginTop] = margins[MarginTop];
-  Box[MarginBottom] = margins[MarginBottom];
+  Box[MarginTop] = marginTop;
+  Box[MarginBottom] = marginBottom;
   if (Positioning == TPositioning::Absolute) {
     if (topIsPara) Box[MarginTop] = 0;
     return;
@@ -265,11 +262,11 @@ void TBlock::CollapseMarginsWith(TCellBasic* parentCell, const TBoxArray& margin
     previous = item;
     break;
   }
-  const std::string& parentTag = parentCell->OwnerTag();
   if (!previous) {
     if (topIsPara) {
       Box[MarginTop] = 0;
-    } else if (parentTag == "default" || parentTag == "body") {
+    } else if (const std::string& parentTag = parentCell->OwnerTag();
+               parentTag == "default" || parentTag == "body") {
       const int parentTop = parentCell->OwnerBlock() ? parentCell->OwnerBlock()->Box[MarginTop] : 0;
       Box[MarginTop] = std::max(0, Box[MarginTop] - parentTop);
     }
@@ -291,7 +288,7 @@ void TBlock::CollapseMarginsWith(TCellBasic* parentCell, const TBoxArray& margin
       Box[MarginTop] = a + b;
     return;
   }
-  if (parentTag == "li" && topIsPara && (TagClass().starts_with("ul.") || TagClass().starts_with("ol.")))
+  if (topIsPara && parentCell->OwnerTag() == "li" && (TagClass().starts_with("ul.") || TagClass().starts_with("ol.")))
     Box[MarginTop] = 0;
 }
 

@@ -348,7 +348,8 @@ class TBlock : public TSectionBase {
   };
   void TakeStart(const TBlockStart& start);
   // CollapseMargins with the vertical margins of the values worked out.
-  void CollapseMarginsWith(TCellBasic* parentCell, const TBoxArray& margins, bool topIsPara, bool bottomIsPara);
+  void CollapseMarginsWith(TCellBasic* parentCell, int marginTop, int marginBottom, bool topIsPara,
+                           bool bottomIsPara);
   void DropPicture() {
     if (rare_) rare_->Background.reset();
   }
