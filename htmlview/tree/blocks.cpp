@@ -91,7 +91,8 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   // take what the first one worked out.
   const bool keep = Document && collapse && backgroundPicture;
   const bool noAttributes = !attributes || (attributes->Empty() && attributes->SavedId.empty());
-  if (const TBlockStart* start = keep ? StartOf(props) : nullptr; start && start->Bare && noAttributes) {
+  if (const TElementStart* start = keep ? StartOf(props) : nullptr;
+      start && start->BlockKnown && start->Bare && noAttributes) {
     TakeStart(*start);
     CollapseMarginsWith(parentCell, start->MarginTop, start->MarginBottom, start->TopIsPara, start->BottomIsPara);
     return;
@@ -141,8 +142,8 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
     bool topIsPara = false, bottomIsPara = false;
     VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
     if (keep) {
-      TBlockStart& start = Document->BlockStarts().Replace();
-      start.Stamp = props.Stamp;
+      TElementStart& start = Document->ElementStarts().For(props.Stamp);
+      start.BlockKnown = true;
       start.BoxProps = BoxProps.get();
       start.MarginTop = m[MarginTop];
       start.MarginBottom = m[MarginBottom];
@@ -168,11 +169,11 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   }
 }
 
-TBlockStart* TBlock::StartOf(const TProperties& props) const {
-  return Document ? Document->BlockStarts().Find(props.Stamp) : nullptr;
+TElementStart* TBlock::StartOf(const TProperties& props) const {
+  return Document ? Document->ElementStarts().Find(props.Stamp) : nullptr;
 }
 
-void TBlock::TakeStart(const TBlockStart& start) {
+void TBlock::TakeStart(const TElementStart& start) {
   BoxProps.SetShared(start.BoxProps);
   ClearKind = start.ClearKind;
   FloatKind = start.FloatKind;
