@@ -11,6 +11,7 @@
 #include "htmlview/parse/symbols.h"
 #include "htmlview/style/properties.h"
 #include "htmlview/tree/document.h"
+#include "htmlview/tree/element_starts.h"
 #include "htmlview/util/attributes.h"
 #include "htmlview/util/char_buffers.h"
 #include "platform/text/case.h"
@@ -98,19 +99,25 @@ TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, con
                    TProperties& props, const TAttributeList* attributes)
     : TSectionBase(document) {
   side_ = reinterpret_cast<std::uintptr_t>(TBuildStateSpares::Take().release()) | kBuilding;
-  TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, 0, props.CurrentFont()));
   const bool linked = urlTarget && !urlTarget->Url.empty();
+  // Runs made one after another from the same values (the texts of a
+  // list's items) take what the first one worked out.
+  TElementStarts* starts = document && !linked ? &document->ElementStarts() : nullptr;
+  const TElementStart* start = starts ? starts->Find(props.Stamp) : nullptr;
+  if (start && !start->RunKnown) start = nullptr;
+  TFontObj* run = FontRuns.Add(start ? std::make_unique<TFontObj>(this, 0, start->RunFont)
+                                     : std::make_unique<TFontObj>(this, 0, props.CurrentFont()));
   if (linked) {
     run->SetLinkText(*urlTarget, props.TitleText);
     SetRunLinkState(*run, props, true);
     if (document && !document->NoLinkTabStops) run->CreateTabStop(urlTarget->TabIndex);
-  } else {
+  } else if (!start || !props.TitleText.empty()) {
     run->SetTitle(props.TitleText);
   }
-  CssLineHeight = props.LineHeightOf(std::abs(run->Font->Height));
+  CssLineHeight = start ? start->RunLineHeight : props.LineHeightOf(std::abs(run->Font->Height));
   if (firstLine) {
-    bool percent = false;
-    const int indent = props.TextIndentOf(percent);
+    bool percent = start && start->RunIndentPercent;
+    const int indent = start ? start->RunIndent : props.TextIndentOf(percent);
     if (percent) {
       if (indent != 0) TakeExtras().FirstIndentPercent = std::min(indent, 90);
     } else if (indent != 0) {
@@ -127,14 +134,30 @@ TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, con
       }
     }
   }
-  TClearKind clear = ClearSide;
-  props.ClearOf(clear);
-  ClearSide = clear;
+  if (start) {
+    if (start->RunClearNamed) ClearSide = start->RunClear;
+    AlignMode = start->RunAlign;
+    return;
+  }
+  TClearKind clear = TClearKind::None;
+  const bool clearNamed = props.ClearOf(clear);
+  if (clearNamed) ClearSide = clear;
   const std::string& align = TextOf(props.Values[StyleProp::TextAlign]);
   AlignMode = align == "right"     ? TTextAlign::Right
               : align == "center"  ? TTextAlign::Center
               : align == "justify" ? TTextAlign::Justify
                                    : TTextAlign::Left;
+  if (starts && starts->RunSeenTwice(props.Stamp)) {
+    TElementStart& kept = starts->For(props.Stamp);
+    kept.RunKnown = true;
+    kept.RunFont = run->Font;
+    kept.RunLineHeight = CssLineHeight;
+    kept.RunIndentPercent = false;
+    kept.RunIndent = props.TextIndentOf(kept.RunIndentPercent);
+    kept.RunClearNamed = clearNamed;
+    kept.RunClear = clear;
+    kept.RunAlign = AlignMode;
+  }
   (void)cell;
 }
 
