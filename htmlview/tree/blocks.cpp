@@ -389,12 +389,12 @@ void TBlock::BuildZOrder() {
   if (rare_) rare_->ZOrder.clear();
   zOrderBuilt_ = true;
   bool stacked = false;
-  for (const TSectionBase* section : Content->Sections()) stacked = stacked || section->ZLayer != 0;
+  for (const TSectionBase* section : Content->Sections()) stacked = stacked || section->ZLayerOf() != 0;
   if (!stacked) return;  // the content's own order
   std::vector<TSectionBase*>& order = Rare().ZOrder;
   for (TSectionBase* section : Content->Sections()) order.push_back(section);
   std::stable_sort(order.begin(), order.end(),
-                   [](const TSectionBase* a, const TSectionBase* b) { return a->ZLayer < b->ZLayer; });
+                   [](const TSectionBase* a, const TSectionBase* b) { return a->ZLayerOf() < b->ZLayerOf(); });
 }
 
 const std::vector<TSectionBase*>& TBlock::ZOrder() const {

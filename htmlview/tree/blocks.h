@@ -149,6 +149,8 @@ class TBlock : public TSectionBase {
   std::int16_t ExSize = 0;
   // Document X of the content's left edge, once laid out.
   int BoxLeft = 0;
+  // See ZLayerOf.
+  int ZLayer = 0;
   TBlockContent Content;
   TBlockBox Box;
   int ContentWidth = 0;
@@ -251,6 +253,7 @@ class TBlock : public TSectionBase {
   // Table boxes (a table's box and the box of a table with its caption).
   virtual bool IsTableBox() const { return false; }
   TBlock* AsBlock() override { return this; }
+  int ZLayerOf() const override { return ZLayer; }
 
   bool IsAbsolute() const { return Positioning == TPositioning::Absolute; }
 
