@@ -145,7 +145,7 @@ int TBlockLI::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
   if (FirstBaseline <= 0 || DisplayNone || Visibility == TVisibility::Hidden) return result;
   const int y = FirstBaseline - (Document ? Document->YOffset : 0);
   if (y < clip.Top - 50 || y > clip.Bottom + 50) return result;
-  const int left = x + ContentIndent;
+  const int left = x + ContentIndent();
   TImageObj* image = BulletImage();
   if (image && !image->IsPendingPicture() && Document && Document->ShowImages) {
     image->DrawImage(canvas, left - 16, y - image->DrawHeight);

@@ -1,6 +1,7 @@
 #include "htmlview/tree/blocks.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -51,13 +52,13 @@ bool TBlockBox::PlainApartFromMargins(const TBoxArray& values) {
 void TBlockBox::SetRest(int index, int value) {
   if (!rest_) {
     if (Plain()[index] == value) return;
-    rest_ = std::make_unique<TBoxArray>(Plain());
+    rest_ = std::make_unique<TOwn>(TOwn{Plain(), {}});
   }
-  (*rest_)[index] = value;
+  rest_->Values[index] = value;
 }
 
 TBoxArray TBlockBox::Values() const {
-  TBoxArray m = rest_ ? *rest_ : Plain();
+  TBoxArray m = rest_ ? rest_->Values : Plain();
   for (int i = MarginTop; i <= MarginLeft; ++i) m[i] = (*this)[i];
   return m;
 }
@@ -68,8 +69,8 @@ void TBlockBox::Assign(const TBoxArray& values) {
     rest_.reset();
     return;
   }
-  if (!rest_) rest_ = std::make_unique<TBoxArray>();
-  *rest_ = values;
+  if (!rest_) rest_ = std::make_unique<TOwn>();
+  rest_->Values = values;
 }
 
 void TBlockBox::AssignKeepingVertical(const TBoxArray& values) {
@@ -85,8 +86,6 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
                bool collapse, bool backgroundPicture)
     : TSectionBase(document), Content(document, props.TagName) {
-  Content->SetOwnerBlock(this);
-
   if (Document) {
     BoxProps.SetShared(Document->ShareBoxPropsOf(props));
   } else {
@@ -350,6 +349,41 @@ int TBlock::TopOffset() const { return rare_ ? rare_->TopOffset : 0; }
 
 int TBlock::LeftOffset() const { return rare_ ? rare_->LeftOffset : 0; }
 
+int TBlock::ClearOffset() const { return rare_ ? rare_->ClearOffset : 0; }
+
+void TBlock::SetClearOffset(int offset) {
+  if (offset != 0 || rare_) Rare().ClearOffset = offset;
+}
+
+int TBlock::ContentIndent() const {
+  return Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth] + (rare_ ? rare_->IndentShift : 0);
+}
+
+void TBlock::SetContentIndent(int indent) {
+  const int shift = indent - (Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth]);
+  if (shift != 0 || rare_) Rare().IndentShift = shift;
+}
+
+Rect TBlock::BorderRect() const {
+  if (!Title().empty()) return rare_->BorderRect;
+  const Rect* painted = Box.Painted();
+  return painted ? *painted : Rect{};
+}
+
+// The content is a block's member (TBlockContent holds the cell and nothing
+// else), so the block stands a fixed distance before it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+TBlock* TBlock::OfContent(const TBlockCell* cell) {
+  constexpr std::size_t kContentAt = offsetof(TBlock, Content);
+  static_assert(sizeof(TBlockContent) == sizeof(TBlockCell));
+  auto* bytes = reinterpret_cast<char*>(const_cast<TBlockCell*>(cell));
+  return std::launder(reinterpret_cast<TBlock*>(bytes - kContentAt));
+}
+#pragma GCC diagnostic pop
+
+TBlock* TBlockCell::OwnerBlock() const { return TBlock::OfContent(this); }
+
 int TBlock::ContentBottomY() const {
   return BoxBottom - Box[PaddingBottom] - Box[BorderBottomWidth] - Box[MarginBottom];
 }
@@ -389,15 +423,16 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   }
   // 1. Clearance below the floats already placed.
   BoxTop = y;
-  ClearOffset = 0;
+  int clearOffset = 0;
   if (ClearKind != TClearKind::None) {
     int left = 0, right = 0;
     floats.FloatBottoms(left, right);
     const int bottom = ClearKind == TClearKind::Left    ? left - 1
                        : ClearKind == TClearKind::Right ? right - 1
                                                         : std::max(left, right) - 1;
-    ClearOffset = std::max(0, bottom - y);
+    clearOffset = std::max(0, bottom - y);
   }
+  SetClearOffset(clearOffset);
   maxWidth = availWidth;
 
   // 2. The box values for this width.
@@ -424,27 +459,29 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   floats.CurrentOwner = this;
 
   // 5., 6. Top and content X.
-  const int y1 = y + ClearOffset;
+  const int y1 = y + clearOffset;
   ExtentTop = mt < 0 ? y1 + mt : y1;
+  int contentIndent = 0;
   if (FloatKind == TFloatKind::Left)
-    ContentIndent = std::max(x, floats.LeftEdgeAt(y1)) + ml + Box[PaddingLeft] + Box[BorderLeftWidth] - x;
+    contentIndent = std::max(x, floats.LeftEdgeAt(y1)) + ml + Box[PaddingLeft] + Box[BorderLeftWidth] - x;
   else if (FloatKind == TFloatKind::Right)
-    ContentIndent = std::min(availWidth, floats.RightEdgeAt(y1) - x) - mr - Box[PaddingRight] -
+    contentIndent = std::min(availWidth, floats.RightEdgeAt(y1) - x) - mr - Box[PaddingRight] -
                     Box[BorderRightWidth] - ContentWidth;
   else
-    ContentIndent = ml + Box[PaddingLeft] + Box[BorderLeftWidth];
-  x += ContentIndent;
+    contentIndent = ml + Box[PaddingLeft] + Box[BorderLeftWidth];
+  x += contentIndent;
 
   // 7. Lists keep 35 pixels from the left float edge.
   if (ListIndent) {
     const int wanted = floats.LeftEdgeAt(y1) + 35;
     if (x < wanted) {
       const int d = wanted - x;
-      ContentIndent += d;
+      contentIndent += d;
       ContentWidth = std::max(0, ContentWidth - d);
       x = wanted;
     }
   }
+  SetContentIndent(contentIndent);
 
   // 8. The content's own edges.
   const int contentTop = y1 + mt + Box[BorderTopWidth] + Box[PaddingTop];
@@ -538,17 +575,21 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
   }
   const int ml = Box[MarginLeft], mt = Box[MarginTop], mb = Box[MarginBottom];
   const int bl = Box[BorderLeftWidth], bt = Box[BorderTopWidth], pl = Box[PaddingLeft], pt = Box[PaddingTop];
-  const int xb = FloatKind != TFloatKind::None ? x + ContentIndent - ml - pl - bl : x;
+  const int contentIndent = ContentIndent();
+  const int xb = FloatKind != TFloatKind::None ? x + contentIndent - ml - pl - bl : x;
   const int yOffset = Document ? Document->YOffset : 0;
   int bottom = BoxBottom;
   if (Positioning == TPositioning::Relative) bottom += TopOffset();
   if (FloatKind != TFloatKind::None) bottom = ExtentBottom + mb;
-  const Rect borderBox{xb + ml, y + ClearOffset + mt - yOffset,
+  const Rect borderBox{xb + ml, y + ClearOffset() + mt - yOffset,
                        xb + ml + bl + pl + ContentWidth + Box[PaddingRight] + Box[BorderRightWidth],
                        bottom - mb - yOffset};
   const Rect paddingBox{borderBox.Left + bl, borderBox.Top + bt, borderBox.Right - Box[BorderRightWidth],
                         borderBox.Bottom - Box[BorderBottomWidth]};
-  BorderRect = borderBox;
+  if (!Title().empty())
+    rare_->BorderRect = borderBox;
+  else
+    Box.KeepPainted(borderBox);
 
   if (borderBox.Top < clip.Bottom && borderBox.Bottom > clip.Top) {
     try {
@@ -586,7 +627,7 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
     contentRefX = xb + ml + bl;
     contentRefY = y + mt + bt;
   }
-  PaintZOrder(canvas, clip, floats, x + ContentIndent, contentRefX, contentRefY);
+  PaintZOrder(canvas, clip, floats, x + contentIndent, contentRefX, contentRefY);
   return BoxTop + BoxHeight;
 }
 
@@ -620,7 +661,7 @@ void TBlock::SetTitle(std::string title) {
 int TBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
                    TFormControlObj*& formControl, std::string& title) {
   if (DisplayNone) return 0;
-  if (!Title().empty() && BorderRect.Contains(x, y - (Document ? Document->YOffset : 0))) title = Title();
+  if (!Title().empty() && BorderRect().Contains(x, y - (Document ? Document->YOffset : 0))) title = Title();
   urlTarget.reset();
   formControl = nullptr;
   // The topmost section in stacking order answers first.

@@ -44,7 +44,8 @@ struct TBlockPicture {
 };
 
 // A block's content cell, held inside the block (a block costs one heap
-// block, not two) and reached as through an owning pointer.
+// block, not two) and reached as through an owning pointer. The cell finds
+// its block from where it stands in it (TBlock::OfContent).
 class TBlockContent {
  public:
   TBlockContent(TSectionList* document, std::string_view ownerTag) : cell_(document, ownerTag) {}
@@ -85,7 +86,7 @@ class TBlockBox {
 
   int operator[](int index) const {
     if (IsMargin(index)) return margins_[static_cast<std::size_t>(index - StyleProp::MarginTop)];
-    return (rest_ ? *rest_ : Plain())[index];
+    return (rest_ ? rest_->Values : Plain())[index];
   }
   Ref operator[](int index) { return Ref(*this, index); }
   void Set(int index, int value) {
@@ -99,6 +100,14 @@ class TBlockBox {
   void Assign(const TBoxArray& values);
   // All the values but the vertical margins, which stay.
   void AssignKeepingVertical(const TBoxArray& values);
+  // The border box of the last paint, kept beside the values of a box that
+  // has values of its own (a border, a background, a size...): none for a
+  // plain box, and KeepPainted keeps nothing then (false).
+  const platform::gfx::Rect* Painted() const { return rest_ ? &rest_->Painted : nullptr; }
+  bool KeepPainted(const platform::gfx::Rect& rect) {
+    if (rest_) rest_->Painted = rect;
+    return rest_ != nullptr;
+  }
 
  private:
   void SetRest(int index, int value);
@@ -109,8 +118,12 @@ class TBlockBox {
   // The values other than margins equal those of a plain box.
   static bool PlainApartFromMargins(const TBoxArray& values);
 
+  struct TOwn {
+    TBoxArray Values;
+    platform::gfx::Rect Painted;
+  };
   std::array<int, 4> margins_{};
-  std::unique_ptr<TBoxArray> rest_;  // none: Plain()'s
+  std::unique_ptr<TOwn> rest_;  // none: Plain()'s
 };
 
 // A block's box properties in one pointer: the set the document keeps for
@@ -149,9 +162,6 @@ class TBlock : public TSectionBase {
   TBlockContent Content;
   TBlockBox Box;
   int ContentWidth = 0;
-  int ClearOffset = 0;
-  int ContentIndent = 0;
-  platform::gfx::Rect BorderRect;
 
  private:
   int rangeEpoch_ = 0;
@@ -184,6 +194,19 @@ class TBlock : public TSectionBase {
   // The offsets of a positioned block (top and left), 0 for others.
   int TopOffset() const;
   int LeftOffset() const;
+  // How far the last layout moved the block down to clear floats (most
+  // blocks: 0, kept only when not).
+  int ClearOffset() const;
+  // X of the content from the X the block was laid out at: its left margin,
+  // padding and border, and for a floating block or a list kept clear of a
+  // float what moved it more (kept only when there is some).
+  int ContentIndent() const;
+  // The border box of the last paint (Y in the view), kept for a block with
+  // a title (whose hit test uses it) or with box values of its own; empty
+  // for others.
+  platform::gfx::Rect BorderRect() const;
+  // The block whose member Content `cell` is.
+  static TBlock* OfContent(const TBlockCell* cell);
   // Document Y of the content's bottom (padding top to it: the content's
   // height or the height asked for), once laid out.
   int ContentBottomY() const;
@@ -289,11 +312,16 @@ class TBlock : public TSectionBase {
     std::unique_ptr<TBlockPicture> Background;
     int TopOffset = 0;
     int LeftOffset = 0;
+    int ClearOffset = 0;
+    int IndentShift = 0;  // ContentIndent beyond the left margin, padding and border
+    platform::gfx::Rect BorderRect;  // of a block with a title
   };
   void DropPicture() {
     if (rare_) rare_->Background.reset();
   }
   TRare& Rare();
+  void SetClearOffset(int offset);
+  void SetContentIndent(int indent);
 };
 
 class TBodyBlock : public TBlock {
