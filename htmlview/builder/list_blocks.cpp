@@ -103,7 +103,7 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, TCellBasi
     case kListDefinition: ListStyle = kBlank; break;
     default: {
       ListStyle = kDisc;
-      const TPropValue& margin = (*BoxProps)[StyleProp::MarginLeft];
+      const TPropValue& margin = BoxProps()[StyleProp::MarginLeft];
       if (IsEmpty(margin) || (IsInteger(margin) && (IntegerOf(margin, 0) == 0 || IntegerOf(margin, 0) == NotSetMarker)))
         SetBoxProp(StyleProp::MarginLeft, TPropValue{std::int32_t{16}});
       break;

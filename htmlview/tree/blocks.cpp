@@ -100,7 +100,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   }
 
   if (Document) {
-    BoxProps.SetShared(Document->ShareBoxPropsOf(props).get());
+    KeepBoxProps(Document->ShareBoxPropsOf(props).get());
   } else {
     TBoxProps values;
     props.BoxValuesOf(values);
@@ -141,11 +141,11 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   if (collapse) {
     TBoxArray m;
     bool topIsPara = false, bottomIsPara = false;
-    VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
+    VMarginsOf(BoxProps(), 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
     if (keep) {
       TBlockStart& start = Document->BlockStarts().Replace();
       start.Stamp = props.Stamp;
-      start.BoxProps = BoxProps.get();
+      start.BoxProps = &BoxProps();
       start.MarginTop = m[MarginTop];
       start.MarginBottom = m[MarginBottom];
       start.ZLayer = ZLayer;
@@ -175,7 +175,7 @@ TBlockStart* TBlock::StartOf(const TProperties& props) const {
 }
 
 void TBlock::TakeStart(const TBlockStart& start) {
-  BoxProps.SetShared(start.BoxProps);
+  KeepBoxProps(start.BoxProps);
   ClearKind = start.ClearKind;
   FloatKind = start.FloatKind;
   BorderStyle = start.BorderStyle;
@@ -194,7 +194,7 @@ TBlock::~TBlock() {
 
 TBlockPicture::TBlockPicture() = default;
 
-TBlockPicture* TBlock::Picture() const { return rare_ ? rare_->Background.get() : nullptr; }
+TBlockPicture* TBlock::Picture() const { return rare() ? rare()->Background.get() : nullptr; }
 
 TImageObj* TBlock::BackgroundImage() const {
   const TBlockPicture* picture = Picture();
@@ -210,36 +210,35 @@ void TBlock::SetBackgroundPicture(const std::string& name, const TBgPosition& po
 }
 
 void TBlock::SetBoxProp(int index, TPropValue value) {
-  TBoxProps values = *BoxProps;
+  TBoxProps values = BoxProps();
   values[index] = std::move(value);
   ReplaceBoxProps(values);
 }
 
-void TBlockBoxProps::Set(TSectionList* document, const TBoxProps& values) {
-  if (document)
-    SetShared(document->ShareBoxProps(values).get());
-  else
-    held_.SetRecord(std::make_unique<const TBoxProps>(values));
-}
-
 void TBlock::ReplaceBoxProps(const TBoxProps& values) {
-  BoxProps.Set(Document, values);
+  if (Document) {
+    KeepBoxProps(Document->ShareBoxProps(values).get());
+    return;
+  }
+  TRare& record = Rare();
+  record.OwnProps = std::make_unique<const TBoxProps>(values);
+  record.Props = record.OwnProps.get();
 }
 
 void TBlock::ResolveBox(int width, int height, int& autoCount) {
-  if (const TBoxArray* box = BoxProps->BorderBox(width, height, EmSize, ExSize, autoCount)) {
+  if (const TBoxArray* box = BoxProps().BorderBox(width, height, EmSize, ExSize, autoCount)) {
     Box.AssignKeepingVertical(*box);
     return;
   }
   TBoxArray m = Box.Values();
-  BorderBoxOf(*BoxProps, width, height, EmSize, ExSize, autoCount, m);
+  BorderBoxOf(BoxProps(), width, height, EmSize, ExSize, autoCount, m);
   Box.Assign(m);
 }
 
 void TBlock::CollapseMargins(TCellBasic* parentCell) {
   TBoxArray m;
   bool topIsPara = false, bottomIsPara = false;
-  VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
+  VMarginsOf(BoxProps(), 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
   CollapseMarginsWith(parentCell, m, topIsPara, bottomIsPara);
 }
 
@@ -307,15 +306,24 @@ void TBlock::ContentWidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
   // Taken before the content is asked: a table laid out meanwhile starts a
   // new epoch, and what was found then is not kept past it.
   const int epoch = Document ? Document->WidthRangeEpoch : 0;
-  if (epoch != 0 && epoch == rangeEpoch_) {
-    minWidth = rangeMin_;
-    maxWidth = rangeMax_;
+  if (epoch == 0) {
+    Content->WidthRange(canvas, minWidth, maxWidth);
+    return;
+  }
+  std::vector<TWidthRangeSlot>& slots = Document->WidthRangeSlots;
+  const bool placed = rangeSlot_ < slots.size() && slots[rangeSlot_].Owner == this;
+  if (placed && slots[rangeSlot_].Epoch == epoch) {
+    minWidth = slots[rangeSlot_].Min;
+    maxWidth = slots[rangeSlot_].Max;
     return;
   }
   Content->WidthRange(canvas, minWidth, maxWidth);
-  rangeEpoch_ = epoch;
-  rangeMin_ = minWidth;
-  rangeMax_ = maxWidth;
+  // The content may have added slots of its own meanwhile.
+  if (!placed || rangeSlot_ >= slots.size()) {
+    rangeSlot_ = static_cast<std::uint32_t>(slots.size());
+    slots.emplace_back();
+  }
+  slots[rangeSlot_] = {this, epoch, minWidth, maxWidth};
 }
 
 int TBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int autoCount) {
@@ -372,10 +380,10 @@ void TBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
   ContentWidthRange(canvas, minW, maxW);
   int autoCount = 0;
   TBoxArray resolved;
-  const TBoxArray* box = BoxProps->BorderBox(0, 400, EmSize, ExSize, autoCount);
+  const TBoxArray* box = BoxProps().BorderBox(0, 400, EmSize, ExSize, autoCount);
   if (!box) {
     resolved = Box.Values();
-    BorderBoxOf(*BoxProps, 0, 400, EmSize, ExSize, autoCount, resolved);
+    BorderBoxOf(BoxProps(), 0, 400, EmSize, ExSize, autoCount, resolved);
     box = &resolved;
   }
   const TBoxArray& b = *box;
@@ -387,7 +395,7 @@ void TBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
 }
 
 void TBlock::BuildZOrder() {
-  if (rare_) rare_->ZOrder.clear();
+  if (rare()) rare()->ZOrder.clear();
   zOrderBuilt_ = true;
   bool stacked = false;
   for (const TSectionBase* section : Content->Sections()) stacked = stacked || section->ZLayer != 0;
@@ -400,30 +408,30 @@ void TBlock::BuildZOrder() {
 
 const std::vector<TSectionBase*>& TBlock::ZOrder() const {
   static const std::vector<TSectionBase*> kContentOrder;
-  return rare_ ? rare_->ZOrder : kContentOrder;
+  return rare() ? rare()->ZOrder : kContentOrder;
 }
 
-int TBlock::TopOffset() const { return rare_ ? rare_->TopOffset : 0; }
+int TBlock::TopOffset() const { return rare() ? rare()->TopOffset : 0; }
 
-int TBlock::LeftOffset() const { return rare_ ? rare_->LeftOffset : 0; }
+int TBlock::LeftOffset() const { return rare() ? rare()->LeftOffset : 0; }
 
-int TBlock::ClearOffset() const { return rare_ ? rare_->ClearOffset : 0; }
+int TBlock::ClearOffset() const { return rare() ? rare()->ClearOffset : 0; }
 
 void TBlock::SetClearOffset(int offset) {
-  if (offset != 0 || rare_) Rare().ClearOffset = offset;
+  if (offset != 0 || rare()) Rare().ClearOffset = offset;
 }
 
 int TBlock::ContentIndent() const {
-  return Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth] + (rare_ ? rare_->IndentShift : 0);
+  return Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth] + (rare() ? rare()->IndentShift : 0);
 }
 
 void TBlock::SetContentIndent(int indent) {
   const int shift = indent - (Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth]);
-  if (shift != 0 || rare_) Rare().IndentShift = shift;
+  if (shift != 0 || rare()) Rare().IndentShift = shift;
 }
 
 Rect TBlock::BorderRect() const {
-  if (!Title().empty()) return rare_->BorderRect;
+  if (!Title().empty()) return rare()->BorderRect;
   const Rect* painted = Box.Painted();
   return painted ? *painted : Rect{};
 }
@@ -447,12 +455,28 @@ int TBlock::ContentBottomY() const {
 }
 
 TBlock::TRare& TBlock::Rare() {
-  if (!rare_) rare_ = std::make_unique<TRare>();
-  return *rare_;
+  if (!rare()) {
+    auto record = std::make_unique<TRare>();
+    record->Props = held_.GetPlain();
+    held_.SetRecord(std::move(record));
+  }
+  return *rare();
+}
+
+const TBoxProps& TBlock::BoxProps() const {
+  const TRare* record = rare();
+  return *(record ? record->Props : held_.GetPlain());
+}
+
+void TBlock::KeepBoxProps(const TBoxProps* kept) {
+  if (TRare* record = rare())
+    record->Props = kept;
+  else
+    held_.SetPlain(kept);
 }
 
 std::string TBlock::TagClass() const {
-  return Content->OwnerTag() + "." + (rare_ ? rare_->ClassName : std::string());
+  return Content->OwnerTag() + "." + (rare() ? rare()->ClassName : std::string());
 }
 
 template <class Visit>
@@ -509,7 +533,7 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
 
   // 3. Width.
   ContentWidth = ResolveContentWidth(canvas, availWidth, availHeight, autoCount);
-  if (ValueHasPercent((*BoxProps)[Width])) ContentWidth = std::min(ContentWidth, availWidth - HorizontalFrame());
+  if (ValueHasPercent(BoxProps()[Width])) ContentWidth = std::min(ContentWidth, availWidth - HorizontalFrame());
   const int ml = Box[MarginLeft], mr = Box[MarginRight], mt = Box[MarginTop], mb = Box[MarginBottom];
 
   // 4. The content uses the manager of the cell the block stands in.
@@ -645,7 +669,7 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
   const Rect paddingBox{borderBox.Left + bl, borderBox.Top + bt, borderBox.Right - Box[BorderRightWidth],
                         borderBox.Bottom - Box[BorderBottomWidth]};
   if (!Title().empty())
-    rare_->BorderRect = borderBox;
+    rare()->BorderRect = borderBox;
   else
     Box.KeepPainted(borderBox);
 
@@ -709,11 +733,11 @@ bool TBlock::PrepareTiles() {
 
 const std::string& TBlock::Title() const {
   static const std::string kNone;
-  return rare_ ? rare_->Title : kNone;
+  return rare() ? rare()->Title : kNone;
 }
 
 void TBlock::SetTitle(std::string title) {
-  if (!title.empty() || rare_) Rare().Title = std::move(title);
+  if (!title.empty() || rare()) Rare().Title = std::move(title);
 }
 
 int TBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,

@@ -127,27 +127,6 @@ class TBlockBox {
   std::unique_ptr<TOwn> rest_;  // none: Plain()'s
 };
 
-// A block's box properties in one pointer: the set the document keeps for
-// every block of the same values (for the document's life), or, for a block
-// outside a document, a copy of its own.
-class TBlockBoxProps {
- public:
-  const TBoxProps& operator*() const { return *get(); }
-  const TBoxProps* operator->() const { return get(); }
-  const TBoxProps* get() const {
-    const TBoxProps* own = held_.GetRecord();
-    return own ? own : held_.GetPlain();
-  }
-  bool operator==(const TBlockBoxProps& other) const { return get() == other.get(); }
-  // The document's set of `values`, or a copy of the block's own without one.
-  void Set(TSectionList* document, const TBoxProps& values);
-  // A set the document keeps (ShareBoxProps).
-  void SetShared(const TBoxProps* kept) { held_.SetPlain(kept); }
-
- private:
-  TPointerOrRecord<const TBoxProps, const TBoxProps> held_;
-};
-
 // What a block takes from its element's values alone, worked out once for
 // a set of values (its stamp: the same stamp, the same values) and taken as
 // it is by the next blocks made from that set, as a list's items are. The
@@ -217,18 +196,14 @@ class TBlock : public TSectionBase {
   int ContentWidth = 0;
 
  private:
-  int rangeEpoch_ = 0;
-
- public:
-  // The element's values of the box properties, shared with every block of
-  // the page that has the same values; SetBoxProp changes this block's.
-  TBlockBoxProps BoxProps;
-
- private:
+  // The slot of the content's width range in the document's list of them
+  // for the layout pass (ContentWidthRange).
+  std::uint32_t rangeSlot_ = UINT32_MAX;
   struct TRare;
-  std::unique_ptr<TRare> rare_;
-  int rangeMin_ = 0;
-  int rangeMax_ = 0;
+  // The box properties the document keeps for every block of the same
+  // values, or the record of a block that has more (TRare), which points
+  // to them.
+  TPointerOrRecord<const TBoxProps, TRare> held_;
 
  public:
   BorderStyleCode BorderStyle = bssNone;
@@ -244,6 +219,9 @@ class TBlock : public TSectionBase {
   bool zOrderBuilt_ : 1 = false;
 
  public:
+  // The element's values of the box properties, shared with every block of
+  // the page that has the same values; SetBoxProp changes this block's.
+  const TBoxProps& BoxProps() const;
   // The offsets of a positioned block (top and left), 0 for others.
   int TopOffset() const;
   int LeftOffset() const;
@@ -351,8 +329,10 @@ class TBlock : public TSectionBase {
   template <class Visit>
   bool VisitZOrder(bool topmostFirst, Visit visit) const;
   // The content's width range, kept for the rest of the document's width
-  // range epoch: a block's range is asked for by every block around it and
-  // by its own layout, and nesting must not cost more than the content.
+  // range epoch (in the document's list for the layout pass, which the
+  // block knows its place in): a block's range is asked for by every block
+  // around it and by its own layout, and nesting must not cost more than
+  // the content.
   void ContentWidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth);
   // Horizontal frame: margins, paddings and borders of both sides.
   int HorizontalFrame() const;
@@ -360,8 +340,11 @@ class TBlock : public TSectionBase {
 
  private:
   // What few blocks have: a title, a class, a painting order of their
-  // own, a background picture with its placement and tiles.
+  // own, a background picture with its placement and tiles, box properties
+  // of their own (a block outside a document)...
   struct TRare {
+    const TBoxProps* Props = nullptr;  // the document's, or OwnProps
+    std::unique_ptr<const TBoxProps> OwnProps;
     std::string Title;
     std::string ClassName;
     std::vector<TSectionBase*> ZOrder;
@@ -375,10 +358,13 @@ class TBlock : public TSectionBase {
   void TakeStart(const TBlockStart& start);
   // CollapseMargins with the vertical margins of the values worked out.
   void CollapseMarginsWith(TCellBasic* parentCell, const TBoxArray& margins, bool topIsPara, bool bottomIsPara);
+  TRare* rare() const { return held_.GetRecord(); }
   void DropPicture() {
-    if (rare_) rare_->Background.reset();
+    if (rare()) rare()->Background.reset();
   }
   TRare& Rare();
+  // Points to a set of box properties the document keeps.
+  void KeepBoxProps(const TBoxProps* kept);
   void SetClearOffset(int offset);
   void SetContentIndent(int indent);
 };
