@@ -333,7 +333,6 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   m.ResetFloats();
   m.InitBounds(0, width);
   m.Width = width;
-  floatsWidth_ = width;
   const void* previousOwner = m.CurrentOwner;
   m.CurrentOwner = this;
   const int left = m.AddLeftFloat(0, y);
@@ -343,12 +342,10 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   m.DeleteRightFloat(right);
   const int lowest = m.LowestFloatBottom();
   m.CurrentOwner = previousOwner;
-  laidOutIn_ = Document ? Document->LayoutCount : -1;
   return std::max(h, lowest - LayoutY);
 }
 
-bool TCell::MoveLaidOut(int y, int width, int& curPos) {
-  if (laidOutIn_ < 0 || !Document || laidOutIn_ != Document->LayoutCount || width != floatsWidth_) return false;
+bool TCell::MoveLaidOut(int y, int& curPos) {
   for (TSectionBase* section : Sections()) {
     if (typeid(*section) != typeid(TSection)) return false;  // plain text runs only
     const auto& text = static_cast<const TSection&>(*section);
@@ -372,7 +369,7 @@ bool TCell::MoveLaidOut(int y, int width, int& curPos) {
 int TCell::PaintContent(Canvas& canvas, const Rect& clip, int clipWidth, int x, int y, int refX, int refY) {
   const FloatsLoan loan(*this);
   IndentManager& m = loan.Manager();
-  if (loan.Borrowed()) m.Width = floatsWidth_;
+  if (loan.Borrowed()) m.Width = clipWidth;
   m.InitBounds(x, x + m.Width);
   m.ClipWidth = clipWidth;
   return PaintWith(&m, canvas, clip, x, y, refX, refY);
