@@ -122,12 +122,14 @@ constexpr int kFirstFitChunk = 64;
 // first-line indent and no blank at its end. -1 when it is not known.
 int KnownWholeWidth(const TSection& s) {
   const int n = s.Length();
-  if (s.MinWidthCache < 1 || n == 0 || n > kFirstFitChunk || s.FontRuns.Count() != 1 || !s.Objects().empty() ||
-      !s.Controls().empty() || s.FirstIndent() != 0 || s.FirstIndentPercent() > 0 || s.MaxWidthCache >= 100000000)
+  int minWidth = 0, maxWidth = 0;
+  if (!s.KnownWidthRange(minWidth, maxWidth) || n == 0 || n > kFirstFitChunk || s.FontRuns.Count() != 1 ||
+      !s.Objects().empty() || !s.Controls().empty() || s.FirstIndent() != 0 || s.FirstIndentPercent() > 0 ||
+      maxWidth >= 100000000)
     return -1;
   const char16_t last = s.TextBuffer.back();
   if (last == kBlank || last == kLineBreak || s.TextBuffer.find(kLineBreak) != std::u16string::npos) return -1;
-  return s.MaxWidthCache;
+  return maxWidth;
 }
 }  // namespace
 
@@ -564,7 +566,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
 
 int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth,
                      int availHeight, IndentManager& floats, int& maxWidth, int& curPos) {
-  BoxTop = AnchorY = ExtentTop = y;
+  BoxTop = ExtentTop = y;
   FirstPos = curPos;
   PosCount = Length();
   BoxHeight = 0;
@@ -572,7 +574,7 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   LineList.SetBordersPending(Document && Document->Inlines.Count() > 0);
   if (Length() == 0) {
     const int h = ClearDistance(floats, y, ClearSide);
-    BoxHeight = ExtentHeight = h;
+    BoxHeight = h;
     BoxBottom = ExtentBottom = y + h;
     maxWidth = 0;
     return h;
@@ -645,9 +647,8 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
       top += line.Height();
     }
   }
-  ExtentHeight = std::max(lb.bottomReached_ - y, BoxHeight);
   BoxBottom = y + BoxHeight;
-  ExtentBottom = y + ExtentHeight;
+  ExtentBottom = y + std::max(lb.bottomReached_ - y, BoxHeight);
   maxWidth = lb.maxWidth_;
   if (const int number = SectionNumber(); Document && number >= 0) {
     std::vector<int>& stamps = Document->ProgressStamps;
@@ -666,11 +667,7 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
 // --- widths -----------------------------------------------------------------
 
 void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) {
-  if (MinWidthCache >= 1 && Objects().empty()) {
-    minWidth = MinWidthCache;
-    maxWidth = MaxWidthCache;
-    return;
-  }
+  if (Objects().empty() && KnownWidthRange(minWidth, maxWidth)) return;
   minWidth = maxWidth = 0;
   const int n = Length();
   if (n == 0) return;
@@ -736,8 +733,32 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
     i = j;
   }
   minWidth = std::max(minWidth, floatsTotal);
-  MinWidthCache = minWidth;
-  MaxWidthCache = maxWidth;
+  KeepWidthRange(minWidth, maxWidth);
+}
+
+bool TSection::KnownWidthRange(int& minWidth, int& maxWidth) const {
+  if (widths_ == 0) return false;
+  if (widths_ == kWidthsInExtras) {
+    minWidth = Extras().MinWidth;
+    maxWidth = Extras().MaxWidth;
+  } else {
+    minWidth = static_cast<int>(widths_ & 0xFFFF);
+    maxWidth = static_cast<int>(widths_ >> 16);
+  }
+  return true;
+}
+
+void TSection::KeepWidthRange(int minWidth, int maxWidth) {
+  if (minWidth < 1) {
+    widths_ = 0;
+  } else if (minWidth < 0xFFFF && maxWidth >= 0 && maxWidth < 0xFFFF) {
+    widths_ = static_cast<std::uint32_t>(minWidth) | static_cast<std::uint32_t>(maxWidth) << 16;
+  } else {
+    TExtras& extras = TakeExtras();
+    extras.MinWidth = minWidth;
+    extras.MaxWidth = maxWidth;
+    widths_ = kWidthsInExtras;
+  }
 }
 
 std::string TSection::DumpDetails() const {

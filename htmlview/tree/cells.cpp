@@ -357,8 +357,7 @@ bool TCell::MoveLaidOut(int y, int& curPos) {
   const std::int64_t dpos = std::int64_t{curPos} - Items(0)->FirstPos;
   auto moved = [](int value, std::int64_t by) { return platform::text::SaturateToInt(value + by); };
   for (TSectionBase* section : Sections()) {
-    for (int* top : {&section->BoxTop, &section->AnchorY, &section->ExtentTop, &section->BoxBottom,
-                     &section->ExtentBottom})
+    for (int* top : {&section->BoxTop, &section->ExtentTop, &section->BoxBottom, &section->ExtentBottom})
       *top = moved(*top, dy);
     section->FirstPos = moved(section->FirstPos, dpos);
   }
