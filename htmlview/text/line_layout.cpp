@@ -347,9 +347,7 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
 
 void TLineBuilder::AddBlankLine(int height) {
   LineRec& line = s_.LineList.emplace_back();
-  line.FirstChar = lineStart_;
   line.TextHeight = height;
-  line.SetBordersPending(s_.Document && s_.Document->Inlines.Count() > 0);
   s_.BoxHeight += height;
   y_ += height;
 }
@@ -427,7 +425,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   const int start = lineStart_;
   const int end = start + k;
   LineRec* line = &s_.LineList.emplace_back();
-  line->SetBordersPending(s_.Document && s_.Document->Inlines.Count() > 0);
+  const std::size_t lineIndex = s_.LineList.size() - 1;
   bool onlyObjects = !(k == 1 && At(start) == kLineBreak);
   for (int i = start; i < end && onlyObjects; ++i) {
     const char16_t c = At(i);
@@ -517,7 +515,6 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
       if (!run->UrlTarget().Url.empty()) run->SetLinkY(y);
     }
   }
-  line->FirstChar = start;
   line->TextHeight = b;
   line->CharCount = k;
   line->MaxDescent = maxDescent;
@@ -541,7 +538,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
         int gaps = 0;
         for (int i = start; i < end - 1; ++i)
           if (At(i) == kBlank) ++gaps;
-        line->SetGaps(gaps, right - left - width);
+        s_.LineList.SetGaps(lineIndex, gaps, right - left - width);
       }
       break;
     default:
@@ -561,7 +558,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
     extent = std::max(extent, height + h);
     bottomReached_ = std::max(bottomReached_, y_ + h);
   }
-  line->SetImageExtent(extent);
+  s_.LineList.SetImageExtent(lineIndex, extent);
   pending_.clear();
 }
 
@@ -572,6 +569,7 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   PosCount = Length();
   BoxHeight = 0;
   LineList.clear();
+  LineList.SetBordersPending(Document && Document->Inlines.Count() > 0);
   if (Length() == 0) {
     const int h = ClearDistance(floats, y, ClearSide);
     BoxHeight = ExtentHeight = h;
@@ -651,14 +649,14 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   BoxBottom = y + BoxHeight;
   ExtentBottom = y + ExtentHeight;
   maxWidth = lb.maxWidth_;
-  if (Document && SectionNumber % 50 == 0) {
+  if (const int number = SectionNumber(); Document && number >= 0) {
     std::vector<int>& stamps = Document->ProgressStamps;
-    const auto slot = static_cast<std::size_t>(SectionNumber / 50);
+    const auto slot = static_cast<std::size_t>(number / 50);
     if (stamps.size() <= slot) stamps.resize(slot + 1, 0);
     if (stamps[slot] != Document->LayoutCount && Document->TextRunCount > 0 && Document->Viewer) {
       const int base = Document->ProgressBase;
       Document->Viewer->LayoutProgress(
-          base + static_cast<int>(static_cast<long long>(SectionNumber) * (100 - base) / Document->TextRunCount));
+          base + static_cast<int>(static_cast<long long>(number) * (100 - base) / Document->TextRunCount));
     }
     stamps[slot] = Document->LayoutCount;
   }
@@ -744,10 +742,12 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
 
 std::string TSection::DumpDetails() const {
   std::string out = "lines=" + std::to_string(LineList.size());
+  int first = 0;
   for (const LineRec& line : LineList) {
     out += ' ';
-    out += std::to_string(line.FirstChar) + "+" + std::to_string(line.CharCount) + "@" +
-           std::to_string(line.XOffset) + "h" + std::to_string(line.Height());
+    out += std::to_string(first) + "+" + std::to_string(line.CharCount) + "@" + std::to_string(line.XOffset) + "h" +
+           std::to_string(line.Height());
+    first += line.CharCount;
   }
   // Floats are boxes of their own: where they went and how big they are.
   for (const auto& obj : Objects()) {

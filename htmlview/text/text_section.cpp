@@ -163,11 +163,11 @@ TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, con
 
 TSection::TSection(TSectionList* target, const TSection& source)
     : TSectionBase(target, source),
-      TextBuffer(source.TextBuffer),
       CssLineHeight(source.CssLineHeight),
       AlignMode(source.AlignMode),
       ClearSide(source.ClearSide),
-      Preformatted(source.Preformatted) {
+      Preformatted(source.Preformatted),
+      TextBuffer(source.TextBuffer) {
   if (const TExtras* from = source.ExtrasOrNone()) {
     TExtras& extras = TakeExtras();
     extras.BreakFlags = from->BreakFlags;
@@ -508,13 +508,17 @@ void TSection::FinishText() {
   side_ = reinterpret_cast<std::uintptr_t>(ReleaseSide().release());
   FontRuns.ShareFirst(Document);
   PosCount = Length();
-  if (Length() > 0 && Document) SectionNumber = ++Document->TextRunCount;
+  if (Length() > 0 && Document) {
+    const int number = ++Document->TextRunCount;
+    if (number % 50 != 0) side_ |= kUnstamped;
+    else TakeExtras().SectionNumber = number;
+  }
 }
 
 const TSection::TExtras TSection::kNoExtras;
 
 TSection::TBuildState* TSection::Build() const {
-  return Building() ? static_cast<TBuildState*>(reinterpret_cast<TBuildHead*>(side_ & ~kBuilding)) : nullptr;
+  return Building() ? static_cast<TBuildState*>(reinterpret_cast<TBuildHead*>(side_ & ~kSideFlags)) : nullptr;
 }
 
 TSection::TExtras& TSection::TakeExtras() {
@@ -522,7 +526,7 @@ TSection::TExtras& TSection::TakeExtras() {
   auto extras = std::make_unique<TExtras>();
   TExtras& made = *extras;
   if (Building()) Build()->Extras = std::move(extras);
-  else side_ = reinterpret_cast<std::uintptr_t>(extras.release());
+  else side_ = reinterpret_cast<std::uintptr_t>(extras.release()) | (side_ & kSideFlags);
   return made;
 }
 
@@ -532,7 +536,7 @@ std::unique_ptr<TSection::TExtras> TSection::ReleaseSide() {
     extras = std::move(build->Extras);
     TBuildStateSpares::Give(std::unique_ptr<TBuildState>(build));
   } else {
-    extras.reset(reinterpret_cast<TExtras*>(side_));
+    extras.reset(reinterpret_cast<TExtras*>(side_ & ~kSideFlags));
   }
   side_ = 0;
   return extras;

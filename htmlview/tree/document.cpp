@@ -345,9 +345,14 @@ int TSectionList::LayOut(Canvas& canvas, int y, int width, int height, int& maxW
   struct TEpochScope {
     TSectionList& Doc;
     explicit TEpochScope(TSectionList& doc) : Doc(doc) { Doc.WidthRangeEpoch = Doc.NextWidthRangeEpoch(); }
-    ~TEpochScope() { Doc.WidthRangeEpoch = 0; }
+    ~TEpochScope() {
+      Doc.WidthRangeEpoch = 0;
+      std::vector<TWidthRangeSlot>().swap(Doc.WidthRangeSlots);
+    }
   } epoch(*this);
+  FirstPos = curPos;
   const int result = TCell::LayOut(canvas, y, width, height, maxWidth, curPos);
+  PosCount = curPos - FirstPos;
   for (TGIFImage* gif : AnimatedImages) {
     gif->SetPlaying(false);
     gif->SetPlaying(true);

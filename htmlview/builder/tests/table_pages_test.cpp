@@ -594,7 +594,7 @@ TEST(TablePages, RaisedBorderOnWhiteAndGreyPages) {
     const Bitmap bitmap = tree_test::PaintDocument(*doc, 300, 100);
     TTableBlock& box = *SectionsOf<TTableBlock>(*doc)[0];
     EXPECT_TRUE(box.Border3D);
-    const auto r = box.BorderRect;
+    const auto r = box.BorderRect();
     const int midY = (r.Top + r.Bottom) / 2, midX = (r.Left + r.Right) / 2;
     EXPECT_EQ(bitmap.Pixel(r.Left, midY), c.light) << c.page;
     EXPECT_EQ(bitmap.Pixel(midX, r.Top), c.light) << c.page;
@@ -606,7 +606,7 @@ TEST(TablePages, RaisedBorderOnWhiteAndGreyPages) {
   TTableBlock& box = *SectionsOf<TTableBlock>(*css)[0];
   EXPECT_FALSE(box.Border3D);
   const Bitmap bitmap = tree_test::PaintDocument(*css, 300, 100);
-  EXPECT_EQ(bitmap.Pixel(box.BorderRect.Left + 1, (box.BorderRect.Top + box.BorderRect.Bottom) / 2),
+  EXPECT_EQ(bitmap.Pixel(box.BorderRect().Left + 1, (box.BorderRect().Top + box.BorderRect().Bottom) / 2),
             kRed);
 }
 
@@ -693,7 +693,7 @@ TEST(TablePages, LinksInCellsAreFoundWhereTheyArePainted) {
     tree_test::PaintDocument(*doc, 400, 100);
     ThtmlTable& t = *Tables(*doc)[0];
     TCellObj& cell = *RealCells(t).back();
-    const int y = t.RowList.Last()->PaintedY + t.RowTops.SpanHeight(t.RowList.Count() - 1, cell.RowSpanCount) / 2;
+    const int y = t.RowList.Last()->PaintedY + t.RowLines.Span(t.RowList.Count() - 1, cell.RowSpanCount) / 2;
     platform::gfx::Canvas canvas;
     int first = -1, last = -1;
     for (int x = 0; x < 400; ++x) {
