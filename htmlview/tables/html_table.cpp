@@ -164,13 +164,25 @@ void ThtmlTable::Prepare() {
   bool pixel = false;
   bool spansRows = false;
   ColumnCount = 0;
+  // Cells mostly come with the box of the cell prepared before them (held
+  // here so that its address stays its own): they take that cell's
+  // prepared box then.
+  TCellBoxRef lastGiven;
+  const TCellObj* lastPrepared = nullptr;
   for (int i = 0; i < rows; ++i) {
     TCellList& row = *RowList[static_cast<std::size_t>(i)];
     row.InheritRowColor();
     auto prepareCell = [&](TCellObj& cell) {
-      cell.ApplyCellDefaults(CellPad, row.Picture.get(), BorderAttr > 0);
+      const TCellBox* given = cell.SharedBox();
+      if (given && given == lastGiven.get() && lastPrepared && !row.Picture) {
+        cell.ShareBoxOf(*lastPrepared);
+      } else {
+        cell.ApplyCellDefaults(CellPad, row.Picture.get(), BorderAttr > 0);
+        if (HasBgColor && !cell.Box().HasBgColor) cell.SetBgColor(BgColor);
+        lastGiven = TCellBoxRef(given);
+        lastPrepared = given && !row.Picture ? &cell : nullptr;
+      }
       if (cell.Box().GivenWidthValue > 0 && !cell.Box().WidthIsPermille) pixel = true;
-      if (HasBgColor && !cell.Box().HasBgColor) cell.SetBgColor(BgColor);
       cell.RowSpanCount = std::max(1, std::min<int>(cell.RowSpanCount, rows - i));
       if (cell.RowSpanCount > 1) spansRows = true;
     };

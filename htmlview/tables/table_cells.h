@@ -241,6 +241,10 @@ class TCellObj : private TCellContent {
   // Padding defaults from the table, borders of a bordered table, the
   // row's background picture.
   void ApplyCellDefaults(int tablePadding, const TRowPicture* rowPicture, bool tableHasBorder);
+  // The box the cell holds, shared with others (none for a filler), and
+  // taking the one another cell holds (the picture stays).
+  const TCellBox* SharedBox() const { return box_.Box(); }
+  void ShareBoxOf(const TCellObj& other) { box_.SetBox(TCellBoxRef(other.box_.Box())); }
   void SetBgColor(std::int32_t color);
   // A width of the cell's column (pixels, or permille).
   void SetGivenWidth(int value, bool permille);

@@ -146,6 +146,15 @@ int TSection::RangeWidth(platform::gfx::Canvas& canvas, int start, int count, in
   long long width = 0;
   const int end = start + count;
   const std::u16string_view text = TextBuffer;
+  if (!extras_ && FontRuns.Count() == 1 && FontRuns[0]->Pos <= start) {
+    // Characters alone in one font: one piece.
+    if (count == 0) return 0;
+    const TFontObj* run = FontRuns[0];
+    canvas.SetFont(*run->Font);
+    width = canvas.TextWidth(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count))) +
+            overhangSign * run->Overhang();
+    return static_cast<int>(std::clamp<long long>(width, -100000000, 100000000));
+  }
   const TImageObjList& objects = Objects();
   const TFormControlList& controls = Controls();
   int i = start;
@@ -586,6 +595,12 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   int leftEdge = 0, rightEdge = 0;
   lb.EdgesAt(y, leftEdge, rightEdge);
   const int width = std::min(rightEdge - leftEdge, availWidth);
+  if (LayOutOneLine(leftEdge, rightEdge, x, y)) {
+    maxWidth = width;
+    curPos = FirstPos + PosCount;
+    ReportLayoutProgress();
+    return BoxHeight;
+  }
   lb.maxWidth_ = width;
   for (auto& obj : Objects()) {
     obj->LayOutObject(Document, canvas, FontRuns.GetFontObjAt(obj->PlaceholderIndex), width);
@@ -651,6 +666,63 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   BoxBottom = y + BoxHeight;
   ExtentBottom = y + ExtentHeight;
   maxWidth = lb.maxWidth_;
+  ReportLayoutProgress();
+  return BoxHeight;
+}
+
+bool TSection::LayOutOneLine(int left, int right, int x, int y) {
+  // What the line builder would find, without its general steps: a text
+  // of characters alone in one font, measured whole already, that fits
+  // between the edges with room to spare takes one line.
+  if (ClearSide != TClearKind::None || extras_) return false;
+  const int whole = KnownWholeWidth(*this);
+  if (whole < 0 || whole > right - left) return false;
+  const int n = Length();
+  const std::u16string_view text = TextBuffer;
+  bool onlyObjects = !(n == 1 && text[0] == kLineBreak);
+  for (int i = 0; i < n && onlyObjects; ++i) {
+    const char16_t c = text[static_cast<std::size_t>(i)];
+    if (c != kFormControl && c != kObject && c != kLineBreak) onlyObjects = false;
+  }
+  if (onlyObjects) return false;
+  TFontObj* run = FontRuns[0];
+  LineRec& line = LineList.emplace_back();
+  line.SetBordersPending(Document && Document->Inlines.Count() > 0);
+  const int b = run->FontHeight();
+  if (CssLineHeight >= 0) {
+    const int d = CssLineHeight - b;
+    line.LeadAbove = d / 2;
+    line.LeadBelow = d - d / 2;
+  }
+  if (!run->UrlTarget().Url.empty()) run->SetLinkY(y);
+  line.FirstChar = 0;
+  line.TextHeight = b;
+  line.CharCount = n;
+  line.MaxDescent = run->Descent();
+  switch (AlignMode) {
+    case TTextAlign::Center:
+      line.XOffset = (right + left - whole) / 2 - x;
+      break;
+    case TTextAlign::Right:
+      line.XOffset = right - x - whole;
+      break;
+    default:
+      line.XOffset = left - x;
+      break;
+  }
+  line.EdgeWidth = right - left;
+  const int height = line.Height();
+  line.SetImageExtent(std::max(height, 0));
+  BoxHeight = height;
+  if (Document && Document->FirstBaselineSink && *Document->FirstBaselineSink == 0)
+    *Document->FirstBaselineSink = BoxTop + line.TextHeight - line.MaxDescent + line.LeadAbove;
+  ExtentHeight = std::max(0, BoxHeight);
+  BoxBottom = y + BoxHeight;
+  ExtentBottom = y + ExtentHeight;
+  return true;
+}
+
+void TSection::ReportLayoutProgress() {
   if (Document && SectionNumber % 50 == 0) {
     std::vector<int>& stamps = Document->ProgressStamps;
     const auto slot = static_cast<std::size_t>(SectionNumber / 50);
@@ -662,7 +734,6 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
     }
     stamps[slot] = Document->LayoutCount;
   }
-  return BoxHeight;
 }
 
 // --- widths -----------------------------------------------------------------

@@ -232,4 +232,10 @@ class TSection : public TSectionBase {
   void ComputeInlineBorders(LineRec& line, int firstIndex);
   int LineStartIndex(const LineRec& line) const;
   void SetLineJustification(platform::gfx::Canvas& canvas, const LineRec& line) const;
+  // LayOut's one line for a short text that surely fits between the float
+  // edges `left` and `right` at `y` (false, with nothing laid out, for
+  // other texts).
+  bool LayOutOneLine(int left, int right, int x, int y);
+  // Tells the viewer how far the layout got, every 50 runs.
+  void ReportLayoutProgress();
 };

@@ -321,6 +321,15 @@ TCell::~TCell() {
   FreeAll();
 }
 
+bool TCell::PlainTextOnly() const {
+  for (TSectionBase* section : Sections()) {
+    if (typeid(*section) != typeid(TSection)) return false;
+    const auto& text = static_cast<const TSection&>(*section);
+    if (!text.Objects().empty() || !text.Controls().empty() || text.ClearSide != TClearKind::None) return false;
+  }
+  return true;
+}
+
 int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) {
   const FloatsLoan loan(*this);
   IndentManager& m = loan.Manager();
@@ -330,11 +339,17 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   floatsWidth_ = width;
   const void* previousOwner = m.CurrentOwner;
   m.CurrentOwner = this;
-  const int left = m.AddLeftFloat(0, y);
-  const int right = m.AddRightFloat(width, y);
-  const int h = LayOutWith(&m, canvas, y, width, height, maxWidth, curPos);
-  m.DeleteLeftFloat(left);
-  m.DeleteRightFloat(right);
+  int h = 0;
+  if (PlainTextOnly()) {
+    // Text alone places no floats: the cell's edges are the bounds.
+    h = LayOutWith(&m, canvas, y, width, height, maxWidth, curPos);
+  } else {
+    const int left = m.AddLeftFloat(0, y);
+    const int right = m.AddRightFloat(width, y);
+    h = LayOutWith(&m, canvas, y, width, height, maxWidth, curPos);
+    m.DeleteLeftFloat(left);
+    m.DeleteRightFloat(right);
+  }
   const int lowest = m.LowestFloatBottom();
   m.CurrentOwner = previousOwner;
   laidOutIn_ = Document ? Document->LayoutCount : -1;
@@ -343,11 +358,7 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
 
 bool TCell::MoveLaidOut(int y, int width, int& curPos) {
   if (laidOutIn_ < 0 || !Document || laidOutIn_ != Document->LayoutCount || width != floatsWidth_) return false;
-  for (TSectionBase* section : Sections()) {
-    if (typeid(*section) != typeid(TSection)) return false;  // plain text runs only
-    const auto& text = static_cast<const TSection&>(*section);
-    if (!text.Objects().empty() || !text.Controls().empty() || text.ClearSide != TClearKind::None) return false;
-  }
+  if (!PlainTextOnly()) return false;
   const std::int64_t dy = std::int64_t{y} - LayoutY;
   const std::int64_t dpos = std::int64_t{curPos} - FirstPos;
   auto moved = [](int value, std::int64_t by) { return platform::text::SaturateToInt(value + by); };

@@ -114,6 +114,10 @@ class TCell : public TCellBasic {
   bool MoveLaidOut(int y, int width, int& curPos);
 
  private:
+  // The content is text runs alone, without pictures, controls or
+  // clearing: it places no floats.
+  bool PlainTextOnly() const;
+
   // The width of the last layout (the manager's Width then).
   int floatsWidth_ = 0;
   // The document's LayoutCount at the last layout (-1: none, or no document).
