@@ -291,10 +291,13 @@ void ThtmlTable::MinMaxPixel(Canvas& canvas, int& minWidth, int& maxWidth) {
     std::fill(ColMax.begin(), ColMax.end(), 0);
     std::fill(ColMin.begin(), ColMin.end(), 0);
     RowHeights.clear();
+    const TCellObj* twin = nullptr;  // the cell measured last
     for (const GridCell& g : CellsByColSpan(RowList, ColumnCount)) {
       TCellObj& cell = *g.Cell;
       int mn = 0, mx = 0;
-      cell.ContentCell()->WidthRange(canvas, mn, mx);
+      if (!twin || !cell.ContentCell()->WidthRangeOfTwin(*twin->ContentCell(), mn, mx))
+        cell.ContentCell()->WidthRange(canvas, mn, mx);
+      twin = &cell;
       const int d = cell.HSpaceSum() + CellGap;
       mn = SaturateToInt(std::int64_t{mn} + d);
       mx = SaturateToInt(std::int64_t{mx} + d);
@@ -332,6 +335,7 @@ void ThtmlTable::MinMaxPercent(Canvas& canvas, int referenceWidth, int& minWidth
     std::fill(ColMin.begin(), ColMin.end(), 0);
     std::fill(ColPermille.begin(), ColPermille.end(), 0);
     RowHeights.clear();
+    const TCellObj* twin = nullptr;  // the cell measured last
     for (const GridCell& g : CellsByColSpan(RowList, ColumnCount)) {
       TCellObj& cell = *g.Cell;
       int p = 0;
@@ -340,7 +344,9 @@ void ThtmlTable::MinMaxPercent(Canvas& canvas, int referenceWidth, int& minWidth
       else if (cell.Box().GivenWidthValue > 0 && referenceWidth > 0)
         p = std::min(1000, Scale(cell.Box().GivenWidthValue, 1000, referenceWidth));
       int mn = 0, mx = 0;
-      cell.ContentCell()->WidthRange(canvas, mn, mx);
+      if (!twin || !cell.ContentCell()->WidthRangeOfTwin(*twin->ContentCell(), mn, mx))
+        cell.ContentCell()->WidthRange(canvas, mn, mx);
+      twin = &cell;
       const int d = cell.HSpaceSum() + CellGap;
       mn = SaturateToInt(std::int64_t{mn} + d);
       mx = SaturateToInt(std::int64_t{mx} + d);

@@ -813,6 +813,22 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
   MaxWidthCache = maxWidth;
 }
 
+bool TSection::TakeWidthRangeOf(const TSection& twin) {
+  // Runs outside links keep their fonts, so the twin's range is that of
+  // its fonts now.
+  if (MinWidthCache >= 1 || twin.MinWidthCache < 1 || extras_ || twin.extras_ ||
+      FontRuns.Count() != twin.FontRuns.Count() || TextBuffer.view() != twin.TextBuffer.view())
+    return false;
+  for (std::size_t i = 0; i < FontRuns.Count(); ++i) {
+    const TFontObj& run = *FontRuns[i];
+    const TFontObj& other = *twin.FontRuns[i];
+    if (run.Pos != other.Pos || run.Font != other.Font || run.LinkFonts || other.LinkFonts) return false;
+  }
+  MinWidthCache = twin.MinWidthCache;
+  MaxWidthCache = twin.MaxWidthCache;
+  return true;
+}
+
 std::string TSection::DumpDetails() const {
   std::string out = "lines=" + std::to_string(LineList.size());
   for (const LineRec& line : LineList) {

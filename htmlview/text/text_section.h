@@ -180,6 +180,10 @@ class TSection : public TSectionBase {
   // caret and hit tests use 0: the text as painted).
   int RangeWidth(platform::gfx::Canvas& canvas, int start, int count, int overhangSign);
   int IndentedWidth(platform::gfx::Canvas& canvas, int start, int count, bool strip);
+  // Takes the width range `twin` measured, when this run has none yet and
+  // its own would come out the same: the same characters alone in the same
+  // fonts, outside links. False, changing nothing, otherwise.
+  bool TakeWidthRangeOf(const TSection& twin);
   int ClearDistance(IndentManager& floats, int y, TClearKind side) const;
 
   // --- painting and queries (text_paint.cpp) -------------------------------

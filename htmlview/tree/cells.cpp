@@ -356,6 +356,18 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   return std::max(h, lowest - LayoutY);
 }
 
+bool TCell::WidthRangeOfTwin(const TCell& twin, int& minWidth, int& maxWidth) {
+  if (Count() != 1 || twin.Count() != 1) return false;
+  TSectionBase* section = Items(0);
+  const TSectionBase* other = twin.Items(0);
+  if (!section || !other || typeid(*section) != typeid(TSection) || typeid(*other) != typeid(TSection)) return false;
+  auto& text = static_cast<TSection&>(*section);
+  if (!text.TakeWidthRangeOf(static_cast<const TSection&>(*other))) return false;
+  minWidth = text.MinWidthCache;
+  maxWidth = text.MaxWidthCache;
+  return true;
+}
+
 bool TCell::MoveLaidOut(int y, int width, int& curPos) {
   if (laidOutIn_ < 0 || !Document || laidOutIn_ != Document->LayoutCount || width != floatsWidth_) return false;
   if (!PlainTextOnly()) return false;

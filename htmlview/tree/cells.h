@@ -112,6 +112,10 @@ class TCell : public TCellBasic {
   // do not depend on where they stand. Returns false, changing nothing,
   // otherwise.
   bool MoveLaidOut(int y, int width, int& curPos);
+  // The width range of a cell of one text run measured like that of
+  // `twin`, one such cell measured already, taken from it instead (false
+  // when the content differs, nothing measured then).
+  bool WidthRangeOfTwin(const TCell& twin, int& minWidth, int& maxWidth);
 
  private:
   // The content is text runs alone, without pictures, controls or
