@@ -77,6 +77,8 @@ void TListMarker::Set(std::shared_ptr<const TMyFont> font, bool pooled, std::uni
     held_.SetRecord(std::make_unique<TOwn>(TOwn{std::move(font), std::move(image)}));
 }
 
+void TListMarker::SetPooled(const TMyFont* font) { held_.SetPlain(font); }
+
 void TListMarker::DropImage() {
   if (TOwn* own = held_.GetRecord()) own->Image.reset();
 }
@@ -108,13 +110,28 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, TCellBasi
     }
   }
   ListNumber = info.Number;
-  if (const int style = props.ListStyleTypeOf(); style != kBlank) ListStyle = static_cast<unsigned char>(style);
+  // The items of a list mostly have the same values: the first one's style
+  // and font serve the others.
+  TBlockStart* start = StartOf(props);
+  if (start && start->ItemKnown) {
+    if (start->ItemStyle != kBlank) ListStyle = static_cast<unsigned char>(start->ItemStyle);
+    marker_.SetPooled(start->ItemFont);
+    return;
+  }
+  const int style = props.ListStyleTypeOf();
+  if (style != kBlank) ListStyle = static_cast<unsigned char>(style);
   std::unique_ptr<TImageObj> image;
   if (const std::string name = props.ListStyleImageOf(); !name.empty())
     image = TImageObj::CreateSimple(document, name);
+  const bool plain = !image;
   marker_.Set(document ? document->RunFonts().ShareCopy(props.CurrentFont())
                        : std::make_shared<const TMyFont>(props.CurrentFont()),
               document != nullptr, std::move(image));
+  if (start && plain) {
+    start->ItemKnown = true;
+    start->ItemStyle = style;
+    start->ItemFont = marker_.Font();
+  }
 }
 
 TBlockLI::~TBlockLI() = default;

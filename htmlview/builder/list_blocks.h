@@ -45,6 +45,8 @@ class TListMarker {
   TImageObj* Image() const;
   // `pooled`: the document's pool keeps `font`.
   void Set(std::shared_ptr<const TMyFont> font, bool pooled, std::unique_ptr<TImageObj> image);
+  // A font the document's pool keeps, without a picture.
+  void SetPooled(const TMyFont* font);
   void DropImage();
 
  private:

@@ -24,6 +24,14 @@ using GColor = platform::gfx::Color;
 
 namespace {
 
+// Whether a cell's box, with a margin of two pixels around it, lies wholly
+// beside the clip.
+bool Beside(const Rect& box, const Rect& clip) {
+  constexpr std::int64_t kMargin = 2;
+  return std::int64_t{box.Right} + kMargin <= clip.Left || std::int64_t{box.Left} - kMargin >= clip.Right ||
+         std::int64_t{box.Bottom} + kMargin <= clip.Top || std::int64_t{box.Top} - kMargin >= clip.Bottom;
+}
+
 bool HasPercent(const TAttribute& a) { return a.Text.find('%') != std::string::npos; }
 
 // What a cell takes from its properties.
@@ -380,6 +388,14 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
                      box.Bottom - b.BorderBottomWidth};
   const int paintTop = std::max(padding.Top, clip.Top - 2);
   const int paintBottom = std::min(padding.Bottom, clip.Bottom);
+  const int contentX = x + spacing + b.PaddingLeft + b.BorderLeftWidth;
+
+  // Nothing the cell paints leaves its box but a bordered table's
+  // background, one pixel to the left and above (the content is clipped to
+  // the box): a cell wholly beside the clip, with a margin, only gives its
+  // content the place the paint would.
+  if (Beside(box, clip) && !(document && document->PaintOutsideClip) && ContentCell()->TakePaintPlace(clip, contentX))
+    return;
 
   try {
     // The background picture is tiled once it has arrived.
@@ -420,8 +436,7 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
     if (saved) cellRegion = cellRegion.Intersected(*saved);
     canvas.SelectClipRegion(&cellRegion);
     try {
-      ContentCell()->PaintContent(canvas, clip, CellWidth - HSpaceSum() - spacing,
-                                x + spacing + b.PaddingLeft + b.BorderLeftWidth,
+      ContentCell()->PaintContent(canvas, clip, CellWidth - HSpaceSum() - spacing, contentX,
                                 y + b.PaddingTop + b.BorderTopWidth + VOffset(spacing), 1000, 1000);
     } catch (...) {
       canvas.SelectClipRegion(saved ? &*saved : nullptr);

@@ -590,7 +590,7 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   }
   canvas.SetTextJustification(0, 0);
   if (FirstIndentPercent() > 0)
-    extras_->FirstIndent = static_cast<int>(static_cast<long long>(availWidth) * FirstIndentPercent() / 100);
+    TakeExtras().FirstIndent = static_cast<int>(static_cast<long long>(availWidth) * FirstIndentPercent() / 100);
   TLineBuilder lb(*this, canvas, floats, x);
   int leftEdge = 0, rightEdge = 0;
   lb.EdgesAt(y, leftEdge, rightEdge);
@@ -756,7 +756,7 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
       floatsTotal += obj->ObjWidth + HSpaces(obj.get());
       // A line may break at a float, except in preformatted text, whose
       // lines end only where its own lines end.
-      if (!Preformatted) extras_->BreakFlags.Set(static_cast<std::size_t>(obj->PlaceholderIndex), true);
+      if (!Preformatted) TakeExtras().BreakFlags.Set(static_cast<std::size_t>(obj->PlaceholderIndex), true);
     } else {
       minWidth = std::max(minWidth, obj->ObjWidth);
     }

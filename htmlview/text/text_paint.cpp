@@ -343,36 +343,61 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
       if (b.OpenEnd || b.Rect.Right == INT_MIN) b.Rect.Right = x - PaintX;
 }
 
-int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentManager& floats, int x, int refX,
-                           int refY) {
-  int y = BoxTop;
-  PaintX = x;
+bool TSection::RowsMeetClip(const gfx::Rect& clip) const {
+  const int top = BoxTop - (Document ? Document->YOffset : 0);
+  return Length() != 0 && top + ExtentHeight >= clip.Top && top < clip.Bottom;
+}
+
+template <class LineWork>
+void TSection::ForLinesInClip(const gfx::Rect& clip, LineWork&& work) {
   const int yOff = Document ? Document->YOffset : 0;
-  if (Length() == 0 || y - yOff + ExtentHeight < clip.Top || y - yOff >= clip.Bottom) return BoxTop + BoxHeight;
-  canvas.SetTextAlign(gfx::text_align::kBaseline);
+  int y = BoxTop;
   int index = 0;
   for (LineRec& line : LineList) {
     if (y + line.ImageExtent() - yOff < clip.Top || y - yOff >= clip.Bottom || line.CharCount == 0) {
       y += line.Height();
     } else {
       y += line.TextHeight + line.LeadAbove;
-      if (line.BordersPending()) {
-        ComputeInlineBorders(line, line.FirstChar);
-        if (line.InlineBorders() && !line.InlineBorders()->empty())
-          PaintLine(canvas, line, index, line.FirstChar, y, floats, true);
-      }
-      if (const std::vector<BorderRec>* borders = line.InlineBorders())
-        for (const BorderRec& b : *borders) {
-          BorderRec placed = b;
-          placed.Rect.Left += PaintX;
-          placed.Rect.Right += PaintX;
-          PaintInlineBorder(placed, canvas, yOff);
-        }
-      PaintLine(canvas, line, index, line.FirstChar, y, floats, false);
+      work(line, index, y);
       y += line.LeadBelow;
     }
     ++index;
   }
+}
+
+bool TSection::TakePaintPlace(const gfx::Rect& clip, int x) {
+  // Pictures, panels and controls are placed by the paint itself.
+  if (!Objects().empty() || !Controls().empty()) return false;
+  PaintX = x;
+  if (RowsMeetClip(clip))
+    ForLinesInClip(clip, [&](LineRec& line, int, int y) {
+      line.PaintedY = y - line.TextHeight;
+      line.PaintedX = PaintX + line.XOffset;
+    });
+  return true;
+}
+
+int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentManager& floats, int x, int refX,
+                           int refY) {
+  PaintX = x;
+  if (!RowsMeetClip(clip)) return BoxTop + BoxHeight;
+  const int yOff = Document ? Document->YOffset : 0;
+  canvas.SetTextAlign(gfx::text_align::kBaseline);
+  ForLinesInClip(clip, [&](LineRec& line, int index, int y) {
+    if (line.BordersPending()) {
+      ComputeInlineBorders(line, line.FirstChar);
+      if (line.InlineBorders() && !line.InlineBorders()->empty())
+        PaintLine(canvas, line, index, line.FirstChar, y, floats, true);
+    }
+    if (const std::vector<BorderRec>* borders = line.InlineBorders())
+      for (const BorderRec& b : *borders) {
+        BorderRec placed = b;
+        placed.Rect.Left += PaintX;
+        placed.Rect.Right += PaintX;
+        PaintInlineBorder(placed, canvas, yOff);
+      }
+    PaintLine(canvas, line, index, line.FirstChar, y, floats, false);
+  });
   return BoxTop + BoxHeight;
 }
 
@@ -550,24 +575,26 @@ int TSection::SearchBackward(int start, std::u16string_view text, bool matchCase
 // --- source positions -------------------------------------------------------------
 
 int TSection::DocToSourcePos(int pos) {
-  if (Length() == 0 || PositionIndex.empty() || pos >= FirstPos + PosCount || pos < FirstPos) return -1;
+  const TPositionIndex index = PositionIndex();
+  if (Length() == 0 || index.empty() || pos >= FirstPos + PosCount || pos < FirstPos) return -1;
   const int rel = pos - FirstPos;
   // The last entry whose CharPos <= rel.
-  std::size_t lo = 0, hi = PositionIndex.size();
+  std::size_t lo = 0, hi = index.size();
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    if (PositionIndex[mid].CharPos <= rel) lo = mid + 1;
+    if (index[mid].CharPos <= rel) lo = mid + 1;
     else hi = mid;
   }
   if (lo == 0) return -1;
-  const IndexObj entry = PositionIndex[lo - 1];
+  const IndexObj entry = index[lo - 1];
   return entry.SourcePos + (rel - entry.CharPos);
 }
 
 int TSection::SourceToDocPos(int sourceIndex, bool previous) {
-  if (Length() == 0 || PositionIndex.empty()) return -1;
-  const IndexObj first = PositionIndex.front();
-  const IndexObj last = PositionIndex.back();
+  const TPositionIndex index = PositionIndex();
+  if (Length() == 0 || index.empty()) return -1;
+  const IndexObj first = index.front();
+  const IndexObj last = index.back();
   const long long lastSource = static_cast<long long>(last.SourcePos) + (Length() - 1 - last.CharPos);
   if (previous) {
     if (sourceIndex < first.SourcePos) return -1;
@@ -576,9 +603,9 @@ int TSection::SourceToDocPos(int sourceIndex, bool previous) {
     if (sourceIndex > lastSource) return -1;
     if (sourceIndex <= first.SourcePos) return FirstPos;
   }
-  for (std::size_t k = 0; k + 1 < PositionIndex.size(); ++k) {
-    const IndexObj q = PositionIndex[k];
-    const IndexObj n = PositionIndex[k + 1];
+  for (std::size_t k = 0; k + 1 < index.size(); ++k) {
+    const IndexObj q = index[k];
+    const IndexObj n = index[k + 1];
     if (q.SourcePos <= sourceIndex && sourceIndex < n.SourcePos) {
       const long long pos = static_cast<long long>(q.CharPos) + (sourceIndex - q.SourcePos);
       if (pos < n.CharPos) return FirstPos + static_cast<int>(pos);

@@ -17,6 +17,8 @@
 
 using namespace text_chars;
 
+static_assert(MaxLengthPixels < (1 << 24), "a line height fits in TSection::CssLineHeight");
+
 namespace {
 
 // Sub or Super when the style moves the text, else None.
@@ -30,7 +32,7 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
-struct TSection::TBuildState {
+struct TSection::TBuildState : TBuildHead {
   // The source index of every character.
   std::vector<int> SourceIndexes;
   // The run that the end of a link began at the end of the text (Active),
@@ -71,6 +73,7 @@ class TBuildStateSpares {
       return;
     state->SourceIndexes.clear();
     state->Pending = {};
+    state->Extras.reset();
     spares->list_.push_back(std::move(state));
   }
 
@@ -93,7 +96,8 @@ thread_local bool TBuildStateSpares::gone_ = false;
 
 TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, const TUrlTarget* urlTarget,
                    TProperties& props, const TAttributeList* attributes)
-    : TSectionBase(document), build_(TBuildStateSpares::Take()) {
+    : TSectionBase(document) {
+  side_ = reinterpret_cast<std::uintptr_t>(TBuildStateSpares::Take().release()) | kBuilding;
   TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, 0, props.CurrentFont()));
   const bool linked = urlTarget && !urlTarget->Url.empty();
   if (linked) {
@@ -123,7 +127,9 @@ TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, con
       }
     }
   }
-  props.ClearOf(ClearSide);
+  TClearKind clear = ClearSide;
+  props.ClearOf(clear);
+  ClearSide = clear;
   const std::string& align = TextOf(props.Values[StyleProp::TextAlign]);
   AlignMode = align == "right"     ? TTextAlign::Right
               : align == "center"  ? TTextAlign::Center
@@ -135,29 +141,29 @@ TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, con
 TSection::TSection(TSectionList* target, const TSection& source)
     : TSectionBase(target, source),
       TextBuffer(source.TextBuffer),
+      CssLineHeight(source.CssLineHeight),
       AlignMode(source.AlignMode),
       ClearSide(source.ClearSide),
-      Preformatted(source.Preformatted),
-      CssLineHeight(source.CssLineHeight) {
-  if (source.extras_) {
+      Preformatted(source.Preformatted) {
+  if (const TExtras* from = source.ExtrasOrNone()) {
     TExtras& extras = TakeExtras();
-    extras.BreakFlags = source.extras_->BreakFlags;
-    extras.Controls = source.extras_->Controls;
-    extras.FirstIndent = source.extras_->FirstIndent;
-    extras.FirstIndentPercent = source.extras_->FirstIndentPercent;
-    for (const auto& object : source.extras_->Objects) extras.Objects.push_back(object->CloneFor(target));
+    extras.BreakFlags = from->BreakFlags;
+    extras.Controls = from->Controls;
+    extras.FirstIndent = from->FirstIndent;
+    extras.FirstIndentPercent = from->FirstIndentPercent;
+    for (const auto& object : from->Objects) extras.Objects.push_back(object->CloneFor(target));
   }
   for (const auto& run : source.FontRuns) {
     TFontObj* copy = FontRuns.Add(std::make_unique<TFontObj>(this, *run));
     if (copy->LinkFonts) copy->JoinLinks();
   }
-  if (source.build_ && source.build_->Pending.Active) {
-    const auto& pending = source.build_->Pending;
+  if (source.Building() && source.Build()->Pending.Active) {
+    const auto& pending = source.Build()->Pending;
     TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, pending.Pos, pending.Font));
     run->SetTitle(pending.Title);
     run->SubSuper = pending.SubSuper;
   }
-  if (!source.build_) FontRuns.ShareFirst(target);
+  if (!source.Building()) FontRuns.ShareFirst(target);
 }
 
 std::unique_ptr<TSectionBase> TSection::CloneFor(TSectionList* target) const {
@@ -165,7 +171,8 @@ std::unique_ptr<TSectionBase> TSection::CloneFor(TSectionList* target) const {
 }
 
 TSection::~TSection() {
-  TBuildStateSpares::Give(std::move(build_));
+  // The extras go last, as the members after them would.
+  const std::unique_ptr<TExtras> extras = ReleaseSide();
   // The link runs leave the document's registries before they go.
   if (Document) {
     std::vector<TFontObj*> links;
@@ -185,8 +192,8 @@ void TSection::SetRunLinkState(TFontObj& run, TProperties& props, bool joinLinks
 }
 
 void TSection::MakePendingRun() {
-  if (!build_ || !build_->Pending.Active) return;
-  auto& pending = build_->Pending;
+  if (!Building() || !Build()->Pending.Active) return;
+  auto& pending = Build()->Pending;
   pending.Active = false;
   TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, pending.Pos, std::move(pending.Font)));
   run->SetTitle(pending.Title);
@@ -217,13 +224,13 @@ void TSection::SwitchFont(TProperties& props) {
 
 void TSection::StartLink(bool start, TProperties& props, const TUrlTarget& target) {
   FontRuns.OwnFirst(this);
-  if (!start && build_) {
+  if (!start && Building()) {
     MakePendingRun();
     const TFontObj* last = FontRuns.Last();
     if (last && last->Pos < Length()) {
       // A new run at the end: what it would be is kept until something
       // follows it.
-      auto& pending = build_->Pending;
+      auto& pending = Build()->Pending;
       pending.Active = true;
       pending.Pos = Length();
       pending.Font = ShareRunFont(Document, props.CurrentFont());
@@ -255,8 +262,9 @@ void TSection::AppendText(std::u16string_view text, const int* sourceIndexes, bo
   TextBuffer.append(text);
   // Characters past the last flag may break: only a run that keeps some
   // together holds flags.
-  if (noBreak || extras_) TakeExtras().BreakFlags.SetRange(TextBuffer.size() - text.size(), text.size(), !noBreak);
-  build_->SourceIndexes.insert(build_->SourceIndexes.end(), sourceIndexes, sourceIndexes + text.size());
+  if (noBreak || ExtrasOrNone()) TakeExtras().BreakFlags.SetRange(TextBuffer.size() - text.size(), text.size(), !noBreak);
+  std::vector<int>& indexes = Build()->SourceIndexes;
+  indexes.insert(indexes.end(), sourceIndexes, sourceIndexes + text.size());
 }
 
 void TSection::AppendChar(char16_t ch, int sourceIndex, TTextBuildContext& builder) {
@@ -362,7 +370,7 @@ void TSection::PlaceControl(TFormControlObj* control, int sourceIndex, bool noBr
 
 void TSection::FinishText() {
   if (!Building()) return;
-  std::vector<int>& sourceIndexes = build_->SourceIndexes;
+  std::vector<int>& sourceIndexes = Build()->SourceIndexes;
   const int n = Length();
   // A text without blanks, and no line break at the end of a longer one,
   // keeps every character: the pass below would change nothing.
@@ -437,13 +445,13 @@ void TSection::FinishText() {
         sources[j] = sourceIndexes[i];
       }
       TextBuffer = std::move(text);
-      if (extras_) extras_->BreakFlags = std::move(flags);
+      if (TExtras* extras = ExtrasOrNone()) extras->BreakFlags = std::move(flags);
       sourceIndexes = std::move(sources);
       FontRuns.CompactPositions(newIndex, Document);
       for (auto& obj : Objects())
         obj->PlaceholderIndex = newIndex[static_cast<std::size_t>(std::clamp(obj->PlaceholderIndex, 0, n))];
-      if (extras_)
-        for (auto& place : extras_->Controls) place.Index = newIndex[static_cast<std::size_t>(std::clamp(place.Index, 0, n))];
+      if (TExtras* extras = ExtrasOrNone())
+        for (auto& place : extras->Controls) place.Index = newIndex[static_cast<std::size_t>(std::clamp(place.Index, 0, n))];
     }
     if (kept.capacity() > kScratchKept) {
       std::vector<int>().swap(kept);
@@ -462,17 +470,19 @@ void TSection::FinishText() {
   }
   // The position index; the building state goes (with a run the end of a
   // link began, which nothing followed).
-  PositionIndex.clear();
-  for (int i = 0; i < Length(); ++i) {
+  firstSource_ = Length() > 0 ? sourceIndexes[0] : TPositionIndex::kNone;
+  for (int i = 1; i < Length(); ++i) {
     const int source = sourceIndexes[static_cast<std::size_t>(i)];
-    if (i == 0 || source != sourceIndexes[static_cast<std::size_t>(i - 1)] + 1)
-      PositionIndex.push_back(IndexObj{i, source});
+    if (source != sourceIndexes[static_cast<std::size_t>(i - 1)] + 1)
+      TakeExtras().MoreIndex.push_back(IndexObj{i, source});
   }
   // The text is final: no room kept for more.
   TextBuffer.shrink_to_fit();
-  if (extras_) extras_->BreakFlags.ShrinkToFit();
-  PositionIndex.shrink_to_fit();
-  TBuildStateSpares::Give(std::move(build_));
+  if (TExtras* extras = ExtrasOrNone()) {
+    extras->BreakFlags.ShrinkToFit();
+    extras->MoreIndex = TCompactList<IndexObj>(extras->MoreIndex);  // a copy has room for its items only
+  }
+  side_ = reinterpret_cast<std::uintptr_t>(ReleaseSide().release());
   FontRuns.ShareFirst(Document);
   PosCount = Length();
   if (Length() > 0 && Document) SectionNumber = ++Document->TextRunCount;
@@ -480,9 +490,29 @@ void TSection::FinishText() {
 
 const TSection::TExtras TSection::kNoExtras;
 
+TSection::TBuildState* TSection::Build() const {
+  return Building() ? static_cast<TBuildState*>(reinterpret_cast<TBuildHead*>(side_ & ~kBuilding)) : nullptr;
+}
+
 TSection::TExtras& TSection::TakeExtras() {
-  if (!extras_) extras_ = std::make_unique<TExtras>();
-  return *extras_;
+  if (TExtras* extras = ExtrasOrNone()) return *extras;
+  auto extras = std::make_unique<TExtras>();
+  TExtras& made = *extras;
+  if (Building()) Build()->Extras = std::move(extras);
+  else side_ = reinterpret_cast<std::uintptr_t>(extras.release());
+  return made;
+}
+
+std::unique_ptr<TSection::TExtras> TSection::ReleaseSide() {
+  std::unique_ptr<TExtras> extras;
+  if (TBuildState* build = Build()) {
+    extras = std::move(build->Extras);
+    TBuildStateSpares::Give(std::unique_ptr<TBuildState>(build));
+  } else {
+    extras.reset(reinterpret_cast<TExtras*>(side_));
+  }
+  side_ = 0;
+  return extras;
 }
 
 bool TSection::DiscardWhenEmpty() const {

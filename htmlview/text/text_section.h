@@ -63,31 +63,23 @@ struct IndexObj {
 };
 
 // The entries of a run's position index in ascending CharPos, the first at
-// character 0. Most runs have that one only: it is kept inside, the others
-// in a list of their own.
+// character 0, as the run keeps them: the first inside the run, the others
+// (few runs have any) in its side record.
 class TPositionIndex {
  public:
-  std::size_t size() const { return firstSource_ == kNone ? 0 : 1 + more_.size(); }
+  TPositionIndex(int firstSource, const TCompactList<IndexObj>* more) : firstSource_(firstSource), more_(more) {}
+  std::size_t size() const { return firstSource_ == kNone ? 0 : 1 + (more_ ? more_->size() : 0); }
   bool empty() const { return firstSource_ == kNone; }
-  IndexObj operator[](std::size_t index) const { return index == 0 ? IndexObj{0, firstSource_} : more_[index - 1]; }
+  IndexObj operator[](std::size_t index) const { return index == 0 ? IndexObj{0, firstSource_} : (*more_)[index - 1]; }
   IndexObj front() const { return (*this)[0]; }
   IndexObj back() const { return (*this)[size() - 1]; }
-  // The first entry given is at character 0.
-  void push_back(IndexObj entry) {
-    if (firstSource_ == kNone) firstSource_ = entry.SourcePos;
-    else more_.push_back(entry);
-  }
-  void clear() {
-    more_.clear();
-    firstSource_ = kNone;
-  }
-  // Gives back room the entries do not use.
-  void shrink_to_fit() { more_ = TCompactList<IndexObj>(more_); }
+
+  // The first source index of a run that has no index.
+  static constexpr int kNone = INT32_MIN;
 
  private:
-  static constexpr int kNone = INT32_MIN;
-  TCompactList<IndexObj> more_;
-  int firstSource_ = kNone;
+  int firstSource_;
+  const TCompactList<IndexObj>* more_;
 };
 
 class TSection : public TSectionBase {
@@ -106,30 +98,42 @@ class TSection : public TSectionBase {
   std::unique_ptr<TSectionBase> CloneFor(TSectionList* target) const override;
 
   int SectionNumber = 0;
+
+ private:
+  // The source index of the first character (TPositionIndex::kNone while
+  // the run has no index).
+  int firstSource_ = TPositionIndex::kNone;
+
+ public:
   TRunText TextBuffer;
   TFontList FontRuns;
   TLineList LineList;
-  // (The members after it may take the room its end leaves.)
-  [[no_unique_address]] TPositionIndex PositionIndex;
-  TTextAlign AlignMode = TTextAlign::Left;
-  TClearKind ClearSide = TClearKind::None;
+  // The line height the style asks for, -1 for none. Lengths are at most
+  // MaxLengthPixels, so it fits in 25 bits beside the flags.
+  int CssLineHeight : 25 = -1;
+  TTextAlign AlignMode : 3 = TTextAlign::Left;
+  TClearKind ClearSide : 2 = TClearKind::None;
   // A preformatted run (PRE text) never wraps and keeps its blanks.
-  bool Preformatted = false;
-  bool HasAnchor = false;
-  int CssLineHeight = -1;
+  bool Preformatted : 1 = false;
+  bool HasAnchor : 1 = false;
   int PaintX = 0;
   int MinWidthCache = 0;
   int MaxWidthCache = 0;
 
   // What few runs have: characters kept together, pictures and panels,
-  // form controls, a first-line indent.
+  // form controls, a first-line indent, position index entries after the
+  // first.
   struct TExtras {
     TBreakFlags BreakFlags;
     TImageObjList Objects;
     TFormControlList Controls;
+    TCompactList<IndexObj> MoreIndex;
     int FirstIndent = 0;
     int FirstIndentPercent = 0;
   };
+  TPositionIndex PositionIndex() const {
+    return TPositionIndex(firstSource_, ExtrasOrNone() ? &ExtrasOrNone()->MoreIndex : nullptr);
+  }
   const TBreakFlags& BreakFlags() const { return Extras().BreakFlags; }
   // In placeholder order.
   const TImageObjList& Objects() const { return Extras().Objects; }
@@ -139,7 +143,7 @@ class TSection : public TSectionBase {
 
   int Length() const { return static_cast<int>(TextBuffer.size()); }
   // Still taking text (not yet finished).
-  bool Building() const { return build_ != nullptr; }
+  bool Building() const { return (side_ & kBuilding) != 0; }
 
   // --- building -------------------------------------------------------
   void AppendChar(char16_t ch, int sourceIndex, TTextBuildContext& builder);
@@ -189,6 +193,7 @@ class TSection : public TSectionBase {
   // --- painting and queries (text_paint.cpp) -------------------------------
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY) override;
+  bool TakePaintPlace(const platform::gfx::Rect& clip, int x) override;
   int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
              TFormControlObj*& formControl, std::string& title) override;
   bool ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) override;
@@ -209,19 +214,35 @@ class TSection : public TSectionBase {
   bool SelectionRun(int index, int& count) const;
 
 
-  // What only a run that is still taking text keeps (text_section.cpp).
+  // What only a run that is still taking text keeps (text_section.cpp);
+  // it holds the run's extras meanwhile.
+  struct TBuildHead {
+    std::unique_ptr<TExtras> Extras;
+  };
   struct TBuildState;
 
  private:
   friend class TLineBuilder;
-  // None once the run is finished.
-  std::unique_ptr<TBuildState> build_;
-  // None while the run has none of them.
-  std::unique_ptr<TExtras> extras_;
+  // One word for the building state and the extras: while the run takes
+  // text, the building state's address with kBuilding set; then the
+  // extras' address, none while the run has none of them.
+  static constexpr std::uintptr_t kBuilding = 1;
+  std::uintptr_t side_ = 0;
 
+  TBuildState* Build() const;
+  TExtras* ExtrasOrNone() const {
+    if (Building()) return reinterpret_cast<TBuildHead*>(side_ & ~kBuilding)->Extras.get();
+    return reinterpret_cast<TExtras*>(side_);
+  }
   static const TExtras kNoExtras;
-  const TExtras& Extras() const { return extras_ ? *extras_ : kNoExtras; }
+  const TExtras& Extras() const {
+    const TExtras* extras = ExtrasOrNone();
+    return extras ? *extras : kNoExtras;
+  }
   TExtras& TakeExtras();
+  // Takes the side word apart: the building state goes back to the
+  // spares, the extras are given to the caller.
+  std::unique_ptr<TExtras> ReleaseSide();
 
   // The font run that the end of a link began at the end of the text, made
   // only when something follows it there: a run that ends its cell or
@@ -233,6 +254,12 @@ class TSection : public TSectionBase {
   void AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak);
   void PaintLine(platform::gfx::Canvas& canvas, LineRec& line, int lineIndex, int firstIndex, int y,
                  IndentManager& floats, bool measureOnly);
+  // Whether the run's rows meet the clip's (no line is painted otherwise).
+  bool RowsMeetClip(const platform::gfx::Rect& clip) const;
+  // Calls work(line, index, y) for every line with text whose rows meet
+  // the clip's, top to bottom, y the document Y of the bottom of its text.
+  template <class LineWork>
+  void ForLinesInClip(const platform::gfx::Rect& clip, LineWork&& work);
   void ComputeInlineBorders(LineRec& line, int firstIndex);
   int LineStartIndex(const LineRec& line) const;
   void SetLineJustification(platform::gfx::Canvas& canvas, const LineRec& line) const;

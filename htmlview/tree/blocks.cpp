@@ -87,8 +87,21 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
     : TSectionBase(document), Content(document, props.TagName) {
   Content->SetOwnerBlock(this);
 
+  // Blocks made one after another from the same values (a list's items)
+  // take what the first one worked out.
+  const bool keep = Document && collapse && backgroundPicture;
+  const bool noAttributes = !attributes || (attributes->Empty() && attributes->SavedId.empty());
+  if (const TBlockStart* start = keep ? StartOf(props) : nullptr; start && start->Bare && noAttributes) {
+    TakeStart(*start);
+    TBoxArray m;
+    m[MarginTop] = start->MarginTop;
+    m[MarginBottom] = start->MarginBottom;
+    CollapseMarginsWith(parentCell, m, start->TopIsPara, start->BottomIsPara);
+    return;
+  }
+
   if (Document) {
-    BoxProps.SetShared(Document->ShareBoxPropsOf(props));
+    BoxProps.SetShared(Document->ShareBoxPropsOf(props).get());
   } else {
     TBoxProps values;
     props.BoxValuesOf(values);
@@ -103,9 +116,11 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   SetTitle(attributes ? attributes->TitleValue() : std::string());
   if (Title().empty()) SetTitle(props.TitleText);
 
+  bool picture = false;
   if (backgroundPicture) {
     std::string url;
     if (props.BackgroundImageOf(url) && !url.empty()) {
+      picture = true;
       TBgPosition position{};
       props.BackgroundPositionOf(EmSize, ExSize, position);
       SetBackgroundPicture(url, position);
@@ -124,12 +139,53 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   if (std::string cls = attributes ? attributes->ClassValue() : props.ClassSel; !cls.empty())
     Rare().ClassName = std::move(cls);
 
-  if (collapse) CollapseMargins(parentCell);
+  if (collapse) {
+    TBoxArray m;
+    bool topIsPara = false, bottomIsPara = false;
+    VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
+    if (keep) {
+      TBlockStart& start = Document->BlockStarts().Replace();
+      start.Stamp = props.Stamp;
+      start.BoxProps = BoxProps.get();
+      start.MarginTop = m[MarginTop];
+      start.MarginBottom = m[MarginBottom];
+      start.ZLayer = ZLayer;
+      start.EmSize = EmSize;
+      start.ExSize = ExSize;
+      start.BorderStyle = BorderStyle;
+      start.FloatKind = FloatKind;
+      start.ClearKind = ClearKind;
+      start.Positioning = Positioning;
+      start.Visibility = Visibility;
+      start.DisplayNone = DisplayNone;
+      start.TopIsPara = topIsPara;
+      start.BottomIsPara = bottomIsPara;
+      start.Bare = !picture && props.TitleText.empty() && props.ClassSel.empty();
+    }
+    CollapseMarginsWith(parentCell, m, topIsPara, bottomIsPara);
+  }
 
   if (attributes && document) {
     const std::string id = attributes->IdValue();
     if (!id.empty()) document->IDs.AddObject(id, this);
   }
+}
+
+TBlockStart* TBlock::StartOf(const TProperties& props) const {
+  return Document ? Document->BlockStarts().Find(props.Stamp) : nullptr;
+}
+
+void TBlock::TakeStart(const TBlockStart& start) {
+  BoxProps.SetShared(start.BoxProps);
+  ClearKind = start.ClearKind;
+  FloatKind = start.FloatKind;
+  BorderStyle = start.BorderStyle;
+  EmSize = start.EmSize;
+  ExSize = start.ExSize;
+  DisplayNone = start.DisplayNone;
+  Positioning = start.Positioning;
+  Visibility = start.Visibility;
+  ZLayer = start.ZLayer;
 }
 
 TBlock::~TBlock() {
@@ -162,7 +218,7 @@ void TBlock::SetBoxProp(int index, TPropValue value) {
 
 void TBlockBoxProps::Set(TSectionList* document, const TBoxProps& values) {
   if (document)
-    SetShared(document->ShareBoxProps(values));
+    SetShared(document->ShareBoxProps(values).get());
   else
     held_.SetRecord(std::make_unique<const TBoxProps>(values));
 }
@@ -182,15 +238,17 @@ void TBlock::ResolveBox(int width, int height, int& autoCount) {
 }
 
 void TBlock::CollapseMargins(TCellBasic* parentCell) {
-  bool topIsPara = false;
-  {
-    TBoxArray m;
-    bool bottomIsPara = false;
-    VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
-    BottomIsParaSpace = bottomIsPara;
-    Box[MarginTop] = m[MarginTop];
-    Box[MarginBottom] = m[MarginBottom];
-  }
+  TBoxArray m;
+  bool topIsPara = false, bottomIsPara = false;
+  VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
+  CollapseMarginsWith(parentCell, m, topIsPara, bottomIsPara);
+}
+
+void TBlock::CollapseMarginsWith(TCellBasic* parentCell, const TBoxArray& margins, bool topIsPara,
+                                 bool bottomIsPara) {
+  BottomIsParaSpace = bottomIsPara;
+  Box[MarginTop] = margins[MarginTop];
+  Box[MarginBottom] = margins[MarginBottom];
   if (Positioning == TPositioning::Absolute) {
     if (topIsPara) Box[MarginTop] = 0;
     return;

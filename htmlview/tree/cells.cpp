@@ -186,6 +186,12 @@ int TCellBasic::PaintWith(IndentManager* floats, Canvas& canvas, const Rect& cli
   return result;
 }
 
+bool TCellBasic::TakePaintPlace(const Rect& clip, int x) {
+  for (TSectionBase* section : Sections())
+    if (!section->TakePaintPlace(clip, x)) return false;
+  return true;
+}
+
 int TCellBasic::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
                        TFormControlObj*& formControl, std::string& title) {
   urlTarget.reset();

@@ -11,6 +11,7 @@
 #include "htmlview/style/properties.h"
 #include "htmlview/tables/table_cells.h"
 #include "htmlview/text/font_runs.h"
+#include "htmlview/tree/blocks.h"
 #include "pictures/animated_gif.h"
 #include "pictures/display_palette.h"
 #include "platform/diag/trace.h"
@@ -206,6 +207,7 @@ void TSectionList::ResetContent() {
   linkFontSets_.clear();
   runFonts_.reset();
   cellBoxes_.reset();
+  blockStarts_.reset();
 }
 
 namespace {
@@ -271,6 +273,11 @@ std::shared_ptr<TFontInfoArray> TSectionList::ShareLinkFonts(const TFontInfoArra
 TCellBoxPool& TSectionList::CellBoxes() {
   if (!cellBoxes_) cellBoxes_ = std::make_unique<TCellBoxPool>();
   return *cellBoxes_;
+}
+
+TBlockStarts& TSectionList::BlockStarts() {
+  if (!blockStarts_) blockStarts_ = std::make_unique<TBlockStarts>();
+  return *blockStarts_;
 }
 
 TRunFontPool& TSectionList::RunFonts() {

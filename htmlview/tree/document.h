@@ -33,6 +33,7 @@ class TProperties;
 class TFontInfoArray;
 class TRunFontPool;
 class TCellBoxPool;
+class TBlockStarts;
 class ThvPanel;
 namespace platform::ui {
 class TWinControl;
@@ -101,6 +102,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // --- fields -----------------------------------------------------------
   bool ShowImages = true;
   bool Printing = false;
+  // Paints also what lies wholly outside a paint's clip, which a paint
+  // otherwise passes by (tests and benchmarks compare the two).
+  bool PaintOutsideClip = false;
   int YOffset = 0;
   bool YOffsetChanged = false;
   int SelStart = 0;
@@ -264,6 +268,8 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   TRunFontPool& RunFonts();
   // The boxes the page's table cells share.
   TCellBoxPool& CellBoxes();
+  // What the blocks made last took from their element values.
+  TBlockStarts& BlockStarts();
 
   // --- float managers ----------------------------------------------------------
   // A float manager for one layout or paint of a table cell (TCell), given
@@ -302,6 +308,7 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<TFontInfoArray>>> linkFontSets_;
   std::unique_ptr<TRunFontPool> runFonts_;
   std::unique_ptr<TCellBoxPool> cellBoxes_;
+  std::unique_ptr<TBlockStarts> blockStarts_;
   // The document's own float manager (KeptFloats), and those it lends.
   mutable IndentManager floats_;
   std::vector<std::unique_ptr<IndentManager>> lentFloats_;

@@ -61,7 +61,6 @@ class TSectionBase : public TIDObject {
   int ZLayer = 0;
   int AnchorY = kNotLaidOutY;
   int BoxBottom = 0;
-  int BoxLeft = 0;
   int ExtentTop = 0;
   int ExtentBottom = 0;
   int BoxTop = 0;
@@ -118,6 +117,14 @@ class TSectionBase : public TIDObject {
   // The section as a block box, or none (asked often: cheaper than a cast).
   virtual TBlock* AsBlock() { return nullptr; }
   const TBlock* AsBlock() const { return const_cast<TSectionBase*>(this)->AsBlock(); }
+
+  // --- a paint that passes the section by -------------------------------
+  // A paint whose clip the section's cell lies wholly beside draws nothing
+  // of it, but the section still takes the place that paint would give it
+  // at `x` (where hit tests and the caret look for its lines), without
+  // drawing. False when the section cannot do without the paint (pictures,
+  // panels and form controls are placed by it): the cell is painted then.
+  virtual bool TakePaintPlace(const platform::gfx::Rect& /*clip*/, int /*x*/) { return false; }
 
   // --- layout dump (tests and diagnostics) ------------------------------
   // Kind of the section in the dump ("block", "body", "text", ...).

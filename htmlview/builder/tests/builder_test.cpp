@@ -343,6 +343,14 @@ TEST(Builder, PlainItemsShowAsItemsThatWorkTheirPropertiesOut) {
       "<ol><li>a<li>b<ol><li>c<li>d</ol><li>e</ol>",
       "<ul style='font-size:30px'><li>a<li>b</ul><ul><li>c<li>d</ul>",
       "<dl><dt>a<dd>b<dt>c<dd>d</dl>",
+      // Items of one set of values whose boxes, markers or stacking are not
+      // a plain item's, and items after a paragraph's space.
+      "<style>li{list-style-type:lower-roman;margin-top:5px;border:2px solid red;padding:3px}</style>"
+      "<ol><li>a<li>b<li>c</ol>",
+      "<style>li{float:left;clear:left;width:60px}</style><ul><li>a<li>b<li>c</ul>d",
+      "<style>li{position:relative;z-index:2;top:4px;visibility:hidden}</style><ul><li>a<li>b<li>c</ul>",
+      "<style>li{background-image:url(none.gif);list-style-image:url(none.gif)}</style><ul><li>a<li>b</ul>",
+      "<ul><li><p>a</p><li>b<li><p>c</p><li>d</ul>",
   };
   for (const std::string page : pages)
     EXPECT_EQ(ShownDifference(page, WithAttribute(page, {"li", "dt", "dd"}, "id=i"), 400, 200), "") << page;

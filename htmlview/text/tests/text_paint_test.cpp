@@ -179,7 +179,7 @@ TEST(TextPaint, SourceAndDocumentPositionsMapBothWays) {
   b.Text(*run, u"cd");
   run->FinishText();
   LayOutRun(*run, 300);
-  ASSERT_EQ(run->PositionIndex.size(), 2u);
+  ASSERT_EQ(run->PositionIndex().size(), 2u);
   EXPECT_EQ(run->DocToSourcePos(0), 0);
   EXPECT_EQ(run->DocToSourcePos(1), 1);
   EXPECT_EQ(run->DocToSourcePos(2), 5);
