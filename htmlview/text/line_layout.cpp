@@ -146,7 +146,7 @@ int TSection::RangeWidth(platform::gfx::Canvas& canvas, int start, int count, in
   long long width = 0;
   const int end = start + count;
   const std::u16string_view text = TextBuffer;
-  if (!extras_ && FontRuns.Count() == 1 && FontRuns[0]->Pos <= start) {
+  if (FontRuns.Count() == 1 && FontRuns[0]->Pos <= start && Objects().empty() && Controls().empty()) {
     // Characters alone in one font: one piece.
     if (count == 0) return 0;
     const TFontObj* run = FontRuns[0];
@@ -674,7 +674,7 @@ bool TSection::LayOutOneLine(int left, int right, int x, int y) {
   // What the line builder would find, without its general steps: a text
   // of characters alone in one font, measured whole already, that fits
   // between the edges with room to spare takes one line.
-  if (ClearSide != TClearKind::None || extras_) return false;
+  if (ClearSide != TClearKind::None) return false;
   const int whole = KnownWholeWidth(*this);
   if (whole < 0 || whole > right - left) return false;
   const int n = Length();
@@ -816,8 +816,10 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
 bool TSection::TakeWidthRangeOf(const TSection& twin) {
   // Runs outside links keep their fonts, so the twin's range is that of
   // its fonts now.
-  if (MinWidthCache >= 1 || twin.MinWidthCache < 1 || extras_ || twin.extras_ ||
-      FontRuns.Count() != twin.FontRuns.Count() || TextBuffer.view() != twin.TextBuffer.view())
+  if (MinWidthCache >= 1 || twin.MinWidthCache < 1 || FontRuns.Count() != twin.FontRuns.Count() ||
+      TextBuffer.view() != twin.TextBuffer.view() || !Objects().empty() || !twin.Objects().empty() ||
+      !Controls().empty() || !twin.Controls().empty() || FirstIndent() != twin.FirstIndent() ||
+      FirstIndentPercent() != twin.FirstIndentPercent() || !(BreakFlags() == twin.BreakFlags()))
     return false;
   for (std::size_t i = 0; i < FontRuns.Count(); ++i) {
     const TFontObj& run = *FontRuns[i];
