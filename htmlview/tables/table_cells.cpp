@@ -331,6 +331,7 @@ void TCellObj::SetGivenWidth(int value, bool permille) {
 }
 
 void TCellObj::TakeRowHeight(int height, int percent) {
+  if (height <= 0 && percent <= 0) return;
   TCellBox box = Box();
   if (height > 0)
     box.GivenHeight = std::max(height, box.GivenHeight);

@@ -595,7 +595,8 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   int leftEdge = 0, rightEdge = 0;
   lb.EdgesAt(y, leftEdge, rightEdge);
   const int width = std::min(rightEdge - leftEdge, availWidth);
-  if (LayOutOneLine(leftEdge, rightEdge, x, y)) {
+  if (const int whole = OneLineWidth(leftEdge, rightEdge); whole >= 0) {
+    LayOutOneLine(whole, leftEdge, rightEdge, x, y);
     maxWidth = width;
     curPos = FirstPos + PosCount;
     ReportLayoutProgress();
@@ -670,13 +671,13 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   return BoxHeight;
 }
 
-bool TSection::LayOutOneLine(int left, int right, int x, int y) {
+int TSection::OneLineWidth(int left, int right) const {
   // What the line builder would find, without its general steps: a text
   // of characters alone in one font, measured whole already, that fits
   // between the edges with room to spare takes one line.
-  if (ClearSide != TClearKind::None) return false;
+  if (ClearSide != TClearKind::None) return -1;
   const int whole = KnownWholeWidth(*this);
-  if (whole < 0 || whole > right - left) return false;
+  if (whole < 0 || whole > right - left) return -1;
   const int n = Length();
   const std::u16string_view text = TextBuffer;
   bool onlyObjects = !(n == 1 && text[0] == kLineBreak);
@@ -684,7 +685,30 @@ bool TSection::LayOutOneLine(int left, int right, int x, int y) {
     const char16_t c = text[static_cast<std::size_t>(i)];
     if (c != kFormControl && c != kObject && c != kLineBreak) onlyObjects = false;
   }
-  if (onlyObjects) return false;
+  return onlyObjects ? -1 : whole;
+}
+
+bool TSection::LayOutInEmptyCell(platform::gfx::Canvas& canvas, int y, int width, int& height, int& maxWidth,
+                                 int& curPos) {
+  // A cell's manager without floats has the edges 0 and `width` at every
+  // height, and LayOut's first steps come to this.
+  const int whole = OneLineWidth(0, width);
+  if (whole < 0) return false;
+  BoxTop = AnchorY = ExtentTop = y;
+  FirstPos = curPos;
+  PosCount = Length();
+  LineList.clear();
+  canvas.SetTextJustification(0, 0);
+  LayOutOneLine(whole, 0, width, 0, y);
+  maxWidth = width;
+  curPos = FirstPos + PosCount;
+  ReportLayoutProgress();
+  height = BoxHeight;
+  return true;
+}
+
+void TSection::LayOutOneLine(int whole, int left, int right, int x, int y) {
+  const int n = Length();
   TFontObj* run = FontRuns[0];
   LineRec& line = LineList.emplace_back();
   line.SetBordersPending(Document && Document->Inlines.Count() > 0);
@@ -719,7 +743,6 @@ bool TSection::LayOutOneLine(int left, int right, int x, int y) {
   ExtentHeight = std::max(0, BoxHeight);
   BoxBottom = y + BoxHeight;
   ExtentBottom = y + ExtentHeight;
-  return true;
 }
 
 void TSection::ReportLayoutProgress() {

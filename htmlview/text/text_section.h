@@ -176,6 +176,10 @@ class TSection : public TSectionBase {
   // --- layout (line_layout.cpp) ------------------------------------------
   int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
              IndentManager& floats, int& maxWidth, int& curPos) override;
+  // LayOut at x 0 in a cell of `width` that holds nothing that floats, for
+  // a short text that surely fits on one line (false, with nothing laid
+  // out, for other texts): the float manager is not needed.
+  bool LayOutInEmptyCell(platform::gfx::Canvas& canvas, int y, int width, int& height, int& maxWidth, int& curPos);
   void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
   int TextWidth(platform::gfx::Canvas& canvas, int start, bool stripTrailing, int count);
   int CharWidth(platform::gfx::Canvas& canvas, int start, int count);
@@ -263,10 +267,11 @@ class TSection : public TSectionBase {
   void ComputeInlineBorders(LineRec& line, int firstIndex);
   int LineStartIndex(const LineRec& line) const;
   void SetLineJustification(platform::gfx::Canvas& canvas, const LineRec& line) const;
-  // LayOut's one line for a short text that surely fits between the float
-  // edges `left` and `right` at `y` (false, with nothing laid out, for
-  // other texts).
-  bool LayOutOneLine(int left, int right, int x, int y);
+  // The width of a short text that surely fits on one line between the
+  // float edges `left` and `right` (-1 for other texts), and LayOut's one
+  // line for it at `y`.
+  int OneLineWidth(int left, int right) const;
+  void LayOutOneLine(int whole, int left, int right, int x, int y);
   // Tells the viewer how far the layout got, every 50 runs.
   void ReportLayoutProgress();
 };

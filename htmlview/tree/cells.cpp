@@ -337,6 +337,23 @@ bool TCell::PlainTextOnly() const {
 }
 
 int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) {
+  if (Count() == 1 && !KeptFloats() && width >= 0) {
+    // One text run that fits on a line needs no float manager.
+    TSectionBase* section = Items(0);
+    if (section && typeid(*section) == typeid(TSection)) {
+      const int first = curPos;
+      int h = 0, sectionMax = 0;
+      if (static_cast<TSection&>(*section).LayOutInEmptyCell(canvas, y, width, h, sectionMax, curPos)) {
+        LayoutY = y;
+        FirstPos = first;
+        PosCount = curPos - FirstPos;
+        maxWidth = std::max(0, sectionMax);
+        floatsWidth_ = width;
+        laidOutIn_ = Document ? Document->LayoutCount : -1;
+        return std::max(h, -LayoutY);
+      }
+    }
+  }
   const FloatsLoan loan(*this);
   IndentManager& m = loan.Manager();
   m.ResetFloats();
