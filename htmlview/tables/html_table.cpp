@@ -120,7 +120,8 @@ ThtmlTable::ThtmlTable(TSectionList* target, const ThtmlTable& source)
       CellPad(source.CellPad),
       CellGap(source.CellGap),
       LightEdgeColor(source.LightEdgeColor),
-      DarkEdgeColor(source.DarkEdgeColor) {
+      DarkEdgeColor(source.DarkEdgeColor),
+      RowTops(source.RowTops) {
   for (const auto& row : source.RowList) RowList.Add(std::make_unique<TCellList>(target, *row));
   if (source.ColGroupDefs) ColGroupDefs = std::make_unique<std::vector<TColObj>>(*source.ColGroupDefs);
   const auto n = static_cast<std::size_t>(std::max(0, ColumnCount));
@@ -595,9 +596,9 @@ void ThtmlTable::RowHeightsPass(Canvas& canvas, int availableHeight) {
     std::vector<int> seen;
     for (const auto& cell : *RowList[i])
       if (cell && cell->ContentCell() && cell->ColSpanCount >= 1 && cell->RowSpanCount > 1 &&
-          std::find(seen.begin(), seen.end(), cell->RowSpanCount) == seen.end()) {
+          std::find(seen.begin(), seen.end(), static_cast<int>(cell->RowSpanCount)) == seen.end()) {
         seen.push_back(cell->RowSpanCount);
-        spans.emplace_back(cell->RowSpanCount, i);
+        spans.emplace_back(static_cast<int>(cell->RowSpanCount), i);
       }
   }
   std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -681,6 +682,10 @@ int ThtmlTable::LayOut(Canvas& canvas, int, int y, int, int, int, int availHeigh
                           ? Document->FirstBaselineSink
                           : nullptr;
   Prepare();
+  if (const int stamp = Document ? Document->LayoutCount : -1; stamp != CellsLaidOutIn) {
+    for (const auto& row : RowList) row->ForgetLayouts();
+    CellsLaidOutIn = stamp;
+  }
   const int available = SaturateToInt(
       (GivenWidth > 0 ? std::int64_t{GivenWidth} : std::int64_t{floats.RightEdgeAt(y)} - floats.LeftEdgeAt(y)) -
       CellGap);
@@ -708,8 +713,7 @@ int ThtmlTable::LayOut(Canvas& canvas, int, int y, int, int, int, int availHeigh
   if (RowHeights.empty() || (placing && level <= kRowHeightsNestLimit)) RowHeightsPass(canvas, availHeight);
 
   const std::size_t rows = RowList.Count();
-  std::vector<std::int64_t> below(rows + 1, 0);  // heights of the rows above each row
-  for (std::size_t i = 0; i < rows; ++i) below[i + 1] = below[i] + (i < RowHeights.size() ? RowHeights[i] : 0);
+  RowTops.Assign(RowHeights, rows);
   std::int64_t boxHeight = 0;
   int rowY = y;
   for (std::size_t i = 0; i < rows; ++i) {
@@ -717,16 +721,12 @@ int ThtmlTable::LayOut(Canvas& canvas, int, int y, int, int, int, int availHeigh
     const int height = i < RowHeights.size() ? RowHeights[i] : 0;
     row.PlacedHeight = height;
     int span = 0;
-    for (const auto& cell : row) {
-      if (!cell) continue;
-      const std::size_t end = std::min(rows, i + static_cast<std::size_t>(std::max<int>(0, cell->RowSpanCount)));
-      cell->CellHeight = SaturateToInt(below[std::max(end, i)] - below[i]);
-      span = std::max(span, cell->CellHeight);
-    }
+    for (const auto& cell : row)
+      if (cell) span = std::max(span, RowTops.SpanHeight(i, cell->RowSpanCount));
     row.SpanHeight = span;
     boxHeight += height;
     if (Document && level == 1) Document->TablePlacementPass = true;
-    if (!Document || Document->TablePlacementPass) row.PlaceRow(canvas, rowY, curPos, CellGap);
+    if (!Document || Document->TablePlacementPass) row.PlaceRow(canvas, rowY, curPos, CellGap, RowTops, i);
     rowY = SaturateToInt(std::int64_t{rowY} + height);
   }
 
@@ -748,20 +748,22 @@ int ThtmlTable::PaintContent(Canvas& canvas, const Rect& clip, IndentManager&, i
   if (std::int64_t{s} + ExtentHeight >= clip.Top && s < clip.Bottom) {
     PaintLeft = x;
     PaintTop = y;
-    for (const auto& row : RowList)
-      y = row->PaintRow(canvas, clip, y, x, ColWidths, DarkEdgeColor, LightEdgeColor, BorderAttr > 0, CellGap);
+    for (std::size_t i = 0; i < RowList.Count(); ++i)
+      y = RowList[i]->PaintRow(canvas, clip, y, x, ColWidths, DarkEdgeColor, LightEdgeColor, BorderAttr > 0, CellGap,
+                               RowTops, i);
   }
   return BoxTop + BoxHeight;
 }
 
 TCellObj* ThtmlTable::CellAt(int x, int y) {
   if (y < AnchorY || y >= BoxBottom || x < PaintLeft || x > PaintLeft + TotalWidth) return nullptr;
-  for (const auto& row : RowList) {
+  for (std::size_t i = 0; i < RowList.Count(); ++i) {
+    const TCellList* row = RowList[i];
     std::int64_t left = PaintLeft;
     for (std::size_t c = 0; c < row->Count(); ++c) {
       TCellObj* cell = row->Items(c);
-      if (cell && cell->ContentCell() && left <= x && x < left + cell->CellWidth && row->PaintedY <= y &&
-          y < std::int64_t{row->PaintedY} + cell->CellHeight)
+      if (cell && cell->ContentCell() && left <= x && x < left + cell->CellWidth() && row->PaintedY <= y &&
+          y < std::int64_t{row->PaintedY} + RowTops.SpanHeight(i, cell->RowSpanCount))
         return cell;
       if (c < ColWidths.size()) left += ColWidths[c];
     }
@@ -850,10 +852,11 @@ std::string ThtmlTable::DumpDetails() const {
     return s;
   };
   std::string s = "width=" + std::to_string(TotalWidth) + " cols=" + list(ColWidths) + " rows=" + list(RowHeights);
-  for (const auto& row : RowList)
-    for (const auto& cell : *row)
+  for (std::size_t i = 0; i < RowList.Count(); ++i)
+    for (const auto& cell : *RowList[i])
       if (cell && !cell->IsFiller())
-        s += " [" + std::to_string(cell->CellWidth) + "x" + std::to_string(cell->CellHeight) + "]";
+        s += " [" + std::to_string(cell->CellWidth()) + "x" +
+             std::to_string(RowTops.SpanHeight(i, cell->RowSpanCount)) + "]";
   return s;
 }
 

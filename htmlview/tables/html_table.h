@@ -59,6 +59,10 @@ class ThtmlTable : public TSectionBase {
   std::vector<int> ColMax;
   std::vector<int> ColMin;
   std::vector<int> RowHeights;
+  TRowTops RowTops;  // of the last layout
+  // The document's LayoutCount at the last layout (-1: none, or no
+  // document): the cells' layouts are forgotten when it changes.
+  int CellsLaidOutIn = -1;
   std::vector<int> ColPermille;
 
   // Appends one column definition (the builder calls it once per

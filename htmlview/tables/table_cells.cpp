@@ -168,11 +168,23 @@ TCellBoxRef TCellBoxPool::Share(const TCellBox& box) {
   return last_ = same.back();
 }
 
+void TRowTops::Assign(const std::vector<int>& heights, std::size_t rows) {
+  tops_.assign(rows + 1, 0);
+  for (std::size_t i = 0; i < rows; ++i) tops_[i + 1] = tops_[i] + (i < heights.size() ? heights[i] : 0);
+}
+
+int TRowTops::SpanHeight(std::size_t row, int rowSpan) const {
+  if (row + 1 >= tops_.size()) return 0;
+  const std::size_t end = std::min(tops_.size() - 1, row + static_cast<std::size_t>(std::max(0, rowSpan)));
+  return platform::text::SaturateToInt(tops_[end] - tops_[row]);
+}
+
 const TCellBox TCellObj::kNoBox{};
 
 TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes,
                    TAlignCode vAlign)
-    : TCellContent(document, true), VAlignCode(vAlign) {
+    : TCellContent(document, true) {
+  vAlign_ = static_cast<std::uint32_t>(vAlign);
   TCellBox box;
   // Paddings that nothing sets take the table's CELLPADDING.
   box.PaddingTop = box.PaddingRight = box.PaddingBottom = box.PaddingLeft = -1;
@@ -212,7 +224,7 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
   if (props) {
     using namespace StyleProp;
     const TCellPropsPart& part = CellPropsPart(*props);
-    if (part.HasVAlign) VAlignCode = part.VAlign;
+    if (part.HasVAlign) vAlign_ = static_cast<std::uint32_t>(part.VAlign);
     const TBoxArray& boxValues = part.Box;
     const int width = boxValues[Width];
     if (width > 0) {
@@ -252,6 +264,7 @@ TCellObj::TCellObj(TSectionList* document, const TProperties* props, const TAttr
 }
 
 void TCellObj::SetBox(const TCellBox& box) {
+  laidOut_ = 0;  // the content's width may change with the box
   TSectionList* document = ContentCell() ? ContentCell()->Document : nullptr;
   box_.SetBox(document ? document->CellBoxes().Share(box) : TCellBoxRef(new TCellBox(box)));
 }
@@ -272,12 +285,11 @@ std::unique_ptr<TCellObj> TCellObj::Filler(int rowSpan) {
 
 TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
     : TCellContent(target, bool(source.ContentCell())),
-      VAlignCode(source.VAlignCode),
-      ColSpanCount(source.ColSpanCount),
-      RowSpanCount(source.RowSpanCount),
-      CellWidth(source.CellWidth),
-      CellHeight(source.CellHeight),
-      ContentHeight(source.ContentHeight) {
+      ContentHeight(source.ContentHeight),
+      cellWidth_(source.cellWidth_) {
+  ColSpanCount = source.ColSpanCount;
+  RowSpanCount = source.RowSpanCount;
+  vAlign_ = source.vAlign_;
   if (!source.ContentCell()) return;  // a filler
   for (TSectionBase* section : source.ContentCell()->Sections())
     if (auto copy = section->CloneFor(target)) ContentCell()->AddSection(std::move(copy));
@@ -309,9 +321,9 @@ int TCellObj::VSpaceSum() const {
   return b.PaddingTop + b.BorderTopWidth + b.BorderBottomWidth + b.PaddingBottom;
 }
 
-int TCellObj::VOffset(int spacing) const {
-  const int d = CellHeight - ContentHeight - spacing - VSpaceSum();
-  return VAlignCode == TAlignCode::Top ? 0 : VAlignCode == TAlignCode::Middle ? d / 2 : d;
+int TCellObj::VOffset(int spacing, int cellHeight) const {
+  const int d = cellHeight - ContentHeight - spacing - VSpaceSum();
+  return VAlignCode() == TAlignCode::Top ? 0 : VAlignCode() == TAlignCode::Middle ? d / 2 : d;
 }
 
 void TCellObj::SetBgColor(std::int32_t color) {
@@ -354,18 +366,33 @@ void TCellObj::ApplyCellDefaults(int tablePadding, const TRowPicture* rowPicture
     SetBackPicture(ContentCell()->Document, rowPicture->Name, rowPicture->Position);
 }
 
-void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing) {
+void TCellObj::SetCellWidth(int width) {
+  if (width == cellWidth_) return;
+  cellWidth_ = width;
+  laidOut_ = 0;
+}
+
+void TCellObj::Measure(Canvas& canvas, int limit, int spacing) {
+  int maxWidth = 0, curPos = 0;
+  ContentHeight = ContentCell()->LayOut(canvas, 0, cellWidth_ - HSpaceSum() - spacing, std::max(0, limit - VSpaceSum()),
+                                        maxWidth, curPos);
+  laidOut_ = 1;
+}
+
+void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing, int cellHeight) {
   if (!ContentCell()) return;
+  TSectionList* document = ContentCell()->Document;
   if (!ContentCell()->Empty()) {
-    const int top = y + spacing + Box().PaddingTop + Box().BorderTopWidth + VOffset(spacing);
-    const int width = CellWidth - spacing - HSpaceSum();
-    // Text alone measured at this width is only moved into place.
-    if (!ContentCell()->MoveLaidOut(top, width, curPos)) {
+    const int top = y + spacing + Box().PaddingTop + Box().BorderTopWidth + VOffset(spacing, cellHeight);
+    // Text alone laid out at this width in this document layout is only
+    // moved into place.
+    if (!(laidOut_ && document && ContentCell()->MoveLaidOut(top, curPos))) {
       int maxWidth = 0;
-      ContentCell()->LayOut(canvas, top, width, CellHeight - VSpaceSum() - spacing, maxWidth, curPos);
+      ContentCell()->LayOut(canvas, top, cellWidth_ - spacing - HSpaceSum(), cellHeight - VSpaceSum() - spacing,
+                            maxWidth, curPos);
+      laidOut_ = 1;
     }
   }
-  TSectionList* document = ContentCell()->Document;
   if (TImageObj* image = BackImage(); image && document && document->ShowImages) {
     image->LayOutObject(document, canvas, nullptr, 100);
     if (image->IsBrokenPicture()) {
@@ -378,12 +405,12 @@ void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing) {
 }
 
 void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light, bool tableHasBorder, int spacing,
-                     int y, int x) {
+                     int y, int x, int cellHeight) {
   if (!ContentCell()) return;  // fillers paint nothing
   TSectionList* document = ContentCell()->Document;
   const int s = y - (document ? document->YOffset : 0);
   const TCellBox& b = Box();
-  const Rect box{x + spacing, s + spacing, x + CellWidth, s + CellHeight};
+  const Rect box{x + spacing, s + spacing, x + cellWidth_, s + cellHeight};
   if (box.Top >= clip.Bottom) return;
   const Rect padding{box.Left + b.BorderLeftWidth, box.Top + b.BorderTopWidth, box.Right - b.BorderRightWidth,
                      box.Bottom - b.BorderBottomWidth};
@@ -437,8 +464,8 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
     if (saved) cellRegion = cellRegion.Intersected(*saved);
     canvas.SelectClipRegion(&cellRegion);
     try {
-      ContentCell()->PaintContent(canvas, clip, CellWidth - HSpaceSum() - spacing, contentX,
-                                y + b.PaddingTop + b.BorderTopWidth + VOffset(spacing), 1000, 1000);
+      ContentCell()->PaintContent(canvas, clip, cellWidth_ - HSpaceSum() - spacing, contentX,
+                                  y + b.PaddingTop + b.BorderTopWidth + VOffset(spacing, cellHeight), 1000, 1000);
     } catch (...) {
       canvas.SelectClipRegion(saved ? &*saved : nullptr);
       throw;
@@ -531,7 +558,7 @@ TRowMeasure TCellList::MeasureRow(Canvas& canvas, const std::vector<int>& colWid
     if (!cell || cell->ColSpanCount <= 0 || !cell->ContentCell()) continue;
     std::int64_t width = 0;
     for (int k = c; k < std::min(columns, c + cell->ColSpanCount); ++k) width += colWidths[static_cast<std::size_t>(k)];
-    cell->CellWidth = platform::text::SaturateToInt(width);
+    cell->SetCellWidth(platform::text::SaturateToInt(width));
     if (cell->RowSpanCount == spanRows) {
       const int givenHeight = cell->Box().GivenHeight, givenPercent = cell->Box().GivenHeightPercent;
       int limit = 0;
@@ -539,9 +566,7 @@ TRowMeasure TCellList::MeasureRow(Canvas& canvas, const std::vector<int>& colWid
         limit = givenHeight;
       else if (givenPercent > 0)
         limit = std::max(0, platform::text::MulDiv(givenPercent, percentBase, 100));
-      int maxWidth = 0, curPos = 0;
-      cell->ContentHeight = cell->ContentCell()->LayOut(canvas, 0, cell->CellWidth - cell->HSpaceSum() - spacing,
-                                                      std::max(0, limit - cell->VSpaceSum()), maxWidth, curPos);
+      cell->Measure(canvas, limit, spacing);
       m.Natural = std::max(m.Natural, cell->ContentHeight + cell->VSpaceSum());
       if (givenHeight > 0) {
         m.Natural = std::max({m.Natural, cell->ContentHeight, givenHeight});
@@ -557,13 +582,18 @@ TRowMeasure TCellList::MeasureRow(Canvas& canvas, const std::vector<int>& colWid
   return m;
 }
 
-void TCellList::PlaceRow(Canvas& canvas, int y, int& curPos, int spacing) {
+void TCellList::PlaceRow(Canvas& canvas, int y, int& curPos, int spacing, const TRowTops& tops, std::size_t row) {
   for (const auto& cell : *this)
-    if (cell) cell->Place(canvas, y, curPos, spacing);
+    if (cell) cell->Place(canvas, y, curPos, spacing, tops.SpanHeight(row, cell->RowSpanCount));
+}
+
+void TCellList::ForgetLayouts() {
+  for (const auto& cell : *this)
+    if (cell) cell->ForgetLayout();
 }
 
 int TCellList::PaintRow(Canvas& canvas, const Rect& clip, int y, int x, const std::vector<int>& colWidths, GColor dark,
-                        GColor light, bool tableHasBorder, int spacing) {
+                        GColor light, bool tableHasBorder, int spacing, const TRowTops& tops, std::size_t row) {
   TSectionList* document = nullptr;
   for (const auto& cell : *this)
     if (cell && cell->ContentCell()) {
@@ -574,7 +604,8 @@ int TCellList::PaintRow(Canvas& canvas, const Rect& clip, int y, int x, const st
   if (s + SpanHeight < clip.Top || s >= clip.Bottom) return y + PlacedHeight;
   PaintedY = y;
   for (std::size_t c = 0; c < Count() && c < colWidths.size(); ++c) {
-    if (TCellObj* cell = Items(c)) cell->Paint(canvas, clip, dark, light, tableHasBorder, spacing, y, x);
+    if (TCellObj* cell = Items(c))
+      cell->Paint(canvas, clip, dark, light, tableHasBorder, spacing, y, x, tops.SpanHeight(row, cell->RowSpanCount));
     x += colWidths[c];
   }
   return y + PlacedHeight;

@@ -57,20 +57,28 @@ struct TColObj {
 };
 
 // The content of a table cell, the base of the cell object, read like an
-// optional TCell: a filler cell has none. The flag that says so sits in
-// the room a TCell leaves at its end, so it takes no space of its own.
+// optional TCell: a filler cell has none. The cell's place in the grid and
+// its flags sit in the room a TCell leaves at its end, in one word.
 class TCellContent : public TCell {
  public:
   TCellContent(TSectionList* document, bool present) : TCell(document), present_(present) {}
 
-  explicit operator bool() const { return present_; }
+  explicit operator bool() const { return present_ != 0; }
   TCell* operator->() { return this; }
   const TCell* operator->() const { return this; }
   TCell& operator*() { return *this; }
   const TCell& operator*() const { return *this; }
 
- private:
-  bool present_;
+  // The spans of the cell object.
+  std::uint32_t ColSpanCount : 10 = 1;  // 0 for filler cells (kMaxColSpan at most)
+  std::uint32_t RowSpanCount : 16 = 1;  // kMaxRowSpan at most
+
+ protected:
+  std::uint32_t vAlign_ : 4 = 0;  // a TAlignCode
+  std::uint32_t present_ : 1;
+  // The content was laid out at the cell's present width in the document
+  // layout its table last saw (see TCellObj::ForgetLayout).
+  std::uint32_t laidOut_ : 1 = 0;
 };
 
 // The box of a cell apart from its place: the width and height asked for,
@@ -192,6 +200,21 @@ class TCellBoxPool {
   TCellBoxRef last_;  // the box shared last (the next cell's, mostly)
 };
 
+// Where a table's rows stand, as its last layout placed them: the top of
+// each row within the table, and the bottom of the last. A cell's height is
+// that of the rows it spans.
+class TRowTops {
+ public:
+  // The tops for rows of `heights`.
+  void Assign(const std::vector<int>& heights, std::size_t rows);
+  // The height of `rowSpan` rows from row `row` (rows past the last laid
+  // out add nothing).
+  int SpanHeight(std::size_t row, int rowSpan) const;
+
+ private:
+  std::vector<std::int64_t> tops_;
+};
+
 // A TD or TH and its content. The content cell is the object's base, so a
 // cell knows its table cell without keeping a pointer to it.
 class TCellObj : private TCellContent {
@@ -213,11 +236,13 @@ class TCellObj : private TCellContent {
   const TCellContent& ContentCell() const { return *this; }
   const TCellObj* TableCell() const override { return this; }
 
-  TAlignCode VAlignCode = TAlignCode::Top;  // Baseline counts as Bottom
-  std::uint16_t ColSpanCount = 1;  // 0 for filler cells (kMaxColSpan at most)
-  std::uint16_t RowSpanCount = 1;  // kMaxRowSpan at most
-  int CellWidth = 0;     // grid slot width including the cell spacing
-  int CellHeight = 0;    // height of the spanned rows
+  using TCellContent::ColSpanCount;
+  using TCellContent::RowSpanCount;
+  // Top, Middle, Baseline or Bottom (Baseline counts as Bottom).
+  TAlignCode VAlignCode() const { return static_cast<TAlignCode>(vAlign_); }
+  // The grid slot width including the cell spacing, from the last
+  // measuring of its row.
+  int CellWidth() const { return cellWidth_; }
   int ContentHeight = 0;
 
   const TCellBox& Box() const {
@@ -232,9 +257,10 @@ class TCellObj : private TCellContent {
   // table's defaults are applied).
   int HSpaceSum() const;
   int VSpaceSum() const;
-  // How far the content stands below the padding's top: the room the cell
-  // leaves below its content, shared out by the vertical alignment.
-  int VOffset(int spacing) const;
+  // How far the content stands below the padding's top in a cell
+  // `cellHeight` high: the room the cell leaves below its content, shared
+  // out by the vertical alignment.
+  int VOffset(int spacing, int cellHeight) const;
 
   TImageObj* BackImage() const { return Picture() ? Picture()->BackImage.get() : nullptr; }
 
@@ -244,7 +270,10 @@ class TCellObj : private TCellContent {
   // The box the cell holds, shared with others (none for a filler), and
   // taking the one another cell holds (the picture stays).
   const TCellBox* SharedBox() const { return box_.Box(); }
-  void ShareBoxOf(const TCellObj& other) { box_.SetBox(TCellBoxRef(other.box_.Box())); }
+  void ShareBoxOf(const TCellObj& other) {
+    laidOut_ = 0;  // as SetBox
+    box_.SetBox(TCellBoxRef(other.box_.Box()));
+  }
   void SetBgColor(std::int32_t color);
   // A width of the cell's column (pixels, or permille).
   void SetGivenWidth(int value, bool permille);
@@ -252,11 +281,21 @@ class TCellObj : private TCellContent {
   void TakeRowHeight(int height, int percent);
   bool IsFiller() const { return !ContentCell(); }
 
-  // Lays the content out and loads the background picture (table layout).
-  void Place(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing);
-  // Paints the cell at (x, y) in document coordinates.
+  // The grid slot width; a new one forgets the content's layout.
+  void SetCellWidth(int width);
+  // Lays the content out for measuring its row, `limit` high at most (0:
+  // any), and keeps its height in ContentHeight.
+  void Measure(platform::gfx::Canvas& canvas, int limit, int spacing);
+  // Lays the content out in its place, in a cell `cellHeight` high, and
+  // loads the background picture (table layout).
+  void Place(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing, int cellHeight);
+  // The content's last layout is not of the document layout in progress:
+  // it is laid out again rather than moved (a table calls this for its
+  // cells once in each document layout, before any of them lays out).
+  void ForgetLayout() { laidOut_ = 0; }
+  // Paints the cell, `cellHeight` high, at (x, y) in document coordinates.
   void Paint(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, platform::gfx::Color dark,
-             platform::gfx::Color light, bool tableHasBorder, int spacing, int y, int x);
+             platform::gfx::Color light, bool tableHasBorder, int spacing, int y, int x, int cellHeight);
 
  private:
   static const TCellBox kNoBox;
@@ -267,6 +306,7 @@ class TCellObj : private TCellContent {
   // Gives the cell `box`, shared with the document's cells of the same box.
   void SetBox(const TCellBox& box);
 
+  int cellWidth_ = 0;
   // No box: a filler's box (all zero).
   TCellBoxSlot box_;
 };
@@ -306,9 +346,13 @@ class TCellList : public TFreeList<TCellObj> {
   // Lays out the cells spanning `spanRows` rows that start in this row.
   TRowMeasure MeasureRow(platform::gfx::Canvas& canvas, const std::vector<int>& colWidths, int spanRows,
                          int percentBase, int spacing);
-  void PlaceRow(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing);
+  // Places the cells of row `row` of a table whose rows stand at `tops`.
+  void PlaceRow(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing, const TRowTops& tops,
+                std::size_t row);
+  // The cells forget their layouts (TCellObj::ForgetLayout).
+  void ForgetLayouts();
   // Returns y + PlacedHeight.
   int PaintRow(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int y, int x,
                const std::vector<int>& colWidths, platform::gfx::Color dark, platform::gfx::Color light,
-               bool tableHasBorder, int spacing);
+               bool tableHasBorder, int spacing, const TRowTops& tops, std::size_t row);
 };

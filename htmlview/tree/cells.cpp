@@ -348,8 +348,6 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
         FirstPos = first;
         PosCount = curPos - FirstPos;
         maxWidth = std::max(0, sectionMax);
-        floatsWidth_ = width;
-        laidOutIn_ = Document ? Document->LayoutCount : -1;
         return std::max(h, -LayoutY);
       }
     }
@@ -359,7 +357,6 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   m.ResetFloats();
   m.InitBounds(0, width);
   m.Width = width;
-  floatsWidth_ = width;
   const void* previousOwner = m.CurrentOwner;
   m.CurrentOwner = this;
   int h = 0;
@@ -375,7 +372,6 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   }
   const int lowest = m.LowestFloatBottom();
   m.CurrentOwner = previousOwner;
-  laidOutIn_ = Document ? Document->LayoutCount : -1;
   return std::max(h, lowest - LayoutY);
 }
 
@@ -391,8 +387,7 @@ bool TCell::WidthRangeOfTwin(const TCell& twin, int& minWidth, int& maxWidth) {
   return true;
 }
 
-bool TCell::MoveLaidOut(int y, int width, int& curPos) {
-  if (laidOutIn_ < 0 || !Document || laidOutIn_ != Document->LayoutCount || width != floatsWidth_) return false;
+bool TCell::MoveLaidOut(int y, int& curPos) {
   if (!PlainTextOnly()) return false;
   const std::int64_t dy = std::int64_t{y} - LayoutY;
   const std::int64_t dpos = std::int64_t{curPos} - FirstPos;
@@ -412,7 +407,7 @@ bool TCell::MoveLaidOut(int y, int width, int& curPos) {
 int TCell::PaintContent(Canvas& canvas, const Rect& clip, int clipWidth, int x, int y, int refX, int refY) {
   const FloatsLoan loan(*this);
   IndentManager& m = loan.Manager();
-  if (loan.Borrowed()) m.Width = floatsWidth_;
+  if (loan.Borrowed()) m.Width = clipWidth;
   m.InitBounds(x, x + m.Width);
   m.ClipWidth = clipWidth;
   return PaintWith(&m, canvas, clip, x, y, refX, refY);

@@ -106,16 +106,18 @@ class TCell : public TCellBasic {
   ~TCell() override;
 
   int LayOut(platform::gfx::Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) override;
+  // A borrowed manager is as wide as `clipWidth`, which for a table cell is
+  // the width its content was laid out at.
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int clipWidth, int x, int y,
                    int refX, int refY) override;
   // Moves what the last LayOut placed so that it starts at `y` and at
   // position `curPos` (then advanced past the content), instead of laying
-  // it out again, when that gives the same result: the last layout was of
-  // this document layout, at this width, and the content is plain text
-  // alone (no pictures, controls, floats, blocks or clearing), whose lines
-  // do not depend on where they stand. Returns false, changing nothing,
-  // otherwise.
-  bool MoveLaidOut(int y, int width, int& curPos);
+  // it out again, when that gives the same result: the content is plain
+  // text alone (no pictures, controls, floats, blocks or clearing), whose
+  // lines do not depend on where they stand. The caller knows that the last
+  // layout was of this document layout and at the width it wants. Returns
+  // false, changing nothing, otherwise.
+  bool MoveLaidOut(int y, int& curPos);
   // The width range of a cell of one text run measured like that of
   // `twin`, one such cell measured already, taken from it instead (false
   // when the content differs, nothing measured then).
@@ -125,11 +127,6 @@ class TCell : public TCellBasic {
   // The content is text runs alone, without pictures, controls or
   // clearing: it places no floats.
   bool PlainTextOnly() const;
-
-  // The width of the last layout (the manager's Width then).
-  int floatsWidth_ = 0;
-  // The document's LayoutCount at the last layout (-1: none, or no document).
-  int laidOutIn_ = -1;
 };
 
 // The content of a block box; uses the float manager of the cell the block

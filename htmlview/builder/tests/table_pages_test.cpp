@@ -237,9 +237,9 @@ TEST(TablePages, ColumnDefifications) {
                        "<tr><td>a<td>b<td valign=top>c</table>");
   auto cells = RealCells(*Tables(*doc)[0]);
   ASSERT_EQ(cells.size(), 3u);
-  EXPECT_EQ(cells[0]->VAlignCode, TAlignCode::Top);
-  EXPECT_EQ(cells[1]->VAlignCode, TAlignCode::Baseline);
-  EXPECT_EQ(cells[2]->VAlignCode, TAlignCode::Bottom);  // the column's value replaces the cell's own
+  EXPECT_EQ(cells[0]->VAlignCode(), TAlignCode::Top);
+  EXPECT_EQ(cells[1]->VAlignCode(), TAlignCode::Baseline);
+  EXPECT_EQ(cells[2]->VAlignCode(), TAlignCode::Bottom);  // the column's value replaces the cell's own
 
   // COL SPAN=1000 gives 100 definitions; a COLSPAN runs up to the last one.
   EXPECT_EQ(Tables(*BuildPage("<table><col span=1000><tr><td>x</table>"))[0]->ColumnDefCount(), 100);
@@ -711,7 +711,7 @@ TEST(TablePages, LinksInCellsAreFoundWhereTheyArePainted) {
     tree_test::PaintDocument(*doc, 400, 100);
     ThtmlTable& t = *Tables(*doc)[0];
     TCellObj& cell = *RealCells(t).back();
-    const int y = t.RowList.Last()->PaintedY + cell.CellHeight / 2;
+    const int y = t.RowList.Last()->PaintedY + t.RowTops.SpanHeight(t.RowList.Count() - 1, cell.RowSpanCount) / 2;
     platform::gfx::Canvas canvas;
     int first = -1, last = -1;
     for (int x = 0; x < 400; ++x) {

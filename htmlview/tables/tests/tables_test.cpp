@@ -4,10 +4,12 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include "htmlview/parse/symbols.h"
 #include "htmlview/tree/document.h"
+#include "htmlview/tree/tests/support/text_test_support.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "htmlview/util/attributes.h"
 #include "platform/gfx/bitmap.h"
@@ -369,9 +371,37 @@ TEST(Tables, GivenCellHeightSetsTheRow) {
   page.LayOut();
   EXPECT_EQ(table->RowHeights, (std::vector<int>{52}));
   EXPECT_EQ(table->BoxHeight, 54);
-  EXPECT_EQ(cell->CellHeight, 52);
+  EXPECT_EQ(table->RowTops.SpanHeight(0, cell->RowSpanCount), 52);
   // Middle alignment: the content sits in the middle of the cell.
-  EXPECT_EQ(cell->VOffset(table->CellGap), (52 - 10 - 2 - 2) / 2);
+  EXPECT_EQ(cell->VOffset(table->CellGap, 52), (52 - 10 - 2 - 2) / 2);
+}
+
+// Text measured in a cell is moved into its place rather than laid out
+// again only while the measuring is of the cell's width and of the document
+// layout in progress. A bottom spoilt after the measuring shows which
+// happened: a move keeps it spoilt, a layout gives it again.
+TEST(Tables, MeasuredCellTextMovesIntoPlaceOnlyAtItsWidthInOneLayout) {
+  text_test::TextBuilder b;
+  TCellObj cell(&b.Doc, nullptr, nullptr, TAlignCode::Top);
+  cell.ApplyCellDefaults(1, nullptr, false);
+  auto run = b.NewRun();
+  b.Text(*run, u"one two three four");
+  cell.ContentCell()->AddSection(std::move(run));
+  TSectionBase* text = cell.ContentCell()->Items(0);
+  Canvas canvas;
+  auto spoiltOncePlaced = [&](const std::function<void()>& between) {
+    cell.SetCellWidth(200);
+    cell.Measure(canvas, 0, 2);
+    text->BoxBottom = -1000;
+    between();
+    int pos = 0;
+    cell.Place(canvas, 50, pos, 2, 100);
+    return text->BoxBottom < 0;
+  };
+  EXPECT_TRUE(spoiltOncePlaced([] {}));
+  EXPECT_TRUE(spoiltOncePlaced([&] { cell.SetCellWidth(200); }));
+  EXPECT_FALSE(spoiltOncePlaced([&] { cell.SetCellWidth(150); }));
+  EXPECT_FALSE(spoiltOncePlaced([&] { cell.ForgetLayout(); }));  // another document layout
 }
 
 TEST(Tables, RowSpanSharesItsHeightOverTheRows) {
@@ -474,7 +504,7 @@ TEST_P(CellEdges, SunkenOnePixelEdge) {
   const Bitmap bitmap = tree_test::PaintDocument(page.doc, 200, 60, GetParam().page);
   // Cell box (2, 2) .. (CellWidth, CellHeight): dark above and left, light below and right.
   TCellObj* cell = table->RowList[0]->Items(0);
-  const int right = cell->CellWidth - 1, bottom = cell->CellHeight - 1;
+  const int right = cell->CellWidth() - 1, bottom = table->RowTops.SpanHeight(0, 1) - 1;
   const Color dark = platform::gfx::GetSysColor(platform::gfx::kColorBtnShadow);
   EXPECT_EQ(bitmap.Pixel(2, 5), dark);
   EXPECT_EQ(bitmap.Pixel(5, 2), dark);
@@ -482,9 +512,9 @@ TEST_P(CellEdges, SunkenOnePixelEdge) {
   EXPECT_EQ(bitmap.Pixel(5, bottom), GetParam().light);
   EXPECT_EQ(bitmap.Pixel(3, 3), GetParam().page);  // inside: padding
   TCellObj* empty = table->RowList[0]->Items(1);
-  const int x = cell->CellWidth + 2;
+  const int x = cell->CellWidth() + 2;
   EXPECT_EQ(bitmap.Pixel(x, 5), GetParam().page);
-  EXPECT_EQ(bitmap.Pixel(x + empty->CellWidth - 3, 5), GetParam().page);
+  EXPECT_EQ(bitmap.Pixel(x + empty->CellWidth() - 3, 5), GetParam().page);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CellEdges,
@@ -500,7 +530,7 @@ TEST(Tables, OwnEdgeColoursAndCellBackground) {
   page.LayOut(200);
   const Bitmap bitmap = tree_test::PaintDocument(page.doc, 200, 60);
   EXPECT_EQ(bitmap.Pixel(2, 8), 0xFF0000u);                      // left edge: dark
-  EXPECT_EQ(bitmap.Pixel(cell->CellWidth - 1, 8), 0x00FF00u);    // right edge: light
+  EXPECT_EQ(bitmap.Pixel(cell->CellWidth() - 1, 8), 0x00FF00u);    // right edge: light
   EXPECT_EQ(bitmap.Pixel(4, 4), 0x0000FFu);                      // the row's colour in the padding
   EXPECT_EQ(bitmap.Pixel(7, 7), 0x000000u);                      // the content (black)
   EXPECT_EQ(bitmap.Pixel(1, 1), platform::gfx::kWhite);          // the spacing

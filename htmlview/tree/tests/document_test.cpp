@@ -258,24 +258,19 @@ TEST(Document, CellOfPlainTextMovesIntoPlaceAsIfLaidOutThere) {
   there.LayOut(canvas, 37, 60, 500, maxWidth, pos);
   int movedPos = 0;
   moved.LayOut(canvas, 0, 60, 0, maxWidth, movedPos);
-  EXPECT_FALSE(moved.MoveLaidOut(37, 61, movedPos = 12));  // another width
-  movedPos = 12;
-  ASSERT_TRUE(moved.MoveLaidOut(37, 60, movedPos));
+  ASSERT_TRUE(moved.MoveLaidOut(37, movedPos = 12));
   EXPECT_EQ(movedPos, pos);
   EXPECT_EQ(places(moved), places(there));
-  // Nothing is moved from an earlier document layout, nor content whose
-  // place can change its lines.
-  ++b.Doc.LayoutCount;
-  EXPECT_FALSE(moved.MoveLaidOut(0, 60, movedPos));
+  // Nothing is moved whose place can change its lines.
   moved.LayOut(canvas, 0, 60, 0, maxWidth, movedPos = 0);
   static_cast<TSection*>(moved.Items(0))->ClearSide = TClearKind::Left;
-  EXPECT_FALSE(moved.MoveLaidOut(37, 60, movedPos));
+  EXPECT_FALSE(moved.MoveLaidOut(37, movedPos));
   static_cast<TSection*>(moved.Items(0))->ClearSide = TClearKind::None;
   auto picture = b.NewRun();
   picture->PlaceObject(std::make_unique<text_test::TestBox>(10, 10, TAlignCode::FloatLeft), b.Source);
   moved.AddSection(std::move(picture));
   moved.LayOut(canvas, 0, 60, 0, maxWidth, movedPos = 0);
-  EXPECT_FALSE(moved.MoveLaidOut(37, 60, movedPos = 5));
+  EXPECT_FALSE(moved.MoveLaidOut(37, movedPos = 5));
   EXPECT_EQ(movedPos, 5);
   EXPECT_EQ(moved.LayoutY, 0);
 }
