@@ -224,6 +224,10 @@ class TCellObj : private TCellContent {
   TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes, TAlignCode vAlign);
   // A filler cell standing for a span: no content cell, no box.
   static std::unique_ptr<TCellObj> Filler(int rowSpan);
+  // A TD or TH without attributes made from the properties that `previous`,
+  // a cell without a picture, was made from (as they were then), in the
+  // same row: the box and vertical alignment that one worked out.
+  static std::unique_ptr<TCellObj> MadeLike(TSectionList* document, const TCellObj& previous);
   // The copy for another document (backgrounds only with PrintTableBackground).
   TCellObj(TSectionList* target, const TCellObj& source);
   TCellObj(const TCellObj&) = delete;
@@ -301,6 +305,8 @@ class TCellObj : private TCellContent {
   static const TCellBox kNoBox;
 
   TCellObj() : TCellContent(nullptr, false) {}
+  // A real cell without a box yet.
+  explicit TCellObj(TSectionList* document) : TCellContent(document, true) {}
   // Gives the cell a background picture for `name` placed at `position`.
   void SetBackPicture(TSectionList* document, const std::string& name, const TBgPosition& position);
   // Gives the cell `box`, shared with the document's cells of the same box.

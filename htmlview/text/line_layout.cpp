@@ -840,9 +840,12 @@ bool TSection::TakeWidthRangeOf(const TSection& twin) {
   // Runs outside links keep their fonts, so the twin's range is that of
   // its fonts now.
   if (MinWidthCache >= 1 || twin.MinWidthCache < 1 || FontRuns.Count() != twin.FontRuns.Count() ||
-      TextBuffer.view() != twin.TextBuffer.view() || !Objects().empty() || !twin.Objects().empty() ||
-      !Controls().empty() || !twin.Controls().empty() || FirstIndent() != twin.FirstIndent() ||
-      FirstIndentPercent() != twin.FirstIndentPercent() || !(BreakFlags() == twin.BreakFlags()))
+      TextBuffer.view() != twin.TextBuffer.view())
+    return false;
+  if ((ExtrasOrNone() || twin.ExtrasOrNone()) &&
+      (!Objects().empty() || !twin.Objects().empty() || !Controls().empty() || !twin.Controls().empty() ||
+       FirstIndent() != twin.FirstIndent() || FirstIndentPercent() != twin.FirstIndentPercent() ||
+       !(BreakFlags() == twin.BreakFlags())))
     return false;
   for (std::size_t i = 0; i < FontRuns.Count(); ++i) {
     const TFontObj& run = *FontRuns[i];
