@@ -112,7 +112,7 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, TCellBasi
   ListNumber = info.Number;
   // The items of a list mostly have the same values: the first one's style
   // and font serve the others.
-  TBlockStart* start = StartOf(props);
+  TElementStart* start = StartOf(props);
   if (start && start->ItemKnown) {
     if (start->ItemStyle != kBlank) ListStyle = static_cast<unsigned char>(start->ItemStyle);
     marker_.SetPooled(start->ItemFont);
@@ -127,10 +127,11 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, TCellBasi
   marker_.Set(document ? document->RunFonts().ShareCopy(props.CurrentFont())
                        : std::make_shared<const TMyFont>(props.CurrentFont()),
               document != nullptr, std::move(image));
-  if (start && plain) {
-    start->ItemKnown = true;
-    start->ItemStyle = style;
-    start->ItemFont = marker_.Font();
+  if (document && plain) {
+    TElementStart& kept = document->ElementStarts().For(props.Stamp);
+    kept.ItemKnown = true;
+    kept.ItemStyle = style;
+    kept.ItemFont = marker_.Font();
   }
 }
 

@@ -356,9 +356,7 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
 
 void TLineBuilder::AddBlankLine(int height) {
   LineRec& line = s_.LineList.emplace_back();
-  line.FirstChar = lineStart_;
   line.TextHeight = height;
-  line.SetBordersPending(s_.Document && s_.Document->Inlines.Count() > 0);
   s_.BoxHeight += height;
   y_ += height;
 }
@@ -436,7 +434,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   const int start = lineStart_;
   const int end = start + k;
   LineRec* line = &s_.LineList.emplace_back();
-  line->SetBordersPending(s_.Document && s_.Document->Inlines.Count() > 0);
+  const std::size_t lineIndex = s_.LineList.size() - 1;
   bool onlyObjects = !(k == 1 && At(start) == kLineBreak);
   for (int i = start; i < end && onlyObjects; ++i) {
     const char16_t c = At(i);
@@ -526,7 +524,6 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
       if (!run->UrlTarget().Url.empty()) run->SetLinkY(y);
     }
   }
-  line->FirstChar = start;
   line->TextHeight = b;
   line->CharCount = k;
   line->MaxDescent = maxDescent;
@@ -550,7 +547,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
         int gaps = 0;
         for (int i = start; i < end - 1; ++i)
           if (At(i) == kBlank) ++gaps;
-        line->SetGaps(gaps, right - left - width);
+        s_.LineList.SetGaps(lineIndex, gaps, right - left - width);
       }
       break;
     default:
@@ -570,7 +567,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
     extent = std::max(extent, height + h);
     bottomReached_ = std::max(bottomReached_, y_ + h);
   }
-  line->SetImageExtent(extent);
+  s_.LineList.SetImageExtent(lineIndex, extent);
   pending_.clear();
 }
 
@@ -581,6 +578,7 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   PosCount = Length();
   BoxHeight = 0;
   LineList.clear();
+  LineList.SetBordersPending(Document && Document->Inlines.Count() > 0);
   if (Length() == 0) {
     const int h = ClearDistance(floats, y, ClearSide);
     BoxHeight = ExtentHeight = h;
@@ -698,6 +696,7 @@ bool TSection::LayOutInEmptyCell(platform::gfx::Canvas& canvas, int y, int width
   FirstPos = curPos;
   PosCount = Length();
   LineList.clear();
+  LineList.SetBordersPending(Document && Document->Inlines.Count() > 0);
   canvas.SetTextJustification(0, 0);
   LayOutOneLine(whole, 0, width, 0, y);
   maxWidth = width;
@@ -711,7 +710,6 @@ void TSection::LayOutOneLine(int whole, int left, int right, int x, int y) {
   const int n = Length();
   TFontObj* run = FontRuns[0];
   LineRec& line = LineList.emplace_back();
-  line.SetBordersPending(Document && Document->Inlines.Count() > 0);
   const int b = run->FontHeight();
   if (CssLineHeight >= 0) {
     const int d = CssLineHeight - b;
@@ -719,7 +717,6 @@ void TSection::LayOutOneLine(int whole, int left, int right, int x, int y) {
     line.LeadBelow = d - d / 2;
   }
   if (!run->UrlTarget().Url.empty()) run->SetLinkY(y);
-  line.FirstChar = 0;
   line.TextHeight = b;
   line.CharCount = n;
   line.MaxDescent = run->Descent();
@@ -735,8 +732,8 @@ void TSection::LayOutOneLine(int whole, int left, int right, int x, int y) {
       break;
   }
   line.EdgeWidth = right - left;
-  const int height = line.Height();
-  line.SetImageExtent(std::max(height, 0));
+  const int height = b + line.LeadAbove + line.LeadBelow;
+  LineList.SetImageExtent(LineList.size() - 1, std::max(height, 0));
   BoxHeight = height;
   if (Document && Document->FirstBaselineSink && *Document->FirstBaselineSink == 0)
     *Document->FirstBaselineSink = BoxTop + line.TextHeight - line.MaxDescent + line.LeadAbove;
@@ -746,14 +743,14 @@ void TSection::LayOutOneLine(int whole, int left, int right, int x, int y) {
 }
 
 void TSection::ReportLayoutProgress() {
-  if (Document && SectionNumber % 50 == 0) {
+  if (const int number = SectionNumber(); Document && number >= 0) {
     std::vector<int>& stamps = Document->ProgressStamps;
-    const auto slot = static_cast<std::size_t>(SectionNumber / 50);
+    const auto slot = static_cast<std::size_t>(number / 50);
     if (stamps.size() <= slot) stamps.resize(slot + 1, 0);
     if (stamps[slot] != Document->LayoutCount && Document->TextRunCount > 0 && Document->Viewer) {
       const int base = Document->ProgressBase;
       Document->Viewer->LayoutProgress(
-          base + static_cast<int>(static_cast<long long>(SectionNumber) * (100 - base) / Document->TextRunCount));
+          base + static_cast<int>(static_cast<long long>(number) * (100 - base) / Document->TextRunCount));
     }
     stamps[slot] = Document->LayoutCount;
   }
@@ -859,10 +856,12 @@ bool TSection::TakeWidthRangeOf(const TSection& twin) {
 
 std::string TSection::DumpDetails() const {
   std::string out = "lines=" + std::to_string(LineList.size());
+  int first = 0;
   for (const LineRec& line : LineList) {
     out += ' ';
-    out += std::to_string(line.FirstChar) + "+" + std::to_string(line.CharCount) + "@" +
-           std::to_string(line.XOffset) + "h" + std::to_string(line.Height());
+    out += std::to_string(first) + "+" + std::to_string(line.CharCount) + "@" + std::to_string(line.XOffset) + "h" +
+           std::to_string(line.Height());
+    first += line.CharCount;
   }
   // Floats are boxes of their own: where they went and how big they are.
   for (const auto& obj : Objects()) {

@@ -18,96 +18,41 @@ struct TLineExtras {
   int GapCount = 0;
   int GapExtra = 0;
   int ImageExtent = 0;
+  // The inline borders have been looked for.
+  bool BordersFound = false;
   std::unique_ptr<std::vector<BorderRec>> InlineBorders;
 };
 
+// One line. Its first character follows from the counts of the lines
+// before it (TLineList::FirstChar, or a running sum), the Y it was painted
+// at from the run's top and the heights before it (TSection::
+// LinePaintedY); the rare values are kept by the list (TLineList).
 class LineRec {
  public:
-  LineRec() = default;
-  LineRec(LineRec&& other) noexcept : bits_(std::exchange(other.bits_, 0)) { CopyValues(other); }
-  LineRec& operator=(LineRec&& other) noexcept {
-    if (this != &other) {
-      FreeExtras();
-      bits_ = std::exchange(other.bits_, 0);
-      CopyValues(other);
-    }
-    return *this;
-  }
-  ~LineRec() { FreeExtras(); }
-
-  int FirstChar = 0;  // index of the first character in the run's text
   int LeadAbove = 0;
   int LeadBelow = 0;
   int TextHeight = 0;
   int CharCount = 0;  // 0 for a blank line (vertical clearance)
   int MaxDescent = 0;
   int XOffset = 0;
-  int PaintedX = 0;
   int EdgeWidth = 0;
-  int PaintedY = 0;
 
   int Height() const { return LeadAbove + TextHeight + LeadBelow; }
-  // How far the line and the pictures placed at it reach below its top.
-  int ImageExtent() const {
-    const TLineExtras* extras = Extras();
-    return extras && extras->ImageExtent > Height() ? extras->ImageExtent : Height();
-  }
-  void SetImageExtent(int extent) {
-    if (extent > Height() || Extras()) TakeExtras().ImageExtent = extent;
-  }
-  // A justified line: the blanks the canvas widens and the room it spreads.
-  int GapCount() const { return Extras() ? Extras()->GapCount : 0; }
-  int GapExtra() const { return Extras() ? Extras()->GapExtra : 0; }
-  void SetGaps(int count, int extra) {
-    if (count == 0 && extra == 0 && !Extras()) return;
-    TLineExtras& extras = TakeExtras();
-    extras.GapCount = count;
-    extras.GapExtra = extra;
-  }
-  // The inline borders that cross the line (none until they are found).
-  std::vector<BorderRec>* InlineBorders() const { return Extras() ? Extras()->InlineBorders.get() : nullptr; }
-  std::vector<BorderRec>& TakeInlineBorders() {
-    auto& borders = TakeExtras().InlineBorders;
-    if (!borders) borders = std::make_unique<std::vector<BorderRec>>();
-    return *borders;
-  }
-  // The inline borders are still to be found at the first paint.
-  bool BordersPending() const { return (bits_ & kPending) != 0; }
-  void SetBordersPending(bool pending) { bits_ = pending ? bits_ | kPending : bits_ & ~kPending; }
+  // Painted since the run was last laid out.
+  bool Painted() const { return paintedX_ != kNotPainted; }
+  // Document X where the last paint put the line; 0 before it is painted.
+  int PaintedX() const { return Painted() ? paintedX_ : 0; }
+  void SetPaintedX(int x) { paintedX_ = x == kNotPainted ? x + 1 : x; }
 
  private:
-  friend class TLineList;
-  static constexpr std::uintptr_t kPending = 1;
-  // Set on the first line of a TLineList while the list holds it.
-  static constexpr std::uintptr_t kHeld = 2;
-  static constexpr std::uintptr_t kFlags = kPending | kHeld;
-  static_assert(alignof(TLineExtras) > kFlags, "the extras' address leaves the flag bits free");
-
-  TLineExtras* Extras() const { return reinterpret_cast<TLineExtras*>(bits_ & ~kFlags); }
-  TLineExtras& TakeExtras() {
-    if (!Extras()) bits_ = reinterpret_cast<std::uintptr_t>(new TLineExtras) | (bits_ & kFlags);
-    return *Extras();
-  }
-  void FreeExtras() { delete Extras(); }
-  void CopyValues(const LineRec& other) {
-    FirstChar = other.FirstChar;
-    LeadAbove = other.LeadAbove;
-    LeadBelow = other.LeadBelow;
-    TextHeight = other.TextHeight;
-    CharCount = other.CharCount;
-    MaxDescent = other.MaxDescent;
-    XOffset = other.XOffset;
-    PaintedX = other.PaintedX;
-    EdgeWidth = other.EdgeWidth;
-    PaintedY = other.PaintedY;
-  }
-
-  // The extras' address (none for most lines) with the flag bits.
-  std::uintptr_t bits_ = 0;
+  // (No paint puts a line at the very left end of the int range.)
+  static constexpr int kNotPainted = INT32_MIN;
+  int paintedX_ = kNotPainted;
 };
 
-// The lines of a text run. Most runs have one: it is kept inside, the
-// others in a list of their own, whose room a later pass reuses.
+// The lines of a text run. Most runs have one, with none of the rare
+// values: it is kept inside, the others and the rare values in a block of
+// their own, whose room a later pass reuses.
 class TLineList {
  public:
   template <class List, class Item>
@@ -129,10 +74,15 @@ class TLineList {
   using iterator = Iter<TLineList, LineRec>;
   using const_iterator = Iter<const TLineList, const LineRec>;
 
-  std::size_t size() const { return empty() ? 0 : 1 + more_.size(); }
-  bool empty() const { return (first_.bits_ & LineRec::kHeld) == 0; }
-  LineRec& operator[](std::size_t index) { return index == 0 ? first_ : more_[index - 1]; }
-  const LineRec& operator[](std::size_t index) const { return index == 0 ? first_ : more_[index - 1]; }
+  TLineList() = default;
+  TLineList(const TLineList&) = delete;
+  TLineList& operator=(const TLineList&) = delete;
+  ~TLineList() { delete Rest(); }
+
+  std::size_t size() const { return empty() ? 0 : 1 + (Rest() ? Rest()->More.size() : 0); }
+  bool empty() const { return (bits_ & kHeld) == 0; }
+  LineRec& operator[](std::size_t index) { return index == 0 ? first_ : Rest()->More[index - 1]; }
+  const LineRec& operator[](std::size_t index) const { return index == 0 ? first_ : Rest()->More[index - 1]; }
   const LineRec& at(std::size_t index) const {
     if (index >= size()) throw std::out_of_range("TLineList::at");
     return (*this)[index];
@@ -145,16 +95,91 @@ class TLineList {
   const_iterator end() const { return {this, size()}; }
 
   LineRec& emplace_back() {
-    if (!empty()) return more_.emplace_back();
-    first_.bits_ |= LineRec::kHeld;
+    if (!empty()) return TakeRest().More.emplace_back();
+    bits_ |= kHeld;
     return first_;
   }
+  // No lines; the room of the block stays for the next pass.
   void clear() {
     first_ = LineRec{};
-    more_.clear();
+    bits_ &= ~(kHeld | kPending);
+    if (TRest* rest = Rest()) {
+      rest->More.clear();
+      rest->Extras.clear();
+    }
   }
 
+  // The index of the first character of line `index` in the run's text.
+  int FirstChar(std::size_t index) const {
+    int first = 0;
+    for (std::size_t i = 0; i < index; ++i) first += (*this)[i].CharCount;
+    return first;
+  }
+
+  // How far line `index` and the pictures placed at it reach below its top.
+  int ImageExtent(std::size_t index) const {
+    const TLineExtras* extras = Extras(index);
+    const int height = (*this)[index].Height();
+    return extras && extras->ImageExtent > height ? extras->ImageExtent : height;
+  }
+  void SetImageExtent(std::size_t index, int extent) {
+    if (extent > (*this)[index].Height() || Extras(index)) TakeExtras(index).ImageExtent = extent;
+  }
+  // A justified line: the blanks the canvas widens and the room it spreads.
+  int GapCount(std::size_t index) const { return Extras(index) ? Extras(index)->GapCount : 0; }
+  int GapExtra(std::size_t index) const { return Extras(index) ? Extras(index)->GapExtra : 0; }
+  void SetGaps(std::size_t index, int count, int extra) {
+    if (count == 0 && extra == 0 && !Extras(index)) return;
+    TLineExtras& extras = TakeExtras(index);
+    extras.GapCount = count;
+    extras.GapExtra = extra;
+  }
+  // The inline borders that cross line `index` (none until they are found).
+  std::vector<BorderRec>* InlineBorders(std::size_t index) const {
+    return Extras(index) ? Extras(index)->InlineBorders.get() : nullptr;
+  }
+  std::vector<BorderRec>& TakeInlineBorders(std::size_t index) {
+    auto& borders = TakeExtras(index).InlineBorders;
+    if (!borders) borders = std::make_unique<std::vector<BorderRec>>();
+    return *borders;
+  }
+  // The inline borders of a line are still to be found at its first paint
+  // when the document had inline boxes at the layout.
+  bool BordersPending(std::size_t index) const {
+    return (bits_ & kPending) != 0 && !(Extras(index) && Extras(index)->BordersFound);
+  }
+  // For every line of this layout.
+  void SetBordersPending(bool pending) { bits_ = pending ? bits_ | kPending : bits_ & ~kPending; }
+  void SetBordersFound(std::size_t index) { TakeExtras(index).BordersFound = true; }
+
  private:
+  struct TRest {
+    TCompactList<LineRec> More;
+    // By line index, as far as the last line that has any.
+    TCompactList<TLineExtras> Extras;
+  };
+  static constexpr std::uintptr_t kHeld = 1;
+  static constexpr std::uintptr_t kPending = 2;
+  static constexpr std::uintptr_t kFlags = kHeld | kPending;
+  static_assert(alignof(TRest) > kFlags, "the block's address leaves the flag bits free");
+
+  TRest* Rest() const { return reinterpret_cast<TRest*>(bits_ & ~kFlags); }
+  TRest& TakeRest() {
+    if (!Rest()) bits_ = reinterpret_cast<std::uintptr_t>(new TRest) | (bits_ & kFlags);
+    return *Rest();
+  }
+  const TLineExtras* Extras(std::size_t index) const {
+    const TRest* rest = Rest();
+    return rest && index < rest->Extras.size() ? &rest->Extras[index] : nullptr;
+  }
+  TLineExtras& TakeExtras(std::size_t index) {
+    TCompactList<TLineExtras>& extras = TakeRest().Extras;
+    while (extras.size() <= index) extras.emplace_back();
+    return extras[index];
+  }
+
+  // The block's address (none while the run has one line with none of the
+  // rare values) with the flag bits.
+  std::uintptr_t bits_ = 0;
   LineRec first_;
-  TCompactList<LineRec> more_;
 };

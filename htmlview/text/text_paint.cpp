@@ -29,9 +29,18 @@ int ControlSpan(const TFormControlObj* c) { return c->ControlWidth() + c->HSpace
 
 }  // namespace
 
-void TSection::SetLineJustification(gfx::Canvas& canvas, const LineRec& line) const {
-  if (AlignMode == TTextAlign::Justify && line.GapCount() > 0) canvas.SetTextJustification(line.GapExtra(), line.GapCount());
-  else canvas.SetTextJustification(0, 0);
+void TSection::SetLineJustification(gfx::Canvas& canvas, std::size_t lineIndex) const {
+  if (AlignMode == TTextAlign::Justify && LineList.GapCount(lineIndex) > 0)
+    canvas.SetTextJustification(LineList.GapExtra(lineIndex), LineList.GapCount(lineIndex));
+  else
+    canvas.SetTextJustification(0, 0);
+}
+
+int TSection::LinePaintedY(std::size_t index) const {
+  if (index >= LineList.size() || !LineList[index].Painted()) return 0;
+  int top = BoxTop;
+  for (std::size_t i = 0; i < index; ++i) top += LineList[i].Height();
+  return top + LineList[index].LeadAbove;
 }
 
 bool TSection::SelectionRun(int index, int& count) const {
@@ -104,10 +113,11 @@ int TSection::CharsBeforeX(gfx::Canvas& canvas, int width, int limit, int start)
 
 // --- painting ---------------------------------------------------------------
 
-void TSection::ComputeInlineBorders(LineRec& line, int /*firstIndex*/) {
-  line.SetBordersPending(false);
+void TSection::ComputeInlineBorders(std::size_t lineIndex, int firstIndex) {
+  LineList.SetBordersFound(lineIndex);
   if (!Document) return;
-  const int lineFirst = FirstPos + line.FirstChar;
+  const LineRec& line = LineList[lineIndex];
+  const int lineFirst = FirstPos + firstIndex;
   const int lineEnd = lineFirst + line.CharCount;
   const int count = static_cast<int>(Document->Inlines.Count());
   for (int i = 0; i < count; ++i) {
@@ -116,12 +126,12 @@ void TSection::ComputeInlineBorders(LineRec& line, int /*firstIndex*/) {
     if (s >= lineEnd || e <= lineFirst) continue;
     BorderRec b;
     b.OpenStart = s < lineFirst;
-    b.FirstIndex = b.OpenStart ? line.FirstChar : s - FirstPos;
+    b.FirstIndex = b.OpenStart ? firstIndex : s - FirstPos;
     b.OpenEnd = e > lineEnd;
-    b.EndIndex = b.OpenEnd ? line.FirstChar + line.CharCount : e - FirstPos;
+    b.EndIndex = b.OpenEnd ? firstIndex + line.CharCount : e - FirstPos;
     b.Box = Document->Inlines[static_cast<std::size_t>(i)]->Box;
     b.Rect = gfx::Rect{0, INT_MAX, INT_MIN, INT_MIN};  // right: not set yet
-    line.TakeInlineBorders().push_back(b);
+    LineList.TakeInlineBorders(lineIndex).push_back(b);
   }
 }
 
@@ -149,19 +159,16 @@ void MeasureBordersAt(std::vector<BorderRec>* borders, int index, int relX, int 
 
 }  // namespace
 
-void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, int /*firstIndex*/, int y,
+void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineIndex, int firstIndex, int y,
                          IndentManager& floats, bool measureOnly) {
   const int yOff = Document ? Document->YOffset : 0;
   const int baseline = y - line.MaxDescent;
-  std::vector<BorderRec>* borders = measureOnly ? line.InlineBorders() : nullptr;
+  std::vector<BorderRec>* borders = measureOnly ? LineList.InlineBorders(lineIndex) : nullptr;
   int x = PaintX + line.XOffset;
-  if (!measureOnly) {
-    line.PaintedY = y - line.TextHeight;
-    line.PaintedX = x;
-  }
-  const int start = line.FirstChar;
+  if (!measureOnly) line.SetPaintedX(x);
+  const int start = firstIndex;
   const int end = start + line.CharCount;
-  SetLineJustification(canvas, line);
+  SetLineJustification(canvas, lineIndex);
   canvas.MoveTo(x, baseline - yOff);
   bool moved = false;  // X was moved by something other than text output
   for (int i = start; i < end;) {
@@ -240,7 +247,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, int /*lineIndex*/, 
           int top = 0;
           switch (control->VertAlign) {
             case TAlignCode::Top:
-              top = line.PaintedY;
+              top = y - line.TextHeight;
               break;
             case TAlignCode::Middle:
               top = y - (line.TextHeight + h) / 2;
@@ -352,15 +359,17 @@ template <class LineWork>
 void TSection::ForLinesInClip(const gfx::Rect& clip, LineWork&& work) {
   const int yOff = Document ? Document->YOffset : 0;
   int y = BoxTop;
-  int index = 0;
+  std::size_t index = 0;
+  int first = 0;
   for (LineRec& line : LineList) {
-    if (y + line.ImageExtent() - yOff < clip.Top || y - yOff >= clip.Bottom || line.CharCount == 0) {
+    if (y + LineList.ImageExtent(index) - yOff < clip.Top || y - yOff >= clip.Bottom || line.CharCount == 0) {
       y += line.Height();
     } else {
       y += line.TextHeight + line.LeadAbove;
-      work(line, index, y);
+      work(line, index, first, y);
       y += line.LeadBelow;
     }
+    first += line.CharCount;
     ++index;
   }
 }
@@ -370,10 +379,7 @@ bool TSection::TakePaintPlace(const gfx::Rect& clip, int x) {
   if (!Objects().empty() || !Controls().empty()) return false;
   PaintX = x;
   if (RowsMeetClip(clip))
-    ForLinesInClip(clip, [&](LineRec& line, int, int y) {
-      line.PaintedY = y - line.TextHeight;
-      line.PaintedX = PaintX + line.XOffset;
-    });
+    ForLinesInClip(clip, [&](LineRec& line, std::size_t, int, int) { line.SetPaintedX(PaintX + line.XOffset); });
   return true;
 }
 
@@ -383,20 +389,20 @@ int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
   if (!RowsMeetClip(clip)) return BoxTop + BoxHeight;
   const int yOff = Document ? Document->YOffset : 0;
   canvas.SetTextAlign(gfx::text_align::kBaseline);
-  ForLinesInClip(clip, [&](LineRec& line, int index, int y) {
-    if (line.BordersPending()) {
-      ComputeInlineBorders(line, line.FirstChar);
-      if (line.InlineBorders() && !line.InlineBorders()->empty())
-        PaintLine(canvas, line, index, line.FirstChar, y, floats, true);
+  ForLinesInClip(clip, [&](LineRec& line, std::size_t index, int first, int y) {
+    if (LineList.BordersPending(index)) {
+      ComputeInlineBorders(index, first);
+      if (LineList.InlineBorders(index) && !LineList.InlineBorders(index)->empty())
+        PaintLine(canvas, line, index, first, y, floats, true);
     }
-    if (const std::vector<BorderRec>* borders = line.InlineBorders())
+    if (const std::vector<BorderRec>* borders = LineList.InlineBorders(index))
       for (const BorderRec& b : *borders) {
         BorderRec placed = b;
         placed.Rect.Left += PaintX;
         placed.Rect.Right += PaintX;
         PaintInlineBorder(placed, canvas, yOff);
       }
-    PaintLine(canvas, line, index, line.FirstChar, y, floats, false);
+    PaintLine(canvas, line, index, first, y, floats, false);
   });
   return BoxTop + BoxHeight;
 }
@@ -451,15 +457,20 @@ int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarg
     }
     return flags;
   }
-  for (LineRec& line : LineList) {
+  int top = BoxTop;
+  int first = 0;
+  for (std::size_t i = 0; i < LineList.size(); top += LineList[i].Height(), first += LineList[i].CharCount, ++i) {
+    const LineRec& line = LineList[i];
     if (line.CharCount == 0) continue;
-    if (!(line.PaintedY < y && y <= line.PaintedY + line.Height())) continue;
-    if (x < line.PaintedX) break;
-    SetLineJustification(canvas, line);
-    const int k = CharsBeforeX(canvas, x - line.PaintedX, line.CharCount, line.FirstChar);
+    // Lines not painted yet stand at 0.
+    const int paintedY = line.Painted() ? top + line.LeadAbove : 0;
+    if (!(paintedY < y && y <= paintedY + line.Height())) continue;
+    if (x < line.PaintedX()) break;
+    SetLineJustification(canvas, i);
+    const int k = CharsBeforeX(canvas, x - line.PaintedX(), line.CharCount, first);
     canvas.SetTextJustification(0, 0);
     if (k >= line.CharCount) break;
-    const int index = line.FirstChar + k;
+    const int index = first + k;
     const char16_t c = TextBuffer[static_cast<std::size_t>(index)];
     if (c == kObject || c == kFormControl) break;
     TFontObj* run = FontRuns.GetFontObjAt(index);
@@ -484,35 +495,37 @@ int TSection::CaretFromPoint(gfx::Canvas& canvas, int x, int y, int& caretX, int
   if (x < PaintX) return -1;
   int top = AnchorY;
   int before = 0;
-  const LineRec* chosen = nullptr;
-  for (const LineRec& candidate : LineList) {
+  std::size_t chosen = LineList.size();
+  for (std::size_t i = 0; i < LineList.size(); ++i) {
+    const LineRec& candidate = LineList[i];
     if (top + candidate.Height() > y) {
-      chosen = &candidate;
+      chosen = i;
       break;
     }
     before += candidate.CharCount;
     top += candidate.Height();
   }
-  if (!chosen || x > chosen->PaintedX + chosen->EdgeWidth) return -1;
-  const LineRec& line = *chosen;
+  if (chosen == LineList.size() || x > LineList[chosen].PaintedX() + LineList[chosen].EdgeWidth) return -1;
+  const LineRec& line = LineList[chosen];
+  const int paintedX = line.PaintedX();
   insideText = true;
   lineHeight = line.TextHeight;
   caretY = top + line.LeadAbove;
-  caretX = line.PaintedX;
-  if (x < line.PaintedX) {
+  caretX = paintedX;
+  if (x < paintedX) {
     insideText = false;
     return FirstPos + before;
   }
-  SetLineJustification(canvas, line);
-  int k = CharsBeforeX(canvas, x - line.PaintedX, line.CharCount, line.FirstChar);
-  SetLineJustification(canvas, line);
-  const int width = RangeWidth(canvas, line.FirstChar, k, 0);
-  caretX = line.PaintedX + width;
+  SetLineJustification(canvas, chosen);
+  int k = CharsBeforeX(canvas, x - paintedX, line.CharCount, before);
+  SetLineJustification(canvas, chosen);
+  const int width = RangeWidth(canvas, before, k, 0);
+  caretX = paintedX + width;
   if (k < line.CharCount) {
     // The walk goes on from where it stopped: the next character has the
     // width it is painted with.
-    const int c = RangeWidth(canvas, line.FirstChar + k, 1, 0);
-    if (width + c / 2 < x - line.PaintedX) {
+    const int c = RangeWidth(canvas, before + k, 1, 0);
+    if (width + c / 2 < x - paintedX) {
       caretX += c;
       ++k;
     }
@@ -526,19 +539,22 @@ bool TSection::CaretToPoint(gfx::Canvas* canvas, int pos, int& x, int& y) {
   if (Length() == 0 || pos > FirstPos + PosCount || pos < FirstPos) return false;
   int offset = pos - FirstPos;
   int top = AnchorY;
-  for (const LineRec& line : LineList) {
+  int first = 0;
+  for (std::size_t i = 0; i < LineList.size(); ++i) {
+    const LineRec& line = LineList[i];
     if (offset < line.CharCount) {
       y = top;
       if (canvas) {
-        SetLineJustification(*canvas, line);
-        x = line.PaintedX + RangeWidth(*canvas, line.FirstChar, offset, 0);
+        SetLineJustification(*canvas, i);
+        x = line.PaintedX() + RangeWidth(*canvas, first, offset, 0);
         canvas->SetTextJustification(0, 0);
       } else {
-        x = line.PaintedX;
+        x = line.PaintedX();
       }
       return true;
     }
     offset -= line.CharCount;
+    first += line.CharCount;
     top += line.Height();
   }
   return false;
@@ -622,9 +638,11 @@ void TSection::CopySelectionText() {
   if (!Document) return;
   const int s = Document->SelStart - FirstPos;
   const int e = Document->SelEnd - FirstPos;
+  int next = 0;
   for (const LineRec& line : LineList) {
+    const int lineStart = next;
+    next += line.CharCount;
     if (line.CharCount == 0) continue;
-    const int lineStart = line.FirstChar;
     if (lineStart >= e || lineStart + line.CharCount <= s) continue;
     const int from = std::max(0, s - lineStart);
     const int to = std::min(e - lineStart, line.CharCount);

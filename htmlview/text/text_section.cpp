@@ -11,6 +11,7 @@
 #include "htmlview/parse/symbols.h"
 #include "htmlview/style/properties.h"
 #include "htmlview/tree/document.h"
+#include "htmlview/tree/element_starts.h"
 #include "htmlview/util/attributes.h"
 #include "htmlview/util/char_buffers.h"
 #include "platform/text/case.h"
@@ -98,19 +99,25 @@ TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, con
                    TProperties& props, const TAttributeList* attributes)
     : TSectionBase(document) {
   side_ = reinterpret_cast<std::uintptr_t>(TBuildStateSpares::Take().release()) | kBuilding;
-  TFontObj* run = FontRuns.Add(std::make_unique<TFontObj>(this, 0, props.CurrentFont()));
   const bool linked = urlTarget && !urlTarget->Url.empty();
+  // Runs made one after another from the same values (the texts of a
+  // list's items) take what the first one worked out.
+  TElementStarts* starts = document && !linked ? &document->ElementStarts() : nullptr;
+  const TElementStart* start = starts ? starts->Find(props.Stamp) : nullptr;
+  if (start && !start->RunKnown) start = nullptr;
+  TFontObj* run = FontRuns.Add(start ? std::make_unique<TFontObj>(this, 0, start->RunFont)
+                                     : std::make_unique<TFontObj>(this, 0, props.CurrentFont()));
   if (linked) {
     run->SetLinkText(*urlTarget, props.TitleText);
     SetRunLinkState(*run, props, true);
     if (document && !document->NoLinkTabStops) run->CreateTabStop(urlTarget->TabIndex);
-  } else {
+  } else if (!start || !props.TitleText.empty()) {
     run->SetTitle(props.TitleText);
   }
-  CssLineHeight = props.LineHeightOf(std::abs(run->Font->Height));
+  CssLineHeight = start ? start->RunLineHeight : props.LineHeightOf(std::abs(run->Font->Height));
   if (firstLine) {
-    bool percent = false;
-    const int indent = props.TextIndentOf(percent);
+    bool percent = start && start->RunIndentPercent;
+    const int indent = start ? start->RunIndent : props.TextIndentOf(percent);
     if (percent) {
       if (indent != 0) TakeExtras().FirstIndentPercent = std::min(indent, 90);
     } else if (indent != 0) {
@@ -127,24 +134,40 @@ TSection::TSection(TSectionList* document, bool firstLine, TCellBasic* cell, con
       }
     }
   }
-  TClearKind clear = ClearSide;
-  props.ClearOf(clear);
-  ClearSide = clear;
+  if (start) {
+    if (start->RunClearNamed) ClearSide = start->RunClear;
+    AlignMode = start->RunAlign;
+    return;
+  }
+  TClearKind clear = TClearKind::None;
+  const bool clearNamed = props.ClearOf(clear);
+  if (clearNamed) ClearSide = clear;
   const std::string& align = TextOf(props.Values[StyleProp::TextAlign]);
   AlignMode = align == "right"     ? TTextAlign::Right
               : align == "center"  ? TTextAlign::Center
               : align == "justify" ? TTextAlign::Justify
                                    : TTextAlign::Left;
+  if (starts && starts->RunSeenTwice(props.Stamp)) {
+    TElementStart& kept = starts->For(props.Stamp);
+    kept.RunKnown = true;
+    kept.RunFont = run->Font;
+    kept.RunLineHeight = CssLineHeight;
+    kept.RunIndentPercent = false;
+    kept.RunIndent = props.TextIndentOf(kept.RunIndentPercent);
+    kept.RunClearNamed = clearNamed;
+    kept.RunClear = clear;
+    kept.RunAlign = AlignMode;
+  }
   (void)cell;
 }
 
 TSection::TSection(TSectionList* target, const TSection& source)
     : TSectionBase(target, source),
-      TextBuffer(source.TextBuffer),
       CssLineHeight(source.CssLineHeight),
       AlignMode(source.AlignMode),
       ClearSide(source.ClearSide),
-      Preformatted(source.Preformatted) {
+      Preformatted(source.Preformatted),
+      TextBuffer(source.TextBuffer) {
   if (const TExtras* from = source.ExtrasOrNone()) {
     TExtras& extras = TakeExtras();
     extras.BreakFlags = from->BreakFlags;
@@ -485,13 +508,17 @@ void TSection::FinishText() {
   side_ = reinterpret_cast<std::uintptr_t>(ReleaseSide().release());
   FontRuns.ShareFirst(Document);
   PosCount = Length();
-  if (Length() > 0 && Document) SectionNumber = ++Document->TextRunCount;
+  if (Length() > 0 && Document) {
+    const int number = ++Document->TextRunCount;
+    if (number % 50 != 0) side_ |= kUnstamped;
+    else TakeExtras().SectionNumber = number;
+  }
 }
 
 const TSection::TExtras TSection::kNoExtras;
 
 TSection::TBuildState* TSection::Build() const {
-  return Building() ? static_cast<TBuildState*>(reinterpret_cast<TBuildHead*>(side_ & ~kBuilding)) : nullptr;
+  return Building() ? static_cast<TBuildState*>(reinterpret_cast<TBuildHead*>(side_ & ~kSideFlags)) : nullptr;
 }
 
 TSection::TExtras& TSection::TakeExtras() {
@@ -499,7 +526,7 @@ TSection::TExtras& TSection::TakeExtras() {
   auto extras = std::make_unique<TExtras>();
   TExtras& made = *extras;
   if (Building()) Build()->Extras = std::move(extras);
-  else side_ = reinterpret_cast<std::uintptr_t>(extras.release());
+  else side_ = reinterpret_cast<std::uintptr_t>(extras.release()) | (side_ & kSideFlags);
   return made;
 }
 
@@ -509,7 +536,7 @@ std::unique_ptr<TSection::TExtras> TSection::ReleaseSide() {
     extras = std::move(build->Extras);
     TBuildStateSpares::Give(std::unique_ptr<TBuildState>(build));
   } else {
-    extras.reset(reinterpret_cast<TExtras*>(side_));
+    extras.reset(reinterpret_cast<TExtras*>(side_ & ~kSideFlags));
   }
   side_ = 0;
   return extras;

@@ -97,17 +97,13 @@ class TSection : public TSectionBase {
   ~TSection() override;
   std::unique_ptr<TSectionBase> CloneFor(TSectionList* target) const override;
 
-  int SectionNumber = 0;
-
+  // (The members are ordered so that a run packs without gaps.)
  private:
   // The source index of the first character (TPositionIndex::kNone while
   // the run has no index).
   int firstSource_ = TPositionIndex::kNone;
 
  public:
-  TRunText TextBuffer;
-  TFontList FontRuns;
-  TLineList LineList;
   // The line height the style asks for, -1 for none. Lengths are at most
   // MaxLengthPixels, so it fits in 25 bits beside the flags.
   int CssLineHeight : 25 = -1;
@@ -117,6 +113,9 @@ class TSection : public TSectionBase {
   bool Preformatted : 1 = false;
   bool HasAnchor : 1 = false;
   int PaintX = 0;
+  TRunText TextBuffer;
+  TFontList FontRuns;
+  TLineList LineList;
   int MinWidthCache = 0;
   int MaxWidthCache = 0;
 
@@ -130,7 +129,17 @@ class TSection : public TSectionBase {
     TCompactList<IndexObj> MoreIndex;
     int FirstIndent = 0;
     int FirstIndentPercent = 0;
+    // The run's number (see SectionNumber) when it is a multiple of 50.
+    int SectionNumber = 0;
   };
+  // The number of the run among the document's runs that hold text, from
+  // 1 on, when it is a multiple of 50 (the layout reports its progress at
+  // those); 0 for a run without text or document, -1 for the others.
+  int SectionNumber() const {
+    if (side_ & kUnstamped) return -1;
+    const TExtras* extras = ExtrasOrNone();
+    return extras ? extras->SectionNumber : 0;
+  }
   TPositionIndex PositionIndex() const {
     return TPositionIndex(firstSource_, ExtrasOrNone() ? &ExtrasOrNone()->MoreIndex : nullptr);
   }
@@ -213,6 +222,9 @@ class TSection : public TSectionBase {
   // Characters of a line from `start` whose cumulative width stays within
   // `width`; at most `limit`.
   int CharsBeforeX(platform::gfx::Canvas& canvas, int width, int limit, int start);
+  // Document Y of the top of line `index`'s text as the last paint put it
+  // (0 before the line is painted).
+  int LinePaintedY(std::size_t index) const;
   // Whether the character at `index` is selected, and how many characters
   // from it keep that state.
   bool SelectionRun(int index, int& count) const;
@@ -229,14 +241,19 @@ class TSection : public TSectionBase {
   friend class TLineBuilder;
   // One word for the building state and the extras: while the run takes
   // text, the building state's address with kBuilding set; then the
-  // extras' address, none while the run has none of them.
+  // extras' address, none while the run has none of them, with kUnstamped
+  // set for a run whose number is no multiple of 50.
   static constexpr std::uintptr_t kBuilding = 1;
+  static constexpr std::uintptr_t kUnstamped = 2;
+  static constexpr std::uintptr_t kSideFlags = kBuilding | kUnstamped;
   std::uintptr_t side_ = 0;
+  static_assert(alignof(TExtras) > kSideFlags && alignof(TBuildHead) > kSideFlags,
+                "the side word's addresses leave the flag bits free");
 
   TBuildState* Build() const;
   TExtras* ExtrasOrNone() const {
-    if (Building()) return reinterpret_cast<TBuildHead*>(side_ & ~kBuilding)->Extras.get();
-    return reinterpret_cast<TExtras*>(side_);
+    if (Building()) return reinterpret_cast<TBuildHead*>(side_ & ~kSideFlags)->Extras.get();
+    return reinterpret_cast<TExtras*>(side_ & ~kSideFlags);
   }
   static const TExtras kNoExtras;
   const TExtras& Extras() const {
@@ -256,7 +273,7 @@ class TSection : public TSectionBase {
   void SetRunLinkState(TFontObj& run, TProperties& props, bool joinLinks);
   TFontObj* RunForSwitch(TProperties& props);
   void AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak);
-  void PaintLine(platform::gfx::Canvas& canvas, LineRec& line, int lineIndex, int firstIndex, int y,
+  void PaintLine(platform::gfx::Canvas& canvas, LineRec& line, std::size_t lineIndex, int firstIndex, int y,
                  IndentManager& floats, bool measureOnly);
   // Whether the run's rows meet the clip's (no line is painted otherwise).
   bool RowsMeetClip(const platform::gfx::Rect& clip) const;
@@ -264,9 +281,8 @@ class TSection : public TSectionBase {
   // the clip's, top to bottom, y the document Y of the bottom of its text.
   template <class LineWork>
   void ForLinesInClip(const platform::gfx::Rect& clip, LineWork&& work);
-  void ComputeInlineBorders(LineRec& line, int firstIndex);
-  int LineStartIndex(const LineRec& line) const;
-  void SetLineJustification(platform::gfx::Canvas& canvas, const LineRec& line) const;
+  void ComputeInlineBorders(std::size_t lineIndex, int firstIndex);
+  void SetLineJustification(platform::gfx::Canvas& canvas, std::size_t lineIndex) const;
   // The width of a short text that surely fits on one line between the
   // float edges `left` and `right` (-1 for other texts), and LayOut's one
   // line for it at `y`.

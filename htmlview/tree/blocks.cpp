@@ -91,12 +91,10 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   // take what the first one worked out.
   const bool keep = Document && collapse && backgroundPicture;
   const bool noAttributes = !attributes || (attributes->Empty() && attributes->SavedId.empty());
-  if (const TBlockStart* start = keep ? StartOf(props) : nullptr; start && start->Bare && noAttributes) {
+  if (const TElementStart* start = keep ? StartOf(props) : nullptr;
+      start && start->BlockKnown && start->Bare && noAttributes) {
     TakeStart(*start);
-    TBoxArray m;
-    m[MarginTop] = start->MarginTop;
-    m[MarginBottom] = start->MarginBottom;
-    CollapseMarginsWith(parentCell, m, start->TopIsPara, start->BottomIsPara);
+    CollapseMarginsWith(parentCell, start->MarginTop, start->MarginBottom, start->TopIsPara, start->BottomIsPara);
     return;
   }
 
@@ -144,8 +142,8 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
     bool topIsPara = false, bottomIsPara = false;
     VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
     if (keep) {
-      TBlockStart& start = Document->BlockStarts().Replace();
-      start.Stamp = props.Stamp;
+      TElementStart& start = Document->ElementStarts().For(props.Stamp);
+      start.BlockKnown = true;
       start.BoxProps = BoxProps.get();
       start.MarginTop = m[MarginTop];
       start.MarginBottom = m[MarginBottom];
@@ -162,7 +160,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
       start.BottomIsPara = bottomIsPara;
       start.Bare = !picture && props.TitleText.empty() && props.ClassSel.empty();
     }
-    CollapseMarginsWith(parentCell, m, topIsPara, bottomIsPara);
+    CollapseMarginsWith(parentCell, m[MarginTop], m[MarginBottom], topIsPara, bottomIsPara);
   }
 
   if (attributes && document) {
@@ -171,11 +169,11 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   }
 }
 
-TBlockStart* TBlock::StartOf(const TProperties& props) const {
-  return Document ? Document->BlockStarts().Find(props.Stamp) : nullptr;
+TElementStart* TBlock::StartOf(const TProperties& props) const {
+  return Document ? Document->ElementStarts().Find(props.Stamp) : nullptr;
 }
 
-void TBlock::TakeStart(const TBlockStart& start) {
+void TBlock::TakeStart(const TElementStart& start) {
   BoxProps.SetShared(start.BoxProps);
   ClearKind = start.ClearKind;
   FloatKind = start.FloatKind;
@@ -241,14 +239,14 @@ void TBlock::CollapseMargins(TCellBasic* parentCell) {
   TBoxArray m;
   bool topIsPara = false, bottomIsPara = false;
   VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
-  CollapseMarginsWith(parentCell, m, topIsPara, bottomIsPara);
+  CollapseMarginsWith(parentCell, m[MarginTop], m[MarginBottom], topIsPara, bottomIsPara);
 }
 
-void TBlock::CollapseMarginsWith(TCellBasic* parentCell, const TBoxArray& margins, bool topIsPara,
+void TBlock::CollapseMarginsWith(TCellBasic* parentCell, int marginTop, int marginBottom, bool topIsPara,
                                  bool bottomIsPara) {
   BottomIsParaSpace = bottomIsPara;
-  Box[MarginTop] = margins[MarginTop];
-  Box[MarginBottom] = margins[MarginBottom];
+  Box[MarginTop] = marginTop;
+  Box[MarginBottom] = marginBottom;
   if (Positioning == TPositioning::Absolute) {
     if (topIsPara) Box[MarginTop] = 0;
     return;
@@ -265,11 +263,11 @@ void TBlock::CollapseMarginsWith(TCellBasic* parentCell, const TBoxArray& margin
     previous = item;
     break;
   }
-  const std::string& parentTag = parentCell->OwnerTag();
   if (!previous) {
     if (topIsPara) {
       Box[MarginTop] = 0;
-    } else if (parentTag == "default" || parentTag == "body") {
+    } else if (const std::string& parentTag = parentCell->OwnerTag();
+               parentTag == "default" || parentTag == "body") {
       const int parentTop = parentCell->OwnerBlock() ? parentCell->OwnerBlock()->Box[MarginTop] : 0;
       Box[MarginTop] = std::max(0, Box[MarginTop] - parentTop);
     }
@@ -291,7 +289,7 @@ void TBlock::CollapseMarginsWith(TCellBasic* parentCell, const TBoxArray& margin
       Box[MarginTop] = a + b;
     return;
   }
-  if (parentTag == "li" && topIsPara && (TagClass().starts_with("ul.") || TagClass().starts_with("ol.")))
+  if (topIsPara && parentCell->OwnerTag() == "li" && (TagClass().starts_with("ul.") || TagClass().starts_with("ol.")))
     Box[MarginTop] = 0;
 }
 
@@ -391,12 +389,12 @@ void TBlock::BuildZOrder() {
   if (rare_) rare_->ZOrder.clear();
   zOrderBuilt_ = true;
   bool stacked = false;
-  for (const TSectionBase* section : Content->Sections()) stacked = stacked || section->ZLayer != 0;
+  for (const TSectionBase* section : Content->Sections()) stacked = stacked || section->ZLayerOf() != 0;
   if (!stacked) return;  // the content's own order
   std::vector<TSectionBase*>& order = Rare().ZOrder;
   for (TSectionBase* section : Content->Sections()) order.push_back(section);
   std::stable_sort(order.begin(), order.end(),
-                   [](const TSectionBase* a, const TSectionBase* b) { return a->ZLayer < b->ZLayer; });
+                   [](const TSectionBase* a, const TSectionBase* b) { return a->ZLayerOf() < b->ZLayerOf(); });
 }
 
 const std::vector<TSectionBase*>& TBlock::ZOrder() const {

@@ -19,6 +19,7 @@
 #include "htmlview/style/box_values.h"
 #include "htmlview/tree/background_tiles.h"
 #include "htmlview/tree/cells.h"
+#include "htmlview/tree/element_starts.h"
 #include "htmlview/tree/section_base.h"
 #include "htmlview/util/pointer_or_record.h"
 #include "platform/gfx/bitmap.h"
@@ -26,7 +27,6 @@
 class TAttributeList;
 class TProperties;
 class TImageObj;
-class TMyFont;
 
 // A block's background picture (background-image, or a table's
 // BACKGROUND).
@@ -135,56 +135,6 @@ class TBlockBoxProps {
   TPointerOrRecord<const TBoxProps, const TBoxProps> held_;
 };
 
-// What a block takes from its element's values alone, worked out once for
-// a set of values (its stamp: the same stamp, the same values) and taken as
-// it is by the next blocks made from that set, as a list's items are. The
-// document keeps the last two (TSectionList::BlockStarts).
-struct TBlockStart {
-  std::uint64_t Stamp = 0;  // 0: none
-  const TBoxProps* BoxProps = nullptr;  // the document's set
-  // The vertical margins at the base width CollapseMargins uses.
-  int MarginTop = 0;
-  int MarginBottom = 0;
-  int ZLayer = 0;
-  std::int16_t EmSize = 0;
-  std::int16_t ExSize = 0;
-  BorderStyleCode BorderStyle = bssNone;
-  TFloatKind FloatKind = TFloatKind::None;
-  TClearKind ClearKind = TClearKind::None;
-  TPositioning Positioning = TPositioning::Static;
-  TVisibility Visibility = TVisibility::Visible;
-  bool DisplayNone = false;
-  bool TopIsPara = false;
-  bool BottomIsPara = false;
-  // Neither a title, a class nor a background picture in the values.
-  bool Bare = false;
-  // A list item's marker: its style code and the document's copy of its
-  // font, once an item was made from the values.
-  bool ItemKnown = false;
-  int ItemStyle = 0;
-  const TMyFont* ItemFont = nullptr;
-};
-
-class TBlockStarts {
- public:
-  // The entry for the values' stamp, or none.
-  TBlockStart* Find(std::uint64_t stamp) {
-    for (TBlockStart& start : starts_)
-      if (start.Stamp == stamp && stamp != 0) return &start;
-    return nullptr;
-  }
-  // An entry to fill, in place of the one found least lately.
-  TBlockStart& Replace() {
-    next_ ^= 1;
-    starts_[next_] = TBlockStart{};
-    return starts_[next_];
-  }
-
- private:
-  std::array<TBlockStart, 2> starts_;
-  unsigned char next_ = 0;
-};
-
 class TBlock : public TSectionBase {
  public:
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell,
@@ -199,6 +149,8 @@ class TBlock : public TSectionBase {
   std::int16_t ExSize = 0;
   // Document X of the content's left edge, once laid out.
   int BoxLeft = 0;
+  // See ZLayerOf.
+  int ZLayer = 0;
   TBlockContent Content;
   TBlockBox Box;
   int ContentWidth = 0;
@@ -301,6 +253,7 @@ class TBlock : public TSectionBase {
   // Table boxes (a table's box and the box of a table with its caption).
   virtual bool IsTableBox() const { return false; }
   TBlock* AsBlock() override { return this; }
+  int ZLayerOf() const override { return ZLayer; }
 
   bool IsAbsolute() const { return Positioning == TPositioning::Absolute; }
 
@@ -314,7 +267,7 @@ class TBlock : public TSectionBase {
   void BuildZOrder();
   // The document's entry for the values the block was made from (none
   // outside a document).
-  TBlockStart* StartOf(const TProperties& props) const;
+  TElementStart* StartOf(const TProperties& props) const;
   // ZOrder is (re)built at a layout until it holds the sections.
   bool ZOrderPending() const { return !zOrderBuilt_ || ZOrder().empty(); }
   void PaintZOrder(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
@@ -346,9 +299,10 @@ class TBlock : public TSectionBase {
     int TopOffset = 0;
     int LeftOffset = 0;
   };
-  void TakeStart(const TBlockStart& start);
+  void TakeStart(const TElementStart& start);
   // CollapseMargins with the vertical margins of the values worked out.
-  void CollapseMarginsWith(TCellBasic* parentCell, const TBoxArray& margins, bool topIsPara, bool bottomIsPara);
+  void CollapseMarginsWith(TCellBasic* parentCell, int marginTop, int marginBottom, bool topIsPara,
+                           bool bottomIsPara);
   void DropPicture() {
     if (rare_) rare_->Background.reset();
   }

@@ -11,7 +11,7 @@
 #include "htmlview/style/properties.h"
 #include "htmlview/tables/table_cells.h"
 #include "htmlview/text/font_runs.h"
-#include "htmlview/tree/blocks.h"
+#include "htmlview/tree/element_starts.h"
 #include "pictures/animated_gif.h"
 #include "pictures/display_palette.h"
 #include "platform/diag/trace.h"
@@ -207,7 +207,7 @@ void TSectionList::ResetContent() {
   linkFontSets_.clear();
   runFonts_.reset();
   cellBoxes_.reset();
-  blockStarts_.reset();
+  elementStarts_.reset();
 }
 
 namespace {
@@ -275,9 +275,9 @@ TCellBoxPool& TSectionList::CellBoxes() {
   return *cellBoxes_;
 }
 
-TBlockStarts& TSectionList::BlockStarts() {
-  if (!blockStarts_) blockStarts_ = std::make_unique<TBlockStarts>();
-  return *blockStarts_;
+TElementStarts& TSectionList::ElementStarts() {
+  if (!elementStarts_) elementStarts_ = std::make_unique<TElementStarts>();
+  return *elementStarts_;
 }
 
 TRunFontPool& TSectionList::RunFonts() {

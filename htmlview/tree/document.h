@@ -33,7 +33,7 @@ class TProperties;
 class TFontInfoArray;
 class TRunFontPool;
 class TCellBoxPool;
-class TBlockStarts;
+class TElementStarts;
 class ThvPanel;
 namespace platform::ui {
 class TWinControl;
@@ -268,8 +268,8 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   TRunFontPool& RunFonts();
   // The boxes the page's table cells share.
   TCellBoxPool& CellBoxes();
-  // What the blocks made last took from their element values.
-  TBlockStarts& BlockStarts();
+  // What the blocks and text runs made last took from their element values.
+  TElementStarts& ElementStarts();
 
   // --- float managers ----------------------------------------------------------
   // A float manager for one layout or paint of a table cell (TCell), given
@@ -308,7 +308,7 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<TFontInfoArray>>> linkFontSets_;
   std::unique_ptr<TRunFontPool> runFonts_;
   std::unique_ptr<TCellBoxPool> cellBoxes_;
-  std::unique_ptr<TBlockStarts> blockStarts_;
+  std::unique_ptr<TElementStarts> elementStarts_;
   // The document's own float manager (KeptFloats), and those it lends.
   mutable IndentManager floats_;
   std::vector<std::unique_ptr<IndentManager>> lentFloats_;

@@ -7,7 +7,7 @@
 TSectionBase::TSectionBase(TSectionList* document) : Document(document) {}
 
 TSectionBase::TSectionBase(TSectionList* target, const TSectionBase& source)
-    : Document(target), BoxHeight(source.BoxHeight), ZLayer(source.ZLayer), AnchorY(0) {}
+    : Document(target), BoxHeight(source.BoxHeight), AnchorY(0) {}
 
 TSectionBase::~TSectionBase() {
   if (Document) Document->ForgetSection(this);
@@ -15,8 +15,24 @@ TSectionBase::~TSectionBase() {
 
 int TSectionBase::AnchorTop() { return AnchorY; }
 
+namespace {
+
+// The plain copy of a section: its height, and the painting layer of a
+// block.
+class TSectionCopy : public TSectionBase {
+ public:
+  TSectionCopy(TSectionList* target, const TSectionBase& source)
+      : TSectionBase(target, source), layer_(source.ZLayerOf()) {}
+  int ZLayerOf() const override { return layer_; }
+
+ private:
+  int layer_;
+};
+
+}  // namespace
+
 std::unique_ptr<TSectionBase> TSectionBase::CloneFor(TSectionList* target) const {
-  return std::unique_ptr<TSectionBase>(new TSectionBase(target, *this));
+  return std::make_unique<TSectionCopy>(target, *this);
 }
 
 void TSectionBase::CopySelectionText() {}

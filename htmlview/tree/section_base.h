@@ -45,7 +45,7 @@ class TFloatingObj;
 class TSectionBase : public TIDObject {
  public:
   explicit TSectionBase(TSectionList* document);
-  // The copy for another document: BoxHeight and ZLayer copied, the rest zero.
+  // The copy for another document: BoxHeight copied, the rest zero.
   TSectionBase(TSectionList* target, const TSectionBase& source);
   TSectionBase(const TSectionBase&) = delete;
   TSectionBase& operator=(const TSectionBase&) = delete;
@@ -58,7 +58,6 @@ class TSectionBase : public TIDObject {
   int ExtentHeight = 0;
   int FirstPos = 0;
   int PosCount = 0;
-  int ZLayer = 0;
   int AnchorY = kNotLaidOutY;
   int BoxBottom = 0;
   int ExtentTop = 0;
@@ -114,6 +113,9 @@ class TSectionBase : public TIDObject {
   // Takes the section's link runs out of Links and the section out of IDs
   // (called before a discarded section is freed).
   virtual void Unregister() {}
+  // The painting layer among the sections of a block (a block's z-index
+  // x 10, or 1 for floats and absolute boxes); 0 for the flow.
+  virtual int ZLayerOf() const { return 0; }
   // The section as a block box, or none (asked often: cheaper than a cast).
   virtual TBlock* AsBlock() { return nullptr; }
   const TBlock* AsBlock() const { return const_cast<TSectionBase*>(this)->AsBlock(); }

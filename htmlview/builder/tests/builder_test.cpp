@@ -351,6 +351,8 @@ TEST(Builder, PlainItemsShowAsItemsThatWorkTheirPropertiesOut) {
       "<style>li{position:relative;z-index:2;top:4px;visibility:hidden}</style><ul><li>a<li>b<li>c</ul>",
       "<style>li{background-image:url(none.gif);list-style-image:url(none.gif)}</style><ul><li>a<li>b</ul>",
       "<ul><li><p>a</p><li>b<li><p>c</p><li>d</ul>",
+      "<style>li{text-align:center;text-indent:7px;line-height:30px;clear:right;color:blue}</style>"
+      "<ul><li>a<li title=t>b<li>c<li>d</ul>",
   };
   for (const std::string page : pages)
     EXPECT_EQ(ShownDifference(page, WithAttribute(page, {"li", "dt", "dd"}, "id=i"), 400, 200), "") << page;

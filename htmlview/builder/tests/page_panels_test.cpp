@@ -86,8 +86,8 @@ TEST_F(PanelPage, PanelsStandInTheTextOfParagraphsHeadingsAndPreformattedText) {
   TSection* run = RunWith(*doc, "a ");
   ASSERT_NE(run, nullptr);
   const LineRec& line = run->LineList.at(0);
-  EXPECT_EQ(inlined->Panel->Top() + 30, line.PaintedY + line.TextHeight - line.MaxDescent);
-  EXPECT_GT(inlined->PaintedX, line.PaintedX);
+  EXPECT_EQ(inlined->Panel->Top() + 30, run->LinePaintedY(0) + line.TextHeight - line.MaxDescent);
+  EXPECT_GT(inlined->PaintedX, line.PaintedX());
   EXPECT_GE(line.TextHeight + line.LeadAbove + line.LeadBelow, 30);  // the line grew to hold it
 
   TPanelObj* wide = PanelNamed("wide");

@@ -137,34 +137,37 @@ TEST(RunText, OneWordThatKeepsShortTextsInsideAndLongOnesInABlock) {
 TEST(LineList, FirstLineInsideTheRestInABlockAndRareValuesApart) {
   TLineList lines;
   EXPECT_TRUE(lines.empty());
-  for (int i = 0; i < 5; ++i) {
+  lines.SetBordersPending(true);
+  for (std::size_t i = 0; i < 5; ++i) {
     LineRec& line = lines.emplace_back();
-    line.FirstChar = i;
+    line.CharCount = static_cast<int>(i) + 1;
     line.TextHeight = 10;
-    line.SetGaps(i, 2 * i);
-    line.SetImageExtent(i % 2 ? 30 : 5);  // past the line's height or not
-    line.SetBordersPending(i % 2 == 0);
-    if (i == 3) line.TakeInlineBorders().push_back(BorderRec{});
+    lines.SetGaps(i, static_cast<int>(i), 2 * static_cast<int>(i));
+    lines.SetImageExtent(i, i % 2 ? 30 : 5);  // past the line's height or not
+    if (i % 2) lines.SetBordersFound(i);
+    if (i == 3) lines.TakeInlineBorders(i).push_back(BorderRec{});
   }
   ASSERT_EQ(lines.size(), 5u);
-  int i = 0;
-  for (const LineRec& line : lines) {
-    EXPECT_EQ(line.FirstChar, i);
-    EXPECT_EQ(line.GapCount(), i);
-    EXPECT_EQ(line.GapExtra(), 2 * i);
-    EXPECT_EQ(line.ImageExtent(), i % 2 ? 30 : 10);
-    EXPECT_EQ(line.BordersPending(), i % 2 == 0);
-    EXPECT_EQ(line.InlineBorders() != nullptr, i == 3);
-    ++i;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines.FirstChar(i), static_cast<int>(i * (i + 1) / 2));
+    EXPECT_EQ(lines.GapCount(i), static_cast<int>(i));
+    EXPECT_EQ(lines.GapExtra(i), 2 * static_cast<int>(i));
+    EXPECT_EQ(lines.ImageExtent(i), i % 2 ? 30 : 10);
+    EXPECT_EQ(lines.BordersPending(i), i % 2 == 0);
+    EXPECT_EQ(lines.InlineBorders(i) != nullptr, i == 3);
+    EXPECT_FALSE(lines[i].Painted());
   }
+  lines[2].SetPaintedX(0);
+  EXPECT_TRUE(lines[2].Painted());
   EXPECT_EQ(&lines.back(), &lines[4]);
   EXPECT_THROW(lines.at(5), std::out_of_range);
   lines.clear();
   EXPECT_TRUE(lines.empty());
-  LineRec& again = lines.emplace_back();
-  EXPECT_EQ(again.GapCount(), 0);
-  EXPECT_EQ(again.InlineBorders(), nullptr);
-  EXPECT_FALSE(again.BordersPending());
+  lines.emplace_back();
+  EXPECT_EQ(lines.GapCount(0), 0);
+  EXPECT_EQ(lines.InlineBorders(0), nullptr);
+  EXPECT_FALSE(lines.BordersPending(0));
+  EXPECT_FALSE(lines[0].Painted());
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ int Width(TSection& run, int start, int count) {
 
 std::vector<std::u16string> Lines(const TSection& run) {
   std::vector<std::u16string> out;
-  for (const auto& line : run.LineList)
-    if (line.CharCount > 0) out.push_back(run.TextBuffer.substr(line.FirstChar, line.CharCount));
+  for (std::size_t i = 0; i < run.LineList.size(); ++i)
+    if (run.LineList[i].CharCount > 0) out.push_back(run.TextBuffer.substr(run.LineList.FirstChar(i), run.LineList[i].CharCount));
   return out;
 }
 
@@ -87,9 +87,10 @@ TEST(TextLayout, WordsWrapAtBlanksAndEachLineFits) {
   std::u16string joined;
   for (const auto& l : lines) joined += l;
   EXPECT_EQ(joined, run->TextBuffer);
-  for (const auto& line : run->LineList) {
-    EXPECT_LE(Width(*run, line.FirstChar, line.CharCount), width);
-    EXPECT_NE(run->TextBuffer[line.FirstChar], u' ');
+  for (std::size_t i = 0; i < run->LineList.size(); ++i) {
+    const int first = run->LineList.FirstChar(i);
+    EXPECT_LE(Width(*run, first, run->LineList[i].CharCount), width);
+    EXPECT_NE(run->TextBuffer[first], u' ');
   }
 }
 
@@ -161,7 +162,10 @@ TEST(TextLayout, AMeasuredRunLaysOutAsAnUnmeasuredOne) {
   };
   auto lines = [](const TSection& run) {
     std::vector<std::array<int, 4>> out;
-    for (const LineRec& line : run.LineList) out.push_back({line.FirstChar, line.CharCount, line.XOffset, line.EdgeWidth});
+    for (std::size_t i = 0; i < run.LineList.size(); ++i) {
+      const LineRec& line = run.LineList[i];
+      out.push_back({run.LineList.FirstChar(i), line.CharCount, line.XOffset, line.EdgeWidth});
+    }
     return out;
   };
   for (const Case& c : cases) {
@@ -200,14 +204,14 @@ TEST(TextLayout, JustifiedLinesButTheLastFillTheEdgesExactly) {
   platform::gfx::Canvas canvas;
   for (std::size_t i = 0; i < run->LineList.size(); ++i) {
     const LineRec& line = run->LineList[i];
-    canvas.SetTextJustification(line.GapExtra(), line.GapCount());
-    const int w = run->TextWidth(canvas, line.FirstChar, true, line.CharCount);
+    canvas.SetTextJustification(run->LineList.GapExtra(i), run->LineList.GapCount(i));
+    const int w = run->TextWidth(canvas, run->LineList.FirstChar(i), true, line.CharCount);
     if (i + 1 < run->LineList.size()) {
-      EXPECT_GT(line.GapCount(), 0);
+      EXPECT_GT(run->LineList.GapCount(i), 0);
       EXPECT_EQ(w, line.EdgeWidth) << "line " << i;
       EXPECT_EQ(line.EdgeWidth, width);
     } else {
-      EXPECT_EQ(line.GapExtra(), 0);
+      EXPECT_EQ(run->LineList.GapExtra(i), 0);
       EXPECT_LT(w, width);
     }
   }
@@ -236,7 +240,8 @@ TEST(TextLayout, ALargerFontLaterInTheRunNeverOverflowsTheEdge) {
   run->FinishText();
   const int width = 20 * run->FontRuns[0]->MaxCharWidth();
   LayOutRun(*run, width);
-  for (const auto& line : run->LineList) EXPECT_LE(Width(*run, line.FirstChar, line.CharCount), width);
+  for (std::size_t i = 0; i < run->LineList.size(); ++i)
+    EXPECT_LE(Width(*run, run->LineList.FirstChar(i), run->LineList[i].CharCount), width);
   EXPECT_GT(run->LineList.size(), 1u);
 }
 
@@ -247,9 +252,9 @@ TEST(TextLayout, NoLineBreaksInsideASurrogatePair) {
   auto run = Paragraph(b, text);
   LayOutRun(*run, 50);
   ASSERT_GT(run->LineList.size(), 2u);
-  for (const auto& line : run->LineList) {
-    const char16_t first = run->TextBuffer[line.FirstChar];
-    EXPECT_FALSE(first >= 0xDC00 && first <= 0xDFFF) << "line at " << line.FirstChar;
+  for (std::size_t i = 0; i < run->LineList.size(); ++i) {
+    const char16_t first = run->TextBuffer[run->LineList.FirstChar(i)];
+    EXPECT_FALSE(first >= 0xDC00 && first <= 0xDFFF) << "line at " << run->LineList.FirstChar(i);
   }
 }
 
@@ -281,13 +286,14 @@ TEST(TextLayout, LongLinesTakeEveryWordThatFits) {
       EXPECT_EQ(joined, run->TextBuffer);
       for (std::size_t i = 0; i + 1 < run->LineList.size(); ++i) {
         const LineRec& line = run->LineList[i];
-        const int end = line.FirstChar + line.CharCount;
-        EXPECT_LE(Width(*run, line.FirstChar, line.CharCount), width) << "line " << i;
-        const char16_t first = run->TextBuffer[static_cast<std::size_t>(line.FirstChar)];
+        const int start = run->LineList.FirstChar(i);
+        const int end = start + line.CharCount;
+        EXPECT_LE(Width(*run, start, line.CharCount), width) << "line " << i;
+        const char16_t first = run->TextBuffer[static_cast<std::size_t>(start)];
         EXPECT_FALSE(first >= 0xDC00 && first <= 0xDFFF) << "line " << i;
         std::size_t next = static_cast<std::size_t>(end) + (c.wide ? 2 : 0);
         if (!c.wide) next = std::min(run->TextBuffer.find(u' ', static_cast<std::size_t>(end)), run->TextBuffer.size());
-        EXPECT_GT(Width(*run, line.FirstChar, static_cast<int>(next) - line.FirstChar), width)
+        EXPECT_GT(Width(*run, start, static_cast<int>(next) - start), width)
             << "line " << i << " of width " << width << " could take more";
       }
     }
@@ -378,4 +384,16 @@ TEST(TextLayout, PositionsAndProgress) {
   EXPECT_EQ(pos, 51);
   EXPECT_EQ(run->BoxTop, 10);
   EXPECT_EQ(run->BoxBottom, 10 + run->BoxHeight);
+}
+
+TEST(TextLayout, EveryFiftiethRunReportsTheProgressOncePerLayout) {
+  TextBuilder b;
+  std::vector<std::unique_ptr<TSection>> runs;
+  for (int i = 0; i < 120; ++i) runs.push_back(Paragraph(b, i == 60 ? u"" : u"x"));  // one without text: 119 numbered
+  for (const int layout : {1, 1, 2}) {
+    b.Doc.LayoutCount = layout;
+    for (auto& run : runs) LayOutRun(*run, 100);
+  }
+  // Runs 50 and 100 of 119, in the first and the third pass.
+  EXPECT_EQ(b.Host.Progress, (std::vector<int>{42, 84, 42, 84}));
 }

@@ -37,8 +37,8 @@ TEST(TextPaint, TextIsDrawnOnItsLinesAndRecordsWhereItWent) {
   auto run = LaidOut(b, u"Hello world", 300);
   const gfx::Bitmap bmp = PaintRun(*run, 300, 40, 5);
   const LineRec& line = run->LineList[0];
-  EXPECT_EQ(line.PaintedX, 5);
-  EXPECT_EQ(line.PaintedY, line.LeadAbove);
+  EXPECT_EQ(line.PaintedX(), 5);
+  EXPECT_EQ(run->LinePaintedY(0), line.LeadAbove);
   EXPECT_GT(CountPixels(bmp, gfx::Rect{5, 0, 120, line.Height()}, gfx::kBlack), 20);
   EXPECT_EQ(CountPixels(bmp, gfx::Rect{0, 0, 5, 40}, gfx::kBlack), 0);
 }
@@ -85,7 +85,7 @@ TEST(TextPaint, ACaretClickOnTheRightHalfOfACharacterGoesAfterIt) {
   const int w0 = canvas.TextWidth(u"W");
   const int w1 = canvas.TextWidth(u"i");
   const LineRec& line = run->LineList[0];
-  const int y = line.PaintedY + 2;
+  const int y = run->LinePaintedY(0) + 2;
   int cx = 0, cy = 0, lh = 0;
   bool inside = false;
   // Left half of "i": before it.
@@ -121,21 +121,21 @@ TEST(TextPaint, CaretAndPaintingAgreeOnJustifiedLines) {
   PaintRun(*run, 200, 200);
   gfx::Canvas canvas;
   const LineRec& line = run->LineList[0];
-  ASSERT_GT(line.GapCount(), 0);
+  ASSERT_GT(run->LineList.GapCount(0), 0);
   // The caret after the line's last drawn character stands at the right edge.
   int x = 0, y = 0;
   int last = line.CharCount - 1;
-  if (run->TextBuffer[line.FirstChar + last] == u' ') --last;
-  ASSERT_TRUE(run->CaretToPoint(&canvas, line.FirstChar + last, x, y));
+  if (run->TextBuffer[run->LineList.FirstChar(0) + last] == u' ') --last;
+  ASSERT_TRUE(run->CaretToPoint(&canvas, run->LineList.FirstChar(0) + last, x, y));
   int cx = 0, cy = 0, lh = 0;
   bool inside = false;
-  const int pos = run->CaretFromPoint(canvas, x + 1, line.PaintedY + 2, cx, cy, lh, inside);
-  EXPECT_EQ(pos, line.FirstChar + last);
+  const int pos = run->CaretFromPoint(canvas, x + 1, run->LinePaintedY(0) + 2, cx, cy, lh, inside);
+  EXPECT_EQ(pos, run->LineList.FirstChar(0) + last);
   EXPECT_EQ(cx, x);
   canvas.SetTextJustification(0, 0);
   // The character count left of a width agrees with the caret positions.
-  canvas.SetTextJustification(line.GapExtra(), line.GapCount());
-  EXPECT_EQ(run->CharsBeforeX(canvas, x - line.PaintedX, line.CharCount, line.FirstChar), last);
+  canvas.SetTextJustification(run->LineList.GapExtra(0), run->LineList.GapCount(0));
+  EXPECT_EQ(run->CharsBeforeX(canvas, x - line.PaintedX(), line.CharCount, run->LineList.FirstChar(0)), last);
 }
 
 TEST(TextPaint, LinksAndTitlesUnderThePoint) {
@@ -155,12 +155,12 @@ TEST(TextPaint, LinksAndTitlesUnderThePoint) {
   gfx::Canvas canvas;
   canvas.SetFont(*run->FontRuns[0]->Font);
   const int see = canvas.TextWidth(u"see ");
-  const LineRec& line = run->LineList[0];
+  const int lineY = run->LinePaintedY(0);
   std::unique_ptr<TUrlTarget> url;
   TFormControlObj* control = nullptr;
   std::string title;
-  EXPECT_EQ(run->LinkAt(canvas, 2, line.PaintedY + 3, url, control, title), 0);
-  const int flags = run->LinkAt(canvas, see + 3, line.PaintedY + 3, url, control, title);
+  EXPECT_EQ(run->LinkAt(canvas, 2, lineY + 3, url, control, title), 0);
+  const int flags = run->LinkAt(canvas, see + 3, lineY + 3, url, control, title);
   EXPECT_EQ(flags, kLinkFound | kTitleFound);
   ASSERT_TRUE(url);
   EXPECT_EQ(url->Url, "doc.htm");
@@ -325,14 +325,14 @@ TEST(TextPaint, AFocusedLinkIsFramedOnEveryRun) {
   ASSERT_TRUE(second->Focused);
   const gfx::Bitmap bmp = PaintRun(*run, 300, 40);
   const LineRec& line = run->LineList[0];
-  const int baseline = line.PaintedY + line.TextHeight - line.MaxDescent;
+  const int baseline = run->LinePaintedY(0) + line.TextHeight - line.MaxDescent;
   gfx::Canvas canvas;
   canvas.SetFont(*first->Font);
-  const int split = line.PaintedX + canvas.TextWidth(u"one ");
+  const int split = line.PaintedX() + canvas.TextWidth(u"one ");
   canvas.SetFont(*second->Font);
   const int end = split + canvas.TextWidth(u"two");
   // Below the baseline the letters leave the rows empty but for the frames.
-  const gfx::Rect underFirst{line.PaintedX + 2, baseline + 1, split - 2, baseline + first->Descent()};
+  const gfx::Rect underFirst{line.PaintedX() + 2, baseline + 1, split - 2, baseline + first->Descent()};
   const gfx::Rect underSecond{split + 2, baseline + 1, end - 2, baseline + second->Descent()};
   EXPECT_GT(CountPixels(bmp, underFirst, gfx::kBlack), 2);
   EXPECT_GT(CountPixels(bmp, underSecond, gfx::kBlack), 2);

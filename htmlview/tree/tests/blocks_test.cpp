@@ -272,9 +272,10 @@ TEST(Blocks, StackingOrderPaintsAscendingAndHitsTopmostFirst) {
   }
   page.LayOut(200);
   ASSERT_EQ(page.body->ZOrder().size(), 3u);
-  EXPECT_EQ(page.body->ZOrder()[0]->ZLayer, -10);
-  EXPECT_EQ(page.body->ZOrder()[1]->ZLayer, 1);  // absolute with z-index 0 stacks above the flow
-  EXPECT_EQ(page.body->ZOrder()[2]->ZLayer, 20);
+  EXPECT_EQ(page.body->ZOrder()[0]->ZLayerOf(), -10);
+  EXPECT_EQ(page.body->ZOrder()[1]->ZLayerOf(), 1);  // absolute with z-index 0 stacks above the flow
+  EXPECT_EQ(page.body->ZOrder()[2]->ZLayerOf(), 20);
+  EXPECT_EQ(page.body->ZOrder()[2]->CloneFor(nullptr)->ZLayerOf(), 20);  // a plain copy keeps the layer
   const Bitmap bitmap = tree_test::PaintDocument(page.doc, 200, 100);
   EXPECT_EQ(bitmap.Pixel(5, 5), kRed);
   EXPECT_EQ(bitmap.Pixel(15, 5), kGreen);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "htmlview/style/tests/support/style_fixture.h"
 #include "htmlview/text/text_section.h"
@@ -44,12 +45,12 @@ class TestHost : public TDocumentHost {
   void FollowLink(const std::string& url, const std::string&) override { Followed = url; }
   void PassKey(int key) override { PassedKey = key; }
   void InvalidatePanel() override { ++Invalidated; }
-  void LayoutProgress(int percent) override { LastProgress = percent; }
+  void LayoutProgress(int percent) override { Progress.push_back(percent); }
   int TabStops = 0;  // tab stops alive
   std::string Followed;
   int PassedKey = 0;
   int Invalidated = 0;
-  int LastProgress = -1;
+  std::vector<int> Progress;  // the layout's reports
 };
 
 // The builder's side of a text run: the property stack with the default
