@@ -103,7 +103,7 @@ TBlockLI::TBlockLI(TSectionList* document, TAttributeList* attributes, TCellBasi
     case kListDefinition: ListStyle = kBlank; break;
     default: {
       ListStyle = kDisc;
-      const TPropValue& margin = (*BoxProps)[StyleProp::MarginLeft];
+      const TPropValue& margin = BoxProps()[StyleProp::MarginLeft];
       if (IsEmpty(margin) || (IsInteger(margin) && (IntegerOf(margin, 0) == 0 || IntegerOf(margin, 0) == NotSetMarker)))
         SetBoxProp(StyleProp::MarginLeft, TPropValue{std::int32_t{16}});
       break;
@@ -163,7 +163,7 @@ int TBlockLI::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
   if (FirstBaseline <= 0 || DisplayNone || Visibility == TVisibility::Hidden) return result;
   const int y = FirstBaseline - (Document ? Document->YOffset : 0);
   if (y < clip.Top - 50 || y > clip.Bottom + 50) return result;
-  const int left = x + ContentIndent;
+  const int left = x + ContentIndent();
   TImageObj* image = BulletImage();
   if (image && !image->IsPendingPicture() && Document && Document->ShowImages) {
     image->DrawImage(canvas, left - 16, y - image->DrawHeight);

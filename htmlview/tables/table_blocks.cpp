@@ -74,7 +74,7 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
           }
           break;
         case HeightSy:
-          if (!ValueIsSet((*BoxProps)[Height])) {
+          if (!ValueIsSet(BoxProps()[Height])) {
             if (a.Text.find('%') != std::string::npos)
               SetBoxProp(Height, TPropValue{std::to_string(std::clamp(a.Value, 0, 100)) + "%"});
             else
@@ -89,9 +89,9 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
   }
   // The table's own BORDER draws a raised 3-D frame unless a style gives borders.
   bool cssBorder = false;
-  for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) cssBorder = cssBorder || IntegerOf((*BoxProps)[i], 0) != 0;
+  for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) cssBorder = cssBorder || IntegerOf(BoxProps()[i], 0) != 0;
   if (table && table->BorderAttr > 0 && !cssBorder) {
-    TBoxProps values = *BoxProps;
+    TBoxProps values = BoxProps();
     for (int i = BorderTopWidth; i <= BorderLeftWidth; ++i) values[i] = TPropValue{std::int32_t{table->BorderAttr}};
     for (int i = BorderTopStyle; i <= BorderLeftStyle; ++i) values[i] = TPropValue{std::uint8_t{bssOutset}};
     ReplaceBoxProps(values);
@@ -103,7 +103,7 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
   ResolveBox(100, 0, autoCount);
   const int styleWidth = Box[Width];
   if (styleWidth > 0 && styleWidth != AutoMarker) {
-    if (IsText((*BoxProps)[Width]) && TextOf((*BoxProps)[Width]).find('%') != std::string::npos) {
+    if (IsText(BoxProps()[Width]) && TextOf(BoxProps()[Width]).find('%') != std::string::npos) {
       WidthIsPercent = true;
       WidthAttr = std::min(1000, styleWidth * 10);
     } else {

@@ -1,6 +1,7 @@
 #include "htmlview/tree/blocks.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -51,13 +52,13 @@ bool TBlockBox::PlainApartFromMargins(const TBoxArray& values) {
 void TBlockBox::SetRest(int index, int value) {
   if (!rest_) {
     if (Plain()[index] == value) return;
-    rest_ = std::make_unique<TBoxArray>(Plain());
+    rest_ = std::make_unique<TOwn>(TOwn{Plain(), {}});
   }
-  (*rest_)[index] = value;
+  rest_->Values[index] = value;
 }
 
 TBoxArray TBlockBox::Values() const {
-  TBoxArray m = rest_ ? *rest_ : Plain();
+  TBoxArray m = rest_ ? rest_->Values : Plain();
   for (int i = MarginTop; i <= MarginLeft; ++i) m[i] = (*this)[i];
   return m;
 }
@@ -68,8 +69,8 @@ void TBlockBox::Assign(const TBoxArray& values) {
     rest_.reset();
     return;
   }
-  if (!rest_) rest_ = std::make_unique<TBoxArray>();
-  *rest_ = values;
+  if (!rest_) rest_ = std::make_unique<TOwn>();
+  rest_->Values = values;
 }
 
 void TBlockBox::AssignKeepingVertical(const TBoxArray& values) {
@@ -85,8 +86,6 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
 TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell, const TProperties& props,
                bool collapse, bool backgroundPicture)
     : TSectionBase(document), Content(document, props.TagName) {
-  Content->SetOwnerBlock(this);
-
   // Blocks made one after another from the same values (a list's items)
   // take what the first one worked out.
   const bool keep = Document && collapse && backgroundPicture;
@@ -99,7 +98,7 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   }
 
   if (Document) {
-    BoxProps.SetShared(Document->ShareBoxPropsOf(props).get());
+    KeepBoxProps(Document->ShareBoxPropsOf(props).get());
   } else {
     TBoxProps values;
     props.BoxValuesOf(values);
@@ -140,11 +139,11 @@ TBlock::TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* p
   if (collapse) {
     TBoxArray m;
     bool topIsPara = false, bottomIsPara = false;
-    VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
+    VMarginsOf(BoxProps(), 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
     if (keep) {
       TElementStart& start = Document->ElementStarts().For(props.Stamp);
       start.BlockKnown = true;
-      start.BoxProps = BoxProps.get();
+      start.BoxProps = &BoxProps();
       start.MarginTop = m[MarginTop];
       start.MarginBottom = m[MarginBottom];
       start.ZLayer = ZLayer;
@@ -174,7 +173,7 @@ TElementStart* TBlock::StartOf(const TProperties& props) const {
 }
 
 void TBlock::TakeStart(const TElementStart& start) {
-  BoxProps.SetShared(start.BoxProps);
+  KeepBoxProps(start.BoxProps);
   ClearKind = start.ClearKind;
   FloatKind = start.FloatKind;
   BorderStyle = start.BorderStyle;
@@ -193,7 +192,7 @@ TBlock::~TBlock() {
 
 TBlockPicture::TBlockPicture() = default;
 
-TBlockPicture* TBlock::Picture() const { return rare_ ? rare_->Background.get() : nullptr; }
+TBlockPicture* TBlock::Picture() const { return rare() ? rare()->Background.get() : nullptr; }
 
 TImageObj* TBlock::BackgroundImage() const {
   const TBlockPicture* picture = Picture();
@@ -209,36 +208,35 @@ void TBlock::SetBackgroundPicture(const std::string& name, const TBgPosition& po
 }
 
 void TBlock::SetBoxProp(int index, TPropValue value) {
-  TBoxProps values = *BoxProps;
+  TBoxProps values = BoxProps();
   values[index] = std::move(value);
   ReplaceBoxProps(values);
 }
 
-void TBlockBoxProps::Set(TSectionList* document, const TBoxProps& values) {
-  if (document)
-    SetShared(document->ShareBoxProps(values).get());
-  else
-    held_.SetRecord(std::make_unique<const TBoxProps>(values));
-}
-
 void TBlock::ReplaceBoxProps(const TBoxProps& values) {
-  BoxProps.Set(Document, values);
+  if (Document) {
+    KeepBoxProps(Document->ShareBoxProps(values).get());
+    return;
+  }
+  TRare& record = Rare();
+  record.OwnProps = std::make_unique<const TBoxProps>(values);
+  record.Props = record.OwnProps.get();
 }
 
 void TBlock::ResolveBox(int width, int height, int& autoCount) {
-  if (const TBoxArray* box = BoxProps->BorderBox(width, height, EmSize, ExSize, autoCount)) {
+  if (const TBoxArray* box = BoxProps().BorderBox(width, height, EmSize, ExSize, autoCount)) {
     Box.AssignKeepingVertical(*box);
     return;
   }
   TBoxArray m = Box.Values();
-  BorderBoxOf(*BoxProps, width, height, EmSize, ExSize, autoCount, m);
+  BorderBoxOf(BoxProps(), width, height, EmSize, ExSize, autoCount, m);
   Box.Assign(m);
 }
 
 void TBlock::CollapseMargins(TCellBasic* parentCell) {
   TBoxArray m;
   bool topIsPara = false, bottomIsPara = false;
-  VMarginsOf(*BoxProps, 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
+  VMarginsOf(BoxProps(), 400, EmSize, ExSize, m, topIsPara, bottomIsPara);
   CollapseMarginsWith(parentCell, m[MarginTop], m[MarginBottom], topIsPara, bottomIsPara);
 }
 
@@ -306,15 +304,24 @@ void TBlock::ContentWidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
   // Taken before the content is asked: a table laid out meanwhile starts a
   // new epoch, and what was found then is not kept past it.
   const int epoch = Document ? Document->WidthRangeEpoch : 0;
-  if (epoch != 0 && epoch == rangeEpoch_) {
-    minWidth = rangeMin_;
-    maxWidth = rangeMax_;
+  if (epoch == 0) {
+    Content->WidthRange(canvas, minWidth, maxWidth);
+    return;
+  }
+  std::vector<TWidthRangeSlot>& slots = Document->WidthRangeSlots;
+  const bool placed = rangeSlot_ < slots.size() && slots[rangeSlot_].Owner == this;
+  if (placed && slots[rangeSlot_].Epoch == epoch) {
+    minWidth = slots[rangeSlot_].Min;
+    maxWidth = slots[rangeSlot_].Max;
     return;
   }
   Content->WidthRange(canvas, minWidth, maxWidth);
-  rangeEpoch_ = epoch;
-  rangeMin_ = minWidth;
-  rangeMax_ = maxWidth;
+  // The content may have added slots of its own meanwhile.
+  if (!placed || rangeSlot_ >= slots.size()) {
+    rangeSlot_ = static_cast<std::uint32_t>(slots.size());
+    slots.emplace_back();
+  }
+  slots[rangeSlot_] = {this, epoch, minWidth, maxWidth};
 }
 
 int TBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int autoCount) {
@@ -371,10 +378,10 @@ void TBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
   ContentWidthRange(canvas, minW, maxW);
   int autoCount = 0;
   TBoxArray resolved;
-  const TBoxArray* box = BoxProps->BorderBox(0, 400, EmSize, ExSize, autoCount);
+  const TBoxArray* box = BoxProps().BorderBox(0, 400, EmSize, ExSize, autoCount);
   if (!box) {
     resolved = Box.Values();
-    BorderBoxOf(*BoxProps, 0, 400, EmSize, ExSize, autoCount, resolved);
+    BorderBoxOf(BoxProps(), 0, 400, EmSize, ExSize, autoCount, resolved);
     box = &resolved;
   }
   const TBoxArray& b = *box;
@@ -386,7 +393,7 @@ void TBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
 }
 
 void TBlock::BuildZOrder() {
-  if (rare_) rare_->ZOrder.clear();
+  if (rare()) rare()->ZOrder.clear();
   zOrderBuilt_ = true;
   bool stacked = false;
   for (const TSectionBase* section : Content->Sections()) stacked = stacked || section->ZLayerOf() != 0;
@@ -399,24 +406,75 @@ void TBlock::BuildZOrder() {
 
 const std::vector<TSectionBase*>& TBlock::ZOrder() const {
   static const std::vector<TSectionBase*> kContentOrder;
-  return rare_ ? rare_->ZOrder : kContentOrder;
+  return rare() ? rare()->ZOrder : kContentOrder;
 }
 
-int TBlock::TopOffset() const { return rare_ ? rare_->TopOffset : 0; }
+int TBlock::TopOffset() const { return rare() ? rare()->TopOffset : 0; }
 
-int TBlock::LeftOffset() const { return rare_ ? rare_->LeftOffset : 0; }
+int TBlock::LeftOffset() const { return rare() ? rare()->LeftOffset : 0; }
+
+int TBlock::ClearOffset() const { return rare() ? rare()->ClearOffset : 0; }
+
+void TBlock::SetClearOffset(int offset) {
+  if (offset != 0 || rare()) Rare().ClearOffset = offset;
+}
+
+int TBlock::ContentIndent() const {
+  return Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth] + (rare() ? rare()->IndentShift : 0);
+}
+
+void TBlock::SetContentIndent(int indent) {
+  const int shift = indent - (Box[MarginLeft] + Box[PaddingLeft] + Box[BorderLeftWidth]);
+  if (shift != 0 || rare()) Rare().IndentShift = shift;
+}
+
+Rect TBlock::BorderRect() const {
+  if (!Title().empty()) return rare()->BorderRect;
+  const Rect* painted = Box.Painted();
+  return painted ? *painted : Rect{};
+}
+
+// The content is a block's member (TBlockContent holds the cell and nothing
+// else), so the block stands a fixed distance before it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+TBlock* TBlock::OfContent(const TBlockCell* cell) {
+  constexpr std::size_t kContentAt = offsetof(TBlock, Content);
+  static_assert(sizeof(TBlockContent) == sizeof(TBlockCell));
+  auto* bytes = reinterpret_cast<char*>(const_cast<TBlockCell*>(cell));
+  return std::launder(reinterpret_cast<TBlock*>(bytes - kContentAt));
+}
+#pragma GCC diagnostic pop
+
+TBlock* TBlockCell::OwnerBlock() const { return TBlock::OfContent(this); }
 
 int TBlock::ContentBottomY() const {
   return BoxBottom - Box[PaddingBottom] - Box[BorderBottomWidth] - Box[MarginBottom];
 }
 
 TBlock::TRare& TBlock::Rare() {
-  if (!rare_) rare_ = std::make_unique<TRare>();
-  return *rare_;
+  if (!rare()) {
+    auto record = std::make_unique<TRare>();
+    record->Props = held_.GetPlain();
+    held_.SetRecord(std::move(record));
+  }
+  return *rare();
+}
+
+const TBoxProps& TBlock::BoxProps() const {
+  const TRare* record = rare();
+  return *(record ? record->Props : held_.GetPlain());
+}
+
+void TBlock::KeepBoxProps(const TBoxProps* kept) {
+  if (TRare* record = rare())
+    record->Props = kept;
+  else
+    held_.SetPlain(kept);
 }
 
 std::string TBlock::TagClass() const {
-  return Content->OwnerTag() + "." + (rare_ ? rare_->ClassName : std::string());
+  return Content->OwnerTag() + "." + (rare() ? rare()->ClassName : std::string());
 }
 
 template <class Visit>
@@ -445,15 +503,16 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   }
   // 1. Clearance below the floats already placed.
   BoxTop = y;
-  ClearOffset = 0;
+  int clearOffset = 0;
   if (ClearKind != TClearKind::None) {
     int left = 0, right = 0;
     floats.FloatBottoms(left, right);
     const int bottom = ClearKind == TClearKind::Left    ? left - 1
                        : ClearKind == TClearKind::Right ? right - 1
                                                         : std::max(left, right) - 1;
-    ClearOffset = std::max(0, bottom - y);
+    clearOffset = std::max(0, bottom - y);
   }
+  SetClearOffset(clearOffset);
   maxWidth = availWidth;
 
   // 2. The box values for this width.
@@ -472,7 +531,7 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
 
   // 3. Width.
   ContentWidth = ResolveContentWidth(canvas, availWidth, availHeight, autoCount);
-  if (ValueHasPercent((*BoxProps)[Width])) ContentWidth = std::min(ContentWidth, availWidth - HorizontalFrame());
+  if (ValueHasPercent(BoxProps()[Width])) ContentWidth = std::min(ContentWidth, availWidth - HorizontalFrame());
   const int ml = Box[MarginLeft], mr = Box[MarginRight], mt = Box[MarginTop], mb = Box[MarginBottom];
 
   // 4. The content uses the manager of the cell the block stands in.
@@ -480,27 +539,29 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   floats.CurrentOwner = this;
 
   // 5., 6. Top and content X.
-  const int y1 = y + ClearOffset;
+  const int y1 = y + clearOffset;
   ExtentTop = mt < 0 ? y1 + mt : y1;
+  int contentIndent = 0;
   if (FloatKind == TFloatKind::Left)
-    ContentIndent = std::max(x, floats.LeftEdgeAt(y1)) + ml + Box[PaddingLeft] + Box[BorderLeftWidth] - x;
+    contentIndent = std::max(x, floats.LeftEdgeAt(y1)) + ml + Box[PaddingLeft] + Box[BorderLeftWidth] - x;
   else if (FloatKind == TFloatKind::Right)
-    ContentIndent = std::min(availWidth, floats.RightEdgeAt(y1) - x) - mr - Box[PaddingRight] -
+    contentIndent = std::min(availWidth, floats.RightEdgeAt(y1) - x) - mr - Box[PaddingRight] -
                     Box[BorderRightWidth] - ContentWidth;
   else
-    ContentIndent = ml + Box[PaddingLeft] + Box[BorderLeftWidth];
-  x += ContentIndent;
+    contentIndent = ml + Box[PaddingLeft] + Box[BorderLeftWidth];
+  x += contentIndent;
 
   // 7. Lists keep 35 pixels from the left float edge.
   if (ListIndent) {
     const int wanted = floats.LeftEdgeAt(y1) + 35;
     if (x < wanted) {
       const int d = wanted - x;
-      ContentIndent += d;
+      contentIndent += d;
       ContentWidth = std::max(0, ContentWidth - d);
       x = wanted;
     }
   }
+  SetContentIndent(contentIndent);
 
   // 8. The content's own edges.
   const int contentTop = y1 + mt + Box[BorderTopWidth] + Box[PaddingTop];
@@ -594,17 +655,21 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
   }
   const int ml = Box[MarginLeft], mt = Box[MarginTop], mb = Box[MarginBottom];
   const int bl = Box[BorderLeftWidth], bt = Box[BorderTopWidth], pl = Box[PaddingLeft], pt = Box[PaddingTop];
-  const int xb = FloatKind != TFloatKind::None ? x + ContentIndent - ml - pl - bl : x;
+  const int contentIndent = ContentIndent();
+  const int xb = FloatKind != TFloatKind::None ? x + contentIndent - ml - pl - bl : x;
   const int yOffset = Document ? Document->YOffset : 0;
   int bottom = BoxBottom;
   if (Positioning == TPositioning::Relative) bottom += TopOffset();
   if (FloatKind != TFloatKind::None) bottom = ExtentBottom + mb;
-  const Rect borderBox{xb + ml, y + ClearOffset + mt - yOffset,
+  const Rect borderBox{xb + ml, y + ClearOffset() + mt - yOffset,
                        xb + ml + bl + pl + ContentWidth + Box[PaddingRight] + Box[BorderRightWidth],
                        bottom - mb - yOffset};
   const Rect paddingBox{borderBox.Left + bl, borderBox.Top + bt, borderBox.Right - Box[BorderRightWidth],
                         borderBox.Bottom - Box[BorderBottomWidth]};
-  BorderRect = borderBox;
+  if (!Title().empty())
+    rare()->BorderRect = borderBox;
+  else
+    Box.KeepPainted(borderBox);
 
   if (borderBox.Top < clip.Bottom && borderBox.Bottom > clip.Top) {
     try {
@@ -642,7 +707,7 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
     contentRefX = xb + ml + bl;
     contentRefY = y + mt + bt;
   }
-  PaintZOrder(canvas, clip, floats, x + ContentIndent, contentRefX, contentRefY);
+  PaintZOrder(canvas, clip, floats, x + contentIndent, contentRefX, contentRefY);
   return BoxTop + BoxHeight;
 }
 
@@ -666,17 +731,17 @@ bool TBlock::PrepareTiles() {
 
 const std::string& TBlock::Title() const {
   static const std::string kNone;
-  return rare_ ? rare_->Title : kNone;
+  return rare() ? rare()->Title : kNone;
 }
 
 void TBlock::SetTitle(std::string title) {
-  if (!title.empty() || rare_) Rare().Title = std::move(title);
+  if (!title.empty() || rare()) Rare().Title = std::move(title);
 }
 
 int TBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
                    TFormControlObj*& formControl, std::string& title) {
   if (DisplayNone) return 0;
-  if (!Title().empty() && BorderRect.Contains(x, y - (Document ? Document->YOffset : 0))) title = Title();
+  if (!Title().empty() && BorderRect().Contains(x, y - (Document ? Document->YOffset : 0))) title = Title();
   urlTarget.reset();
   formControl = nullptr;
   // The topmost section in stacking order answers first.

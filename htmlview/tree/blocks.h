@@ -45,7 +45,8 @@ struct TBlockPicture {
 };
 
 // A block's content cell, held inside the block (a block costs one heap
-// block, not two) and reached as through an owning pointer.
+// block, not two) and reached as through an owning pointer. The cell finds
+// its block from where it stands in it (TBlock::OfContent).
 class TBlockContent {
  public:
   TBlockContent(TSectionList* document, std::string_view ownerTag) : cell_(document, ownerTag) {}
@@ -86,7 +87,7 @@ class TBlockBox {
 
   int operator[](int index) const {
     if (IsMargin(index)) return margins_[static_cast<std::size_t>(index - StyleProp::MarginTop)];
-    return (rest_ ? *rest_ : Plain())[index];
+    return (rest_ ? rest_->Values : Plain())[index];
   }
   Ref operator[](int index) { return Ref(*this, index); }
   void Set(int index, int value) {
@@ -100,6 +101,14 @@ class TBlockBox {
   void Assign(const TBoxArray& values);
   // All the values but the vertical margins, which stay.
   void AssignKeepingVertical(const TBoxArray& values);
+  // The border box of the last paint, kept beside the values of a box that
+  // has values of its own (a border, a background, a size...): none for a
+  // plain box, and KeepPainted keeps nothing then (false).
+  const platform::gfx::Rect* Painted() const { return rest_ ? &rest_->Painted : nullptr; }
+  bool KeepPainted(const platform::gfx::Rect& rect) {
+    if (rest_) rest_->Painted = rect;
+    return rest_ != nullptr;
+  }
 
  private:
   void SetRest(int index, int value);
@@ -110,29 +119,12 @@ class TBlockBox {
   // The values other than margins equal those of a plain box.
   static bool PlainApartFromMargins(const TBoxArray& values);
 
+  struct TOwn {
+    TBoxArray Values;
+    platform::gfx::Rect Painted;
+  };
   std::array<int, 4> margins_{};
-  std::unique_ptr<TBoxArray> rest_;  // none: Plain()'s
-};
-
-// A block's box properties in one pointer: the set the document keeps for
-// every block of the same values (for the document's life), or, for a block
-// outside a document, a copy of its own.
-class TBlockBoxProps {
- public:
-  const TBoxProps& operator*() const { return *get(); }
-  const TBoxProps* operator->() const { return get(); }
-  const TBoxProps* get() const {
-    const TBoxProps* own = held_.GetRecord();
-    return own ? own : held_.GetPlain();
-  }
-  bool operator==(const TBlockBoxProps& other) const { return get() == other.get(); }
-  // The document's set of `values`, or a copy of the block's own without one.
-  void Set(TSectionList* document, const TBoxProps& values);
-  // A set the document keeps (ShareBoxProps).
-  void SetShared(const TBoxProps* kept) { held_.SetPlain(kept); }
-
- private:
-  TPointerOrRecord<const TBoxProps, const TBoxProps> held_;
+  std::unique_ptr<TOwn> rest_;  // none: Plain()'s
 };
 
 class TBlock : public TSectionBase {
@@ -154,23 +146,16 @@ class TBlock : public TSectionBase {
   TBlockContent Content;
   TBlockBox Box;
   int ContentWidth = 0;
-  int ClearOffset = 0;
-  int ContentIndent = 0;
-  platform::gfx::Rect BorderRect;
 
  private:
-  int rangeEpoch_ = 0;
-
- public:
-  // The element's values of the box properties, shared with every block of
-  // the page that has the same values; SetBoxProp changes this block's.
-  TBlockBoxProps BoxProps;
-
- private:
+  // The slot of the content's width range in the document's list of them
+  // for the layout pass (ContentWidthRange).
+  std::uint32_t rangeSlot_ = UINT32_MAX;
   struct TRare;
-  std::unique_ptr<TRare> rare_;
-  int rangeMin_ = 0;
-  int rangeMax_ = 0;
+  // The box properties the document keeps for every block of the same
+  // values, or the record of a block that has more (TRare), which points
+  // to them.
+  TPointerOrRecord<const TBoxProps, TRare> held_;
 
  public:
   BorderStyleCode BorderStyle = bssNone;
@@ -186,9 +171,25 @@ class TBlock : public TSectionBase {
   bool zOrderBuilt_ : 1 = false;
 
  public:
+  // The element's values of the box properties, shared with every block of
+  // the page that has the same values; SetBoxProp changes this block's.
+  const TBoxProps& BoxProps() const;
   // The offsets of a positioned block (top and left), 0 for others.
   int TopOffset() const;
   int LeftOffset() const;
+  // How far the last layout moved the block down to clear floats (most
+  // blocks: 0, kept only when not).
+  int ClearOffset() const;
+  // X of the content from the X the block was laid out at: its left margin,
+  // padding and border, and for a floating block or a list kept clear of a
+  // float what moved it more (kept only when there is some).
+  int ContentIndent() const;
+  // The border box of the last paint (Y in the view), kept for a block with
+  // a title (whose hit test uses it) or with box values of its own; empty
+  // for others.
+  platform::gfx::Rect BorderRect() const;
+  // The block whose member Content `cell` is.
+  static TBlock* OfContent(const TBlockCell* cell);
   // Document Y of the content's bottom (padding top to it: the content's
   // height or the height asked for), once laid out.
   int ContentBottomY() const;
@@ -281,8 +282,10 @@ class TBlock : public TSectionBase {
   template <class Visit>
   bool VisitZOrder(bool topmostFirst, Visit visit) const;
   // The content's width range, kept for the rest of the document's width
-  // range epoch: a block's range is asked for by every block around it and
-  // by its own layout, and nesting must not cost more than the content.
+  // range epoch (in the document's list for the layout pass, which the
+  // block knows its place in): a block's range is asked for by every block
+  // around it and by its own layout, and nesting must not cost more than
+  // the content.
   void ContentWidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth);
   // Horizontal frame: margins, paddings and borders of both sides.
   int HorizontalFrame() const;
@@ -290,23 +293,34 @@ class TBlock : public TSectionBase {
 
  private:
   // What few blocks have: a title, a class, a painting order of their
-  // own, a background picture with its placement and tiles.
+  // own, a background picture with its placement and tiles, box properties
+  // of their own (a block outside a document)...
   struct TRare {
+    const TBoxProps* Props = nullptr;  // the document's, or OwnProps
+    std::unique_ptr<const TBoxProps> OwnProps;
     std::string Title;
     std::string ClassName;
     std::vector<TSectionBase*> ZOrder;
     std::unique_ptr<TBlockPicture> Background;
     int TopOffset = 0;
     int LeftOffset = 0;
+    int ClearOffset = 0;
+    int IndentShift = 0;  // ContentIndent beyond the left margin, padding and border
+    platform::gfx::Rect BorderRect;  // of a block with a title
   };
   void TakeStart(const TElementStart& start);
   // CollapseMargins with the vertical margins of the values worked out.
   void CollapseMarginsWith(TCellBasic* parentCell, int marginTop, int marginBottom, bool topIsPara,
                            bool bottomIsPara);
+  TRare* rare() const { return held_.GetRecord(); }
   void DropPicture() {
-    if (rare_) rare_->Background.reset();
+    if (rare()) rare()->Background.reset();
   }
   TRare& Rare();
+  // Points to a set of box properties the document keeps.
+  void KeepBoxProps(const TBoxProps* kept);
+  void SetClearOffset(int offset);
+  void SetContentIndent(int indent);
 };
 
 class TBodyBlock : public TBlock {

@@ -130,15 +130,16 @@ class TCell : public TCellBasic {
 };
 
 // The content of a block box; uses the float manager of the cell the block
-// stands in.
+// stands in. Only a block makes one, as its member Content, and the cell
+// finds its block from its own address.
 class TBlockCell : public TCellBasic {
- public:
+  friend class TBlockContent;
   // `ownerTag`: the tag name of the block's element.
   TBlockCell(TSectionList* document, std::string_view ownerTag);
 
+ public:
   const std::string& OwnerTag() const override;
-  TBlock* OwnerBlock() const override { return block_; }
-  void SetOwnerBlock(TBlock* block) { block_ = block; }
+  TBlock* OwnerBlock() const override;
 
   // How far the content reaches down once laid out.
   struct TBottoms {
@@ -155,7 +156,6 @@ class TBlockCell : public TCellBasic {
   // kept once for the whole program, and blocks keep its number, which
   // takes the room the cell's members leave.
   std::uint16_t tagNumber_;
-  TBlock* block_ = nullptr;  // not owned
 };
 
 // Registers a floating picture or panel (a float Align) at Y with the manager.

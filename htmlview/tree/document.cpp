@@ -351,7 +351,10 @@ int TSectionList::LayOut(Canvas& canvas, int y, int width, int height, int& maxW
   struct TEpochScope {
     TSectionList& Doc;
     explicit TEpochScope(TSectionList& doc) : Doc(doc) { Doc.WidthRangeEpoch = Doc.NextWidthRangeEpoch(); }
-    ~TEpochScope() { Doc.WidthRangeEpoch = 0; }
+    ~TEpochScope() {
+      Doc.WidthRangeEpoch = 0;
+      std::vector<TWidthRangeSlot>().swap(Doc.WidthRangeSlots);
+    }
   } epoch(*this);
   const int result = TCell::LayOut(canvas, y, width, height, maxWidth, curPos);
   for (TGIFImage* gif : AnimatedImages) {

@@ -89,6 +89,15 @@ using TGetBitmapEvent = std::function<void(void* sender, const std::string& name
 using TGetImageEvent =
     std::function<void(void* sender, const std::string& name, const std::vector<std::uint8_t>*& stream)>;
 
+// A block's content width range for one width range epoch
+// (TSectionList::WidthRangeSlots).
+struct TWidthRangeSlot {
+  const void* Owner = nullptr;
+  int Epoch = 0;
+  int Min = 0;
+  int Max = 0;
+};
+
 class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument {
  public:
   // `viewer` may be none (tests, measuring); it is not owned.
@@ -173,6 +182,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
     widthRangeEpochs_ = widthRangeEpochs_ == INT32_MAX ? 1 : widthRangeEpochs_ + 1;
     return widthRangeEpochs_;
   }
+  // The content width ranges blocks found in this layout pass, each with
+  // its block (never read through) and epoch; emptied when the pass ends.
+  std::vector<TWidthRangeSlot> WidthRangeSlots;
   // Filler cells the page's tables made for their spans (bounded per page).
   int TableFillerCells = 0;
   // Panel events (sender is Viewer).

@@ -116,7 +116,7 @@ int IndentManagerBasic::AddLeftFloat(int x, int y) { return AddRange(ownedLeft_,
 int IndentManagerBasic::AddRightFloat(int x, int y) { return AddRange(ownedRight_, RightRanges, x, y); }
 
 int IndentManagerBasic::AddRange(std::vector<IndentRec>& owned, std::vector<IndentRec>& floats, int x, int y) {
-  const IndentRec range{x, y, kOpenFloatBottom, CurrentOwner, false};
+  const IndentRec range{x, y, kOpenFloatBottom, false, CurrentOwner};
   if (!CurrentOwner) {
     floats.push_back(range);
     return FloatRangeHandle(floats.size() - 1);

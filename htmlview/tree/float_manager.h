@@ -25,8 +25,8 @@ struct IndentRec {
   int EdgeX = 0;    // left range: text starts right of it; right range: text ends at it (relative to BaseX)
   int TopY = 0;     // first Y covered
   int BottomY = 0;  // first Y no longer covered
-  const void* Owner = nullptr;  // the content that made the range; none for a float
   bool BlockFloat = false;      // the range belongs to a floating block
+  const void* Owner = nullptr;  // the content that made the range; none for a float
 };
 
 class IndentManagerBasic {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "htmlview/builder/build_sections.h"
 #include "htmlview/builder/builder.h"
@@ -367,6 +368,16 @@ TEST(Builder, NestedDivsKeepOneGap) {
   EXPECT_FALSE(divs[1]->BottomIsParaSpace);
   EXPECT_EQ(divs[1]->Box[StyleProp::MarginBottom], 0);
   EXPECT_TRUE(tree_test::MatchesExpected(BuildAndDump("<div><div><p>in</p></div></div>after"), "nested_divs.txt"));
+}
+
+// Every kind of block finds itself from its content cell (the cell keeps
+// no pointer to it).
+TEST(Builder, BlockContentFindsItsBlock) {
+  auto doc = BuildPage("<body title=t><div class=c>a<ul><li>b<dl><dd>e</dl></ul><table><caption>f</caption><tr><td>c"
+                       "</table><hr><pre>d</pre><form><p>g</form></div>");
+  const std::vector<TBlock*> blocks = SectionsOf<TBlock>(*doc);
+  EXPECT_GE(blocks.size(), 10u);
+  for (TBlock* block : blocks) EXPECT_EQ(block->Content->OwnerBlock(), block) << block->TagClass();
 }
 
 TEST(Builder, CenterAndForms) {

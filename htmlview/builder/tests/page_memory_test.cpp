@@ -27,25 +27,25 @@ TEST(PageMemory, BlocksShareTheirBoxValuesAndAChangeStaysWithItsBlock) {
       "<table height=40 border=2><tr><td>a</table><table><tr><td>b</table>");
   const auto paragraphs = Blocks(*doc, "p.");
   ASSERT_EQ(paragraphs.size(), 4u);
-  EXPECT_EQ(paragraphs[0]->BoxProps.get(), paragraphs[1]->BoxProps.get());
-  EXPECT_EQ(paragraphs[0]->BoxProps.get(), paragraphs[3]->BoxProps.get());
-  EXPECT_NE(paragraphs[0]->BoxProps.get(), paragraphs[2]->BoxProps.get());
+  EXPECT_EQ(&paragraphs[0]->BoxProps(), &paragraphs[1]->BoxProps());
+  EXPECT_EQ(&paragraphs[0]->BoxProps(), &paragraphs[3]->BoxProps());
+  EXPECT_NE(&paragraphs[0]->BoxProps(), &paragraphs[2]->BoxProps());
 
   const auto items = Blocks(*doc, "li.");
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(IntegerOf((*items[0]->BoxProps)[StyleProp::MarginLeft], 0), 16);
-  EXPECT_NE(IntegerOf((*paragraphs[0]->BoxProps)[StyleProp::MarginLeft], 0), 16);
+  EXPECT_EQ(IntegerOf(items[0]->BoxProps()[StyleProp::MarginLeft], 0), 16);
+  EXPECT_NE(IntegerOf(paragraphs[0]->BoxProps()[StyleProp::MarginLeft], 0), 16);
 
   const auto tables = SectionsOf<TTableBlock>(*doc);
   ASSERT_EQ(tables.size(), 2u);
   EXPECT_TRUE(tables[0]->Border3D);
   EXPECT_FALSE(tables[1]->Border3D);
-  EXPECT_NE(tables[0]->BoxProps.get(), tables[1]->BoxProps.get());
-  EXPECT_TRUE(IsEmpty((*tables[1]->BoxProps)[StyleProp::Height]) ||
-              IntegerOf((*tables[1]->BoxProps)[StyleProp::Height], 0) == NotSetMarker);
-  EXPECT_EQ(IntegerOf((*tables[0]->BoxProps)[StyleProp::Height], 0), 40);
-  EXPECT_NE(IntegerOf((*tables[1]->BoxProps)[StyleProp::BorderTopWidth], 0), 2);
-  EXPECT_EQ(IntegerOf((*tables[0]->BoxProps)[StyleProp::BorderTopWidth], 0), 2);
+  EXPECT_NE(&tables[0]->BoxProps(), &tables[1]->BoxProps());
+  EXPECT_TRUE(IsEmpty(tables[1]->BoxProps()[StyleProp::Height]) ||
+              IntegerOf(tables[1]->BoxProps()[StyleProp::Height], 0) == NotSetMarker);
+  EXPECT_EQ(IntegerOf(tables[0]->BoxProps()[StyleProp::Height], 0), 40);
+  EXPECT_NE(IntegerOf(tables[1]->BoxProps()[StyleProp::BorderTopWidth], 0), 2);
+  EXPECT_EQ(IntegerOf(tables[0]->BoxProps()[StyleProp::BorderTopWidth], 0), 2);
 
   // The page lays out as the values say.
   tree_test::LayOutDocument(*doc, 400);

@@ -612,7 +612,7 @@ TEST(TablePages, RaisedBorderOnWhiteAndGreyPages) {
     const Bitmap bitmap = tree_test::PaintDocument(*doc, 300, 100);
     TTableBlock& box = *SectionsOf<TTableBlock>(*doc)[0];
     EXPECT_TRUE(box.Border3D);
-    const auto r = box.BorderRect;
+    const auto r = box.BorderRect();
     const int midY = (r.Top + r.Bottom) / 2, midX = (r.Left + r.Right) / 2;
     EXPECT_EQ(bitmap.Pixel(r.Left, midY), c.light) << c.page;
     EXPECT_EQ(bitmap.Pixel(midX, r.Top), c.light) << c.page;
@@ -624,7 +624,7 @@ TEST(TablePages, RaisedBorderOnWhiteAndGreyPages) {
   TTableBlock& box = *SectionsOf<TTableBlock>(*css)[0];
   EXPECT_FALSE(box.Border3D);
   const Bitmap bitmap = tree_test::PaintDocument(*css, 300, 100);
-  EXPECT_EQ(bitmap.Pixel(box.BorderRect.Left + 1, (box.BorderRect.Top + box.BorderRect.Bottom) / 2),
+  EXPECT_EQ(bitmap.Pixel(box.BorderRect().Left + 1, (box.BorderRect().Top + box.BorderRect().Bottom) / 2),
             kRed);
 }
 

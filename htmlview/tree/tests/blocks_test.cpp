@@ -173,7 +173,7 @@ TEST(Blocks, ClearLeftMovesBelowTheFloat) {
   page.Fixed(*cleared->Content, "after", 10);
   page.LayOut(600);
   EXPECT_EQ(cleared->BoxTop, 10);
-  EXPECT_EQ(cleared->ClearOffset, 40);
+  EXPECT_EQ(cleared->ClearOffset(), 40);
   EXPECT_EQ(cleared->AnchorY, 50);
 }
 
@@ -227,7 +227,7 @@ TEST(Blocks, BackgroundColourFillsThePaddingBox) {
   EXPECT_EQ(bitmap.Pixel(50, 3), kGreen);     // padding above the content
   EXPECT_EQ(bitmap.Pixel(12, 10), kBlack);    // content
   EXPECT_EQ(bitmap.Pixel(50, 28), kRed);      // bottom border
-  EXPECT_EQ(div->BorderRect, (platform::gfx::Rect{10, 0, 100, 29}));
+  EXPECT_EQ(div->BorderRect(), (platform::gfx::Rect{10, 0, 100, 29}));
 }
 
 TEST(Blocks, AbsoluteBlockIsPlacedFromTheBodyAndAddsNoHeight) {

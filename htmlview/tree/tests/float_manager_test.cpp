@@ -5,7 +5,7 @@
 namespace {
 
 IndentRec Range(int edge, int top, int bottom, const void* owner = nullptr) {
-  return IndentRec{edge, top, bottom, owner, false};
+  return IndentRec{edge, top, bottom, false, owner};
 }
 
 TEST(FloatManager, EdgesWithoutRangesAreTheBounds) {
