@@ -128,26 +128,25 @@ int TCellBasic::LayOut(Canvas& canvas, int y, int width, int height, int& maxWid
 
 int TCellBasic::LayOutWith(IndentManager* floats, Canvas& canvas, int y, int width, int height, int& maxWidth,
                            int& curPos) {
-  LayoutY = y;
-  FirstPos = curPos;
   int h = 0;
   maxWidth = 0;
-  if (!floats) {  // a block's content before its block was laid out
-    PosCount = 0;
-    return 0;
-  }
+  if (!floats) return 0;  // a block's content before its block was laid out
   for (TSectionBase* section : Sections()) {
     int sectionMax = 0;
     h += section->LayOut(canvas, 0, y + h, 1000, 1000, width, height, *floats, sectionMax, curPos);
     maxWidth = std::max(maxWidth, sectionMax);
   }
-  PosCount = curPos - FirstPos;
   return h;
+}
+
+int TBlockCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) {
+  FirstPos = curPos;
+  PosCount = 0;
+  return TCellBasic::LayOut(canvas, y, width, height, maxWidth, curPos);
 }
 
 TBlockCell::TBottoms TBlockCell::LayOutBlockContent(IndentManager& floats, Canvas& canvas, int x, int y, int refX,
                                                     int refY, int width, int height, int& maxWidth, int& curPos) {
-  LayoutY = y;
   FirstPos = curPos;
   int h = 0;
   maxWidth = 0;
@@ -341,14 +340,10 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
     // One text run that fits on a line needs no float manager.
     TSectionBase* section = Items(0);
     if (section && typeid(*section) == typeid(TSection)) {
-      const int first = curPos;
       int h = 0, sectionMax = 0;
       if (static_cast<TSection&>(*section).LayOutInEmptyCell(canvas, y, width, h, sectionMax, curPos)) {
-        LayoutY = y;
-        FirstPos = first;
-        PosCount = curPos - FirstPos;
         maxWidth = std::max(0, sectionMax);
-        return std::max(h, -LayoutY);
+        return std::max(h, -y);
       }
     }
   }
@@ -372,7 +367,7 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   }
   const int lowest = m.LowestFloatBottom();
   m.CurrentOwner = previousOwner;
-  return std::max(h, lowest - LayoutY);
+  return std::max(h, lowest - y);
 }
 
 bool TCell::WidthRangeOfTwin(const TCell& twin, int& minWidth, int& maxWidth) {
@@ -389,18 +384,19 @@ bool TCell::WidthRangeOfTwin(const TCell& twin, int& minWidth, int& maxWidth) {
 
 bool TCell::MoveLaidOut(int y, int& curPos) {
   if (!PlainTextOnly()) return false;
-  const std::int64_t dy = std::int64_t{y} - LayoutY;
-  const std::int64_t dpos = std::int64_t{curPos} - FirstPos;
+  if (Empty()) return true;
+  // A run laid out at Y starts there, and the runs take their positions
+  // one after another from the first.
+  const std::int64_t dy = std::int64_t{y} - Items(0)->BoxTop;
+  const std::int64_t dpos = std::int64_t{curPos} - Items(0)->FirstPos;
   auto moved = [](int value, std::int64_t by) { return platform::text::SaturateToInt(value + by); };
-  LayoutY = y;
-  FirstPos = curPos;
   for (TSectionBase* section : Sections()) {
     for (int* top : {&section->BoxTop, &section->AnchorY, &section->ExtentTop, &section->BoxBottom,
                      &section->ExtentBottom})
       *top = moved(*top, dy);
     section->FirstPos = moved(section->FirstPos, dpos);
   }
-  curPos = moved(FirstPos, PosCount);
+  curPos = moved(Last()->FirstPos, Last()->PosCount);
   return true;
 }
 
