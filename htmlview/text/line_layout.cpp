@@ -693,7 +693,7 @@ bool TSection::LayOutInEmptyCell(platform::gfx::Canvas& canvas, int y, int width
   // height, and LayOut's first steps come to this.
   const int whole = OneLineWidth(0, width);
   if (whole < 0) return false;
-  BoxTop = AnchorY = ExtentTop = y;
+  BoxTop = ExtentTop = y;
   FirstPos = curPos;
   PosCount = Length();
   LineList.clear();
@@ -738,9 +738,8 @@ void TSection::LayOutOneLine(int whole, int left, int right, int x, int y) {
   BoxHeight = height;
   if (Document && Document->FirstBaselineSink && *Document->FirstBaselineSink == 0)
     *Document->FirstBaselineSink = BoxTop + line.TextHeight - line.MaxDescent + line.LeadAbove;
-  ExtentHeight = std::max(0, BoxHeight);
   BoxBottom = y + BoxHeight;
-  ExtentBottom = y + ExtentHeight;
+  ExtentBottom = y + std::max(0, BoxHeight);
 }
 
 void TSection::ReportLayoutProgress() {
@@ -857,7 +856,8 @@ void TSection::KeepWidthRange(int minWidth, int maxWidth) {
 bool TSection::TakeWidthRangeOf(const TSection& twin) {
   // Runs outside links keep their fonts, so the twin's range is that of
   // its fonts now.
-  if (MinWidthCache >= 1 || twin.MinWidthCache < 1 || FontRuns.Count() != twin.FontRuns.Count() ||
+  int minWidth = 0, maxWidth = 0;
+  if (widths_ != 0 || !twin.KnownWidthRange(minWidth, maxWidth) || FontRuns.Count() != twin.FontRuns.Count() ||
       TextBuffer.view() != twin.TextBuffer.view())
     return false;
   if ((ExtrasOrNone() || twin.ExtrasOrNone()) &&
@@ -870,8 +870,7 @@ bool TSection::TakeWidthRangeOf(const TSection& twin) {
     const TFontObj& other = *twin.FontRuns[i];
     if (run.Pos != other.Pos || run.Font != other.Font || run.LinkFonts || other.LinkFonts) return false;
   }
-  MinWidthCache = twin.MinWidthCache;
-  MaxWidthCache = twin.MaxWidthCache;
+  KeepWidthRange(minWidth, maxWidth);
   return true;
 }
 

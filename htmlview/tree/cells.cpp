@@ -377,9 +377,7 @@ bool TCell::WidthRangeOfTwin(const TCell& twin, int& minWidth, int& maxWidth) {
   if (!section || !other || typeid(*section) != typeid(TSection) || typeid(*other) != typeid(TSection)) return false;
   auto& text = static_cast<TSection&>(*section);
   if (!text.TakeWidthRangeOf(static_cast<const TSection&>(*other))) return false;
-  minWidth = text.MinWidthCache;
-  maxWidth = text.MaxWidthCache;
-  return true;
+  return text.KnownWidthRange(minWidth, maxWidth);
 }
 
 bool TCell::MoveLaidOut(int y, int& curPos) {
