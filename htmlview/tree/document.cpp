@@ -357,6 +357,7 @@ int TSectionList::LayOut(Canvas& canvas, int y, int width, int height, int& maxW
     }
   } epoch(*this);
   const int result = TCell::LayOut(canvas, y, width, height, maxWidth, curPos);
+  if (IndentManager* kept = KeptFloats()) kept->ReleaseOwnedRoom();
   for (TGIFImage* gif : AnimatedImages) {
     gif->SetPlaying(false);
     gif->SetPlaying(true);
