@@ -121,7 +121,8 @@ ThtmlTable::ThtmlTable(TSectionList* target, const ThtmlTable& source)
       CellGap(source.CellGap),
       LightEdgeColor(source.LightEdgeColor),
       DarkEdgeColor(source.DarkEdgeColor),
-      RowTops(source.RowTops) {
+      RowLines(source.RowLines),
+      ColumnLines(source.ColumnLines) {
   for (const auto& row : source.RowList) RowList.Add(std::make_unique<TCellList>(target, *row));
   if (source.ColGroupDefs) ColGroupDefs = std::make_unique<std::vector<TColObj>>(*source.ColGroupDefs);
   const auto n = static_cast<std::size_t>(std::max(0, ColumnCount));
@@ -563,6 +564,14 @@ void ThtmlTable::FitPercent(int minWidth, int maxWidth, int available) {
 void ThtmlTable::RowHeightsPass(Canvas& canvas, int availableHeight) {
   const std::size_t rows = RowList.Count();
   if (rows == 0) return;
+  // The cells are measured at these columns: a cell laid out at others
+  // is laid out again rather than moved into place.
+  TGridLines columns;
+  columns.Assign(ColWidths, ColWidths.size());
+  if (!(columns == ColumnLines)) {
+    for (const auto& row : RowList) row->ForgetLayouts();
+    ColumnLines = std::move(columns);
+  }
   const std::int64_t avail = std::int64_t{availableHeight} - CellGap;
   RowHeights.assign(rows, 0);
   std::vector<std::int64_t> natural(rows, 0), wanted(rows, 0);
@@ -587,7 +596,7 @@ void ThtmlTable::RowHeightsPass(Canvas& canvas, int availableHeight) {
 
   for (const auto& [j, i] : spans) {
     if (i + static_cast<std::size_t>(j) > rows) continue;
-    const TRowMeasure m = RowList[i]->MeasureRow(canvas, ColWidths, j, percentBase, CellGap);
+    const TRowMeasure m = RowList[i]->MeasureRow(canvas, ColumnLines, j, percentBase, CellGap);
     const std::int64_t h = std::int64_t{m.Natural} + CellGap, w = std::int64_t{m.Wanted} + CellGap;
     if (j == 1) {
       natural[i] = h;
@@ -695,7 +704,7 @@ int ThtmlTable::LayOut(Canvas& canvas, int, int y, int, int, int, int availHeigh
   if (RowHeights.empty() || (placing && level <= kRowHeightsNestLimit)) RowHeightsPass(canvas, availHeight);
 
   const std::size_t rows = RowList.Count();
-  RowTops.Assign(RowHeights, rows);
+  RowLines.Assign(RowHeights, rows);
   std::int64_t boxHeight = 0;
   int rowY = y;
   for (std::size_t i = 0; i < rows; ++i) {
@@ -704,11 +713,11 @@ int ThtmlTable::LayOut(Canvas& canvas, int, int y, int, int, int, int availHeigh
     row.PlacedHeight = height;
     int span = 0;
     for (const auto& cell : row)
-      if (cell) span = std::max(span, RowTops.SpanHeight(i, cell->RowSpanCount));
+      if (cell) span = std::max(span, RowLines.Span(i, cell->RowSpanCount));
     row.SpanHeight = span;
     boxHeight += height;
     if (Document && level == 1) Document->TablePlacementPass = true;
-    if (!Document || Document->TablePlacementPass) row.PlaceRow(canvas, rowY, curPos, CellGap, RowTops, i);
+    if (!Document || Document->TablePlacementPass) row.PlaceRow(canvas, rowY, curPos, CellGap, RowLines, ColumnLines, i);
     rowY = SaturateToInt(std::int64_t{rowY} + height);
   }
 
@@ -732,7 +741,7 @@ int ThtmlTable::PaintContent(Canvas& canvas, const Rect& clip, IndentManager&, i
     PaintTop = y;
     for (std::size_t i = 0; i < RowList.Count(); ++i)
       y = RowList[i]->PaintRow(canvas, clip, y, x, ColWidths, DarkEdgeColor, LightEdgeColor, BorderAttr > 0, CellGap,
-                               RowTops, i);
+                               RowLines, ColumnLines, i);
   }
   return BoxTop + BoxHeight;
 }
@@ -744,8 +753,8 @@ TCellObj* ThtmlTable::CellAt(int x, int y) {
     std::int64_t left = PaintLeft;
     for (std::size_t c = 0; c < row->Count(); ++c) {
       TCellObj* cell = row->Items(c);
-      if (cell && cell->ContentCell() && left <= x && x < left + cell->CellWidth() && row->PaintedY <= y &&
-          y < std::int64_t{row->PaintedY} + RowTops.SpanHeight(i, cell->RowSpanCount))
+      if (cell && cell->ContentCell() && left <= x && x < left + ColumnLines.Span(c, cell->ColSpanCount) &&
+          row->PaintedY <= y && y < std::int64_t{row->PaintedY} + RowLines.Span(i, cell->RowSpanCount))
         return cell;
       if (c < ColWidths.size()) left += ColWidths[c];
     }
@@ -835,10 +844,10 @@ std::string ThtmlTable::DumpDetails() const {
   };
   std::string s = "width=" + std::to_string(TotalWidth) + " cols=" + list(ColWidths) + " rows=" + list(RowHeights);
   for (std::size_t i = 0; i < RowList.Count(); ++i)
-    for (const auto& cell : *RowList[i])
-      if (cell && !cell->IsFiller())
-        s += " [" + std::to_string(cell->CellWidth()) + "x" +
-             std::to_string(RowTops.SpanHeight(i, cell->RowSpanCount)) + "]";
+    for (std::size_t c = 0; c < RowList[i]->Count(); ++c)
+      if (const TCellObj* cell = RowList[i]->Items(c); cell && !cell->IsFiller())
+        s += " [" + std::to_string(ColumnLines.Span(c, cell->ColSpanCount)) + "x" +
+             std::to_string(RowLines.Span(i, cell->RowSpanCount)) + "]";
   return s;
 }
 

@@ -59,7 +59,8 @@ class ThtmlTable : public TSectionBase {
   std::vector<int> ColMax;
   std::vector<int> ColMin;
   std::vector<int> RowHeights;
-  TRowTops RowTops;  // of the last layout
+  TGridLines RowLines;     // of the last layout
+  TGridLines ColumnLines;  // of the last measuring of the rows
   // The document's LayoutCount at the last layout (-1: none, or no
   // document): the cells' layouts are forgotten when it changes.
   int CellsLaidOutIn = -1;

@@ -168,15 +168,9 @@ TCellBoxRef TCellBoxPool::Share(const TCellBox& box) {
   return last_ = same.back();
 }
 
-void TRowTops::Assign(const std::vector<int>& heights, std::size_t rows) {
-  tops_.assign(rows + 1, 0);
-  for (std::size_t i = 0; i < rows; ++i) tops_[i + 1] = tops_[i] + (i < heights.size() ? heights[i] : 0);
-}
-
-int TRowTops::SpanHeight(std::size_t row, int rowSpan) const {
-  if (row + 1 >= tops_.size()) return 0;
-  const std::size_t end = std::min(tops_.size() - 1, row + static_cast<std::size_t>(std::max(0, rowSpan)));
-  return platform::text::SaturateToInt(tops_[end] - tops_[row]);
+void TGridLines::Assign(const std::vector<int>& sizes, std::size_t count) {
+  lines_.assign(count + 1, 0);
+  for (std::size_t i = 0; i < count; ++i) lines_[i + 1] = lines_[i] + (i < sizes.size() ? sizes[i] : 0);
 }
 
 const TCellBox TCellObj::kNoBox{};
@@ -284,9 +278,7 @@ std::unique_ptr<TCellObj> TCellObj::Filler(int rowSpan) {
 }
 
 TCellObj::TCellObj(TSectionList* target, const TCellObj& source)
-    : TCellContent(target, bool(source.ContentCell())),
-      ContentHeight(source.ContentHeight),
-      cellWidth_(source.cellWidth_) {
+    : TCellContent(target, bool(source.ContentCell())), ContentHeight(source.ContentHeight) {
   ColSpanCount = source.ColSpanCount;
   RowSpanCount = source.RowSpanCount;
   vAlign_ = source.vAlign_;
@@ -365,20 +357,14 @@ void TCellObj::ApplyCellDefaults(int tablePadding, const TRowPicture* rowPicture
     SetBackPicture(ContentCell()->Document, rowPicture->Name, rowPicture->Position);
 }
 
-void TCellObj::SetCellWidth(int width) {
-  if (width == cellWidth_) return;
-  cellWidth_ = width;
-  laidOut_ = 0;
-}
-
-void TCellObj::Measure(Canvas& canvas, int limit, int spacing) {
+void TCellObj::Measure(Canvas& canvas, int cellWidth, int limit, int spacing) {
   int maxWidth = 0, curPos = 0;
-  ContentHeight = ContentCell()->LayOut(canvas, 0, cellWidth_ - HSpaceSum() - spacing, std::max(0, limit - VSpaceSum()),
+  ContentHeight = ContentCell()->LayOut(canvas, 0, cellWidth - HSpaceSum() - spacing, std::max(0, limit - VSpaceSum()),
                                         maxWidth, curPos);
   laidOut_ = 1;
 }
 
-void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing, int cellHeight) {
+void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing, int cellWidth, int cellHeight) {
   if (!ContentCell()) return;
   TSectionList* document = ContentCell()->Document;
   if (!ContentCell()->Empty()) {
@@ -387,7 +373,7 @@ void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing, int cellHe
     // moved into place.
     if (!(laidOut_ && document && ContentCell()->MoveLaidOut(top, curPos))) {
       int maxWidth = 0;
-      ContentCell()->LayOut(canvas, top, cellWidth_ - spacing - HSpaceSum(), cellHeight - VSpaceSum() - spacing,
+      ContentCell()->LayOut(canvas, top, cellWidth - spacing - HSpaceSum(), cellHeight - VSpaceSum() - spacing,
                             maxWidth, curPos);
       laidOut_ = 1;
     }
@@ -404,12 +390,12 @@ void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing, int cellHe
 }
 
 void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light, bool tableHasBorder, int spacing,
-                     int y, int x, int cellHeight) {
+                     int y, int x, int cellWidth, int cellHeight) {
   if (!ContentCell()) return;  // fillers paint nothing
   TSectionList* document = ContentCell()->Document;
   const int s = y - (document ? document->YOffset : 0);
   const TCellBox& b = Box();
-  const Rect box{x + spacing, s + spacing, x + cellWidth_, s + cellHeight};
+  const Rect box{x + spacing, s + spacing, x + cellWidth, s + cellHeight};
   if (box.Top >= clip.Bottom) return;
   const Rect padding{box.Left + b.BorderLeftWidth, box.Top + b.BorderTopWidth, box.Right - b.BorderRightWidth,
                      box.Bottom - b.BorderBottomWidth};
@@ -463,7 +449,7 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
     if (saved) cellRegion = cellRegion.Intersected(*saved);
     canvas.SelectClipRegion(&cellRegion);
     try {
-      ContentCell()->PaintContent(canvas, clip, cellWidth_ - HSpaceSum() - spacing, contentX,
+      ContentCell()->PaintContent(canvas, clip, cellWidth - HSpaceSum() - spacing, contentX,
                                   y + b.PaddingTop + b.BorderTopWidth + VOffset(spacing, cellHeight), 1000, 1000);
     } catch (...) {
       canvas.SelectClipRegion(saved ? &*saved : nullptr);
@@ -548,16 +534,12 @@ void TCellList::InheritRowColor() {
     if (cell && !cell->Box().HasBgColor) cell->SetBgColor(BgColor);
 }
 
-TRowMeasure TCellList::MeasureRow(Canvas& canvas, const std::vector<int>& colWidths, int spanRows, int percentBase,
+TRowMeasure TCellList::MeasureRow(Canvas& canvas, const TGridLines& columns, int spanRows, int percentBase,
                                   int spacing) {
   TRowMeasure m;
-  const int columns = static_cast<int>(colWidths.size());
-  for (int c = 0; c < static_cast<int>(Count()) && c < columns; ++c) {
-    TCellObj* cell = Items(static_cast<std::size_t>(c));
+  for (std::size_t c = 0; c < Count() && c < columns.Count(); ++c) {
+    TCellObj* cell = Items(c);
     if (!cell || cell->ColSpanCount <= 0 || !cell->ContentCell()) continue;
-    std::int64_t width = 0;
-    for (int k = c; k < std::min(columns, c + cell->ColSpanCount); ++k) width += colWidths[static_cast<std::size_t>(k)];
-    cell->SetCellWidth(platform::text::SaturateToInt(width));
     if (cell->RowSpanCount == spanRows) {
       const int givenHeight = cell->Box().GivenHeight, givenPercent = cell->Box().GivenHeightPercent;
       int limit = 0;
@@ -565,7 +547,7 @@ TRowMeasure TCellList::MeasureRow(Canvas& canvas, const std::vector<int>& colWid
         limit = givenHeight;
       else if (givenPercent > 0)
         limit = std::max(0, platform::text::MulDiv(givenPercent, percentBase, 100));
-      cell->Measure(canvas, limit, spacing);
+      cell->Measure(canvas, columns.Span(c, cell->ColSpanCount), limit, spacing);
       m.Natural = std::max(m.Natural, cell->ContentHeight + cell->VSpaceSum());
       if (givenHeight > 0) {
         m.Natural = std::max({m.Natural, cell->ContentHeight, givenHeight});
@@ -581,9 +563,11 @@ TRowMeasure TCellList::MeasureRow(Canvas& canvas, const std::vector<int>& colWid
   return m;
 }
 
-void TCellList::PlaceRow(Canvas& canvas, int y, int& curPos, int spacing, const TRowTops& tops, std::size_t row) {
-  for (const auto& cell : *this)
-    if (cell) cell->Place(canvas, y, curPos, spacing, tops.SpanHeight(row, cell->RowSpanCount));
+void TCellList::PlaceRow(Canvas& canvas, int y, int& curPos, int spacing, const TGridLines& rows,
+                         const TGridLines& columns, std::size_t row) {
+  for (std::size_t c = 0; c < Count(); ++c)
+    if (TCellObj* cell = Items(c))
+      cell->Place(canvas, y, curPos, spacing, columns.Span(c, cell->ColSpanCount), rows.Span(row, cell->RowSpanCount));
 }
 
 void TCellList::ForgetLayouts() {
@@ -592,7 +576,8 @@ void TCellList::ForgetLayouts() {
 }
 
 int TCellList::PaintRow(Canvas& canvas, const Rect& clip, int y, int x, const std::vector<int>& colWidths, GColor dark,
-                        GColor light, bool tableHasBorder, int spacing, const TRowTops& tops, std::size_t row) {
+                        GColor light, bool tableHasBorder, int spacing, const TGridLines& rows,
+                        const TGridLines& columns, std::size_t row) {
   TSectionList* document = nullptr;
   for (const auto& cell : *this)
     if (cell && cell->ContentCell()) {
@@ -604,7 +589,8 @@ int TCellList::PaintRow(Canvas& canvas, const Rect& clip, int y, int x, const st
   PaintedY = y;
   for (std::size_t c = 0; c < Count() && c < colWidths.size(); ++c) {
     if (TCellObj* cell = Items(c))
-      cell->Paint(canvas, clip, dark, light, tableHasBorder, spacing, y, x, tops.SpanHeight(row, cell->RowSpanCount));
+      cell->Paint(canvas, clip, dark, light, tableHasBorder, spacing, y, x, columns.Span(c, cell->ColSpanCount),
+                  rows.Span(row, cell->RowSpanCount));
     x += colWidths[c];
   }
   return y + PlacedHeight;

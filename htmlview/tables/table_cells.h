@@ -6,6 +6,7 @@
 // and TD/TH attributes and styles, take their defaults from the table, are
 // measured and placed during table layout and paint themselves.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "htmlview/util/free_list.h"
 #include "htmlview/util/pointer_or_record.h"
 #include "platform/gfx/types.h"
+#include "platform/text/rounding.h"
 
 class TAttributeList;
 class TProperties;
@@ -200,19 +202,27 @@ class TCellBoxPool {
   TCellBoxRef last_;  // the box shared last (the next cell's, mostly)
 };
 
-// Where a table's rows stand, as its last layout placed them: the top of
-// each row within the table, and the bottom of the last. A cell's height is
-// that of the rows it spans.
-class TRowTops {
+// Where a table's rows or columns stand: the start of each within the
+// table, and the end of the last. A cell's height is that of the rows it
+// spans, its width that of its columns.
+class TGridLines {
  public:
-  // The tops for rows of `heights`.
-  void Assign(const std::vector<int>& heights, std::size_t rows);
-  // The height of `rowSpan` rows from row `row` (rows past the last laid
-  // out add nothing).
-  int SpanHeight(std::size_t row, int rowSpan) const;
+  // The lines for `count` rows or columns of `sizes` (those past its end
+  // have none).
+  void Assign(const std::vector<int>& sizes, std::size_t count);
+  // The number of rows or columns.
+  std::size_t Count() const { return lines_.empty() ? 0 : lines_.size() - 1; }
+  // The size of `span` of them from `first` (those past the last add
+  // nothing).
+  int Span(std::size_t first, int span) const {
+    if (first + 1 >= lines_.size()) return 0;
+    const std::size_t end = std::min(lines_.size() - 1, first + static_cast<std::size_t>(std::max(0, span)));
+    return platform::text::SaturateToInt(lines_[end] - lines_[first]);
+  }
+  bool operator==(const TGridLines& other) const { return lines_ == other.lines_; }
 
  private:
-  std::vector<std::int64_t> tops_;
+  std::vector<std::int64_t> lines_;
 };
 
 // A TD or TH and its content. The content cell is the object's base, so a
@@ -240,9 +250,6 @@ class TCellObj : private TCellContent {
   using TCellContent::RowSpanCount;
   // Top, Middle, Baseline or Bottom (Baseline counts as Bottom).
   TAlignCode VAlignCode() const { return static_cast<TAlignCode>(vAlign_); }
-  // The grid slot width including the cell spacing, from the last
-  // measuring of its row.
-  int CellWidth() const { return cellWidth_; }
   int ContentHeight = 0;
 
   const TCellBox& Box() const {
@@ -274,21 +281,22 @@ class TCellObj : private TCellContent {
   void TakeRowHeight(int height, int percent);
   bool IsFiller() const { return !ContentCell(); }
 
-  // The grid slot width; a new one forgets the content's layout.
-  void SetCellWidth(int width);
+  // The cell's width is that of its grid slot, the columns it spans
+  // including the cell spacing; its height that of the rows it spans.
   // Lays the content out for measuring its row, `limit` high at most (0:
   // any), and keeps its height in ContentHeight.
-  void Measure(platform::gfx::Canvas& canvas, int limit, int spacing);
-  // Lays the content out in its place, in a cell `cellHeight` high, and
-  // loads the background picture (table layout).
-  void Place(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing, int cellHeight);
+  void Measure(platform::gfx::Canvas& canvas, int cellWidth, int limit, int spacing);
+  // Lays the content out in its place and loads the background picture
+  // (table layout).
+  void Place(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing, int cellWidth, int cellHeight);
   // The content's last layout is not of the document layout in progress:
   // it is laid out again rather than moved (a table calls this for its
   // cells once in each document layout, before any of them lays out).
   void ForgetLayout() { laidOut_ = 0; }
-  // Paints the cell, `cellHeight` high, at (x, y) in document coordinates.
+  // Paints the cell at (x, y) in document coordinates.
   void Paint(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, platform::gfx::Color dark,
-             platform::gfx::Color light, bool tableHasBorder, int spacing, int y, int x, int cellHeight);
+             platform::gfx::Color light, bool tableHasBorder, int spacing, int y, int x, int cellWidth,
+             int cellHeight);
 
  private:
   static const TCellBox kNoBox;
@@ -299,7 +307,6 @@ class TCellObj : private TCellContent {
   // Gives the cell `box`, shared with the document's cells of the same box.
   void SetBox(const TCellBox& box);
 
-  int cellWidth_ = 0;
   // No box: a filler's box (all zero).
   TCellBoxSlot box_;
 };
@@ -337,15 +344,18 @@ class TCellList : public TFreeList<TCellObj> {
   void InheritRowColor();
 
   // Lays out the cells spanning `spanRows` rows that start in this row.
-  TRowMeasure MeasureRow(platform::gfx::Canvas& canvas, const std::vector<int>& colWidths, int spanRows,
-                         int percentBase, int spacing);
-  // Places the cells of row `row` of a table whose rows stand at `tops`.
-  void PlaceRow(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing, const TRowTops& tops,
-                std::size_t row);
+  // `columns`: where the table's columns stand.
+  TRowMeasure MeasureRow(platform::gfx::Canvas& canvas, const TGridLines& columns, int spanRows, int percentBase,
+                         int spacing);
+  // Places the cells of row `row` of a table whose rows and columns stand
+  // at `rows` and `columns`.
+  void PlaceRow(platform::gfx::Canvas& canvas, int y, int& curPos, int spacing, const TGridLines& rows,
+                const TGridLines& columns, std::size_t row);
   // The cells forget their layouts (TCellObj::ForgetLayout).
   void ForgetLayouts();
   // Returns y + PlacedHeight.
   int PaintRow(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int y, int x,
                const std::vector<int>& colWidths, platform::gfx::Color dark, platform::gfx::Color light,
-               bool tableHasBorder, int spacing, const TRowTops& tops, std::size_t row);
+               bool tableHasBorder, int spacing, const TGridLines& rows, const TGridLines& columns,
+               std::size_t row);
 };

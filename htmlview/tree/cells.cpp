@@ -128,26 +128,25 @@ int TCellBasic::LayOut(Canvas& canvas, int y, int width, int height, int& maxWid
 
 int TCellBasic::LayOutWith(IndentManager* floats, Canvas& canvas, int y, int width, int height, int& maxWidth,
                            int& curPos) {
-  LayoutY = y;
-  FirstPos = curPos;
   int h = 0;
   maxWidth = 0;
-  if (!floats) {  // a block's content before its block was laid out
-    PosCount = 0;
-    return 0;
-  }
+  if (!floats) return 0;  // a block's content before its block was laid out
   for (TSectionBase* section : Sections()) {
     int sectionMax = 0;
     h += section->LayOut(canvas, 0, y + h, 1000, 1000, width, height, *floats, sectionMax, curPos);
     maxWidth = std::max(maxWidth, sectionMax);
   }
-  PosCount = curPos - FirstPos;
   return h;
+}
+
+int TBlockCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) {
+  FirstPos = curPos;
+  PosCount = 0;
+  return TCellBasic::LayOut(canvas, y, width, height, maxWidth, curPos);
 }
 
 TBlockCell::TBottoms TBlockCell::LayOutBlockContent(IndentManager& floats, Canvas& canvas, int x, int y, int refX,
                                                     int refY, int width, int height, int& maxWidth, int& curPos) {
-  LayoutY = y;
   FirstPos = curPos;
   int h = 0;
   maxWidth = 0;
@@ -342,7 +341,7 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   m.DeleteRightFloat(right);
   const int lowest = m.LowestFloatBottom();
   m.CurrentOwner = previousOwner;
-  return std::max(h, lowest - LayoutY);
+  return std::max(h, lowest - y);
 }
 
 bool TCell::MoveLaidOut(int y, int& curPos) {
@@ -351,18 +350,19 @@ bool TCell::MoveLaidOut(int y, int& curPos) {
     const auto& text = static_cast<const TSection&>(*section);
     if (!text.Objects().empty() || !text.Controls().empty() || text.ClearSide != TClearKind::None) return false;
   }
-  const std::int64_t dy = std::int64_t{y} - LayoutY;
-  const std::int64_t dpos = std::int64_t{curPos} - FirstPos;
+  if (Empty()) return true;
+  // A run laid out at Y starts there, and the runs take their positions
+  // one after another from the first.
+  const std::int64_t dy = std::int64_t{y} - Items(0)->BoxTop;
+  const std::int64_t dpos = std::int64_t{curPos} - Items(0)->FirstPos;
   auto moved = [](int value, std::int64_t by) { return platform::text::SaturateToInt(value + by); };
-  LayoutY = y;
-  FirstPos = curPos;
   for (TSectionBase* section : Sections()) {
     for (int* top : {&section->BoxTop, &section->AnchorY, &section->ExtentTop, &section->BoxBottom,
                      &section->ExtentBottom})
       *top = moved(*top, dy);
     section->FirstPos = moved(section->FirstPos, dpos);
   }
-  curPos = moved(FirstPos, PosCount);
+  curPos = moved(Last()->FirstPos, Last()->PosCount);
   return true;
 }
 

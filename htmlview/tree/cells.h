@@ -32,9 +32,6 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
   ~TCellBasic() override;
 
   TSectionList* Document;  // not owned
-  int LayoutY = 0;
-  int FirstPos = 0;
-  int PosCount = 0;
 
   // Tag name of the element whose content the cell holds ("li", "body",
   // "default" for the document); empty for a table cell's content.
@@ -131,6 +128,14 @@ class TBlockCell : public TCellBasic {
  public:
   const std::string& OwnerTag() const override;
   TBlock* OwnerBlock() const override;
+
+  // The positions of the last layout: the first, and how many.
+  int FirstPos = 0;
+  int PosCount = 0;
+
+  // Before its block was laid out (no float manager): no positions, at
+  // `curPos`.
+  int LayOut(platform::gfx::Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) override;
 
   // How far the content reaches down once laid out.
   struct TBottoms {

@@ -356,7 +356,9 @@ int TSectionList::LayOut(Canvas& canvas, int y, int width, int height, int& maxW
       std::vector<TWidthRangeSlot>().swap(Doc.WidthRangeSlots);
     }
   } epoch(*this);
+  FirstPos = curPos;
   const int result = TCell::LayOut(canvas, y, width, height, maxWidth, curPos);
+  PosCount = curPos - FirstPos;
   if (IndentManager* kept = KeptFloats()) kept->ReleaseOwnedRoom();
   for (TGIFImage* gif : AnimatedImages) {
     gif->SetPlaying(false);

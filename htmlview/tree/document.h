@@ -161,6 +161,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // The decoded pixels the document's pictures hold, within its limit.
   TPictureBudget PictureBudget;
   int LayoutCount = 0;
+  // The positions of the last layout: the first, and how many.
+  int FirstPos = 0;
+  int PosCount = 0;
   int TextRunCount = 0;
   // Text runs tell the layout progress at every 50th of them, once per
   // layout: the LayoutCount each of those last did it in, by its number / 50.

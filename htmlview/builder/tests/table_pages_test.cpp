@@ -693,7 +693,7 @@ TEST(TablePages, LinksInCellsAreFoundWhereTheyArePainted) {
     tree_test::PaintDocument(*doc, 400, 100);
     ThtmlTable& t = *Tables(*doc)[0];
     TCellObj& cell = *RealCells(t).back();
-    const int y = t.RowList.Last()->PaintedY + t.RowTops.SpanHeight(t.RowList.Count() - 1, cell.RowSpanCount) / 2;
+    const int y = t.RowList.Last()->PaintedY + t.RowLines.Span(t.RowList.Count() - 1, cell.RowSpanCount) / 2;
     platform::gfx::Canvas canvas;
     int first = -1, last = -1;
     for (int x = 0; x < 400; ++x) {

@@ -371,16 +371,16 @@ TEST(Tables, GivenCellHeightSetsTheRow) {
   page.LayOut();
   EXPECT_EQ(table->RowHeights, (std::vector<int>{52}));
   EXPECT_EQ(table->BoxHeight, 54);
-  EXPECT_EQ(table->RowTops.SpanHeight(0, cell->RowSpanCount), 52);
+  EXPECT_EQ(table->RowLines.Span(0, cell->RowSpanCount), 52);
   // Middle alignment: the content sits in the middle of the cell.
   EXPECT_EQ(cell->VOffset(table->CellGap, 52), (52 - 10 - 2 - 2) / 2);
 }
 
 // Text measured in a cell is moved into its place rather than laid out
-// again only while the measuring is of the cell's width and of the document
-// layout in progress. A bottom spoilt after the measuring shows which
-// happened: a move keeps it spoilt, a layout gives it again.
-TEST(Tables, MeasuredCellTextMovesIntoPlaceOnlyAtItsWidthInOneLayout) {
+// again unless the cell forgot the measuring (another document layout, or
+// other columns). A bottom spoilt after the measuring shows which happened:
+// a move keeps it spoilt, a layout gives it again.
+TEST(Tables, MeasuredCellTextMovesIntoPlaceUntilForgotten) {
   text_test::TextBuilder b;
   TCellObj cell(&b.Doc, nullptr, nullptr, TAlignCode::Top);
   cell.ApplyCellDefaults(1, nullptr, false);
@@ -390,18 +390,15 @@ TEST(Tables, MeasuredCellTextMovesIntoPlaceOnlyAtItsWidthInOneLayout) {
   TSectionBase* text = cell.ContentCell()->Items(0);
   Canvas canvas;
   auto spoiltOncePlaced = [&](const std::function<void()>& between) {
-    cell.SetCellWidth(200);
-    cell.Measure(canvas, 0, 2);
+    cell.Measure(canvas, 200, 0, 2);
     text->BoxBottom = -1000;
     between();
     int pos = 0;
-    cell.Place(canvas, 50, pos, 2, 100);
+    cell.Place(canvas, 50, pos, 2, 200, 100);
     return text->BoxBottom < 0;
   };
   EXPECT_TRUE(spoiltOncePlaced([] {}));
-  EXPECT_TRUE(spoiltOncePlaced([&] { cell.SetCellWidth(200); }));
-  EXPECT_FALSE(spoiltOncePlaced([&] { cell.SetCellWidth(150); }));
-  EXPECT_FALSE(spoiltOncePlaced([&] { cell.ForgetLayout(); }));  // another document layout
+  EXPECT_FALSE(spoiltOncePlaced([&] { cell.ForgetLayout(); }));
 }
 
 TEST(Tables, RowSpanSharesItsHeightOverTheRows) {
@@ -502,19 +499,17 @@ TEST_P(CellEdges, SunkenOnePixelEdge) {
   page.Cell(row, {}, -1);  // no content: no edge
   page.LayOut(200);
   const Bitmap bitmap = tree_test::PaintDocument(page.doc, 200, 60, GetParam().page);
-  // Cell box (2, 2) .. (CellWidth, CellHeight): dark above and left, light below and right.
-  TCellObj* cell = table->RowList[0]->Items(0);
-  const int right = cell->CellWidth() - 1, bottom = table->RowTops.SpanHeight(0, 1) - 1;
+  // Cell box (2, 2) .. (its width, its height): dark above and left, light below and right.
+  const int right = table->ColumnLines.Span(0, 1) - 1, bottom = table->RowLines.Span(0, 1) - 1;
   const Color dark = platform::gfx::GetSysColor(platform::gfx::kColorBtnShadow);
   EXPECT_EQ(bitmap.Pixel(2, 5), dark);
   EXPECT_EQ(bitmap.Pixel(5, 2), dark);
   EXPECT_EQ(bitmap.Pixel(right, 5), GetParam().light);
   EXPECT_EQ(bitmap.Pixel(5, bottom), GetParam().light);
   EXPECT_EQ(bitmap.Pixel(3, 3), GetParam().page);  // inside: padding
-  TCellObj* empty = table->RowList[0]->Items(1);
-  const int x = cell->CellWidth() + 2;
+  const int x = table->ColumnLines.Span(0, 1) + 2;
   EXPECT_EQ(bitmap.Pixel(x, 5), GetParam().page);
-  EXPECT_EQ(bitmap.Pixel(x + empty->CellWidth() - 3, 5), GetParam().page);
+  EXPECT_EQ(bitmap.Pixel(x + table->ColumnLines.Span(1, 1) - 3, 5), GetParam().page);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CellEdges,
@@ -526,11 +521,11 @@ TEST(Tables, OwnEdgeColoursAndCellBackground) {
   ThtmlTable* table = page.Table({{BorderSy, "1"}, {BorderColorLightSy, "#00ff00"}, {BorderColorDarkSy, "#0000ff"},
                                   {CellPaddingSy, "4"}});
   TCellList* row = page.Row(table, {{BGColorSy, "#ff0000"}});
-  TCellObj* cell = page.Cell(row, {}, 10, 20, 10);
+  page.Cell(row, {}, 10, 20, 10);
   page.LayOut(200);
   const Bitmap bitmap = tree_test::PaintDocument(page.doc, 200, 60);
-  EXPECT_EQ(bitmap.Pixel(2, 8), 0xFF0000u);                      // left edge: dark
-  EXPECT_EQ(bitmap.Pixel(cell->CellWidth() - 1, 8), 0x00FF00u);    // right edge: light
+  EXPECT_EQ(bitmap.Pixel(2, 8), 0xFF0000u);                                  // left edge: dark
+  EXPECT_EQ(bitmap.Pixel(table->ColumnLines.Span(0, 1) - 1, 8), 0x00FF00u);  // right edge: light
   EXPECT_EQ(bitmap.Pixel(4, 4), 0x0000FFu);                      // the row's colour in the padding
   EXPECT_EQ(bitmap.Pixel(7, 7), 0x000000u);                      // the content (black)
   EXPECT_EQ(bitmap.Pixel(1, 1), platform::gfx::kWhite);          // the spacing

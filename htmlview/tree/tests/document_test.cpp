@@ -225,7 +225,7 @@ TEST(Document, EmptyCellLaysOutToNothing) {
   platform::gfx::Canvas canvas;
   int maxWidth = 5, pos = 7;
   EXPECT_EQ(cell.LayOut(canvas, 40, 100, 100, maxWidth, pos), 0);
-  EXPECT_EQ(cell.PosCount, 0);
+  EXPECT_EQ(pos, 7);
   EXPECT_EQ(maxWidth, 0);
   Bitmap bitmap(10, 10);
   EXPECT_EQ(cell.PaintContent(bitmap.GetCanvas(), platform::gfx::Rect{0, 0, 10, 10}, 6000, 0, 40, 0, 0), 40);
@@ -243,7 +243,7 @@ TEST(Document, CellOfPlainTextMovesIntoPlaceAsIfLaidOutThere) {
     }
   };
   auto places = [](const TCell& cell) {
-    std::vector<std::string> out{std::to_string(cell.LayoutY) + " " + std::to_string(cell.FirstPos)};
+    std::vector<std::string> out;
     for (const TSectionBase* s : cell.Sections())
       out.push_back(std::to_string(s->BoxTop) + " " + std::to_string(s->AnchorY) + " " + std::to_string(s->ExtentTop) +
                     " " + std::to_string(s->BoxBottom) + " " + std::to_string(s->ExtentBottom) + " " +
@@ -272,7 +272,7 @@ TEST(Document, CellOfPlainTextMovesIntoPlaceAsIfLaidOutThere) {
   moved.LayOut(canvas, 0, 60, 0, maxWidth, movedPos = 0);
   EXPECT_FALSE(moved.MoveLaidOut(37, movedPos = 5));
   EXPECT_EQ(movedPos, 5);
-  EXPECT_EQ(moved.LayoutY, 0);
+  EXPECT_EQ(moved.Items(0)->BoxTop, 0);
 }
 
 TEST(Document, InlineBordersConvertToPositionsAndOpenEndsReachTheEnd) {
