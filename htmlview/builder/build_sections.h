@@ -29,6 +29,8 @@ class THorzLine : public TSectionBase {
   void CopySelectionText() override;
   int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
              IndentManager& floats, int& maxWidth, int& curPos) override;
+  // A rule keeps nothing of a paint.
+  bool TakePaintPlace(const platform::gfx::Rect&, int, int, int) override { return true; }
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY) override;
   const char* KindName() const override { return "rule"; }

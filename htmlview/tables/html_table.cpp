@@ -733,10 +733,14 @@ int ThtmlTable::LayOut(Canvas& canvas, int, int y, int, int, int, int availHeigh
 
 // --- painting and the routed queries ---------------------------------------------------
 
+bool ThtmlTable::MeetsClip(const Rect& clip) const {
+  const int s = BoxTop - (Document ? Document->YOffset : 0);
+  return std::int64_t{s} + ExtentHeight >= clip.Top && s < clip.Bottom;
+}
+
 int ThtmlTable::PaintContent(Canvas& canvas, const Rect& clip, IndentManager&, int x, int, int) {
   int y = BoxTop;
-  const int s = y - (Document ? Document->YOffset : 0);
-  if (std::int64_t{s} + ExtentHeight >= clip.Top && s < clip.Bottom) {
+  if (MeetsClip(clip)) {
     PaintLeft = x;
     PaintTop = y;
     for (std::size_t i = 0; i < RowList.Count(); ++i)
@@ -744,6 +748,18 @@ int ThtmlTable::PaintContent(Canvas& canvas, const Rect& clip, IndentManager&, i
                                RowLines, ColumnLines, i);
   }
   return BoxTop + BoxHeight;
+}
+
+bool ThtmlTable::TakePaintPlace(const Rect& clip, int x, int, int) {
+  if (!MeetsClip(clip)) return true;
+  int y = BoxTop;
+  PaintLeft = x;
+  PaintTop = y;
+  for (std::size_t i = 0; i < RowList.Count(); ++i) {
+    if (!RowList[i]->TakePaintPlace(clip, y, x, ColWidths, CellGap, RowLines, ColumnLines, i)) return false;
+    y += RowList[i]->PlacedHeight;
+  }
+  return true;
 }
 
 TCellObj* ThtmlTable::CellAt(int x, int y) {

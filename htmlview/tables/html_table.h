@@ -91,6 +91,7 @@ class ThtmlTable : public TSectionBase {
              IndentManager& floats, int& maxWidth, int& curPos) override;
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY) override;
+  bool TakePaintPlace(const platform::gfx::Rect& clip, int x, int refX, int refY) override;
   int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
              TFormControlObj*& formControl, std::string& title) override;
   bool ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) override;
@@ -110,4 +111,6 @@ class ThtmlTable : public TSectionBase {
  private:
   // The real cell under a point (document coordinates), or none.
   TCellObj* CellAt(int x, int y);
+  // Whether the table's rows meet the clip's (a paint passes it by otherwise).
+  bool MeetsClip(const platform::gfx::Rect& clip) const;
 };

@@ -133,6 +133,10 @@ int TTableBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& f
   return TBlock::PaintContent(canvas, clip, floats, x + FloatShift, refX, refY);
 }
 
+bool TTableBlock::TakePaintPlace(const Rect& clip, int x, int refX, int refY) {
+  return TBlock::TakePaintPlace(clip, x + FloatShift, refX, refY);
+}
+
 void TTableBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWidth) {
   const int given = WidthIsPercent ? 0 : std::max(0, WidthAttr - PaddingAndBorder());
   if (Table) Table->GivenWidth = given;

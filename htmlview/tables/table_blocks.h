@@ -39,6 +39,7 @@ class TTableBlock : public TBlock {
              IndentManager& floats, int& maxWidth, int& curPos) override;
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY) override;
+  bool TakePaintPlace(const platform::gfx::Rect& clip, int x, int refX, int refY) override;
   void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
   int ResolveContentWidth(platform::gfx::Canvas& canvas, int availWidth, int availHeight, int autoCount) override;
   void PaintBorders(platform::gfx::Canvas& canvas, const platform::gfx::Rect& outer,

@@ -24,6 +24,37 @@ using GColor = platform::gfx::Color;
 
 namespace {
 
+// The reference point a cell's content is painted with (absolute blocks in
+// it are placed from their cell's content).
+constexpr int kContentRef = 1000;
+
+// The box on the screen of a cell of the size given when its row is
+// painted at (x, y) (document Y).
+Rect ScreenBox(const TCellObj& cell, int spacing, int y, int x, int cellWidth, int cellHeight) {
+  const TSectionList* document = cell.ContentCell()->Document;
+  const int s = y - (document ? document->YOffset : 0);
+  return Rect{x + spacing, s + spacing, x + cellWidth, s + cellHeight};
+}
+
+// The X a cell's content is painted at.
+int ContentX(const TCellObj& cell, int spacing, int x) {
+  const TCellBox& b = cell.Box();
+  return x + spacing + b.PaddingLeft + b.BorderLeftWidth;
+}
+
+// Whether a row at document Y `y` meets the clip: the rows its cells span
+// from there, on the screen.
+bool RowMeetsClip(const TCellList& row, const Rect& clip, int y) {
+  TSectionList* document = nullptr;
+  for (const auto& cell : row)
+    if (cell && cell->ContentCell()) {
+      document = cell->ContentCell()->Document;
+      break;
+    }
+  const int s = y - (document ? document->YOffset : 0);
+  return !(s + row.SpanHeight < clip.Top || s >= clip.Bottom);
+}
+
 // Whether a cell's box, with a margin of two pixels around it, lies wholly
 // beside the clip.
 bool Beside(const Rect& box, const Rect& clip) {
@@ -389,25 +420,28 @@ void TCellObj::Place(Canvas& canvas, int y, int& curPos, int spacing, int cellWi
   }
 }
 
+bool TCellObj::TakePaintPlace(const Rect& clip, int spacing, int y, int x, int cellWidth, int cellHeight) {
+  if (!ContentCell() || ScreenBox(*this, spacing, y, x, cellWidth, cellHeight).Top >= clip.Bottom) return true;
+  return ContentCell()->TakePaintPlace(clip, ContentX(*this, spacing, x), kContentRef, kContentRef);
+}
+
 void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light, bool tableHasBorder, int spacing,
                      int y, int x, int cellWidth, int cellHeight) {
   if (!ContentCell()) return;  // fillers paint nothing
   TSectionList* document = ContentCell()->Document;
-  const int s = y - (document ? document->YOffset : 0);
   const TCellBox& b = Box();
-  const Rect box{x + spacing, s + spacing, x + cellWidth, s + cellHeight};
+  const Rect box = ScreenBox(*this, spacing, y, x, cellWidth, cellHeight);
   if (box.Top >= clip.Bottom) return;
   const Rect padding{box.Left + b.BorderLeftWidth, box.Top + b.BorderTopWidth, box.Right - b.BorderRightWidth,
                      box.Bottom - b.BorderBottomWidth};
   const int paintTop = std::max(padding.Top, clip.Top - 2);
   const int paintBottom = std::min(padding.Bottom, clip.Bottom);
-  const int contentX = x + spacing + b.PaddingLeft + b.BorderLeftWidth;
 
   // Nothing the cell paints leaves its box but a bordered table's
   // background, one pixel to the left and above (the content is clipped to
   // the box): a cell wholly beside the clip, with a margin, only gives its
   // content the place the paint would.
-  if (Beside(box, clip) && !(document && document->PaintOutsideClip) && ContentCell()->TakePaintPlace(clip, contentX))
+  if (Beside(box, clip) && !(document && document->PaintOutsideClip) && TakePaintPlace(clip, spacing, y, x, cellWidth, cellHeight))
     return;
 
   try {
@@ -449,8 +483,9 @@ void TCellObj::Paint(Canvas& canvas, const Rect& clip, GColor dark, GColor light
     if (saved) cellRegion = cellRegion.Intersected(*saved);
     canvas.SelectClipRegion(&cellRegion);
     try {
-      ContentCell()->PaintContent(canvas, clip, cellWidth - HSpaceSum() - spacing, contentX,
-                                  y + b.PaddingTop + b.BorderTopWidth + VOffset(spacing, cellHeight), 1000, 1000);
+      ContentCell()->PaintContent(canvas, clip, cellWidth - HSpaceSum() - spacing, ContentX(*this, spacing, x),
+                                  y + b.PaddingTop + b.BorderTopWidth + VOffset(spacing, cellHeight), kContentRef,
+                                  kContentRef);
     } catch (...) {
       canvas.SelectClipRegion(saved ? &*saved : nullptr);
       throw;
@@ -578,14 +613,7 @@ void TCellList::ForgetLayouts() {
 int TCellList::PaintRow(Canvas& canvas, const Rect& clip, int y, int x, const std::vector<int>& colWidths, GColor dark,
                         GColor light, bool tableHasBorder, int spacing, const TGridLines& rows,
                         const TGridLines& columns, std::size_t row) {
-  TSectionList* document = nullptr;
-  for (const auto& cell : *this)
-    if (cell && cell->ContentCell()) {
-      document = cell->ContentCell()->Document;
-      break;
-    }
-  const int s = y - (document ? document->YOffset : 0);
-  if (s + SpanHeight < clip.Top || s >= clip.Bottom) return y + PlacedHeight;
+  if (!RowMeetsClip(*this, clip, y)) return y + PlacedHeight;
   PaintedY = y;
   for (std::size_t c = 0; c < Count() && c < colWidths.size(); ++c) {
     if (TCellObj* cell = Items(c))
@@ -594,4 +622,18 @@ int TCellList::PaintRow(Canvas& canvas, const Rect& clip, int y, int x, const st
     x += colWidths[c];
   }
   return y + PlacedHeight;
+}
+
+bool TCellList::TakePaintPlace(const Rect& clip, int y, int x, const std::vector<int>& colWidths, int spacing,
+                               const TGridLines& rows, const TGridLines& columns, std::size_t row) {
+  if (!RowMeetsClip(*this, clip, y)) return true;
+  PaintedY = y;
+  for (std::size_t c = 0; c < Count() && c < colWidths.size(); ++c) {
+    TCellObj* cell = Items(c);
+    if (cell && !cell->TakePaintPlace(clip, spacing, y, x, columns.Span(c, cell->ColSpanCount),
+                                      rows.Span(row, cell->RowSpanCount)))
+      return false;
+    x += colWidths[c];
+  }
+  return true;
 }

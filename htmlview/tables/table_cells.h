@@ -297,6 +297,9 @@ class TCellObj : private TCellContent {
   void Paint(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, platform::gfx::Color dark,
              platform::gfx::Color light, bool tableHasBorder, int spacing, int y, int x, int cellWidth,
              int cellHeight);
+  // Gives the content the places Paint would, without drawing; false when
+  // it cannot do without the paint (TSectionBase::TakePaintPlace).
+  bool TakePaintPlace(const platform::gfx::Rect& clip, int spacing, int y, int x, int cellWidth, int cellHeight);
 
  private:
   static const TCellBox kNoBox;
@@ -358,4 +361,8 @@ class TCellList : public TFreeList<TCellObj> {
                const std::vector<int>& colWidths, platform::gfx::Color dark, platform::gfx::Color light,
                bool tableHasBorder, int spacing, const TGridLines& rows, const TGridLines& columns,
                std::size_t row);
+  // Gives the cells' content the places PaintRow would, without drawing;
+  // false when one cannot do without the paint.
+  bool TakePaintPlace(const platform::gfx::Rect& clip, int y, int x, const std::vector<int>& colWidths, int spacing,
+                      const TGridLines& rows, const TGridLines& columns, std::size_t row);
 };

@@ -374,7 +374,7 @@ void TSection::ForLinesInClip(const gfx::Rect& clip, LineWork&& work) {
   }
 }
 
-bool TSection::TakePaintPlace(const gfx::Rect& clip, int x) {
+bool TSection::TakePaintPlace(const gfx::Rect& clip, int x, int, int) {
   // Pictures, panels and controls are placed by the paint itself.
   if (!Objects().empty() || !Controls().empty()) return false;
   PaintX = x;

@@ -643,8 +643,14 @@ void TBlock::PaintZOrder(Canvas& canvas, const Rect& clip, IndentManager& floats
   floats.CurrentOwner = previousOwner;
 }
 
-int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats, int x, int refX, int refY) {
-  if (DisplayNone || Visibility == TVisibility::Hidden) return BoxTop + BoxHeight;
+void TBlock::KeepBorderRect(const Rect& borderBox) {
+  if (!Title().empty())
+    rare()->BorderRect = borderBox;
+  else
+    Box.KeepPainted(borderBox);
+}
+
+TBlock::TPaintPlace TBlock::PaintPlace(int x, int refX, int refY) const {
   int y = BoxTop;
   if (Positioning == TPositioning::Relative) {
     y += TopOffset();
@@ -661,15 +667,39 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
   int bottom = BoxBottom;
   if (Positioning == TPositioning::Relative) bottom += TopOffset();
   if (FloatKind != TFloatKind::None) bottom = ExtentBottom + mb;
-  const Rect borderBox{xb + ml, y + ClearOffset() + mt - yOffset,
-                       xb + ml + bl + pl + ContentWidth + Box[PaddingRight] + Box[BorderRightWidth],
-                       bottom - mb - yOffset};
-  const Rect paddingBox{borderBox.Left + bl, borderBox.Top + bt, borderBox.Right - Box[BorderRightWidth],
-                        borderBox.Bottom - Box[BorderBottomWidth]};
-  if (!Title().empty())
-    rare()->BorderRect = borderBox;
-  else
-    Box.KeepPainted(borderBox);
+  TPaintPlace place;
+  place.ContentX = x + contentIndent;
+  place.BorderBox = Rect{xb + ml, y + ClearOffset() + mt - yOffset,
+                         xb + ml + bl + pl + ContentWidth + Box[PaddingRight] + Box[BorderRightWidth],
+                         bottom - mb - yOffset};
+  place.ContentRefX = refX;
+  place.ContentRefY = refY;
+  if (Positioning == TPositioning::Relative) {
+    place.ContentRefX = xb + ml + bl + pl;
+    place.ContentRefY = y + mt + bt + pt;
+  } else if (Positioning == TPositioning::Absolute) {
+    place.ContentRefX = xb + ml + bl;
+    place.ContentRefY = y + mt + bt;
+  }
+  return place;
+}
+
+bool TBlock::TakePaintPlace(const Rect& clip, int x, int refX, int refY) {
+  if (DisplayNone || Visibility == TVisibility::Hidden) return true;
+  const TPaintPlace place = PaintPlace(x, refX, refY);
+  KeepBorderRect(place.BorderBox);
+  return !VisitZOrder(false, [&](TSectionBase* section) {
+    return !section->TakePaintPlace(clip, place.ContentX, place.ContentRefX, place.ContentRefY);
+  });
+}
+
+int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats, int x, int refX, int refY) {
+  if (DisplayNone || Visibility == TVisibility::Hidden) return BoxTop + BoxHeight;
+  const TPaintPlace place = PaintPlace(x, refX, refY);
+  const Rect& borderBox = place.BorderBox;
+  const Rect paddingBox{borderBox.Left + Box[BorderLeftWidth], borderBox.Top + Box[BorderTopWidth],
+                        borderBox.Right - Box[BorderRightWidth], borderBox.Bottom - Box[BorderBottomWidth]};
+  KeepBorderRect(borderBox);
 
   if (borderBox.Top < clip.Bottom && borderBox.Bottom > clip.Top) {
     try {
@@ -699,15 +729,7 @@ int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats
     }
   }
 
-  int contentRefX = refX, contentRefY = refY;
-  if (Positioning == TPositioning::Relative) {
-    contentRefX = xb + ml + bl + pl;
-    contentRefY = y + mt + bt + pt;
-  } else if (Positioning == TPositioning::Absolute) {
-    contentRefX = xb + ml + bl;
-    contentRefY = y + mt + bt;
-  }
-  PaintZOrder(canvas, clip, floats, x + contentIndent, contentRefX, contentRefY);
+  PaintZOrder(canvas, clip, floats, place.ContentX, place.ContentRefX, place.ContentRefY);
   return BoxTop + BoxHeight;
 }
 

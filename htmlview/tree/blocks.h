@@ -226,6 +226,7 @@ class TBlock : public TSectionBase {
              IndentManager& floats, int& maxWidth, int& curPos) override;
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY) override;
+  bool TakePaintPlace(const platform::gfx::Rect& clip, int x, int refX, int refY) override;
   void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
   int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
              TFormControlObj*& formControl, std::string& title) override;
@@ -273,6 +274,17 @@ class TBlock : public TSectionBase {
   bool ZOrderPending() const { return !zOrderBuilt_ || ZOrder().empty(); }
   void PaintZOrder(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY);
+  // Where a paint at `x` (refX, refY: the reference point of an absolute
+  // block) puts the block: its border box on the screen, and the X and
+  // reference point its content is painted with.
+  struct TPaintPlace {
+    platform::gfx::Rect BorderBox;
+    int ContentX = 0;
+    int ContentRefX = 0, ContentRefY = 0;
+  };
+  TPaintPlace PaintPlace(int x, int refX, int refY) const;
+  // Keeps the border box of the last paint for the hit tests that ask for it.
+  void KeepBorderRect(const platform::gfx::Rect& borderBox);
   // Prepares the background picture for tiling; false when it cannot be used.
   bool PrepareTiles();
   // Gives a background picture for `name` placed at `position`.

@@ -185,9 +185,9 @@ int TCellBasic::PaintWith(IndentManager* floats, Canvas& canvas, const Rect& cli
   return result;
 }
 
-bool TCellBasic::TakePaintPlace(const Rect& clip, int x) {
+bool TCellBasic::TakePaintPlace(const Rect& clip, int x, int refX, int refY) {
   for (TSectionBase* section : Sections())
-    if (!section->TakePaintPlace(clip, x)) return false;
+    if (!section->TakePaintPlace(clip, x, refX, refY)) return false;
   return true;
 }
 

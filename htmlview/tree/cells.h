@@ -61,10 +61,10 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
   // table cell, which borrows one for each layout and paint, and for a
   // block's content, which uses the one of the cell the block stands in.
   virtual IndentManager* KeptFloats() const { return nullptr; }
-  // Every section takes the place a paint at `x` with `clip` would give
-  // it, without drawing (TSectionBase::TakePaintPlace); false as soon as
-  // one cannot, and the cell must be painted.
-  bool TakePaintPlace(const platform::gfx::Rect& clip, int x);
+  // Every section takes the place a paint with `clip` at `x` (refX, refY)
+  // would give it, without drawing (TSectionBase::TakePaintPlace); false
+  // as soon as one cannot, and the cell must be painted.
+  bool TakePaintPlace(const platform::gfx::Rect& clip, int x, int refX, int refY);
 
   // --- walkers ----------------------------------------------------------
   virtual int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,

@@ -122,11 +122,14 @@ class TSectionBase : public TIDObject {
 
   // --- a paint that passes the section by -------------------------------
   // A paint whose clip the section's cell lies wholly beside draws nothing
-  // of it, but the section still takes the place that paint would give it
-  // at `x` (where hit tests and the caret look for its lines), without
-  // drawing. False when the section cannot do without the paint (pictures,
-  // panels and form controls are placed by it): the cell is painted then.
-  virtual bool TakePaintPlace(const platform::gfx::Rect& /*clip*/, int /*x*/) { return false; }
+  // of it, but the section still takes the places a PaintContent with the
+  // same arguments would give it and its content (where hit tests and the
+  // caret look for lines, tables and blocks), without drawing. False when
+  // the section cannot do without the paint (pictures, panels and form
+  // controls are placed by it): the cell is painted then.
+  virtual bool TakePaintPlace(const platform::gfx::Rect& /*clip*/, int /*x*/, int /*refX*/, int /*refY*/) {
+    return false;
+  }
 
   // --- layout dump (tests and diagnostics) ------------------------------
   // Kind of the section in the dump ("block", "body", "text", ...).

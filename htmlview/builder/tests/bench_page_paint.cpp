@@ -3,7 +3,8 @@
 // across to the middle of its height and width), beside Qt's rich text
 // painting the same screen of its own layout of the page. Pages: the wide
 // table (10 rows of 5000 cells), the catalog page, the nested lists, a
-// paragraph for each of 100,000 links and the mixed page.
+// paragraph for each of 100,000 links, the mixed page, and wide tables of
+// 10 rows of 2000 cells that hold a block each or a table of one cell each.
 //
 // Counters, besides ours_ms and qt_ms (bench_versus.h):
 // - ratio_qt: ours_ms / qt_ms;
@@ -17,7 +18,10 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "htmlview/builder/tests/support/bench_pages.h"
 #include "htmlview/builder/tests/support/build_test_support.h"
@@ -38,6 +42,39 @@ struct Scroll {
   int y = 0;
 };
 
+// The pages: the shapes named, then the wide tables of blocks and tables.
+struct Page {
+  std::string name;
+  std::function<page_shapes::Shape()> make;
+};
+
+std::string WideTableOf(const std::string& cell) {
+  std::string page = "<html><body><table border=1>\n";
+  for (int r = 0; r < 10; ++r) {
+    page += "<tr>";
+    for (int c = 0; c < 2000; ++c) page += cell;
+    page += "\n";
+  }
+  return page + "</table></body></html>\n";
+}
+
+const std::vector<Page>& Pages() {
+  static const std::vector<Page> pages = [] {
+    std::vector<Page> list;
+    for (int i = 0; i < page_shapes::ShapeCount(); ++i) {
+      const std::string name = page_shapes::ShapeName(i);
+      if (name == "catalog" || name == "table_10x5000" || name == "nested_lists_2000" || name == "links_p_each" ||
+          name == "mixed_1MB")
+        list.push_back({name, [i] { return page_shapes::MakeShape(i); }});
+    }
+    list.push_back({"table_10x2000_blocks", [] { return page_shapes::Shape{"", WideTableOf("<td><div>x</div>")}; }});
+    list.push_back({"table_10x2000_tables",
+                    [] { return page_shapes::Shape{"", WideTableOf("<td><table><tr><td>x</table>")}; }});
+    return list;
+  }();
+  return pages;
+}
+
 Scroll ScrollFor(bool middle, double width, double height) {
   if (!middle) return {};
   return Scroll{static_cast<int>(std::max(0.0, (width - kWidth) / 2)),
@@ -46,7 +83,7 @@ Scroll ScrollFor(bool middle, double width, double height) {
 
 void BM_PagePaint(benchmark::State& state) {
   platform::gfx::EnsureGraphicsReady();
-  const page_shapes::Shape shape = page_shapes::MakeShape(static_cast<int>(state.range(0)));
+  const page_shapes::Shape shape = Pages()[static_cast<std::size_t>(state.range(0))].make();
   const bool middle = state.range(1) != 0;
   const auto charset = shape.windows1251 ? bench_pages::Charset::Windows1251 : bench_pages::Charset::Utf8;
 
@@ -88,16 +125,12 @@ void BM_PagePaint(benchmark::State& state) {
 }
 
 const bool kRegistered = [] {
-  for (int i = 0; i < page_shapes::ShapeCount(); ++i) {
-    const std::string name = page_shapes::ShapeName(i);
-    if (name != "catalog" && name != "table_10x5000" && name != "nested_lists_2000" && name != "links_p_each" &&
-        name != "mixed_1MB")
-      continue;
+  for (std::size_t i = 0; i < Pages().size(); ++i)
     for (const bool middle : {false, true})
-      benchmark::RegisterBenchmark(("BM_PagePaint/" + name + (middle ? "/middle" : "/first")).c_str(), BM_PagePaint)
-          ->Args({i, middle ? 1 : 0})
+      benchmark::RegisterBenchmark(("BM_PagePaint/" + Pages()[i].name + (middle ? "/middle" : "/first")).c_str(),
+                                   BM_PagePaint)
+          ->Args({static_cast<std::int64_t>(i), middle ? 1 : 0})
           ->Unit(benchmark::kMillisecond);
-  }
   return true;
 }();
 

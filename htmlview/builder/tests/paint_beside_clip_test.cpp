@@ -12,6 +12,7 @@
 #include "htmlview/builder/tests/support/build_test_support.h"
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
+#include "htmlview/util/url_target.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/colors.h"
@@ -83,7 +84,10 @@ const std::vector<PaintCase>& Cases() {
            "</table>"},
       {"links_lists_blocks",
        "<table border=1 cellpadding=3>" +
-           Repeat(Row("<td><a href=x.htm>link</a><td><ul><li>a<li>b</ul><td><p>para<td><h3>head</h3>", 10), 5) +
+           Repeat(Row("<td><a href=x.htm title=go>link</a><td><ul><li>a<li>b</ul><td><p>para"
+                      "<td><div title='a tip'>titled</div><td><h3>head</h3><hr>",
+                      10),
+                  5) +
            "</table>"},
   };
   return cases;
@@ -150,8 +154,8 @@ struct Painted {
   }
 
   // What the queries that read the places of the last paint answer: the
-  // caret point of every position, and the position at points over the
-  // page and around it.
+  // caret point of every position, and the position, link and title at
+  // points over the page and around it (titles by their length).
   std::vector<int> Places() {
     std::vector<int> out;
     platform::gfx::Canvas canvas;
@@ -166,6 +170,11 @@ struct Painted {
         bool inside = false;
         const int pos = doc->FindCaretAt(canvas, x, y, caretX, caretY, lineHeight, inside);
         out.insert(out.end(), {pos, caretX, caretY, lineHeight, inside});
+        std::unique_ptr<TUrlTarget> link;
+        TFormControlObj* control = nullptr;
+        std::string title;
+        const int flags = doc->LinkAt(canvas, x, y, link, control, title);
+        out.insert(out.end(), {flags, link ? static_cast<int>(link->Url.size()) : -1, static_cast<int>(title.size())});
       }
     return out;
   }
@@ -190,15 +199,18 @@ TEST(PaintBesideClip, SamePixelsInTheClipAndSamePlacesAsPaintingEveryCell) {
 }
 
 TEST(PaintBesideClip, CellsWhollyBesideTheClipAreNotDrawn) {
-  const std::string page = "<table border=1>" + Repeat(Row("<td bgcolor=#ff0000>xx", 30), 6) + "</table>";
   const Screen screen{0, 0, Rect{0, 0, 40, kScreenHeight}};
-  for (const bool everyCell : {false, true}) {
-    Painted painted(page, everyCell);
-    const Bitmap shown = painted.Paint(screen);
-    int red = 0;
-    for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 60; x < kScreenWidth; ++x) red += (shown.Pixel(x, y) & 0xFFFFFF) == 0x0000FF;
-    EXPECT_EQ(red > 0, everyCell);
+  for (const std::string cell : {"<td bgcolor=#ff0000>xx", "<td><div style='background:red'>b</div>",
+                                 "<td><table><tr><td bgcolor=#ff0000>n</table>"}) {
+    const std::string page = "<table border=1>" + Repeat(Row(cell, 30), 6) + "</table>";
+    for (const bool everyCell : {false, true}) {
+      Painted painted(page, everyCell);
+      const Bitmap shown = painted.Paint(screen);
+      int red = 0;
+      for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 60; x < kScreenWidth; ++x) red += (shown.Pixel(x, y) & 0xFFFFFF) == 0x0000FF;
+      EXPECT_EQ(red > 0, everyCell) << cell;
+    }
   }
 }
 
