@@ -103,6 +103,9 @@ void THtmlBuilder::ParseTable() {
   std::unique_ptr<TCellList> row;
   TAlignCode rowVAlign = TAlignCode::Middle;
   std::unique_ptr<TCellObj> cell;
+  // The cell made last while a row holds it: a plain cell after it made
+  // from the same properties is made like it.
+  const TCellObj* madeLast = nullptr;
   int rowDepth = 0;
   int tableDepth = Stack.Count();
 
@@ -122,6 +125,8 @@ void THtmlBuilder::ParseTable() {
         TCellObj& added = *cell;
         row->AppendCell(std::move(cell));
         if (manager) manager->AddCell(static_cast<int>(table.RowList.Count()), added);
+      } else {
+        madeLast = nullptr;
       }
       cell.reset();
     }
@@ -199,7 +204,11 @@ void THtmlBuilder::ParseTable() {
               props.AssignFromAttribute(TPropValue{std::string(sy == THSy ? "center" : "left")}, StyleProp::TextAlign);
             KeepCellProps(props, !manager);
           }
-          cell = std::make_unique<TCellObj>(Doc, &props, &P.Attributes, vAlign);
+          if (taken && madeLast && !madeLast->Picture() && row && !row->Empty() && row->Last() == madeLast)
+            cell = TCellObj::MadeLike(Doc, *madeLast);
+          else
+            cell = std::make_unique<TCellObj>(Doc, &props, &P.Attributes, vAlign);
+          madeLast = cell.get();
           CurrentCell = &*cell->ContentCell();
           const TAttribute* width = P.Attributes.FindAttribute(WidthSy);
           NoBreakOn = P.Attributes.FindAttribute(NoWrapSy) &&

@@ -166,13 +166,25 @@ void ThtmlTable::Prepare() {
   bool pixel = false;
   bool spansRows = false;
   ColumnCount = 0;
+  // Cells mostly come with the box of the cell prepared before them (held
+  // here so that its address stays its own): they take that cell's
+  // prepared box then.
+  TCellBoxRef lastGiven;
+  const TCellObj* lastPrepared = nullptr;
   for (int i = 0; i < rows; ++i) {
     TCellList& row = *RowList[static_cast<std::size_t>(i)];
     row.InheritRowColor();
     auto prepareCell = [&](TCellObj& cell) {
-      cell.ApplyCellDefaults(CellPad, row.Picture.get(), BorderAttr > 0);
+      const TCellBox* given = cell.SharedBox();
+      if (given && given == lastGiven.get() && lastPrepared && !row.Picture) {
+        cell.ShareBoxOf(*lastPrepared);
+      } else {
+        cell.ApplyCellDefaults(CellPad, row.Picture.get(), BorderAttr > 0);
+        if (HasBgColor && !cell.Box().HasBgColor) cell.SetBgColor(BgColor);
+        lastGiven = TCellBoxRef(given);
+        lastPrepared = given && !row.Picture ? &cell : nullptr;
+      }
       if (cell.Box().GivenWidthValue > 0 && !cell.Box().WidthIsPermille) pixel = true;
-      if (HasBgColor && !cell.Box().HasBgColor) cell.SetBgColor(BgColor);
       cell.RowSpanCount = std::max(1, std::min<int>(cell.RowSpanCount, rows - i));
       if (cell.RowSpanCount > 1) spansRows = true;
     };
@@ -281,10 +293,13 @@ void ThtmlTable::MinMaxPixel(Canvas& canvas, int& minWidth, int& maxWidth) {
     std::fill(ColMax.begin(), ColMax.end(), 0);
     std::fill(ColMin.begin(), ColMin.end(), 0);
     RowHeights.clear();
+    const TCellObj* twin = nullptr;  // the cell measured last
     for (const GridCell& g : CellsByColSpan(RowList, ColumnCount)) {
       TCellObj& cell = *g.Cell;
       int mn = 0, mx = 0;
-      cell.ContentCell()->WidthRange(canvas, mn, mx);
+      if (!twin || !cell.ContentCell()->WidthRangeOfTwin(*twin->ContentCell(), mn, mx))
+        cell.ContentCell()->WidthRange(canvas, mn, mx);
+      twin = &cell;
       const int d = cell.HSpaceSum() + CellGap;
       mn = SaturateToInt(std::int64_t{mn} + d);
       mx = SaturateToInt(std::int64_t{mx} + d);
@@ -322,6 +337,7 @@ void ThtmlTable::MinMaxPercent(Canvas& canvas, int referenceWidth, int& minWidth
     std::fill(ColMin.begin(), ColMin.end(), 0);
     std::fill(ColPermille.begin(), ColPermille.end(), 0);
     RowHeights.clear();
+    const TCellObj* twin = nullptr;  // the cell measured last
     for (const GridCell& g : CellsByColSpan(RowList, ColumnCount)) {
       TCellObj& cell = *g.Cell;
       int p = 0;
@@ -330,7 +346,9 @@ void ThtmlTable::MinMaxPercent(Canvas& canvas, int referenceWidth, int& minWidth
       else if (cell.Box().GivenWidthValue > 0 && referenceWidth > 0)
         p = std::min(1000, Scale(cell.Box().GivenWidthValue, 1000, referenceWidth));
       int mn = 0, mx = 0;
-      cell.ContentCell()->WidthRange(canvas, mn, mx);
+      if (!twin || !cell.ContentCell()->WidthRangeOfTwin(*twin->ContentCell(), mn, mx))
+        cell.ContentCell()->WidthRange(canvas, mn, mx);
+      twin = &cell;
       const int d = cell.HSpaceSum() + CellGap;
       mn = SaturateToInt(std::int64_t{mn} + d);
       mx = SaturateToInt(std::int64_t{mx} + d);

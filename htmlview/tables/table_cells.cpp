@@ -301,6 +301,13 @@ void TCellObj::SetBackPicture(TSectionList* document, const std::string& name, c
   box_.SetPicture(std::move(picture));
 }
 
+std::unique_ptr<TCellObj> TCellObj::MadeLike(TSectionList* document, const TCellObj& previous) {
+  std::unique_ptr<TCellObj> cell(new TCellObj(document));
+  cell->vAlign_ = previous.vAlign_;
+  cell->box_.SetBox(TCellBoxRef(previous.box_.Box()));
+  return cell;
+}
+
 std::unique_ptr<TCellObj> TCellObj::Filler(int rowSpan) {
   std::unique_ptr<TCellObj> cell(new TCellObj());
   cell->ColSpanCount = 0;
@@ -366,6 +373,7 @@ void TCellObj::SetGivenWidth(int value, bool permille) {
 }
 
 void TCellObj::TakeRowHeight(int height, int percent) {
+  if (height <= 0 && percent <= 0) return;
   TCellBox box = Box();
   if (height > 0)
     box.GivenHeight = std::max(height, box.GivenHeight);

@@ -234,6 +234,10 @@ class TCellObj : private TCellContent {
   TCellObj(TSectionList* document, const TProperties* props, const TAttributeList* attributes, TAlignCode vAlign);
   // A filler cell standing for a span: no content cell, no box.
   static std::unique_ptr<TCellObj> Filler(int rowSpan);
+  // A TD or TH without attributes made from the properties that `previous`,
+  // a cell without a picture, was made from (as they were then), in the
+  // same row: the box and vertical alignment that one worked out.
+  static std::unique_ptr<TCellObj> MadeLike(TSectionList* document, const TCellObj& previous);
   // The copy for another document (backgrounds only with PrintTableBackground).
   TCellObj(TSectionList* target, const TCellObj& source);
   TCellObj(const TCellObj&) = delete;
@@ -274,6 +278,13 @@ class TCellObj : private TCellContent {
   // Padding defaults from the table, borders of a bordered table, the
   // row's background picture.
   void ApplyCellDefaults(int tablePadding, const TRowPicture* rowPicture, bool tableHasBorder);
+  // The box the cell holds, shared with others (none for a filler), and
+  // taking the one another cell holds (the picture stays).
+  const TCellBox* SharedBox() const { return box_.Box(); }
+  void ShareBoxOf(const TCellObj& other) {
+    laidOut_ = 0;  // as SetBox
+    box_.SetBox(TCellBoxRef(other.box_.Box()));
+  }
   void SetBgColor(std::int32_t color);
   // A width of the cell's column (pixels, or permille).
   void SetGivenWidth(int value, bool permille);
@@ -305,6 +316,8 @@ class TCellObj : private TCellContent {
   static const TCellBox kNoBox;
 
   TCellObj() : TCellContent(nullptr, false) {}
+  // A real cell without a box yet.
+  explicit TCellObj(TSectionList* document) : TCellContent(document, true) {}
   // Gives the cell a background picture for `name` placed at `position`.
   void SetBackPicture(TSectionList* document, const std::string& name, const TBgPosition& position);
   // Gives the cell `box`, shared with the document's cells of the same box.

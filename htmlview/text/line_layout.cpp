@@ -146,6 +146,15 @@ int TSection::RangeWidth(platform::gfx::Canvas& canvas, int start, int count, in
   long long width = 0;
   const int end = start + count;
   const std::u16string_view text = TextBuffer;
+  if (FontRuns.Count() == 1 && FontRuns[0]->Pos <= start && Objects().empty() && Controls().empty()) {
+    // Characters alone in one font: one piece.
+    if (count == 0) return 0;
+    const TFontObj* run = FontRuns[0];
+    canvas.SetFont(*run->Font);
+    width = canvas.TextWidth(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count))) +
+            overhangSign * run->Overhang();
+    return static_cast<int>(std::clamp<long long>(width, -100000000, 100000000));
+  }
   const TImageObjList& objects = Objects();
   const TFormControlList& controls = Controls();
   int i = start;
@@ -584,6 +593,13 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   int leftEdge = 0, rightEdge = 0;
   lb.EdgesAt(y, leftEdge, rightEdge);
   const int width = std::min(rightEdge - leftEdge, availWidth);
+  if (const int whole = OneLineWidth(leftEdge, rightEdge); whole >= 0) {
+    LayOutOneLine(whole, leftEdge, rightEdge, x, y);
+    maxWidth = width;
+    curPos = FirstPos + PosCount;
+    ReportLayoutProgress();
+    return BoxHeight;
+  }
   lb.maxWidth_ = width;
   for (auto& obj : Objects()) {
     obj->LayOutObject(Document, canvas, FontRuns.GetFontObjAt(obj->PlaceholderIndex), width);
@@ -649,6 +665,84 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   BoxBottom = y + BoxHeight;
   ExtentBottom = y + ExtentHeight;
   maxWidth = lb.maxWidth_;
+  ReportLayoutProgress();
+  return BoxHeight;
+}
+
+int TSection::OneLineWidth(int left, int right) const {
+  // What the line builder would find, without its general steps: a text
+  // of characters alone in one font, measured whole already, that fits
+  // between the edges with room to spare takes one line.
+  if (ClearSide != TClearKind::None) return -1;
+  const int whole = KnownWholeWidth(*this);
+  if (whole < 0 || whole > right - left) return -1;
+  const int n = Length();
+  const std::u16string_view text = TextBuffer;
+  bool onlyObjects = !(n == 1 && text[0] == kLineBreak);
+  for (int i = 0; i < n && onlyObjects; ++i) {
+    const char16_t c = text[static_cast<std::size_t>(i)];
+    if (c != kFormControl && c != kObject && c != kLineBreak) onlyObjects = false;
+  }
+  return onlyObjects ? -1 : whole;
+}
+
+bool TSection::LayOutInEmptyCell(platform::gfx::Canvas& canvas, int y, int width, int& height, int& maxWidth,
+                                 int& curPos) {
+  // A cell's manager without floats has the edges 0 and `width` at every
+  // height, and LayOut's first steps come to this.
+  const int whole = OneLineWidth(0, width);
+  if (whole < 0) return false;
+  BoxTop = AnchorY = ExtentTop = y;
+  FirstPos = curPos;
+  PosCount = Length();
+  LineList.clear();
+  LineList.SetBordersPending(Document && Document->Inlines.Count() > 0);
+  canvas.SetTextJustification(0, 0);
+  LayOutOneLine(whole, 0, width, 0, y);
+  maxWidth = width;
+  curPos = FirstPos + PosCount;
+  ReportLayoutProgress();
+  height = BoxHeight;
+  return true;
+}
+
+void TSection::LayOutOneLine(int whole, int left, int right, int x, int y) {
+  const int n = Length();
+  TFontObj* run = FontRuns[0];
+  LineRec& line = LineList.emplace_back();
+  const int b = run->FontHeight();
+  if (CssLineHeight >= 0) {
+    const int d = CssLineHeight - b;
+    line.LeadAbove = d / 2;
+    line.LeadBelow = d - d / 2;
+  }
+  if (!run->UrlTarget().Url.empty()) run->SetLinkY(y);
+  line.TextHeight = b;
+  line.CharCount = n;
+  line.MaxDescent = run->Descent();
+  switch (AlignMode) {
+    case TTextAlign::Center:
+      line.XOffset = (right + left - whole) / 2 - x;
+      break;
+    case TTextAlign::Right:
+      line.XOffset = right - x - whole;
+      break;
+    default:
+      line.XOffset = left - x;
+      break;
+  }
+  line.EdgeWidth = right - left;
+  const int height = b + line.LeadAbove + line.LeadBelow;
+  LineList.SetImageExtent(LineList.size() - 1, std::max(height, 0));
+  BoxHeight = height;
+  if (Document && Document->FirstBaselineSink && *Document->FirstBaselineSink == 0)
+    *Document->FirstBaselineSink = BoxTop + line.TextHeight - line.MaxDescent + line.LeadAbove;
+  ExtentHeight = std::max(0, BoxHeight);
+  BoxBottom = y + BoxHeight;
+  ExtentBottom = y + ExtentHeight;
+}
+
+void TSection::ReportLayoutProgress() {
   if (const int number = SectionNumber(); Document && number >= 0) {
     std::vector<int>& stamps = Document->ProgressStamps;
     const auto slot = static_cast<std::size_t>(number / 50);
@@ -660,7 +754,6 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
     }
     stamps[slot] = Document->LayoutCount;
   }
-  return BoxHeight;
 }
 
 // --- widths -----------------------------------------------------------------
@@ -738,6 +831,27 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
   minWidth = std::max(minWidth, floatsTotal);
   MinWidthCache = minWidth;
   MaxWidthCache = maxWidth;
+}
+
+bool TSection::TakeWidthRangeOf(const TSection& twin) {
+  // Runs outside links keep their fonts, so the twin's range is that of
+  // its fonts now.
+  if (MinWidthCache >= 1 || twin.MinWidthCache < 1 || FontRuns.Count() != twin.FontRuns.Count() ||
+      TextBuffer.view() != twin.TextBuffer.view())
+    return false;
+  if ((ExtrasOrNone() || twin.ExtrasOrNone()) &&
+      (!Objects().empty() || !twin.Objects().empty() || !Controls().empty() || !twin.Controls().empty() ||
+       FirstIndent() != twin.FirstIndent() || FirstIndentPercent() != twin.FirstIndentPercent() ||
+       !(BreakFlags() == twin.BreakFlags())))
+    return false;
+  for (std::size_t i = 0; i < FontRuns.Count(); ++i) {
+    const TFontObj& run = *FontRuns[i];
+    const TFontObj& other = *twin.FontRuns[i];
+    if (run.Pos != other.Pos || run.Font != other.Font || run.LinkFonts || other.LinkFonts) return false;
+  }
+  MinWidthCache = twin.MinWidthCache;
+  MaxWidthCache = twin.MaxWidthCache;
+  return true;
 }
 
 std::string TSection::DumpDetails() const {

@@ -185,6 +185,10 @@ class TSection : public TSectionBase {
   // --- layout (line_layout.cpp) ------------------------------------------
   int LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth, int availHeight,
              IndentManager& floats, int& maxWidth, int& curPos) override;
+  // LayOut at x 0 in a cell of `width` that holds nothing that floats, for
+  // a short text that surely fits on one line (false, with nothing laid
+  // out, for other texts): the float manager is not needed.
+  bool LayOutInEmptyCell(platform::gfx::Canvas& canvas, int y, int width, int& height, int& maxWidth, int& curPos);
   void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
   int TextWidth(platform::gfx::Canvas& canvas, int start, bool stripTrailing, int count);
   int CharWidth(platform::gfx::Canvas& canvas, int start, int count);
@@ -193,6 +197,10 @@ class TSection : public TSectionBase {
   // caret and hit tests use 0: the text as painted).
   int RangeWidth(platform::gfx::Canvas& canvas, int start, int count, int overhangSign);
   int IndentedWidth(platform::gfx::Canvas& canvas, int start, int count, bool strip);
+  // Takes the width range `twin` measured, when this run has none yet and
+  // its own would come out the same: the same characters alone in the same
+  // fonts, outside links. False, changing nothing, otherwise.
+  bool TakeWidthRangeOf(const TSection& twin);
   int ClearDistance(IndentManager& floats, int y, TClearKind side) const;
 
   // --- painting and queries (text_paint.cpp) -------------------------------
@@ -275,4 +283,11 @@ class TSection : public TSectionBase {
   void ForLinesInClip(const platform::gfx::Rect& clip, LineWork&& work);
   void ComputeInlineBorders(std::size_t lineIndex, int firstIndex);
   void SetLineJustification(platform::gfx::Canvas& canvas, std::size_t lineIndex) const;
+  // The width of a short text that surely fits on one line between the
+  // float edges `left` and `right` (-1 for other texts), and LayOut's one
+  // line for it at `y`.
+  int OneLineWidth(int left, int right) const;
+  void LayOutOneLine(int whole, int left, int right, int x, int y);
+  // Tells the viewer how far the layout got, every 50 runs.
+  void ReportLayoutProgress();
 };

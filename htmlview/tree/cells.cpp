@@ -326,7 +326,27 @@ TCell::~TCell() {
   FreeAll();
 }
 
+bool TCell::PlainTextOnly() const {
+  for (TSectionBase* section : Sections()) {
+    if (typeid(*section) != typeid(TSection)) return false;
+    const auto& text = static_cast<const TSection&>(*section);
+    if (!text.Objects().empty() || !text.Controls().empty() || text.ClearSide != TClearKind::None) return false;
+  }
+  return true;
+}
+
 int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) {
+  if (Count() == 1 && !KeptFloats() && width >= 0) {
+    // One text run that fits on a line needs no float manager.
+    TSectionBase* section = Items(0);
+    if (section && typeid(*section) == typeid(TSection)) {
+      int h = 0, sectionMax = 0;
+      if (static_cast<TSection&>(*section).LayOutInEmptyCell(canvas, y, width, h, sectionMax, curPos)) {
+        maxWidth = std::max(0, sectionMax);
+        return std::max(h, -y);
+      }
+    }
+  }
   const FloatsLoan loan(*this);
   IndentManager& m = loan.Manager();
   m.ResetFloats();
@@ -334,22 +354,36 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   m.Width = width;
   const void* previousOwner = m.CurrentOwner;
   m.CurrentOwner = this;
-  const int left = m.AddLeftFloat(0, y);
-  const int right = m.AddRightFloat(width, y);
-  const int h = LayOutWith(&m, canvas, y, width, height, maxWidth, curPos);
-  m.DeleteLeftFloat(left);
-  m.DeleteRightFloat(right);
+  int h = 0;
+  if (PlainTextOnly()) {
+    // Text alone places no floats: the cell's edges are the bounds.
+    h = LayOutWith(&m, canvas, y, width, height, maxWidth, curPos);
+  } else {
+    const int left = m.AddLeftFloat(0, y);
+    const int right = m.AddRightFloat(width, y);
+    h = LayOutWith(&m, canvas, y, width, height, maxWidth, curPos);
+    m.DeleteLeftFloat(left);
+    m.DeleteRightFloat(right);
+  }
   const int lowest = m.LowestFloatBottom();
   m.CurrentOwner = previousOwner;
   return std::max(h, lowest - y);
 }
 
+bool TCell::WidthRangeOfTwin(const TCell& twin, int& minWidth, int& maxWidth) {
+  if (Count() != 1 || twin.Count() != 1) return false;
+  TSectionBase* section = Items(0);
+  const TSectionBase* other = twin.Items(0);
+  if (!section || !other || typeid(*section) != typeid(TSection) || typeid(*other) != typeid(TSection)) return false;
+  auto& text = static_cast<TSection&>(*section);
+  if (!text.TakeWidthRangeOf(static_cast<const TSection&>(*other))) return false;
+  minWidth = text.MinWidthCache;
+  maxWidth = text.MaxWidthCache;
+  return true;
+}
+
 bool TCell::MoveLaidOut(int y, int& curPos) {
-  for (TSectionBase* section : Sections()) {
-    if (typeid(*section) != typeid(TSection)) return false;  // plain text runs only
-    const auto& text = static_cast<const TSection&>(*section);
-    if (!text.Objects().empty() || !text.Controls().empty() || text.ClearSide != TClearKind::None) return false;
-  }
+  if (!PlainTextOnly()) return false;
   if (Empty()) return true;
   // A run laid out at Y starts there, and the runs take their positions
   // one after another from the first.

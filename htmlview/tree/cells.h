@@ -115,6 +115,15 @@ class TCell : public TCellBasic {
   // layout was of this document layout and at the width it wants. Returns
   // false, changing nothing, otherwise.
   bool MoveLaidOut(int y, int& curPos);
+  // The width range of a cell of one text run measured like that of
+  // `twin`, one such cell measured already, taken from it instead (false
+  // when the content differs, nothing measured then).
+  bool WidthRangeOfTwin(const TCell& twin, int& minWidth, int& maxWidth);
+
+ private:
+  // The content is text runs alone, without pictures, controls or
+  // clearing: it places no floats.
+  bool PlainTextOnly() const;
 };
 
 // The content of a block box; uses the float manager of the cell the block

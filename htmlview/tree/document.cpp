@@ -11,7 +11,6 @@
 #include "htmlview/style/properties.h"
 #include "htmlview/tables/table_cells.h"
 #include "htmlview/text/font_runs.h"
-#include "htmlview/tree/element_starts.h"
 #include "pictures/animated_gif.h"
 #include "pictures/display_palette.h"
 #include "platform/diag/trace.h"
@@ -207,7 +206,7 @@ void TSectionList::ResetContent() {
   linkFontSets_.clear();
   runFonts_.reset();
   cellBoxes_.reset();
-  elementStarts_.reset();
+  elementStarts_ = TElementStarts();
 }
 
 namespace {
@@ -273,11 +272,6 @@ std::shared_ptr<TFontInfoArray> TSectionList::ShareLinkFonts(const TFontInfoArra
 TCellBoxPool& TSectionList::CellBoxes() {
   if (!cellBoxes_) cellBoxes_ = std::make_unique<TCellBoxPool>();
   return *cellBoxes_;
-}
-
-TElementStarts& TSectionList::ElementStarts() {
-  if (!elementStarts_) elementStarts_ = std::make_unique<TElementStarts>();
-  return *elementStarts_;
 }
 
 TRunFontPool& TSectionList::RunFonts() {

@@ -21,6 +21,7 @@
 #include "htmlview/style/style_list.h"
 #include "htmlview/tree/cells.h"
 #include "htmlview/tree/document_hooks.h"
+#include "htmlview/tree/element_starts.h"
 #include "htmlview/util/free_list.h"
 #include "htmlview/util/id_names.h"
 #include "platform/gfx/bitmap.h"
@@ -33,7 +34,6 @@ class TProperties;
 class TFontInfoArray;
 class TRunFontPool;
 class TCellBoxPool;
-class TElementStarts;
 class ThvPanel;
 namespace platform::ui {
 class TWinControl;
@@ -284,7 +284,7 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // The boxes the page's table cells share.
   TCellBoxPool& CellBoxes();
   // What the blocks and text runs made last took from their element values.
-  TElementStarts& ElementStarts();
+  TElementStarts& ElementStarts() { return elementStarts_; }
 
   // --- float managers ----------------------------------------------------------
   // A float manager for one layout or paint of a table cell (TCell), given
@@ -323,7 +323,7 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   std::unordered_map<std::size_t, std::vector<std::shared_ptr<TFontInfoArray>>> linkFontSets_;
   std::unique_ptr<TRunFontPool> runFonts_;
   std::unique_ptr<TCellBoxPool> cellBoxes_;
-  std::unique_ptr<TElementStarts> elementStarts_;
+  TElementStarts elementStarts_;
   // The document's own float manager (KeptFloats), and those it lends.
   mutable IndentManager floats_;
   std::vector<std::unique_ptr<IndentManager>> lentFloats_;

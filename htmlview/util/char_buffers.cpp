@@ -1,5 +1,8 @@
 #include "htmlview/util/char_buffers.h"
 
+#include <algorithm>
+#include <string>
+
 #include "platform/text/codepage.h"
 
 TCharCollection::TCharCollection() { Reserve(kInitialCapacity); }
@@ -31,7 +34,7 @@ void TCharCollection::AppendCollection(const TCharCollection& other) {
 
 void TCharCollection::Clear() {
   count_ = 0;
-  Reserve(0);
+  capacity_ = 0;  // Reserve(0): the buffers stay
 }
 
 TokenObj::TokenObj() {
@@ -51,10 +54,46 @@ void TokenObj::AddWideChar(char16_t c, int sourceIndex) {
   cacheValid_ = false;
 }
 
+namespace {
+
+// Whether the code page reads every ASCII byte as that character, as the
+// single-byte pages and UTF-8 mostly do: text of such bytes then needs no
+// conversion. Found once for the code page of the page.
+bool AsciiReadsAsItself(unsigned codePage) {
+  thread_local unsigned page = 0;
+  thread_local bool known = false;
+  thread_local bool itself = false;
+  if (!known || page != codePage) {
+    itself = false;
+    const unsigned effective = platform::text::EffectiveCodePage(codePage);
+    if (!platform::text::IsDoubleByteCodePage(effective)) {
+      std::string ascii;
+      for (int c = 1; c < 0x80; ++c) ascii.push_back(static_cast<char>(c));
+      const std::u16string wide = platform::text::MultiByteToWide(codePage, ascii);
+      itself = wide.size() == ascii.size() &&
+               std::equal(ascii.begin(), ascii.end(), wide.begin(),
+                          [](char a, char16_t w) { return static_cast<char16_t>(a) == w; });
+    }
+    page = codePage;
+    known = true;
+  }
+  return itself;
+}
+
+}  // namespace
+
 void TokenObj::AddCollection(const TCharCollection& collection, unsigned codePage) {
   int n = collection.Count();
   if (n <= 0) return;
   std::string_view bytes(collection.Chars(), static_cast<std::size_t>(n));
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+      AsciiReadsAsItself(codePage)) {
+    const std::vector<int>& sourceIndices = collection.Indices();
+    for (int i = 0; i < n; ++i)
+      Append(static_cast<char16_t>(bytes[static_cast<std::size_t>(i)]), sourceIndices[static_cast<std::size_t>(i)]);
+    cacheValid_ = false;
+    return;
+  }
   std::u16string wide = platform::text::MultiByteToWide(codePage, bytes);
   const std::vector<int>& sourceIndices = collection.Indices();
   if (wide.size() == static_cast<std::size_t>(n)) {

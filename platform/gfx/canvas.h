@@ -227,7 +227,7 @@ class Canvas {
  private:
   struct SavedState;
   SavedState CaptureState() const;
-  std::shared_ptr<const detail::ResolvedFont> ResolvedFont() const;
+  const std::shared_ptr<const detail::ResolvedFont>& ResolvedFont() const;
   template <typename Reader>
   void BlitFrom(int x, int y, int width, int height, int sx, int sy, int sw, int sh, RasterOp op, const Reader& read);
   void CopyRows(int x, int y, int width, int height, const Bitmap& source, int sx, int sy);

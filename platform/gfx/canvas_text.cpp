@@ -57,7 +57,7 @@ TextLayout LayOutText(const detail::ResolvedFont& font, std::u16string_view text
 
 }  // namespace
 
-std::shared_ptr<const detail::ResolvedFont> Canvas::ResolvedFont() const {
+const std::shared_ptr<const detail::ResolvedFont>& Canvas::ResolvedFont() const {
   // Layout measures many pieces in one font: the last font is kept.
   if (!impl_->resolved || !(impl_->resolvedFor == font_)) {
     impl_->resolved = detail::Resolve(font_);
@@ -69,7 +69,7 @@ std::shared_ptr<const detail::ResolvedFont> Canvas::ResolvedFont() const {
 TextMetrics Canvas::GetTextMetrics() const { return ResolvedFont()->Metrics(); }
 
 Size Canvas::TextExtent(std::u16string_view text) const {
-  auto font = ResolvedFont();
+  const auto& font = ResolvedFont();
   const int n = static_cast<int>(text.size());
   const char16_t breakChar = font->Metrics().BreakChar;
   long long width = 0;
@@ -85,7 +85,7 @@ Size Canvas::GetTextExtentExPoint(std::u16string_view text, int maxExtent, int* 
                                   std::vector<int>* extents) const {
   // Measured as LayOutText lays the text out, without keeping the glyphs:
   // line layout measures every piece of text this way.
-  auto font = ResolvedFont();
+  const auto& font = ResolvedFont();
   const int n = static_cast<int>(text.size());
   const char16_t breakChar = font->Metrics().BreakChar;
   if (extents) {

@@ -401,6 +401,24 @@ TEST(TablePages, TableFiguresOnPages) {
   }
 }
 
+// A cell of the same text in the same fonts as the cell before it takes that
+// one's measure; every other cell measures as it would alone.
+TEST(TablePages, CellsMeasureAsAloneAfterOtherCells) {
+  const char* const before[] = {"ab", "<b>ab</b>", "<a href=x>ab</a>", "ab<img width=30 height=5>"};
+  const char* const cells[] = {"ab",  "<b>ab</b>", "<font size=7>ab</font>", "abc", "a b",
+                               "<a href=x>ab</a>", "<nobr>a b</nobr>"};
+  for (const char* cell : cells) {
+    auto alone = LaidOut(std::string("<table><tr><td>") + cell + "</table>");
+    const ThtmlTable& a = *Tables(*alone)[0];
+    for (const char* first : before) {
+      auto after = LaidOut(std::string("<table><tr><td>") + first + "<td>" + cell + "</table>");
+      const ThtmlTable& t = *Tables(*after)[0];
+      EXPECT_EQ(t.ColMin[1], a.ColMin[0]) << first << " | " << cell;
+      EXPECT_EQ(t.ColMax[1], a.ColMax[0]) << first << " | " << cell;
+    }
+  }
+}
+
 // Row heights in a table with a height: the two scalings are rounded halves to
 // even, the share of the rows without a height is a truncating division and
 // the last such row takes the rest. A given width's shortfall goes to the
