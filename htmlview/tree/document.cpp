@@ -353,6 +353,7 @@ int TSectionList::LayOut(Canvas& canvas, int y, int width, int height, int& maxW
   FirstPos = curPos;
   const int result = TCell::LayOut(canvas, y, width, height, maxWidth, curPos);
   PosCount = curPos - FirstPos;
+  if (IndentManager* kept = KeptFloats()) kept->ReleaseOwnedRoom();
   for (TGIFImage* gif : AnimatedImages) {
     gif->SetPlaying(false);
     gif->SetPlaying(true);

@@ -125,6 +125,11 @@ int IndentManagerBasic::AddRange(std::vector<IndentRec>& owned, std::vector<Inde
   return static_cast<int>(owned.size()) - 1;
 }
 
+void IndentManagerBasic::ReleaseOwnedRoom() {
+  if (ownedLeft_.empty()) std::vector<IndentRec>().swap(ownedLeft_);
+  if (ownedRight_.empty()) std::vector<IndentRec>().swap(ownedRight_);
+}
+
 void IndentManagerBasic::DeleteLeftFloat(int index) { DeleteRange(ownedLeft_, LeftRanges, index); }
 
 void IndentManagerBasic::DeleteRightFloat(int index) { DeleteRange(ownedRight_, RightRanges, index); }

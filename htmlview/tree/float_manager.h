@@ -54,6 +54,10 @@ class IndentManagerBasic {
   int AddRightFloat(int x, int y);
   void DeleteLeftFloat(int index);
   void DeleteRightFloat(int index);
+  // Frees the room of the owned ranges when none is left (after a
+  // document's layout: a page's nesting depth of room need not stay with
+  // it until the next layout, which makes room again).
+  void ReleaseOwnedRoom();
 
   int Width = 0;
   int ClipWidth = 0;
