@@ -83,12 +83,12 @@ void THorzLine::CopySelectionText() {
 
 int THorzLine::LayOut(gfx::Canvas&, int x, int y, int, int, int availWidth, int, IndentManager& floats,
                       int& maxWidth, int& curPos) {
-  BoxTop = AnchorY = ExtentTop = y;
+  BoxTop = ExtentTop = y;
   FirstPos = curPos;
   RuleX = std::max(x, floats.LeftEdgeAt(y));
   RuleWidth = std::min(x + availWidth - RuleX, floats.RightEdgeAt(y) - RuleX);
   maxWidth = RuleWidth;
-  BoxHeight = ExtentHeight = RuleHeight;
+  BoxHeight = RuleHeight;
   BoxBottom = ExtentBottom = y + RuleHeight;
   return RuleHeight;
 }
@@ -200,8 +200,8 @@ int TPreFormated::LayOut(gfx::Canvas& canvas, int x, int y, int refX, int refY, 
   LineList.clear();
   const TFontObj* run = FontRuns.Count() > 0 ? FontRuns[0] : nullptr;
   const int h = run ? run->FontHeight() : 0;
-  BoxTop = AnchorY = ExtentTop = y;
-  BoxHeight = ExtentHeight = h;
+  BoxTop = ExtentTop = y;
+  BoxHeight = h;
   BoxBottom = ExtentBottom = y + h;
   maxWidth = 0;
   return h;

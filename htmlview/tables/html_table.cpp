@@ -685,7 +685,7 @@ void ThtmlTable::RowHeightsPass(Canvas& canvas, int availableHeight) {
 int ThtmlTable::LayOut(Canvas& canvas, int, int y, int, int, int, int availHeight, IndentManager& floats,
                        int& maxWidth, int& curPos) {
   NestingScope nesting(Document);
-  BoxTop = AnchorY = ExtentTop = y;
+  BoxTop = ExtentTop = y;
   FirstPos = curPos;
   int* baselineSink = Document && Document->FirstBaselineSink && *Document->FirstBaselineSink == 0
                           ? Document->FirstBaselineSink
@@ -743,7 +743,6 @@ int ThtmlTable::LayOut(Canvas& canvas, int, int y, int, int, int, int availHeigh
   TotalHeight = BoxHeight;
   PosCount = curPos - FirstPos;
   maxWidth = TotalWidth;
-  ExtentHeight = BoxHeight;
   BoxBottom = ExtentBottom = SaturateToInt(std::int64_t{y} + BoxHeight);
   if (baselineSink) *baselineSink = SaturateToInt(std::int64_t{BoxTop} + BoxHeight);
   return BoxHeight;
@@ -753,7 +752,7 @@ int ThtmlTable::LayOut(Canvas& canvas, int, int y, int, int, int, int availHeigh
 
 bool ThtmlTable::MeetsClip(const Rect& clip) const {
   const int s = BoxTop - (Document ? Document->YOffset : 0);
-  return std::int64_t{s} + ExtentHeight >= clip.Top && s < clip.Bottom;
+  return std::int64_t{s} + BoxHeight >= clip.Top && s < clip.Bottom;
 }
 
 int ThtmlTable::PaintContent(Canvas& canvas, const Rect& clip, IndentManager&, int x, int, int) {
@@ -781,7 +780,7 @@ bool ThtmlTable::TakePaintPlace(const Rect& clip, int x, int, int) {
 }
 
 TCellObj* ThtmlTable::CellAt(int x, int y) {
-  if (y < AnchorY || y >= BoxBottom || x < PaintLeft || x > PaintLeft + TotalWidth) return nullptr;
+  if (y < BoxTop || y >= BoxBottom || x < PaintLeft || x > PaintLeft + TotalWidth) return nullptr;
   for (std::size_t i = 0; i < RowList.Count(); ++i) {
     const TCellList* row = RowList[i];
     std::int64_t left = PaintLeft;

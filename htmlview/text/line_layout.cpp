@@ -122,12 +122,14 @@ constexpr int kFirstFitChunk = 64;
 // first-line indent and no blank at its end. -1 when it is not known.
 int KnownWholeWidth(const TSection& s) {
   const int n = s.Length();
-  if (s.MinWidthCache < 1 || n == 0 || n > kFirstFitChunk || s.FontRuns.Count() != 1 || !s.Objects().empty() ||
-      !s.Controls().empty() || s.FirstIndent() != 0 || s.FirstIndentPercent() > 0 || s.MaxWidthCache >= 100000000)
+  int minWidth = 0, maxWidth = 0;
+  if (!s.KnownWidthRange(minWidth, maxWidth) || n == 0 || n > kFirstFitChunk || s.FontRuns.Count() != 1 ||
+      !s.Objects().empty() || !s.Controls().empty() || s.FirstIndent() != 0 || s.FirstIndentPercent() > 0 ||
+      maxWidth >= 100000000)
     return -1;
   const char16_t last = s.TextBuffer.back();
   if (last == kBlank || last == kLineBreak || s.TextBuffer.find(kLineBreak) != std::u16string::npos) return -1;
-  return s.MaxWidthCache;
+  return maxWidth;
 }
 }  // namespace
 
@@ -573,7 +575,7 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
 
 int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int refY, int availWidth,
                      int availHeight, IndentManager& floats, int& maxWidth, int& curPos) {
-  BoxTop = AnchorY = ExtentTop = y;
+  BoxTop = ExtentTop = y;
   FirstPos = curPos;
   PosCount = Length();
   BoxHeight = 0;
@@ -581,7 +583,7 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
   LineList.SetBordersPending(Document && Document->Inlines.Count() > 0);
   if (Length() == 0) {
     const int h = ClearDistance(floats, y, ClearSide);
-    BoxHeight = ExtentHeight = h;
+    BoxHeight = h;
     BoxBottom = ExtentBottom = y + h;
     maxWidth = 0;
     return h;
@@ -661,9 +663,8 @@ int TSection::LayOut(platform::gfx::Canvas& canvas, int x, int y, int refX, int 
       top += line.Height();
     }
   }
-  ExtentHeight = std::max(lb.bottomReached_ - y, BoxHeight);
   BoxBottom = y + BoxHeight;
-  ExtentBottom = y + ExtentHeight;
+  ExtentBottom = y + std::max(lb.bottomReached_ - y, BoxHeight);
   maxWidth = lb.maxWidth_;
   ReportLayoutProgress();
   return BoxHeight;
@@ -692,7 +693,7 @@ bool TSection::LayOutInEmptyCell(platform::gfx::Canvas& canvas, int y, int width
   // height, and LayOut's first steps come to this.
   const int whole = OneLineWidth(0, width);
   if (whole < 0) return false;
-  BoxTop = AnchorY = ExtentTop = y;
+  BoxTop = ExtentTop = y;
   FirstPos = curPos;
   PosCount = Length();
   LineList.clear();
@@ -737,9 +738,8 @@ void TSection::LayOutOneLine(int whole, int left, int right, int x, int y) {
   BoxHeight = height;
   if (Document && Document->FirstBaselineSink && *Document->FirstBaselineSink == 0)
     *Document->FirstBaselineSink = BoxTop + line.TextHeight - line.MaxDescent + line.LeadAbove;
-  ExtentHeight = std::max(0, BoxHeight);
   BoxBottom = y + BoxHeight;
-  ExtentBottom = y + ExtentHeight;
+  ExtentBottom = y + std::max(0, BoxHeight);
 }
 
 void TSection::ReportLayoutProgress() {
@@ -759,11 +759,7 @@ void TSection::ReportLayoutProgress() {
 // --- widths -----------------------------------------------------------------
 
 void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) {
-  if (MinWidthCache >= 1 && Objects().empty()) {
-    minWidth = MinWidthCache;
-    maxWidth = MaxWidthCache;
-    return;
-  }
+  if (Objects().empty() && KnownWidthRange(minWidth, maxWidth)) return;
   minWidth = maxWidth = 0;
   const int n = Length();
   if (n == 0) return;
@@ -829,14 +825,39 @@ void TSection::WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& max
     i = j;
   }
   minWidth = std::max(minWidth, floatsTotal);
-  MinWidthCache = minWidth;
-  MaxWidthCache = maxWidth;
+  KeepWidthRange(minWidth, maxWidth);
+}
+
+bool TSection::KnownWidthRange(int& minWidth, int& maxWidth) const {
+  if (widths_ == 0) return false;
+  if (widths_ == kWidthsInExtras) {
+    minWidth = Extras().MinWidth;
+    maxWidth = Extras().MaxWidth;
+  } else {
+    minWidth = static_cast<int>(widths_ & 0xFFFF);
+    maxWidth = static_cast<int>(widths_ >> 16);
+  }
+  return true;
+}
+
+void TSection::KeepWidthRange(int minWidth, int maxWidth) {
+  if (minWidth < 1) {
+    widths_ = 0;
+  } else if (minWidth < 0xFFFF && maxWidth >= 0 && maxWidth < 0xFFFF) {
+    widths_ = static_cast<std::uint32_t>(minWidth) | static_cast<std::uint32_t>(maxWidth) << 16;
+  } else {
+    TExtras& extras = TakeExtras();
+    extras.MinWidth = minWidth;
+    extras.MaxWidth = maxWidth;
+    widths_ = kWidthsInExtras;
+  }
 }
 
 bool TSection::TakeWidthRangeOf(const TSection& twin) {
   // Runs outside links keep their fonts, so the twin's range is that of
   // its fonts now.
-  if (MinWidthCache >= 1 || twin.MinWidthCache < 1 || FontRuns.Count() != twin.FontRuns.Count() ||
+  int minWidth = 0, maxWidth = 0;
+  if (widths_ != 0 || !twin.KnownWidthRange(minWidth, maxWidth) || FontRuns.Count() != twin.FontRuns.Count() ||
       TextBuffer.view() != twin.TextBuffer.view())
     return false;
   if ((ExtrasOrNone() || twin.ExtrasOrNone()) &&
@@ -849,8 +870,7 @@ bool TSection::TakeWidthRangeOf(const TSection& twin) {
     const TFontObj& other = *twin.FontRuns[i];
     if (run.Pos != other.Pos || run.Font != other.Font || run.LinkFonts || other.LinkFonts) return false;
   }
-  MinWidthCache = twin.MinWidthCache;
-  MaxWidthCache = twin.MaxWidthCache;
+  KeepWidthRange(minWidth, maxWidth);
   return true;
 }
 

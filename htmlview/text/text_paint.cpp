@@ -159,12 +159,12 @@ void MeasureBordersAt(std::vector<BorderRec>* borders, int index, int relX, int 
 
 }  // namespace
 
-void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineIndex, int firstIndex, int y,
-                         IndentManager& floats, bool measureOnly) {
+void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineIndex, int firstIndex, int paintX,
+                         int y, IndentManager& floats, bool measureOnly) {
   const int yOff = Document ? Document->YOffset : 0;
   const int baseline = y - line.MaxDescent;
   std::vector<BorderRec>* borders = measureOnly ? LineList.InlineBorders(lineIndex) : nullptr;
-  int x = PaintX + line.XOffset;
+  int x = paintX + line.XOffset;
   if (!measureOnly) line.SetPaintedX(x);
   const int start = firstIndex;
   const int end = start + line.CharCount;
@@ -201,7 +201,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineInd
                 b.Rect.Top = std::min(b.Rect.Top, std::min(textTop, obj->PaintedY));
                 b.Rect.Bottom = std::max(b.Rect.Bottom, obj->PaintedY + obj->ObjHeight + obj->VSpaceTop);
               }
-            MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent() - run->FontHeight() + 1,
+            MeasureBordersAt(borders, i, x - paintX, baseline + run->Descent() - run->FontHeight() + 1,
                              baseline + run->Descent(), run->Font->bgColor);
           }
           if (!measureOnly) {
@@ -239,7 +239,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineInd
     } else if (c == kFormControl) {
       if (TFormControlObj* control = Controls().FindControl(i)) {
         if (borders)
-          MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent() - run->FontHeight() + 1,
+          MeasureBordersAt(borders, i, x - paintX, baseline + run->Descent() - run->FontHeight() + 1,
                            baseline + run->Descent(), run->Font->bgColor);
         if (!measureOnly) {
           control->ShownInPaint = true;
@@ -281,7 +281,7 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineInd
         std::u16string_view(TextBuffer).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(drawEnd - i));
     canvas.SetFont(*run->Font);
     if (borders)
-      MeasureBordersAt(borders, i, x - PaintX, baseline + run->Descent() - run->FontHeight() + 1, baseline + run->Descent(),
+      MeasureBordersAt(borders, i, x - paintX, baseline + run->Descent() - run->FontHeight() + 1, baseline + run->Descent(),
                        run->Font->bgColor);
     if (measureOnly) {
       x += canvas.TextWidth(piece);
@@ -347,12 +347,13 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineInd
   canvas.SetTextJustification(0, 0);
   if (borders)
     for (BorderRec& b : *borders)
-      if (b.OpenEnd || b.Rect.Right == INT_MIN) b.Rect.Right = x - PaintX;
+      if (b.OpenEnd || b.Rect.Right == INT_MIN) b.Rect.Right = x - paintX;
 }
 
 bool TSection::RowsMeetClip(const gfx::Rect& clip) const {
   const int top = BoxTop - (Document ? Document->YOffset : 0);
-  return Length() != 0 && top + ExtentHeight >= clip.Top && top < clip.Bottom;
+  // The run reaches from its top to its extent's bottom.
+  return Length() != 0 && std::int64_t{top} + (std::int64_t{ExtentBottom} - BoxTop) >= clip.Top && top < clip.Bottom;
 }
 
 template <class LineWork>
@@ -377,15 +378,13 @@ void TSection::ForLinesInClip(const gfx::Rect& clip, LineWork&& work) {
 bool TSection::TakePaintPlace(const gfx::Rect& clip, int x, int, int) {
   // Pictures, panels and controls are placed by the paint itself.
   if (!Objects().empty() || !Controls().empty()) return false;
-  PaintX = x;
   if (RowsMeetClip(clip))
-    ForLinesInClip(clip, [&](LineRec& line, std::size_t, int, int) { line.SetPaintedX(PaintX + line.XOffset); });
+    ForLinesInClip(clip, [&](LineRec& line, std::size_t, int, int) { line.SetPaintedX(x + line.XOffset); });
   return true;
 }
 
 int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentManager& floats, int x, int refX,
                            int refY) {
-  PaintX = x;
   if (!RowsMeetClip(clip)) return BoxTop + BoxHeight;
   const int yOff = Document ? Document->YOffset : 0;
   canvas.SetTextAlign(gfx::text_align::kBaseline);
@@ -393,16 +392,16 @@ int TSection::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
     if (LineList.BordersPending(index)) {
       ComputeInlineBorders(index, first);
       if (LineList.InlineBorders(index) && !LineList.InlineBorders(index)->empty())
-        PaintLine(canvas, line, index, first, y, floats, true);
+        PaintLine(canvas, line, index, first, x, y, floats, true);
     }
     if (const std::vector<BorderRec>* borders = LineList.InlineBorders(index))
       for (const BorderRec& b : *borders) {
         BorderRec placed = b;
-        placed.Rect.Left += PaintX;
-        placed.Rect.Right += PaintX;
+        placed.Rect.Left += x;
+        placed.Rect.Right += x;
         PaintInlineBorder(placed, canvas, yOff);
       }
-    PaintLine(canvas, line, index, first, y, floats, false);
+    PaintLine(canvas, line, index, first, x, y, floats, false);
   });
   return BoxTop + BoxHeight;
 }
@@ -492,8 +491,7 @@ int TSection::LinkAt(gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarg
 
 int TSection::CaretFromPoint(gfx::Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
                              bool& insideText) {
-  if (x < PaintX) return -1;
-  int top = AnchorY;
+  int top = BoxTop;
   int before = 0;
   std::size_t chosen = LineList.size();
   for (std::size_t i = 0; i < LineList.size(); ++i) {
@@ -505,8 +503,12 @@ int TSection::CaretFromPoint(gfx::Canvas& canvas, int x, int y, int& caretX, int
     before += candidate.CharCount;
     top += candidate.Height();
   }
-  if (chosen == LineList.size() || x > LineList[chosen].PaintedX() + LineList[chosen].EdgeWidth) return -1;
+  if (chosen == LineList.size()) return -1;
   const LineRec& line = LineList[chosen];
+  // Left of the run as the line's paint placed it (at 0 before a paint).
+  if (line.Painted() && std::int64_t{x} < std::int64_t{line.PaintedX()} - line.XOffset) return -1;
+  if (!line.Painted() && x < 0) return -1;
+  if (x > line.PaintedX() + line.EdgeWidth) return -1;
   const int paintedX = line.PaintedX();
   insideText = true;
   lineHeight = line.TextHeight;
@@ -538,7 +540,7 @@ int TSection::CaretFromPoint(gfx::Canvas& canvas, int x, int y, int& caretX, int
 bool TSection::CaretToPoint(gfx::Canvas* canvas, int pos, int& x, int& y) {
   if (Length() == 0 || pos > FirstPos + PosCount || pos < FirstPos) return false;
   int offset = pos - FirstPos;
-  int top = AnchorY;
+  int top = BoxTop;
   int first = 0;
   for (std::size_t i = 0; i < LineList.size(); ++i) {
     const LineRec& line = LineList[i];

@@ -517,6 +517,10 @@ void TSection::FinishText() {
 
 const TSection::TExtras TSection::kNoExtras;
 
+// A page of short cells or list items holds about one run per item: a run
+// fits a 128-byte heap block.
+static_assert(sizeof(TSection) <= 120);
+
 TSection::TBuildState* TSection::Build() const {
   return Building() ? static_cast<TBuildState*>(reinterpret_cast<TBuildHead*>(side_ & ~kSideFlags)) : nullptr;
 }

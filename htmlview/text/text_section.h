@@ -112,12 +112,17 @@ class TSection : public TSectionBase {
   // A preformatted run (PRE text) never wraps and keeps its blanks.
   bool Preformatted : 1 = false;
   bool HasAnchor : 1 = false;
-  int PaintX = 0;
+
+ private:
+  // The width range in one word, the minimum in the low half, the
+  // maximum in the high one: 0 while it is not known, kWidthsInExtras for
+  // a range that does not fit (the extras keep it then).
+  std::uint32_t widths_ = 0;
+
+ public:
   TRunText TextBuffer;
   TFontList FontRuns;
   TLineList LineList;
-  int MinWidthCache = 0;
-  int MaxWidthCache = 0;
 
   // What few runs have: characters kept together, pictures and panels,
   // form controls, a first-line indent, position index entries after the
@@ -131,6 +136,9 @@ class TSection : public TSectionBase {
     int FirstIndentPercent = 0;
     // The run's number (see SectionNumber) when it is a multiple of 50.
     int SectionNumber = 0;
+    // The width range of a run too wide for the run's own word.
+    int MinWidth = 0;
+    int MaxWidth = 0;
   };
   // The number of the run among the document's runs that hold text, from
   // 1 on, when it is a multiple of 50 (the layout reports its progress at
@@ -190,6 +198,9 @@ class TSection : public TSectionBase {
   // out, for other texts): the float manager is not needed.
   bool LayOutInEmptyCell(platform::gfx::Canvas& canvas, int y, int width, int& height, int& maxWidth, int& curPos);
   void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
+  // The width range the last WidthRange found; false before it is known
+  // (or while the text has no part wider than nothing).
+  bool KnownWidthRange(int& minWidth, int& maxWidth) const;
   int TextWidth(platform::gfx::Canvas& canvas, int start, bool stripTrailing, int count);
   int CharWidth(platform::gfx::Canvas& canvas, int start, int count);
   // Width of characters [start, start + count) with objects and controls;
@@ -247,6 +258,8 @@ class TSection : public TSectionBase {
   static constexpr std::uintptr_t kUnstamped = 2;
   static constexpr std::uintptr_t kSideFlags = kBuilding | kUnstamped;
   std::uintptr_t side_ = 0;
+  static constexpr std::uint32_t kWidthsInExtras = UINT32_MAX;
+  void KeepWidthRange(int minWidth, int maxWidth);
   static_assert(alignof(TExtras) > kSideFlags && alignof(TBuildHead) > kSideFlags,
                 "the side word's addresses leave the flag bits free");
 
@@ -273,7 +286,7 @@ class TSection : public TSectionBase {
   void SetRunLinkState(TFontObj& run, TProperties& props, bool joinLinks);
   TFontObj* RunForSwitch(TProperties& props);
   void AppendText(std::u16string_view text, const int* sourceIndexes, bool noBreak);
-  void PaintLine(platform::gfx::Canvas& canvas, LineRec& line, std::size_t lineIndex, int firstIndex, int y,
+  void PaintLine(platform::gfx::Canvas& canvas, LineRec& line, std::size_t lineIndex, int firstIndex, int paintX, int y,
                  IndentManager& floats, bool measureOnly);
   // Whether the run's rows meet the clip's (no line is painted otherwise).
   bool RowsMeetClip(const platform::gfx::Rect& clip) const;

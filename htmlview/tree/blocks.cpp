@@ -496,7 +496,7 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   PosCount = 0;
   if (DisplayNone) {
     maxWidth = 0;
-    BoxHeight = ExtentHeight = 0;
+    BoxHeight = 0;
     BoxTop = BoxBottom = AnchorY = y;
     ExtentTop = ExtentBottom = 0;
     return 0;
@@ -616,7 +616,6 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
 
   // 14. Floating and absolutely positioned blocks take no room in the flow.
   if (FloatKind != TFloatKind::None || Positioning == TPositioning::Absolute) {
-    ExtentHeight = Positioning == TPositioning::Absolute ? 0 : BoxHeight;
     if (FloatKind == TFloatKind::Left)
       RegisterBlockFloat(floats, y, x + ContentWidth + mr + Box[PaddingRight] + Box[BorderRightWidth],
                          ExtentBottom - y, TFloatKind::Left);
@@ -624,8 +623,6 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
       RegisterBlockFloat(floats, y, HorizontalFrame() + ContentWidth, ExtentBottom - y, TFloatKind::Right);
     BoxHeight = 0;
     result = 0;
-  } else {
-    ExtentHeight = std::max(BoxHeight, floats.LowestFloatBottom() - y);
   }
 
   // 15.
@@ -893,7 +890,6 @@ int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int
   BoxHeight = ExtentBottom + mb - y;
   floats.DeleteRightFloat(rightRange);
   floats.DeleteLeftFloat(leftRange);
-  ExtentHeight = std::max(BoxHeight, floats.LowestFloatBottom() - y);
   floats.CurrentOwner = previousOwner;
   maxWidth = std::max(floats.Width, std::max(contentMax, ContentWidth) + Box[MarginLeft] + Box[MarginRight]);
   if (ZOrderPending()) BuildZOrder();

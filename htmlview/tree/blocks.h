@@ -132,6 +132,7 @@ class TBlock : public TSectionBase {
   TBlock(TSectionList* document, TAttributeList* attributes, TCellBasic* parentCell,
          const TProperties& props);
   ~TBlock() override;
+  int AnchorTop() override { return AnchorY; }
 
   // The members are ordered so that a block packs without gaps (a list
   // level or a paragraph costs a smaller heap block).
@@ -139,6 +140,8 @@ class TBlock : public TSectionBase {
   // high, so they fit in 16 bits, in the room the section leaves).
   std::int16_t EmSize = 0;
   std::int16_t ExSize = 0;
+  // Document Y of the content's top, once laid out.
+  int AnchorY = kNotLaidOutY;
   // Document X of the content's left edge, once laid out.
   int BoxLeft = 0;
   // See ZLayerOf.

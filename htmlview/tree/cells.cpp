@@ -377,9 +377,7 @@ bool TCell::WidthRangeOfTwin(const TCell& twin, int& minWidth, int& maxWidth) {
   if (!section || !other || typeid(*section) != typeid(TSection) || typeid(*other) != typeid(TSection)) return false;
   auto& text = static_cast<TSection&>(*section);
   if (!text.TakeWidthRangeOf(static_cast<const TSection&>(*other))) return false;
-  minWidth = text.MinWidthCache;
-  maxWidth = text.MaxWidthCache;
-  return true;
+  return text.KnownWidthRange(minWidth, maxWidth);
 }
 
 bool TCell::MoveLaidOut(int y, int& curPos) {
@@ -391,8 +389,7 @@ bool TCell::MoveLaidOut(int y, int& curPos) {
   const std::int64_t dpos = std::int64_t{curPos} - Items(0)->FirstPos;
   auto moved = [](int value, std::int64_t by) { return platform::text::SaturateToInt(value + by); };
   for (TSectionBase* section : Sections()) {
-    for (int* top : {&section->BoxTop, &section->AnchorY, &section->ExtentTop, &section->BoxBottom,
-                     &section->ExtentBottom})
+    for (int* top : {&section->BoxTop, &section->ExtentTop, &section->BoxBottom, &section->ExtentBottom})
       *top = moved(*top, dy);
     section->FirstPos = moved(section->FirstPos, dpos);
   }

@@ -7,13 +7,13 @@
 TSectionBase::TSectionBase(TSectionList* document) : Document(document) {}
 
 TSectionBase::TSectionBase(TSectionList* target, const TSectionBase& source)
-    : Document(target), BoxHeight(source.BoxHeight), AnchorY(0) {}
+    : Document(target), BoxHeight(source.BoxHeight), BoxTop(0) {}
 
 TSectionBase::~TSectionBase() {
   if (Document) Document->ForgetSection(this);
 }
 
-int TSectionBase::AnchorTop() { return AnchorY; }
+int TSectionBase::AnchorTop() { return BoxTop; }
 
 namespace {
 
@@ -40,11 +40,10 @@ void TSectionBase::CopySelectionText() {}
 int TSectionBase::LayOut(platform::gfx::Canvas&, int, int y, int, int, int, int, IndentManager& floats,
                          int& maxWidth, int& curPos) {
   FirstPos = curPos;
-  ExtentHeight = BoxHeight;
   maxWidth = floats.Width;
-  AnchorY = ExtentTop = BoxTop = y;
+  ExtentTop = BoxTop = y;
   BoxBottom = y + BoxHeight;
-  ExtentBottom = y + ExtentHeight;
+  ExtentBottom = BoxBottom;
   return BoxHeight;
 }
 

@@ -31,7 +31,7 @@ class IndentManager;
 class TFormControlObj;
 class TFontObj;
 
-// AnchorY of a section that has not been laid out.
+// BoxTop (and anchor Y) of a section that has not been laid out.
 constexpr int kNotLaidOutY = 999999999;
 
 // Flags of LinkAt.
@@ -55,16 +55,15 @@ class TSectionBase : public TIDObject {
 
   TSectionList* Document;  // not owned
   int BoxHeight = 0;
-  int ExtentHeight = 0;
   int FirstPos = 0;
   int PosCount = 0;
-  int AnchorY = kNotLaidOutY;
   int BoxBottom = 0;
   int ExtentTop = 0;
   int ExtentBottom = 0;
-  int BoxTop = 0;
+  int BoxTop = kNotLaidOutY;
 
   // --- the sixteen operations, in slot order -------------------------
+  // The section's top (blocks: their content's).
   int AnchorTop() override;
   // No operation of this system copies a document; kept for the contract.
   virtual std::unique_ptr<TSectionBase> CloneFor(TSectionList* target) const;

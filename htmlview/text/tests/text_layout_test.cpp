@@ -137,7 +137,10 @@ TEST(TextLayout, WidthRangeGivesTheLongestWordAndTheWholeText) {
   run->WidthRange(canvas, minWidth, maxWidth);
   EXPECT_EQ(minWidth, Width(*run, 4, 5));
   EXPECT_EQ(maxWidth, Width(*run, 0, 9));
-  EXPECT_EQ(run->MinWidthCache, minWidth);
+  int knownMin = 0, knownMax = 0;
+  EXPECT_TRUE(run->KnownWidthRange(knownMin, knownMax));
+  EXPECT_EQ(knownMin, minWidth);
+  EXPECT_EQ(knownMax, maxWidth);
   // Hyphens end words, and the widest segment between breaks is the maximum.
   auto hyphen = Paragraph(b, u"well-known");
   hyphen->WidthRange(canvas, minWidth, maxWidth);
@@ -314,7 +317,7 @@ TEST(TextLayout, TextFlowsBesideALeftFloatAndBelowItWhenNoWordFits) {
   const LineRec& first = run->LineList[0];
   EXPECT_GE(first.XOffset, 0);
   EXPECT_EQ(first.EdgeWidth, 200 - 60 - obj->HSpaceLeft - obj->HSpaceRight);
-  EXPECT_GE(run->ExtentHeight, 40);
+  EXPECT_GE(run->ExtentBottom - run->BoxTop, 40);
 
   // A word too wide for the room beside the float goes below it.
   TextBuilder b2;

@@ -239,7 +239,7 @@ TEST(Blocks, AbsoluteBlockIsPlacedFromTheBodyAndAddsNoHeight) {
   EXPECT_EQ(abs->AnchorY, 10);
   EXPECT_EQ(inside->BoxTop, 10);
   EXPECT_EQ(page.body->BoxHeight, 100);
-  EXPECT_EQ(abs->ExtentHeight, 0);
+  EXPECT_EQ(abs->BoxHeight, 0);
   const Bitmap bitmap = tree_test::PaintDocument(page.doc, 300, 150);
   EXPECT_EQ(bitmap.Pixel(35, 15), kRed);
   EXPECT_EQ(bitmap.Pixel(35, 35), kBlack);

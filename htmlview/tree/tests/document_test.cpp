@@ -245,7 +245,7 @@ TEST(Document, CellOfPlainTextMovesIntoPlaceAsIfLaidOutThere) {
   auto places = [](const TCell& cell) {
     std::vector<std::string> out;
     for (const TSectionBase* s : cell.Sections())
-      out.push_back(std::to_string(s->BoxTop) + " " + std::to_string(s->AnchorY) + " " + std::to_string(s->ExtentTop) +
+      out.push_back(std::to_string(s->BoxTop) + " " + std::to_string(s->ExtentTop) +
                     " " + std::to_string(s->BoxBottom) + " " + std::to_string(s->ExtentBottom) + " " +
                     std::to_string(s->FirstPos) + " " + std::to_string(s->PosCount) + " " + s->DumpDetails());
     return out;
