@@ -259,17 +259,6 @@ class TRedrawOff {
   ui::TWinControl* control_;
 };
 
-// The busy flag and its events for the life of the guard.
-class TProcessingScope {
- public:
-  explicit TProcessingScope(TFrameViewer& v) : v_(v), previous_(v.BeginProcessing()) {}
-  ~TProcessingScope() { v_.EndProcessing(previous_); }
-
- private:
-  TFrameViewer& v_;
-  bool previous_;
-};
-
 TViewPosition OnlyViewerPosition(const TFrameSet* set) {
   return set->FViewers.size() == 1 ? set->FViewers.front()->GetViewPosition() : 0;
 }

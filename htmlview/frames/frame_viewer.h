@@ -578,6 +578,19 @@ class TFrameViewer : public TFVBase {
   double FPrintScale = 1.0;
 };
 
+// The busy flag and its events for the life of the guard.
+class TProcessingScope {
+ public:
+  explicit TProcessingScope(TFrameViewer& v) : v_(v), previous_(v.BeginProcessing()) {}
+  ~TProcessingScope() { v_.EndProcessing(previous_); }
+  TProcessingScope(const TProcessingScope&) = delete;
+  TProcessingScope& operator=(const TProcessingScope&) = delete;
+
+ private:
+  TFrameViewer& v_;
+  bool previous_;
+};
+
 // The text of the error page of a file that cannot be shown: the broken
 // picture, then "Can't load " and the name (escaped).
 std::string ErrorPageText(const std::string& fileName);

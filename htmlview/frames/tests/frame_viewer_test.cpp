@@ -766,20 +766,36 @@ TEST_F(FrameViewerTest, PageLetGoFromInsideItsOwnHandlerGoesAfterIt) {
 
 // --- links ---------------------------------------------------------------------------------------
 
+// The host hears of every click before the frame viewer is busy with it: a
+// click it takes leaves the busy state alone, and a page it loads itself
+// from inside the event is loaded.
 TEST_F(FrameViewerTest, HostSeesEveryClickWithItsTarget) {
   fv->LoadDocument("\\two.htm");
   std::vector<std::string> seen;
   fv->OnHotSpotTargetClick = [&](TObject*, const std::string& target, const std::string& url, bool& handled) {
     seen.push_back(target + "|" + url);
-    EXPECT_TRUE(fv->IsBusy()) << "busy before the host hears of it";
-    handled = url.rfind("exec://", 0) == 0;
+    EXPECT_FALSE(fv->IsBusy()) << url;
+    if (url == "load:other.htm") {
+      fv->LoadDocument("\\other.htm");
+      handled = true;
+    } else {
+      handled = url.rfind("exec://", 0) == 0;
+    }
   };
+  processing.clear();
   EXPECT_TRUE(Click(ViewerOf(0), "exec://notepad.exe", "B"));
   EXPECT_EQ(seen, std::vector<std::string>{"B|exec://notepad.exe"});
   EXPECT_EQ(FileOf(1), fv->ExpandFrameName("b1.htm"));
+  EXPECT_TRUE(processing.empty()) << "a click the host takes is no load";
+  EXPECT_TRUE(Click(ViewerOf(0), "load:other.htm"));
+  EXPECT_EQ(fv->CurrentTitle(), "Other");
+  EXPECT_EQ(processing, (std::vector<bool>{true, false}));
+  processing.clear();
+  fv->LoadDocument("\\two.htm");
   Click(ViewerOf(0), "plain.htm", "_TOP");
   EXPECT_EQ(fv->CurrentTitle(), "Plain page");
   EXPECT_FALSE(fv->IsBusy());
+  EXPECT_EQ(processing, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(FrameViewerTest, UnknownTargetsGoToTheBlankWindowRequest) {
