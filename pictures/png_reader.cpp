@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "pictures/bitmap_convert.h"
 #include "pictures/picture_errors.h"
 #include "pictures/picture_limits.h"
 #include "platform/bytes/byte_reader.h"
@@ -77,11 +78,6 @@ std::uint32_t BigEndian32At(const std::vector<std::uint8_t>& data, std::size_t o
   PngReader reader{std::span<const std::uint8_t>(data)};
   reader.Seek(offset);
   return reader.ReadU32BE();
-}
-
-template <class T>
-std::unique_ptr<TChunk> Make(TChunkList* owner) {
-  return std::make_unique<T>(owner);
 }
 
 // Sequential inflate over the joined image data. Reads return fewer bytes
@@ -411,6 +407,13 @@ bool StoreMaskBits(const AlphaFormat& f, std::uint8_t* mask, const std::uint8_t*
 
 TChunk::TChunk(TChunkList* owner) : OwnerList(owner) {}
 
+template <class T>
+std::uint32_t TChunk::RegisteredType() {
+  const TChunkClasses& registry = TChunkClasses::Instance();
+  const int index = registry.IndexOfClass<T>();
+  return index < 0 ? 0 : registry.Item(index).type;
+}
+
 void TChunk::CopyFrom(const TChunk& other) {
   ChunkType = other.ChunkType;
   ChunkData = other.ChunkData;
@@ -425,10 +428,10 @@ const std::uint8_t* TChunk::GammaTable() const {
   return g ? g->Table() : nullptr;
 }
 
-TChunkIEND::TChunkIEND(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("IEND"); }
+TChunkIEND::TChunkIEND(TChunkList* owner) : TChunk(owner) { ChunkType = RegisteredType<TChunkIEND>(); }
 
 TChunkIHDR::TChunkIHDR(TChunkList* owner) : TChunk(owner) {
-  ChunkType = ChunkTypeOf("IHDR");
+  ChunkType = RegisteredType<TChunkIHDR>();
   ChunkData.assign(13, 0);
 }
 
@@ -448,7 +451,7 @@ std::uint8_t TChunkIHDR::HeaderByte(int index) const {
 }
 
 TChunkGAMA::TChunkGAMA(TChunkList* owner) : TChunk(owner) {
-  ChunkType = ChunkTypeOf("gAMA");
+  ChunkType = RegisteredType<TChunkGAMA>();
   ChunkData.assign(4, 0);
 }
 
@@ -473,11 +476,11 @@ void TChunkGAMA::BuildGammaTables() {
   valid_ = true;
 }
 
-TChunkIDAT::TChunkIDAT(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("IDAT"); }
+TChunkIDAT::TChunkIDAT(TChunkList* owner) : TChunk(owner) { ChunkType = RegisteredType<TChunkIDAT>(); }
 
 void TChunkIDAT::AfterRead() { DecodeImage(); }
 
-TChunkPLTE::TChunkPLTE(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("PLTE"); }
+TChunkPLTE::TChunkPLTE(TChunkList* owner) : TChunk(owner) { ChunkType = RegisteredType<TChunkPLTE>(); }
 
 std::vector<PaletteEntry> TChunkPLTE::BuildPalette() const {
   if (ChunkData.size() % 3 != 0 || ChunkData.size() > 256 * 3) RaisePngError(kInvalidPalette);
@@ -496,11 +499,11 @@ std::vector<PaletteEntry> TChunkPLTE::BuildPalette() const {
 }
 
 TChunkTEXT::TChunkTEXT(TChunkList* owner) : TChunk(owner) {
-  ChunkType = ChunkTypeOf("tEXt");
+  ChunkType = RegisteredType<TChunkTEXT>();
   ChunkData.assign(2, 0);
 }
 
-TChunkTRNS::TChunkTRNS(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("tRNS"); }
+TChunkTRNS::TChunkTRNS(TChunkList* owner) : TChunk(owner) { ChunkType = RegisteredType<TChunkTRNS>(); }
 
 bool TChunkTRNS::TransparentColorOf(std::uint32_t& color) const {
   PngReader samples{std::span<const std::uint8_t>(ChunkData)};
@@ -520,23 +523,20 @@ bool TChunkTRNS::TransparentColorOf(std::uint32_t& color) const {
 
 // ---- registry and list -------------------------------------------------
 
-TChunkClasses::TChunkClasses() {
-  entries_ = {
-      {ChunkTypeOf("IEND"), &Make<TChunkIEND>}, {ChunkTypeOf("IHDR"), &Make<TChunkIHDR>},
-      {ChunkTypeOf("gAMA"), &Make<TChunkGAMA>}, {ChunkTypeOf("IDAT"), &Make<TChunkIDAT>},
-      {ChunkTypeOf("PLTE"), &Make<TChunkPLTE>}, {ChunkTypeOf("tEXt"), &Make<TChunkTEXT>},
-      {ChunkTypeOf("tRNS"), &Make<TChunkTRNS>},
-  };
-}
-
-const TChunkClasses& TChunkClasses::Instance() {
-  static const TChunkClasses registry;
+TChunkClasses& TChunkClasses::Instance() {
+  static TChunkClasses registry;
   return registry;
 }
 
 int TChunkClasses::IndexOfType(std::uint32_t type) const {
   for (std::size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].type == type) return static_cast<int>(i);
+  return -1;
+}
+
+int TChunkClasses::IndexOfClass(Factory create) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].create == create) return static_cast<int>(i);
   return -1;
 }
 
@@ -692,7 +692,9 @@ void TChunkIDAT::DecodeImage() {
     UnfilterRow(cur, prev, bytes, bpp);
   };
   auto progress = [&](int percent, int left, int top, int right, int bottom) {
-    if (image.OnProgress) image.OnProgress(percent, left, top, right, bottom);
+    if (image.OnProgress)
+      image.OnProgress(image, platform::gfx::ProgressStage::Running, percent, true,
+                       platform::gfx::Rect{left, top, right, bottom}, "Drawing...");
   };
 
   const int interlace = header->InterlaceMethod();
@@ -738,6 +740,45 @@ void TChunkIDAT::DecodeImage() {
   // A picture whose every pixel is opaque draws as one without alpha.
   if (anyTransparent) mask.FinishRows();
   else mask.Clear();
+}
+
+// ---- module ------------------------------------------------------------
+
+namespace {
+
+int g_moduleUsers = 0;
+
+// Initialised when the program starts, finalised when it ends.
+const struct PngImageModule {
+  PngImageModule() { InitializePngImage(); }
+  ~PngImageModule() { FinalizePngImage(); }
+} g_pngImageModule;
+
+}  // namespace
+
+void InitializePngImage() {
+  if (g_moduleUsers++ > 0) return;
+  TChunkClasses& registry = TChunkClasses::Instance();
+  registry.RegisterChunkClass(ChunkTypeOf("IEND"), &TChunkClasses::Create<TChunkIEND>);
+  registry.RegisterChunkClass(ChunkTypeOf("IHDR"), &TChunkClasses::Create<TChunkIHDR>);
+  registry.RegisterChunkClass(ChunkTypeOf("gAMA"), &TChunkClasses::Create<TChunkGAMA>);
+  registry.RegisterChunkClass(ChunkTypeOf("IDAT"), &TChunkClasses::Create<TChunkIDAT>);
+  registry.RegisterChunkClass(ChunkTypeOf("PLTE"), &TChunkClasses::Create<TChunkPLTE>);
+  registry.RegisterChunkClass(ChunkTypeOf("tEXt"), &TChunkClasses::Create<TChunkTEXT>);
+  registry.RegisterChunkClass(ChunkTypeOf("tRNS"), &TChunkClasses::Create<TChunkTRNS>);
+  platform::gfx::RegisterFileFormat("PNG", "Portable Network Graphics", &LoadPngPicture);
+}
+
+void FinalizePngImage() {
+  if (g_moduleUsers <= 0 || --g_moduleUsers > 0) return;
+  TChunkClasses::Instance().Clear();
+  platform::gfx::UnregisterGraphicClass(&LoadPngPicture);
+}
+
+platform::gfx::Bitmap LoadPngPicture(std::span<const std::uint8_t> data) {
+  TPNGImage png;
+  png.LoadFromStream(data);
+  return pictures::ToBitmap(std::move(png.Pixels()));
 }
 
 // ---- TPNGImage ---------------------------------------------------------

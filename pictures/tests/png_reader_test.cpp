@@ -645,17 +645,86 @@ TEST(PngReader, ShortImageDataLeavesZeroRows) {
   EXPECT_EQ(img.Pixels().ColorAt(3, 3), 0u);
 }
 
+// Every row (every pass of an interlaced picture) raises the picture's
+// progress event: stage running, redraw now, the rows done and "Drawing...".
 TEST(PngReader, ProgressReportsRows) {
   TPNGImage png;
   std::vector<int> percents;
-  png.OnProgress = [&](int percent, int, int, int, int) { percents.push_back(percent); };
+  std::vector<platform::gfx::Rect> rects;
+  png.OnProgress = [&](TPNGImage& sender, platform::gfx::ProgressStage stage, int percent, bool redraw,
+                       const platform::gfx::Rect& rect, const std::string& message) {
+    EXPECT_EQ(&sender, &png);
+    EXPECT_EQ(stage, platform::gfx::ProgressStage::Running);
+    EXPECT_TRUE(redraw);
+    EXPECT_EQ(message, "Drawing...");
+    percents.push_back(percent);
+    rects.push_back(rect);
+  };
   png.LoadFromStream(MakePng(Grey(3, 4, 8)));
   EXPECT_EQ(percents, (std::vector<int>{0, 25, 50, 75}));
+  EXPECT_EQ(rects.front(), (platform::gfx::Rect{0, -1, 3, 0}));
+  EXPECT_EQ(rects.back(), (platform::gfx::Rect{0, 2, 3, 3}));
   PngParts p = Grey(3, 4, 8);
   p.interlaced = true;
   percents.clear();
+  rects.clear();
   png.LoadFromStream(MakePng(p));
   EXPECT_EQ(percents, (std::vector<int>{0, 17, 33, 50, 67, 83, 100}));
+  EXPECT_EQ(rects.back(), (platform::gfx::Rect{0, 0, 3, 4}));
+}
+
+// The registry answers types and classes in its order; chunks made by
+// class take their type from it.
+TEST(PngReader, ChunkRegistryByTypeAndByClass) {
+  const TChunkClasses& registry = TChunkClasses::Instance();
+  ASSERT_EQ(registry.Count(), 7);
+  const std::uint32_t order[] = {ChunkTypeOf("IEND"), ChunkTypeOf("IHDR"), ChunkTypeOf("gAMA"), ChunkTypeOf("IDAT"),
+                                  ChunkTypeOf("PLTE"), ChunkTypeOf("tEXt"), ChunkTypeOf("tRNS")};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(registry.IndexOfType(order[i]), i);
+    EXPECT_EQ(registry.Item(i).type, order[i]);
+  }
+  EXPECT_EQ(registry.IndexOfClass<TChunkIEND>(), 0);
+  EXPECT_EQ(registry.IndexOfClass<TChunkIDAT>(), 3);
+  EXPECT_EQ(registry.IndexOfClass<TChunkTRNS>(), 6);
+  EXPECT_EQ(registry.IndexOfClass<TChunk>(), -1);
+  EXPECT_EQ(registry.IndexOfType(ChunkTypeOf("tIME")), -1);
+  try {
+    registry.Item(7);
+    ADD_FAILURE() << "no failure";
+  } catch (const EPNGImageException& e) {
+    EXPECT_EQ(std::string(e.what()), Message(png_messages::kChunkClassIndex));
+  }
+  TPNGImage png;
+  TChunkList& list = png.Chunks();
+  EXPECT_EQ(list.AddNew<TChunkGAMA>()->ChunkType, ChunkTypeOf("gAMA"));
+  EXPECT_EQ(list.AddNew<TChunkTEXT>()->ChunkType, ChunkTypeOf("tEXt"));
+  EXPECT_EQ(list.AddNew<TChunk>()->ChunkType, 0u);
+}
+
+// The reader registers its format with the picture formats while its module
+// is initialised; the counted initialisation acts only at the first and
+// the last call.
+TEST(PngReader, FormatIsRegisteredWhileTheModuleIsInitialised) {
+  const platform::gfx::PictureFormat* format = platform::gfx::FindFileFormat("png");
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(format->Extension, "PNG");
+  EXPECT_EQ(format->Description, "Portable Network Graphics");
+  const platform::gfx::Bitmap picture = format->Load(MakePng(Grey(3, 4, 8)));
+  EXPECT_EQ(picture.Width(), 3);
+  EXPECT_EQ(picture.Height(), 4);
+  EXPECT_EQ(platform::gfx::FindFileFormat(".Png"), format);
+
+  InitializePngImage();  // a second user: nothing more is registered
+  EXPECT_EQ(TChunkClasses::Instance().Count(), 7);
+  FinalizePngImage();
+  EXPECT_EQ(platform::gfx::FindFileFormat("PNG"), format);
+  FinalizePngImage();  // the last user
+  EXPECT_EQ(platform::gfx::FindFileFormat("PNG"), nullptr);
+  EXPECT_EQ(TChunkClasses::Instance().Count(), 0);
+  InitializePngImage();  // as the program started
+  EXPECT_NE(platform::gfx::FindFileFormat("PNG"), nullptr);
+  EXPECT_EQ(TChunkClasses::Instance().Count(), 7);
 }
 
 }  // namespace

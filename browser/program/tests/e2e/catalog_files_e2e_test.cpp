@@ -329,6 +329,20 @@ TEST_F(CatalogFiles, PagesAndTextInTheirEncodings) {
   EXPECT_FALSE(PollUntil([&] { return !Box("Обзор").empty(); }, 4)) << "the text file's word was not found";
 }
 
+// A linked sheet that opens with a copyright comment holding a mail
+// address in angle brackets styles its page all the same.
+TEST_F(CatalogFiles, LinkedSheetWithAnAddressInAComment) {
+  fs::create_directories(site / "css");
+  WriteFile(site / "css" / "site.css",
+            "/* Cascading stylesheet */\n/* Copyright 2015 A. Name <a.name@example.org> */\n/* */\n"
+            "body { background-color: #C0C0FF }\n");
+  WriteFile(site / "styled.htm",
+            "<HTML><HEAD><LINK REL=\"stylesheet\" TYPE=\"text/css\" HREF=\"css/site.css\"></HEAD>"
+            "<BODY><P>Styled</P></BODY></HTML>");
+  Start(site / "Browser.ini", "../site/styled.htm");
+  Expect([&] { return Shows(kDeepColour); }, "the linked sheet's background");
+}
+
 // A PNG logo with a transparent background shows the page's colour around
 // its opaque part, not black.
 TEST_F(CatalogFiles, TransparentPicturesShowThePage) {
