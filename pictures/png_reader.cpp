@@ -363,15 +363,26 @@ void StoreSamples(const RowFormat& f, std::uint8_t* dst, const std::uint8_t* src
 }
 
 // Where a pixel's alpha comes from: the alpha sample of grey or colour with
-// alpha, or the tRNS alpha of a palette entry.
+// alpha, the tRNS alpha of a palette entry, or the tRNS colour key of grey
+// or colour pictures (the key's samples are transparent, every other
+// colour opaque).
 struct AlphaFormat {
   int colorType;
   int depth;
   std::array<std::uint8_t, 256> paletteAlpha;  // colour type 3; 255 past the tRNS data
+  unsigned key[3];                             // colour types 0 (key[0]) and 2, at the sample's depth
 };
 
 // A pixel whose alpha is below this is transparent in the mask.
 constexpr std::uint8_t kOpaqueAlpha = 128;
+
+// Sample k of `bits` bits (1 to 16) of a row, most significant first.
+inline unsigned SampleAt(const std::uint8_t* src, std::size_t k, int bits) {
+  if (bits == 16) return (static_cast<unsigned>(src[2 * k]) << 8) | src[2 * k + 1];
+  if (bits == 8) return src[k];
+  const std::size_t bit = k * static_cast<std::size_t>(bits);
+  return (src[bit >> 3] >> (8 - bits - (bit & 7))) & ((1u << bits) - 1);
+}
 
 // Sets the mask bits (1 bit per pixel, the first pixel in the top bit) of the
 // `count` pixels of one (pass) row at columns start + k * step whose alpha is
@@ -382,18 +393,20 @@ bool StoreMaskBits(const AlphaFormat& f, std::uint8_t* mask, const std::uint8_t*
   const std::size_t channels = f.colorType == 6 ? 4 : 2;
   bool any = false;
   for (std::size_t k = 0; k < count; ++k) {
-    std::uint8_t alpha;
+    bool transparent;
     if (f.colorType == 3) {
       // Samples of 8 bits and more are read by their (high) byte.
-      const std::size_t bit = k * static_cast<std::size_t>(f.depth);
-      const unsigned index = f.depth >= 8 ? src[bit >> 3]
-                                          : (src[bit >> 3] >> (8 - f.depth - (bit & 7))) & ((1u << f.depth) - 1);
-      alpha = f.paletteAlpha[index];
+      transparent = f.paletteAlpha[SampleAt(src, k * (f.depth > 8 ? 2 : 1), f.depth > 8 ? 8 : f.depth)] < kOpaqueAlpha;
+    } else if (f.colorType == 0) {
+      transparent = SampleAt(src, k, f.depth) == f.key[0];
+    } else if (f.colorType == 2) {
+      transparent = SampleAt(src, 3 * k, f.depth) == f.key[0] && SampleAt(src, 3 * k + 1, f.depth) == f.key[1] &&
+                    SampleAt(src, 3 * k + 2, f.depth) == f.key[2];
     } else {
       // The alpha sample is the pixel's last; of a 16-bit one its high byte.
-      alpha = src[k * channels * sampleBytes + (channels - 1) * sampleBytes];
+      transparent = src[k * channels * sampleBytes + (channels - 1) * sampleBytes] < kOpaqueAlpha;
     }
-    if (alpha >= kOpaqueAlpha) continue;
+    if (!transparent) continue;
     const std::size_t x = start + k * step;
     mask[x >> 3] = static_cast<std::uint8_t>(mask[x >> 3] | (0x80 >> (x & 7)));
     any = true;
@@ -518,6 +531,18 @@ bool TChunkTRNS::TransparentColorOf(std::uint32_t& color) const {
   const std::uint8_t green = sample();
   const std::uint8_t blue = sample();
   color = pictures::MakeRgb(red, green, blue);
+  return true;
+}
+
+bool TChunkTRNS::ColorKey(unsigned (&key)[3]) const {
+  const TChunkIHDR* header = Header();
+  if (!header) return false;
+  const int type = header->ColorType(), depth = header->BitDepth();
+  const std::size_t samples = type == 0 ? 1 : type == 2 ? 3 : 0;
+  if (samples == 0 || ChunkData.size() < 2 * samples || depth < 1 || depth > 16) return false;
+  PngReader in{std::span<const std::uint8_t>(ChunkData)};
+  const unsigned significant = depth == 16 ? 0xFFFFu : (1u << depth) - 1;
+  for (std::size_t i = 0; i < samples; ++i) key[i] = in.ReadU16BE() & significant;
   return true;
 }
 
@@ -655,18 +680,19 @@ void TChunkIDAT::DecodeImage() {
   const RowFormat format{colorType, depth, stored, gamma};
 
   // A picture with alpha gets its mask beside the pixels: grey or colour
-  // with alpha, or a palette to whose entries a tRNS chunk gives alpha
-  // below opaque.
-  AlphaFormat alpha{colorType, depth, {}};
+  // with alpha, a palette to whose entries a tRNS chunk gives alpha below
+  // opaque, or grey or colour with a tRNS colour key.
+  AlphaFormat alpha{colorType, depth, {}, {}};
   alpha.paletteAlpha.fill(255);
   bool withMask = stored != 0 && (colorType == 4 || colorType == 6);
-  if (stored != 0 && colorType == 3) {
-    if (TChunkTRNS* trns = OwnerList->First<TChunkTRNS>()) {
-      const std::size_t n = std::min<std::size_t>(trns->ChunkData.size(), alpha.paletteAlpha.size());
-      std::copy_n(trns->ChunkData.begin(), n, alpha.paletteAlpha.begin());
-      withMask = std::any_of(trns->ChunkData.begin(), trns->ChunkData.begin() + static_cast<std::ptrdiff_t>(n),
-                             [](std::uint8_t a) { return a < kOpaqueAlpha; });
-    }
+  TChunkTRNS* trns = stored != 0 ? OwnerList->First<TChunkTRNS>() : nullptr;
+  if (trns && colorType == 3) {
+    const std::size_t n = std::min<std::size_t>(trns->ChunkData.size(), alpha.paletteAlpha.size());
+    std::copy_n(trns->ChunkData.begin(), n, alpha.paletteAlpha.begin());
+    withMask = std::any_of(trns->ChunkData.begin(), trns->ChunkData.begin() + static_cast<std::ptrdiff_t>(n),
+                           [](std::uint8_t a) { return a < kOpaqueAlpha; });
+  } else if (trns && (colorType == 0 || colorType == 2)) {
+    withMask = trns->ColorKey(alpha.key);
   }
   PixelImage& mask = image.AlphaMask();
   mask.Clear();

@@ -3,9 +3,10 @@
 // device-independent bitmap of 1, 4, 8 or 24 bits per pixel: 16-bit samples
 // keep their high byte, alpha leaves the colours, and a truecolour picture
 // keeps one transparent colour from its tRNS chunk. A picture with alpha
-// (grey or colour with alpha, or a palette whose tRNS chunk gives its
-// entries alpha) also gets a one-bit mask: a pixel whose alpha is below 128
-// is transparent.
+// (grey or colour with alpha, a palette whose tRNS chunk gives its entries
+// alpha, or grey or colour whose tRNS chunk gives a colour key) also gets a
+// one-bit mask: a pixel whose alpha is below 128 is transparent, and so is
+// a pixel whose samples, at their full depth, are the key's.
 
 #include <cstdint>
 #include <functional>
@@ -153,6 +154,10 @@ class TChunkTRNS : public TChunk {
   // The transparent colour (0x00BBGGRR) of a truecolour picture; false when
   // the chunk holds fewer than 6 bytes.
   bool TransparentColorOf(std::uint32_t& color) const;
+  // The colour key of a grey (key[0]) or truecolour picture, each sample at
+  // the picture's depth (its significant bits); false for other pictures or
+  // a chunk too short to hold the key.
+  bool ColorKey(unsigned (&key)[3]) const;
 };
 
 // The registry of chunk types with their classes, filled at the reader's
@@ -256,9 +261,9 @@ class TPNGImage {
   const pictures::PixelImage& Pixels() const { return pixels_; }
   int Width() const { return pixels_.Width(); }
   int Height() const { return pixels_.Height(); }
-  // The mask of a picture with alpha, 1 bit per pixel, palette black and
-  // white, set (white) where the pixel is transparent; empty when the
-  // picture has no alpha or no pixel of it is transparent.
+  // The mask of a picture with alpha or a colour key, 1 bit per pixel,
+  // palette black and white, set (white) where the pixel is transparent;
+  // empty when the picture has neither or no pixel of it is transparent.
   pictures::PixelImage& AlphaMask() { return alphaMask_; }
   const pictures::PixelImage& AlphaMask() const { return alphaMask_; }
   bool Transparent() const { return pixels_.transparent; }
