@@ -230,6 +230,17 @@ endif()
     PROPERTIES ${properties})
 endfunction()
 
+# add_x_server_test(<name> <program target> <gtest-filter>)
+#   Registers the tests of a module's program that the filter names once
+#   more, run against a real X server (run_on_x_display, platform/ui). Like
+#   every registration by a filter, it fails when the filter finds no test
+#   (a renamed suite) or a test skips itself.
+function(add_x_server_test name program filter)
+  add_test(NAME ${name} COMMAND run_on_x_display $<TARGET_FILE:${program}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "LC_ALL=C" TIMEOUT 300
+                       FAIL_REGULAR_EXPRESSION "Running 0 tests|\\[  SKIPPED \\]")
+endfunction()
+
 # add_fuzzer(<name> [DEPS libs...])  -- after add_module() in the same folder.
 #   Harness: tests/fuzz/<name>.cpp, defining LLVMFuzzerTestOneInput; it links
 #   the module's library and DEPS. Inputs: tests/fuzz/<name>/seeds/ (the seed
