@@ -153,6 +153,7 @@ function(add_module name)
     list(REMOVE_ITEM tests ${benches})
   endif()
   set(defs TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+           TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/test_output"
            GO_SRC_DIR="${GO_SRC_DIR}"
            GO_X_NET_DIR="${GO_X_NET_DIR}"
            PROJECT_ROOT_DIR="${PROJECT_SOURCE_DIR}")
