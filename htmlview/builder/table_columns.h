@@ -38,7 +38,9 @@ TAlignCode VAlignOf(const TAttributeList& attributes, TAlignCode fallback);
 
 // Which columns of which rows are taken. Rows are counted from the top of
 // the table; each column keeps the first row below the cell or span that
-// takes it, so memory grows with the columns, never with the spans.
+// takes it, so memory grows with the columns, never with the spans. The
+// columns are the table's column specifications as they stand: groups read
+// after the manager was made add free columns.
 class TCellManager {
  public:
   explicit TCellManager(ThtmlTable* table);
@@ -53,6 +55,7 @@ class TCellManager {
   void AddCell(int row, TCellObj& cell);
 
  private:
+  std::size_t ColumnCount() const;
   std::vector<std::int64_t> takenUntil_;  // per column: first row no longer taken
 };
 

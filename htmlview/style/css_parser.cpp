@@ -360,7 +360,7 @@ class TSheetReader {
       Raw();  // the "*"
       for (;;) {
         char c = Raw();
-        if (IsEnd(c) || c == '<') {
+        if (IsEnd(c) || (c == '<' && Source.TagEndsComment())) {
           Ch = c;
           return;
         }

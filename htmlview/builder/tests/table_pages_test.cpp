@@ -252,6 +252,32 @@ TEST(TablePages, ColumnSpecifications) {
       BuildPage("<table><colgroup align=right width=40><col><col align=left></colgroup><tr><td>r<td>l</table>");
   EXPECT_EQ(RunWith(*group, "r")->AlignMode, TTextAlign::Right);
   EXPECT_EQ(RunWith(*group, "l")->AlignMode, TTextAlign::Left);
+
+  // Every group read before the first cell counts, not only the first one.
+  struct Case {
+    const char* page;
+    TTextAlign aAlign, xAlign;
+  } later[] = {
+      {"<table><colgroup><col align=right></colgroup><colgroup><col align=center></colgroup>"
+       "<tr><td>a<td>x</table>",
+       TTextAlign::Right, TTextAlign::Center},
+      {"<table><col align=right><colgroup><col align=center></colgroup><tr><td>a<td>x</table>", TTextAlign::Right,
+       TTextAlign::Center},
+      {"<table><col align=right><tr><td>a<td>x</table>", TTextAlign::Right, TTextAlign::Left},
+      {"<table><col><tr><td>a<colgroup><col align=center></colgroup><td>x</table>", TTextAlign::Left,
+       TTextAlign::Left},
+  };
+  for (const Case& c : later) {
+    auto doc = BuildPage(c.page);
+    EXPECT_EQ(RunWith(*doc, "a")->AlignMode, c.aAlign) << c.page;
+    EXPECT_EQ(RunWith(*doc, "x")->AlignMode, c.xAlign) << c.page;
+  }
+  auto vAligned = BuildPage("<table><colgroup><col valign=top></colgroup><colgroup><col valign=bottom></colgroup>"
+                            "<tr><td>a<td>b</table>");
+  auto vCells = RealCells(*Tables(*vAligned)[0]);
+  ASSERT_EQ(vCells.size(), 2u);
+  EXPECT_EQ(vCells[0]->VAlignCode(), TAlignCode::Top);
+  EXPECT_EQ(vCells[1]->VAlignCode(), TAlignCode::Bottom);
 }
 
 TEST(TablePages, SpansAreCutBeforeAnythingIsMade) {
