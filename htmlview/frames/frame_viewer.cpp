@@ -104,9 +104,13 @@ void TFrameViewer::DeleteDeferred(ui::TWinControl* control) {
   if (!control) return;
   if (auto* base = dynamic_cast<TFrameBase*>(control)) base->CutOff();
   if (auto* v = dynamic_cast<THTMLViewer*>(control)) DetachChildViewer(v);
+  // Hidden where it stands until then: taken out of the window, it would
+  // make the window system walk the window's whole focus chain, once for
+  // every frame of a page. Its parent may free it first.
   control->Hide();
-  control->SetParent(nullptr);
-  ui::Application().DeleteLater([control, cache = FImageCache] { delete control; });
+  ui::Application().DeleteLater([control = ui::TComponentRef<ui::TWinControl>(control), cache = FImageCache] {
+    delete control.get();
+  });
 }
 
 void TFrameViewer::DetachChildViewer(THTMLViewer* v) {

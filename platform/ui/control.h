@@ -363,6 +363,10 @@ class TWinControl : public TComponent {
   bool WantsWidget() const;
   bool HoldsFocus() const;
   void ApplyCursor();
+  // Leaves the parent's controls; the widget is hidden and, when asked,
+  // taken out of the parent's window (a control being freed keeps it there
+  // and frees it in place).
+  void LeaveParent(bool takeWidgetOut);
   void PlaceWidget();
   void UpdateWidgetVisibility();
   void InheritFromParent();

@@ -849,6 +849,53 @@ TEST_F(FrameViewerTest, SetSharedByHistoryEntriesGoesWithTheLast) {
   EXPECT_EQ(live(), 2) << "the plain page's set went with its last entry";
 }
 
+// A page of many frames goes with a few widgets taken out of the window, not
+// some for each frame: left by a link, by Back, loaded again, reloaded, and
+// closed with the window. Every frame, viewer and set it had is freed.
+TEST_F(FrameViewerTest, PagesOfManyFramesGoWithoutAWalkPerFrame) {
+  std::string many = "<title>Many</title><frameset rows=\"*,*\">";
+  for (int i = 0; i < 60; ++i) many += i % 2 ? "<frame src=a1.htm>" : "<frame src=self_set.htm>";
+  Write("many.htm", many + "</frameset>");
+  fv->SetHistoryMaxCount(2);
+  Pump();
+  const int setsBefore = TSubFrameSet::LiveSets;
+  fv->LoadDocument("\\many.htm");
+  Pump();
+  ASSERT_EQ(Set()->FFrames.size(), 120u);
+  ASSERT_EQ(fv->ChildViewerCount(), 90);
+  ui::testing::WindowLeaves leaves;
+  const int kFew = 2;
+  fv->LoadDocument("\\plain.htm");
+  Pump();
+  EXPECT_LE(leaves.Take(), kFew) << "left by a link";
+  fv->HistoryBack();
+  Pump();
+  EXPECT_EQ(fv->CurrentTitle(), "Many");
+  EXPECT_LE(leaves.Take(), kFew) << "back";
+  fv->ReloadDocuments();
+  Pump();
+  EXPECT_LE(leaves.Take(), kFew) << "reloaded";
+  fv->LoadDocument("\\many.htm");
+  Pump();
+  EXPECT_EQ(fv->ChildViewerCount(), 90);
+  EXPECT_LE(leaves.Take(), kFew) << "loaded again";
+  // The older entries go: a page of one frame, then the window.
+  fv->LoadDocument("\\plain.htm");
+  fv->LoadDocument("\\other.htm");
+  fv->LoadDocument("\\plain.htm");
+  Pump();
+  EXPECT_LE(leaves.Take(), 3 * kFew) << "dropped from the history";
+  EXPECT_EQ(TSubFrameSet::LiveSets, setsBefore + 1) << "only the two pages of one frame are kept";
+  fv->LoadDocument("\\many.htm");
+  Pump();
+  leaves.Take();
+  delete form;
+  form = nullptr;
+  Pump();
+  EXPECT_LE(leaves.Take(), kFew) << "closed";
+  EXPECT_EQ(TSubFrameSet::LiveSets, setsBefore - 1);
+}
+
 // A page let go from inside its own handlers (a click in one of its frames,
 // its own refresh tick) stays until the handler has returned.
 TEST_F(FrameViewerTest, PageLetGoFromInsideItsOwnHandlerGoesAfterIt) {
