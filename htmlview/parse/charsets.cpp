@@ -135,15 +135,19 @@ std::size_t SkipScriptContent(std::string_view text, std::size_t pos) {
 }
 
 // At the ">" of a STYLE start tag: the style sheet reader passes blanks,
-// "!", "-", ">" and "<!--" at its start and then reads up to the first "<"
-// outside a /* comment */, where the page reader goes on.
+// "!", "-", ">" and "<!--" at its start and then reads up to the first "<",
+// where the page reader goes on. A "<" ends the sheet inside a /* comment */
+// too (so a comment left open stops at the end tag); the comment hides
+// nothing from the page reader.
 std::size_t SkipStyleSheet(std::string_view text, std::size_t pos) {
   constexpr std::size_t npos = std::string_view::npos;
   bool leading = true;
   while (pos < text.size()) {
     const char c = text[pos];
     if (c == '/' && pos + 1 < text.size() && text[pos + 1] == '*') {
+      const std::size_t tag = text.find('<', pos + 2);
       const std::size_t end = text.find("*/", pos + 2);
+      if (tag < end) return tag;
       if (end == npos) return npos;
       pos = end + 2;
       continue;

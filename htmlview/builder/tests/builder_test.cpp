@@ -127,14 +127,15 @@ TEST(Builder, TheFirstTitleNamesThePage) {
   }
 }
 
-// A SCRIPT, STYLE or comment of the head that holds a META is no META of
-// the page: a page in code page 1251 stays in it.
+// A SCRIPT or comment of the head that holds a META is no META of the
+// page: a page in code page 1251 stays in it.
 TEST(Builder, AMetaInsideAHeadScriptNamesNoCharset) {
   const std::string ansi = "\xCF\xF0\xE8\xE2\xE5\xF2";                    // code page 1251
   const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // the same in UTF-8
   TBuildHost host;
   for (const std::string head : {"<script>var m = '<meta charset=utf-8>';</script>",
-                                 "<style>/* <meta charset=utf-8> */</style>", "<!-- <meta charset=utf-8> -->"}) {
+                                 "<style>/* a > b */</style><script><!-- x = '<meta charset=utf-8>' --></script>",
+                                 "<!-- <meta charset=utf-8> -->"}) {
     auto doc = BuildPage("<html><head>" + head + "<title>" + ansi + "</title></head><body>" + ansi, &host);
     EXPECT_EQ(AllText(*doc), utf8) << head;
     EXPECT_EQ(LastParseResults().Title, ansi) << head;

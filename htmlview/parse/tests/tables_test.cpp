@@ -138,10 +138,14 @@ TEST(Charsets, HeadCharsetIsFoundBeforeThePageIsRead) {
       {"<script><!-- x='</script><meta charset=utf-8>' --></script><meta charset=koi8-r>", "koi8-r"},
       {"<script>x='<meta charset=utf-8>'", nullptr},
       {"<scripts><meta charset=koi8-r>", "koi8-r"},
-      {"<style>/* <meta charset=utf-8> */ p{color:red}</style><meta charset=koi8-r>", "koi8-r"},
+      {"<style>/* a > b */ p{color:red}</style><meta charset=koi8-r>", "koi8-r"},
       {"<style><!-- p{color:red} --></style><meta charset=koi8-r>", "koi8-r"},
       {"<style>p{color:red}<meta charset=koi8-r>", "koi8-r"},
-      {"<style>/* <meta charset=utf-8>", nullptr},
+      {"<style>p{color:red} /* x", nullptr},
+      // A "<" ends the sheet, inside a comment of the sheet too: what
+      // follows is markup for the page reader.
+      {"<style>/* <meta charset=utf-8> */ p{color:red}</style><meta charset=koi8-r>", "utf-8"},
+      {"<style>p{content:'<meta charset=utf-8 >'}</style>", "utf-8"},
       {"<!-- a -- b --> <meta charset=koi8-r>", "koi8-r"},
       {"<!-- a -- ><meta charset=utf-8> --><meta charset=koi8-r>", "utf-8"},
       {"<!-- a --!><meta charset=koi8-r>", "koi8-r"},
