@@ -7,11 +7,6 @@
 
 namespace gfx = platform::gfx;
 
-int RowBytes(int width, int bitsPerPixel, int alignmentBits) {
-  const std::int64_t bits = static_cast<std::int64_t>(width) * bitsPerPixel + alignmentBits - 1;
-  return static_cast<int>(bits / alignmentBits * alignmentBits / 8);
-}
-
 // ---- lookups ----------------------------------------------------------------
 
 TFastColorLookup::TFastColorLookup(const gfx::Palette& palette) : inverse_(32768, -1) {
@@ -183,10 +178,11 @@ void TColorQuantizer::AddColor(int red, int green, int blue) {
   }
 }
 
-void TColorQuantizer::ScanBitmap(const gfx::Bitmap& bitmap) {
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint8_t* p = bitmap.ScanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x, p += 3) AddColor(p[2], p[1], p[0]);
+void TColorQuantizer::ScanBitmap(TDIB& reader) {
+  const int width = reader.Width();
+  for (int y = 0; y < reader.Height(); ++y) {
+    const std::uint8_t* p = reader.RowPointer(y);
+    for (int x = 0; x < width; ++x, p += 3) AddColor(p[2], p[1], p[0]);
   }
 }
 
@@ -214,7 +210,11 @@ std::vector<gfx::PaletteEntry> TColorQuantizer::Colors() const {
 }
 
 gfx::Palette QuantizeBitmap(gfx::Bitmap& bitmap, int colors, int colorBits, bool keepSystemColors) {
-  bitmap.SetFormat(gfx::PixelFormat::Bit24);
+  TDIBReader reader(bitmap, gfx::PixelFormat::Bit24);
+  return QuantizedPalette(reader, colors, colorBits, keepSystemColors);
+}
+
+gfx::Palette QuantizedPalette(TDIB& reader, int colors, int colorBits, bool keepSystemColors) {
   std::vector<gfx::PaletteEntry> table;
   int quantizerColors = colors;
   if (keepSystemColors) {
@@ -229,7 +229,7 @@ gfx::Palette QuantizeBitmap(gfx::Bitmap& bitmap, int colors, int colorBits, bool
     table.assign(static_cast<std::size_t>(colors < 0 ? 0 : colors > 256 ? 256 : colors), gfx::PaletteEntry{});
   }
   TColorQuantizer quantizer(quantizerColors, colorBits);
-  quantizer.ScanBitmap(bitmap);
+  quantizer.ScanBitmap(reader);
   const std::vector<gfx::PaletteEntry> found = quantizer.Colors();
   const std::size_t first = keepSystemColors ? 10 : 0;
   for (std::size_t i = 0; i < found.size() && first + i < table.size() && (!keepSystemColors || first + i < 246); ++i)
@@ -257,47 +257,52 @@ std::unique_ptr<gfx::Bitmap> ReduceBitmapColors(gfx::Bitmap& bitmap, TPaletteMod
     copy->SetFormat(gfx::PixelFormat::Bit24);
     return copy;
   }
-  auto result = std::make_unique<gfx::Bitmap>(bitmap.Width(), bitmap.Height(), gfx::PixelFormat::Bit8);
+  auto result = std::make_unique<gfx::Bitmap>(bitmap.Width(), bitmap.Height());
+  MakeEightBit(*result, gfx::PixelFormat::Bit8);
   if (paletteMode != TPaletteMode::Default && paletteMode != TPaletteMode::Cube &&
       paletteMode != TPaletteMode::Shared && paletteMode != TPaletteMode::Quantized)
     return result;
 
-  bitmap.SetFormat(gfx::PixelFormat::Bit24);
+  TDIBReader reader(bitmap, gfx::PixelFormat::Bit24);
   gfx::Palette palette;
-  std::unique_ptr<TColorLookup> lookup;
   switch (paletteMode) {
     case TPaletteMode::Default: palette = gfx::DefaultPalette(); break;
     case TPaletteMode::Cube: palette = MakeCubePalette(); break;
     case TPaletteMode::Shared:
       if (auto shared = DuplicatePalette(SharedPalette())) palette = *shared;
       break;
-    default: palette = QuantizeBitmap(bitmap, 256, 8, true); break;
+    default: palette = QuantizedPalette(reader, 256, 8, true); break;
   }
   result->SetPalette(palette);
+  std::unique_ptr<TColorLookup> lookup;
   if (paletteMode == TPaletteMode::Cube)
     lookup = std::make_unique<TNetscapeColorLookup>();
   else
     lookup = std::make_unique<TFastColorLookup>(palette);
   if (lookup->ColorCount() == 0) return result;
 
+  const int width = bitmap.Width();
   std::unique_ptr<TDitherEngine> engine;
   if (ditherMode == TDitherMode::Nearest)
-    engine = std::make_unique<TDitherEngine>(bitmap.Width(), lookup.get());
+    engine = std::make_unique<TDitherEngine>(width, lookup.get());
   else if (ditherMode == TDitherMode::FloydSteinberg)
-    engine = std::make_unique<TFloydSteinbergEngine>(bitmap.Width(), lookup.get());
+    engine = std::make_unique<TFloydSteinbergEngine>(width, lookup.get());
   else
     return result;
 
-  const int width = bitmap.Width();
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint8_t* src = bitmap.ScanLine(y);
-    std::uint8_t* dst = result->ScanLine(y);
-    int r, g, b;
-    for (int x = engine->Column(); x >= 0 && x < width; x = engine->Column()) {
-      const std::uint8_t* p = src + static_cast<std::size_t>(x) * 3;
-      dst[x] = static_cast<std::uint8_t>(engine->DitherPixel(p[2], p[1], p[0], r, g, b));
+  {
+    // The writer puts its rows back into the new bitmap when it goes.
+    TDIBWriter writer(*result, gfx::PixelFormat::Bit8);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      const std::uint8_t* src = reader.RowPointer(y);
+      std::uint8_t* dst = writer.RowPointer(y);
+      int r, g, b;
+      for (int x = engine->Column(); x >= 0 && x < width; x = engine->Column()) {
+        const std::uint8_t* p = src + static_cast<std::size_t>(x) * 3;
+        dst[x] = static_cast<std::uint8_t>(engine->DitherPixel(p[2], p[1], p[0], r, g, b));
+      }
+      engine->NextRow();
     }
-    engine->NextRow();
   }
   return result;
 }

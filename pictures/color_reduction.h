@@ -1,24 +1,15 @@
 #pragma once
 // Colour reduction for palette displays: a picture becomes an 8-bit bitmap
 // whose pixels index a chosen palette, with the rounding error diffused
-// (Floyd-Steinberg) so that it still looks right.
+// (Floyd-Steinberg) so that it still looks right. The pictures are read and
+// written a row at a time through the readers and writers of dib_rows.h.
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
+#include "pictures/dib_rows.h"
 #include "platform/gfx/bitmap.h"
-
-// Failure of a bitmap copy or conversion.
-class GIFException : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Bytes of a row: ((width x bits + alignment - 1) rounded down to a multiple
-// of the alignment) div 8.
-int RowBytes(int width, int bitsPerPixel, int alignmentBits);
 
 class TColorLookup {
  public:
@@ -90,8 +81,8 @@ class TColorQuantizer {
   TColorQuantizer(const TColorQuantizer&) = delete;
   TColorQuantizer& operator=(const TColorQuantizer&) = delete;
 
-  // Every pixel of a 24-bit bitmap.
-  void ScanBitmap(const platform::gfx::Bitmap& bitmap24);
+  // Every pixel of the rows of a 24-bit reader.
+  void ScanBitmap(TDIB& reader24);
   void AddColor(int red, int green, int blue);
   // The leaf colours, depth first.
   std::vector<platform::gfx::PaletteEntry> Colors() const;
@@ -127,5 +118,10 @@ std::unique_ptr<platform::gfx::Bitmap> ReduceBitmapColors(platform::gfx::Bitmap&
 // bitmap.
 std::unique_ptr<platform::gfx::Bitmap> ConvertForPalette(platform::gfx::Bitmap& bitmap);
 
+// A palette of the picture's own colours: `colors` entries, or with
+// keepSystemColors 256 of which the first and last 10 are the system's and
+// 236 come from the picture. The bitmap is converted to 24 bits in place.
 platform::gfx::Palette QuantizeBitmap(platform::gfx::Bitmap& bitmap, int colors, int colorBits, bool keepSystemColors);
+// The same over the rows of a 24-bit reader.
+platform::gfx::Palette QuantizedPalette(TDIB& reader24, int colors, int colorBits, bool keepSystemColors);
 platform::gfx::Palette MakeCubePalette();

@@ -2,8 +2,10 @@
 // Exceptions the picture decoders raise; the picture cache catches them all
 // and shows no picture.
 
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pictures {
 
@@ -29,6 +31,16 @@ class EPictureTooLarge : public std::runtime_error {
 class EInvalidGraphicOperation : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Memory that could not be had, with a text saying for what.
+class EOutOfMemory : public std::bad_alloc {
+ public:
+  explicit EOutOfMemory(std::string text) : text_(std::move(text)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
 };
 
 }  // namespace pictures

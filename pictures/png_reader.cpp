@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "pictures/bitmap_convert.h"
 #include "pictures/picture_errors.h"
 #include "pictures/picture_limits.h"
 #include "platform/bytes/byte_reader.h"
@@ -77,11 +78,6 @@ std::uint32_t BigEndian32At(const std::vector<std::uint8_t>& data, std::size_t o
   PngReader reader{std::span<const std::uint8_t>(data)};
   reader.Seek(offset);
   return reader.ReadU32BE();
-}
-
-template <class T>
-std::unique_ptr<TChunk> Make(TChunkList* owner) {
-  return std::make_unique<T>(owner);
 }
 
 // Sequential inflate over the joined image data. Reads return fewer bytes
@@ -367,15 +363,26 @@ void StoreSamples(const RowFormat& f, std::uint8_t* dst, const std::uint8_t* src
 }
 
 // Where a pixel's alpha comes from: the alpha sample of grey or colour with
-// alpha, or the tRNS alpha of a palette entry.
+// alpha, the tRNS alpha of a palette entry, or the tRNS colour key of grey
+// or colour pictures (the key's samples are transparent, every other
+// colour opaque).
 struct AlphaFormat {
   int colorType;
   int depth;
   std::array<std::uint8_t, 256> paletteAlpha;  // colour type 3; 255 past the tRNS data
+  unsigned key[3];                             // colour types 0 (key[0]) and 2, at the sample's depth
 };
 
 // A pixel whose alpha is below this is transparent in the mask.
 constexpr std::uint8_t kOpaqueAlpha = 128;
+
+// Sample k of `bits` bits (1 to 16) of a row, most significant first.
+inline unsigned SampleAt(const std::uint8_t* src, std::size_t k, int bits) {
+  if (bits == 16) return (static_cast<unsigned>(src[2 * k]) << 8) | src[2 * k + 1];
+  if (bits == 8) return src[k];
+  const std::size_t bit = k * static_cast<std::size_t>(bits);
+  return (src[bit >> 3] >> (8 - bits - (bit & 7))) & ((1u << bits) - 1);
+}
 
 // Sets the mask bits (1 bit per pixel, the first pixel in the top bit) of the
 // `count` pixels of one (pass) row at columns start + k * step whose alpha is
@@ -386,18 +393,20 @@ bool StoreMaskBits(const AlphaFormat& f, std::uint8_t* mask, const std::uint8_t*
   const std::size_t channels = f.colorType == 6 ? 4 : 2;
   bool any = false;
   for (std::size_t k = 0; k < count; ++k) {
-    std::uint8_t alpha;
+    bool transparent;
     if (f.colorType == 3) {
       // Samples of 8 bits and more are read by their (high) byte.
-      const std::size_t bit = k * static_cast<std::size_t>(f.depth);
-      const unsigned index = f.depth >= 8 ? src[bit >> 3]
-                                          : (src[bit >> 3] >> (8 - f.depth - (bit & 7))) & ((1u << f.depth) - 1);
-      alpha = f.paletteAlpha[index];
+      transparent = f.paletteAlpha[SampleAt(src, k * (f.depth > 8 ? 2 : 1), f.depth > 8 ? 8 : f.depth)] < kOpaqueAlpha;
+    } else if (f.colorType == 0) {
+      transparent = SampleAt(src, k, f.depth) == f.key[0];
+    } else if (f.colorType == 2) {
+      transparent = SampleAt(src, 3 * k, f.depth) == f.key[0] && SampleAt(src, 3 * k + 1, f.depth) == f.key[1] &&
+                    SampleAt(src, 3 * k + 2, f.depth) == f.key[2];
     } else {
       // The alpha sample is the pixel's last; of a 16-bit one its high byte.
-      alpha = src[k * channels * sampleBytes + (channels - 1) * sampleBytes];
+      transparent = src[k * channels * sampleBytes + (channels - 1) * sampleBytes] < kOpaqueAlpha;
     }
-    if (alpha >= kOpaqueAlpha) continue;
+    if (!transparent) continue;
     const std::size_t x = start + k * step;
     mask[x >> 3] = static_cast<std::uint8_t>(mask[x >> 3] | (0x80 >> (x & 7)));
     any = true;
@@ -410,6 +419,13 @@ bool StoreMaskBits(const AlphaFormat& f, std::uint8_t* mask, const std::uint8_t*
 // ---- TChunk ------------------------------------------------------------
 
 TChunk::TChunk(TChunkList* owner) : OwnerList(owner) {}
+
+template <class T>
+std::uint32_t TChunk::RegisteredType() {
+  const TChunkClasses& registry = TChunkClasses::Instance();
+  const int index = registry.IndexOfClass<T>();
+  return index < 0 ? 0 : registry.Item(index).type;
+}
 
 void TChunk::CopyFrom(const TChunk& other) {
   ChunkType = other.ChunkType;
@@ -425,10 +441,10 @@ const std::uint8_t* TChunk::GammaTable() const {
   return g ? g->Table() : nullptr;
 }
 
-TChunkIEND::TChunkIEND(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("IEND"); }
+TChunkIEND::TChunkIEND(TChunkList* owner) : TChunk(owner) { ChunkType = RegisteredType<TChunkIEND>(); }
 
 TChunkIHDR::TChunkIHDR(TChunkList* owner) : TChunk(owner) {
-  ChunkType = ChunkTypeOf("IHDR");
+  ChunkType = RegisteredType<TChunkIHDR>();
   ChunkData.assign(13, 0);
 }
 
@@ -448,7 +464,7 @@ std::uint8_t TChunkIHDR::HeaderByte(int index) const {
 }
 
 TChunkGAMA::TChunkGAMA(TChunkList* owner) : TChunk(owner) {
-  ChunkType = ChunkTypeOf("gAMA");
+  ChunkType = RegisteredType<TChunkGAMA>();
   ChunkData.assign(4, 0);
 }
 
@@ -473,11 +489,11 @@ void TChunkGAMA::BuildGammaTables() {
   valid_ = true;
 }
 
-TChunkIDAT::TChunkIDAT(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("IDAT"); }
+TChunkIDAT::TChunkIDAT(TChunkList* owner) : TChunk(owner) { ChunkType = RegisteredType<TChunkIDAT>(); }
 
 void TChunkIDAT::AfterRead() { DecodeImage(); }
 
-TChunkPLTE::TChunkPLTE(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("PLTE"); }
+TChunkPLTE::TChunkPLTE(TChunkList* owner) : TChunk(owner) { ChunkType = RegisteredType<TChunkPLTE>(); }
 
 std::vector<PaletteEntry> TChunkPLTE::BuildPalette() const {
   if (ChunkData.size() % 3 != 0 || ChunkData.size() > 256 * 3) RaisePngError(kInvalidPalette);
@@ -496,11 +512,11 @@ std::vector<PaletteEntry> TChunkPLTE::BuildPalette() const {
 }
 
 TChunkTEXT::TChunkTEXT(TChunkList* owner) : TChunk(owner) {
-  ChunkType = ChunkTypeOf("tEXt");
+  ChunkType = RegisteredType<TChunkTEXT>();
   ChunkData.assign(2, 0);
 }
 
-TChunkTRNS::TChunkTRNS(TChunkList* owner) : TChunk(owner) { ChunkType = ChunkTypeOf("tRNS"); }
+TChunkTRNS::TChunkTRNS(TChunkList* owner) : TChunk(owner) { ChunkType = RegisteredType<TChunkTRNS>(); }
 
 bool TChunkTRNS::TransparentColorOf(std::uint32_t& color) const {
   PngReader samples{std::span<const std::uint8_t>(ChunkData)};
@@ -518,25 +534,34 @@ bool TChunkTRNS::TransparentColorOf(std::uint32_t& color) const {
   return true;
 }
 
-// ---- registry and list -------------------------------------------------
-
-TChunkClasses::TChunkClasses() {
-  entries_ = {
-      {ChunkTypeOf("IEND"), &Make<TChunkIEND>}, {ChunkTypeOf("IHDR"), &Make<TChunkIHDR>},
-      {ChunkTypeOf("gAMA"), &Make<TChunkGAMA>}, {ChunkTypeOf("IDAT"), &Make<TChunkIDAT>},
-      {ChunkTypeOf("PLTE"), &Make<TChunkPLTE>}, {ChunkTypeOf("tEXt"), &Make<TChunkTEXT>},
-      {ChunkTypeOf("tRNS"), &Make<TChunkTRNS>},
-  };
+bool TChunkTRNS::ColorKey(unsigned (&key)[3]) const {
+  const TChunkIHDR* header = Header();
+  if (!header) return false;
+  const int type = header->ColorType(), depth = header->BitDepth();
+  const std::size_t samples = type == 0 ? 1 : type == 2 ? 3 : 0;
+  if (samples == 0 || ChunkData.size() < 2 * samples || depth < 1 || depth > 16) return false;
+  PngReader in{std::span<const std::uint8_t>(ChunkData)};
+  const unsigned significant = depth == 16 ? 0xFFFFu : (1u << depth) - 1;
+  for (std::size_t i = 0; i < samples; ++i) key[i] = in.ReadU16BE() & significant;
+  return true;
 }
 
-const TChunkClasses& TChunkClasses::Instance() {
-  static const TChunkClasses registry;
+// ---- registry and list -------------------------------------------------
+
+TChunkClasses& TChunkClasses::Instance() {
+  static TChunkClasses registry;
   return registry;
 }
 
 int TChunkClasses::IndexOfType(std::uint32_t type) const {
   for (std::size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].type == type) return static_cast<int>(i);
+  return -1;
+}
+
+int TChunkClasses::IndexOfClass(Factory create) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].create == create) return static_cast<int>(i);
   return -1;
 }
 
@@ -655,18 +680,19 @@ void TChunkIDAT::DecodeImage() {
   const RowFormat format{colorType, depth, stored, gamma};
 
   // A picture with alpha gets its mask beside the pixels: grey or colour
-  // with alpha, or a palette to whose entries a tRNS chunk gives alpha
-  // below opaque.
-  AlphaFormat alpha{colorType, depth, {}};
+  // with alpha, a palette to whose entries a tRNS chunk gives alpha below
+  // opaque, or grey or colour with a tRNS colour key.
+  AlphaFormat alpha{colorType, depth, {}, {}};
   alpha.paletteAlpha.fill(255);
   bool withMask = stored != 0 && (colorType == 4 || colorType == 6);
-  if (stored != 0 && colorType == 3) {
-    if (TChunkTRNS* trns = OwnerList->First<TChunkTRNS>()) {
-      const std::size_t n = std::min<std::size_t>(trns->ChunkData.size(), alpha.paletteAlpha.size());
-      std::copy_n(trns->ChunkData.begin(), n, alpha.paletteAlpha.begin());
-      withMask = std::any_of(trns->ChunkData.begin(), trns->ChunkData.begin() + static_cast<std::ptrdiff_t>(n),
-                             [](std::uint8_t a) { return a < kOpaqueAlpha; });
-    }
+  TChunkTRNS* trns = stored != 0 ? OwnerList->First<TChunkTRNS>() : nullptr;
+  if (trns && colorType == 3) {
+    const std::size_t n = std::min<std::size_t>(trns->ChunkData.size(), alpha.paletteAlpha.size());
+    std::copy_n(trns->ChunkData.begin(), n, alpha.paletteAlpha.begin());
+    withMask = std::any_of(trns->ChunkData.begin(), trns->ChunkData.begin() + static_cast<std::ptrdiff_t>(n),
+                           [](std::uint8_t a) { return a < kOpaqueAlpha; });
+  } else if (trns && (colorType == 0 || colorType == 2)) {
+    withMask = trns->ColorKey(alpha.key);
   }
   PixelImage& mask = image.AlphaMask();
   mask.Clear();
@@ -692,7 +718,9 @@ void TChunkIDAT::DecodeImage() {
     UnfilterRow(cur, prev, bytes, bpp);
   };
   auto progress = [&](int percent, int left, int top, int right, int bottom) {
-    if (image.OnProgress) image.OnProgress(percent, left, top, right, bottom);
+    if (image.OnProgress)
+      image.OnProgress(image, platform::gfx::ProgressStage::Running, percent, true,
+                       platform::gfx::Rect{left, top, right, bottom}, "Drawing...");
   };
 
   const int interlace = header->InterlaceMethod();
@@ -738,6 +766,45 @@ void TChunkIDAT::DecodeImage() {
   // A picture whose every pixel is opaque draws as one without alpha.
   if (anyTransparent) mask.FinishRows();
   else mask.Clear();
+}
+
+// ---- module ------------------------------------------------------------
+
+namespace {
+
+int g_moduleUsers = 0;
+
+// Initialised when the program starts, finalised when it ends.
+const struct PngImageModule {
+  PngImageModule() { InitializePngImage(); }
+  ~PngImageModule() { FinalizePngImage(); }
+} g_pngImageModule;
+
+}  // namespace
+
+void InitializePngImage() {
+  if (g_moduleUsers++ > 0) return;
+  TChunkClasses& registry = TChunkClasses::Instance();
+  registry.RegisterChunkClass(ChunkTypeOf("IEND"), &TChunkClasses::Create<TChunkIEND>);
+  registry.RegisterChunkClass(ChunkTypeOf("IHDR"), &TChunkClasses::Create<TChunkIHDR>);
+  registry.RegisterChunkClass(ChunkTypeOf("gAMA"), &TChunkClasses::Create<TChunkGAMA>);
+  registry.RegisterChunkClass(ChunkTypeOf("IDAT"), &TChunkClasses::Create<TChunkIDAT>);
+  registry.RegisterChunkClass(ChunkTypeOf("PLTE"), &TChunkClasses::Create<TChunkPLTE>);
+  registry.RegisterChunkClass(ChunkTypeOf("tEXt"), &TChunkClasses::Create<TChunkTEXT>);
+  registry.RegisterChunkClass(ChunkTypeOf("tRNS"), &TChunkClasses::Create<TChunkTRNS>);
+  platform::gfx::RegisterFileFormat("PNG", "Portable Network Graphics", &LoadPngPicture);
+}
+
+void FinalizePngImage() {
+  if (g_moduleUsers <= 0 || --g_moduleUsers > 0) return;
+  TChunkClasses::Instance().Clear();
+  platform::gfx::UnregisterGraphicClass(&LoadPngPicture);
+}
+
+platform::gfx::Bitmap LoadPngPicture(std::span<const std::uint8_t> data) {
+  TPNGImage png;
+  png.LoadFromStream(data);
+  return pictures::ToBitmap(std::move(png.Pixels()));
 }
 
 // ---- TPNGImage ---------------------------------------------------------

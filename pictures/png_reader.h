@@ -3,9 +3,10 @@
 // device-independent bitmap of 1, 4, 8 or 24 bits per pixel: 16-bit samples
 // keep their high byte, alpha leaves the colours, and a truecolour picture
 // keeps one transparent colour from its tRNS chunk. A picture with alpha
-// (grey or colour with alpha, or a palette whose tRNS chunk gives its
-// entries alpha) also gets a one-bit mask: a pixel whose alpha is below 128
-// is transparent.
+// (grey or colour with alpha, a palette whose tRNS chunk gives its entries
+// alpha, or grey or colour whose tRNS chunk gives a colour key) also gets a
+// one-bit mask: a pixel whose alpha is below 128 is transparent, and so is
+// a pixel whose samples, at their full depth, are the key's.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,9 @@
 
 #include "pictures/pixel_image.h"
 #include "platform/bytes/byte_reader.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/picture_formats.h"
+#include "platform/gfx/types.h"
 
 class TPNGImage;
 class TChunkList;
@@ -80,7 +84,13 @@ class TChunk {
 
   std::vector<std::uint8_t> ChunkData;
   TChunkList* OwnerList;
+  // The type of the registry's first entry for the chunk's class; 0 for a
+  // class the registry does not hold.
   std::uint32_t ChunkType = 0;
+
+ protected:
+  template <class T>
+  static std::uint32_t RegisteredType();
 };
 
 class TChunkIEND : public TChunk {
@@ -144,9 +154,16 @@ class TChunkTRNS : public TChunk {
   // The transparent colour (0x00BBGGRR) of a truecolour picture; false when
   // the chunk holds fewer than 6 bytes.
   bool TransparentColorOf(std::uint32_t& color) const;
+  // The colour key of a grey (key[0]) or truecolour picture, each sample at
+  // the picture's depth (its significant bits); false for other pictures or
+  // a chunk too short to hold the key.
+  bool ColorKey(unsigned (&key)[3]) const;
 };
 
-// The registry of chunk types with their classes.
+// The registry of chunk types with their classes, filled at the reader's
+// module initialisation (InitializePngImage) in the order "IEND", "IHDR",
+// "gAMA", "IDAT", "PLTE", "tEXt", "tRNS". A class is named by its
+// creation function, Create<T>.
 class TChunkClasses {
  public:
   using Factory = std::unique_ptr<TChunk> (*)(TChunkList*);
@@ -154,15 +171,42 @@ class TChunkClasses {
     std::uint32_t type;
     Factory create;
   };
-  static const TChunkClasses& Instance();
+  template <class T>
+  static std::unique_ptr<TChunk> Create(TChunkList* owner) {
+    return std::make_unique<T>(owner);
+  }
+  static TChunkClasses& Instance();
+
+  void RegisterChunkClass(std::uint32_t type, Factory create) { entries_.push_back(Entry{type, create}); }
+  void Clear() { entries_.clear(); }
+  // The first entry of a type or of a class; -1 when there is none.
   int IndexOfType(std::uint32_t type) const;
+  int IndexOfClass(Factory create) const;
+  template <class T>
+  int IndexOfClass() const {
+    return IndexOfClass(&Create<T>);
+  }
+  // Raises the reader's error 65305 for an index outside the registry.
   const Entry& Item(int index) const;
   int Count() const { return static_cast<int>(entries_.size()); }
 
  private:
-  TChunkClasses();
+  TChunkClasses() = default;
   std::vector<Entry> entries_;
 };
+
+// Module initialisation and finalisation of the reader, counted so that only
+// the first initialisation and the last finalisation act: the first fills the
+// chunk registry and registers the format "PNG", "Portable Network Graphics"
+// with the picture formats (platform/gfx/picture_formats.h); the last
+// empties the registry and unregisters the format. The reader's module
+// initialises itself when the program starts and finalises at its end.
+void InitializePngImage();
+void FinalizePngImage();
+
+// The picture of a whole PNG file as a bitmap (the loader of the registered
+// format); throws what LoadFromStream throws.
+platform::gfx::Bitmap LoadPngPicture(std::span<const std::uint8_t> data);
 
 class TChunkList {
  public:
@@ -217,17 +261,21 @@ class TPNGImage {
   const pictures::PixelImage& Pixels() const { return pixels_; }
   int Width() const { return pixels_.Width(); }
   int Height() const { return pixels_.Height(); }
-  // The mask of a picture with alpha, 1 bit per pixel, palette black and
-  // white, set (white) where the pixel is transparent; empty when the
-  // picture has no alpha or no pixel of it is transparent.
+  // The mask of a picture with alpha or a colour key, 1 bit per pixel,
+  // palette black and white, set (white) where the pixel is transparent;
+  // empty when the picture has neither or no pixel of it is transparent.
   pictures::PixelImage& AlphaMask() { return alphaMask_; }
   const pictures::PixelImage& AlphaMask() const { return alphaMask_; }
   bool Transparent() const { return pixels_.transparent; }
   std::uint32_t TransparentColor() const { return pixels_.transparentColor; }
 
-  // Called while decoding with the percent done and the rectangle
-  // (left, top, right, bottom) of the rows finished.
-  std::function<void(int percent, int left, int top, int right, int bottom)> OnProgress;
+  // The progress event of a picture, raised while the rows are decoded
+  // (stage running, redraw now, the rectangle of the rows finished and the
+  // message "Drawing...") when it is set.
+  using TProgressEvent =
+      std::function<void(TPNGImage& sender, platform::gfx::ProgressStage stage, int percentDone, bool redrawNow,
+                         const platform::gfx::Rect& rect, const std::string& message)>;
+  TProgressEvent OnProgress;
 
  private:
   std::unique_ptr<TChunkList> chunks_;

@@ -1,5 +1,5 @@
 // The document builder's tables: TABLE with its caption, column
-// definitions, rows and cells.
+// specifications, rows and cells.
 
 #include "htmlview/builder/html_builder.h"
 
@@ -18,20 +18,20 @@
 // cells become cells of the table around it.
 constexpr int kMaxTableNesting = 10;
 
-void THtmlBuilder::ParseColumns(ThtmlTable& table, bool takeDefs) {
-  TColumnDef group;
+void THtmlBuilder::ParseColumns(ThtmlTable& table, bool takeSpecs) {
+  TColumnSpec group;
   if (P.Sy == ColGroupSy) {
-    ReadColumnDef(P.Attributes, group);
+    ReadColumnSpec(P.Attributes, group);
     P.SkipBlanks();
     P.NextSymbol();
   }
   while (P.Sy == ColSy) {
-    TColumnDef colDef = group;
-    colDef.Span = 1;
-    ReadColumnDef(P.Attributes, colDef);
-    if (takeDefs)
-      for (int i = 0; i < std::min(colDef.Span, kMaxColDefSpan); ++i)
-        table.AddColumnDef(colDef.Width, colDef.IsPercent, colDef.VAlign, colDef.AlignText);
+    TColumnSpec colSpec = group;
+    colSpec.Span = 1;
+    ReadColumnSpec(P.Attributes, colSpec);
+    if (takeSpecs)
+      for (int i = 0; i < std::min(colSpec.Span, kMaxColSpecSpan); ++i)
+        table.AddColumnSpec(colSpec.Width, colSpec.IsPercent, colSpec.VAlign, colSpec.AlignText);
     P.SkipBlanks();
     P.NextSymbol();
   }
@@ -46,7 +46,7 @@ void THtmlBuilder::ParseColumns(ThtmlTable& table, bool takeDefs) {
 // one had none either, its entry holds what it held then (its stamp: it was
 // neither popped and pushed again nor changed by its content), nothing
 // below it changed in place and the rules stayed the same. Cells whose
-// column definitions give them values (`plain` false) never do.
+// column specifications give them values (`plain` false) never do.
 void THtmlBuilder::KeepCellProps(const TProperties& props, bool plain) {
   if (!plain || !P.Attributes.Empty()) {
     KeptCell.Entry = nullptr;
@@ -65,6 +65,25 @@ TProperties* THtmlBuilder::TakeLastCellProps(const std::string& tag, int depth, 
   TProperties* taken = same ? Stack.PushBackRemoved(entry) : nullptr;
   if (taken) taken->TakeNewSerial();
   return taken;
+}
+
+// The open cell goes to the open row; a cell that cannot be appended (no
+// row, or the content was left half-way by an error) is freed.
+void THtmlBuilder::AddCellToRow(TTableState& t) {
+  if (t.Cell) {
+    if (CurrentCell) AppendSection();
+    Section.reset();
+    if (CurrentCell == &*t.Cell->ContentCell() && t.Row) {
+      LastBlockMargin(*CurrentCell, nullptr);
+      TCellObj& added = *t.Cell;
+      t.Row->AppendCell(std::move(t.Cell));
+      if (t.Manager) t.Manager->AddCell(static_cast<int>(t.Table.RowList.Count()), added);
+    } else {
+      t.MadeLast = nullptr;
+    }
+    t.Cell.reset();
+  }
+  CurrentCell = nullptr;
 }
 
 void THtmlBuilder::ParseTable() {
@@ -98,44 +117,17 @@ void THtmlBuilder::ParseTable() {
 
   std::unique_ptr<TBlock> caption;
   bool captionAtTop = true;
-  std::unique_ptr<TCellManager> manager;
-  bool noCellsYet = true;
-  std::unique_ptr<TCellList> row;
-  TAlignCode rowVAlign = TAlignCode::Middle;
-  std::unique_ptr<TCellObj> cell;
-  // The cell made last while a row holds it: a plain cell after it made
-  // from the same properties is made like it.
-  const TCellObj* madeLast = nullptr;
-  int rowDepth = 0;
-  int tableDepth = Stack.Count();
+  TTableState t(table, Stack.Count());
 
   auto linkEntryOpen = [&] {
     for (int i = Stack.TopIndex(); i >= 1; --i)
       if (Stack.At(i)->TagName == "a") return true;
     return false;
   };
-  // The open cell goes to the open row; a cell that cannot be appended
-  // (no row, or the content was left half-way by an error) is freed.
-  auto addCellToRow = [&] {
-    if (cell) {
-      if (CurrentCell) AppendSection();
-      Section.reset();
-      if (CurrentCell == &*cell->ContentCell() && row) {
-        LastBlockMargin(*CurrentCell, nullptr);
-        TCellObj& added = *cell;
-        row->AppendCell(std::move(cell));
-        if (manager) manager->AddCell(static_cast<int>(table.RowList.Count()), added);
-      } else {
-        madeLast = nullptr;
-      }
-      cell.reset();
-    }
-    CurrentCell = nullptr;
-  };
   auto finishRow = [&] {
-    addCellToRow();
-    if (row) table.AddRow(std::move(row));
-    PopTo(tableDepth);
+    AddCellToRow(t);
+    if (t.Row) table.AddRow(std::move(t.Row));
+    PopTo(t.TableDepth);
   };
   auto finish = [&] {
     EndLink();
@@ -160,7 +152,7 @@ void THtmlBuilder::ParseTable() {
     NoBreakOn = savedNoBreak;
     ListLevel = savedListLevel;
     --TableNest;
-    manager.reset();
+    t.Manager.reset();
   };
 
   try {
@@ -169,47 +161,47 @@ void THtmlBuilder::ParseTable() {
       const THtmlSymbol sy = P.Sy;
       switch (sy) {
         case TDSy: case THSy: {
-          noCellsYet = false;
+          t.NoCellsYet = false;
           // With no link open, ending one would only mark the end of the open
           // cell's text, which is finished right below: a row's cells skip it.
-          if (InLink || !row || !cell || linkEntryOpen()) EndLink();
+          if (InLink || !t.Row || !t.Cell || linkEntryOpen()) EndLink();
           ListLevel = 0;
           static const std::string kTH = "th", kTD = "td";
           const std::string& tag = sy == THSy ? kTH : kTD;
           TProperties* taken = nullptr;
-          if (row) {
-            addCellToRow();
-            taken = TakeLastCellProps(tag, rowDepth, !manager);
+          if (t.Row) {
+            AddCellToRow(t);
+            taken = TakeLastCellProps(tag, t.RowDepth, !t.Manager);
           } else {
-            rowVAlign = TAlignCode::Middle;
+            t.RowVAlign = TAlignCode::Middle;
             PushElementProps("tr", "", "", nullptr, "", "");
-            row = std::make_unique<TCellList>(nullptr, Stack.Top());
-            rowDepth = Stack.Count();
+            t.Row = std::make_unique<TCellList>(nullptr, Stack.Top());
+            t.RowDepth = Stack.Count();
           }
           TProperties& props = taken ? *taken : PushTag(tag);
-          TAlignCode vAlign = VAlignOf(P.Attributes, rowVAlign);
+          TAlignCode vAlign = VAlignOf(P.Attributes, t.RowVAlign);
           if (!taken) {
-            if (manager) {
-              const int column = manager->FindColNum(static_cast<int>(table.RowList.Count()));
-              if (column >= 0 && column < table.ColumnDefCount()) {
-                const TColObj& colDef = (*table.ColGroupDefs)[static_cast<std::size_t>(column)];
-                if (!colDef.AlignText.empty())
-                  props.AssignFromAttribute(TPropValue{colDef.AlignText}, StyleProp::TextAlign);
-                if (colDef.VAlignCode != TAlignCode::None) vAlign = colDef.VAlignCode;
+            if (t.Manager) {
+              const int column = t.Manager->FindColNum(static_cast<int>(table.RowList.Count()));
+              if (column >= 0 && column < table.ColumnSpecCount()) {
+                const TColObj& colSpec = (*table.ColGroupSpecs)[static_cast<std::size_t>(column)];
+                if (!colSpec.AlignText.empty())
+                  props.AssignFromAttribute(TPropValue{colSpec.AlignText}, StyleProp::TextAlign);
+                if (colSpec.VAlignCode != TAlignCode::None) vAlign = colSpec.VAlignCode;
               }
             }
             ApplyAlignAttribute(props);
             if (const TPropValue& align = props.Values[StyleProp::TextAlign];
                 IsText(align) && TextOf(align) == "none")
               props.AssignFromAttribute(TPropValue{std::string(sy == THSy ? "center" : "left")}, StyleProp::TextAlign);
-            KeepCellProps(props, !manager);
+            KeepCellProps(props, !t.Manager);
           }
-          if (taken && madeLast && !madeLast->Picture() && row && !row->Empty() && row->Last() == madeLast)
-            cell = TCellObj::MadeLike(Doc, *madeLast);
+          if (taken && t.MadeLast && !t.MadeLast->Picture() && t.Row && !t.Row->Empty() && t.Row->Last() == t.MadeLast)
+            t.Cell = TCellObj::MadeLike(Doc, *t.MadeLast);
           else
-            cell = std::make_unique<TCellObj>(Doc, &props, &P.Attributes, vAlign);
-          madeLast = cell.get();
-          CurrentCell = &*cell->ContentCell();
+            t.Cell = std::make_unique<TCellObj>(Doc, &props, &P.Attributes, vAlign);
+          t.MadeLast = t.Cell.get();
+          CurrentCell = &*t.Cell->ContentCell();
           const TAttribute* width = P.Attributes.FindAttribute(WidthSy);
           NoBreakOn = P.Attributes.FindAttribute(NoWrapSy) &&
                       (!width || width->Text.find('%') != std::string::npos);
@@ -219,28 +211,28 @@ void THtmlBuilder::ParseTable() {
           break;
         }
         case TDEndSy: case THEndSy:
-          addCellToRow();
+          AddCellToRow(t);
           P.NextSymbol();
           break;
         case TRSy:
           EndLink();
-          if (row) finishRow();
-          tableDepth = Stack.Count();
+          if (t.Row) finishRow();
+          t.TableDepth = Stack.Count();
           ApplyAlignAttribute(PushTag("tr"));
-          row = std::make_unique<TCellList>(&P.Attributes, Stack.Top());
-          rowVAlign = VAlignOf(P.Attributes, TAlignCode::Middle);
-          rowDepth = Stack.Count();
+          t.Row = std::make_unique<TCellList>(&P.Attributes, Stack.Top());
+          t.RowVAlign = VAlignOf(P.Attributes, TAlignCode::Middle);
+          t.RowDepth = Stack.Count();
           P.NextSymbol();
           break;
         case TREndSy:
           EndLink();
-          if (row) finishRow();
+          if (t.Row) finishRow();
           P.NextSymbol();
           break;
         case CaptionSy: {
           EndLink();
           NoBreakOn = false;
-          addCellToRow();
+          AddCellToRow(t);
           if (const TAttribute* a = P.Attributes.FindAttribute(AlignSy))
             captionAtTop = platform::text::AsciiLowerCase(a->Text) != "bottom";
           PushTag("caption");
@@ -256,8 +248,8 @@ void THtmlBuilder::ParseTable() {
           break;
         }
         case ColSy: case ColGroupSy:
-          ParseColumns(table, noCellsYet);
-          if (!manager && table.ColumnDefCount() > 0) manager = std::make_unique<TCellManager>(&table);
+          ParseColumns(table, t.NoCellsYet);
+          if (!t.Manager && table.ColumnSpecCount() > 0) t.Manager = std::make_unique<TCellManager>(&table);
           break;
         case TextSy:
           if (P.Token.Count() == 1 && P.Token.CharAt(0) == u' ') {

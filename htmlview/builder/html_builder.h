@@ -34,6 +34,7 @@ class TCellBasic;
 class TListBoxFormControlObj;
 class ThtmlForm;
 class ThtmlTable;
+struct TTableState;
 
 using SymSet = std::bitset<256>;
 
@@ -295,7 +296,10 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
 
   // --- tables (builder_tables.cpp) -------------------------------------------------------
   void ParseTable();
-  void ParseColumns(ThtmlTable& table, bool takeDefs);
+  void ParseColumns(ThtmlTable& table, bool takeSpecs);
+  // Finishes the open cell of a table: its content ends, and the cell goes
+  // to the open row (and takes its columns), or is freed when it cannot.
+  void AddCellToRow(TTableState& t);
   // Keeps the properties of the cell just pushed for the next cell.
   void KeepCellProps(const TProperties& props, bool plain);
   // Pops the stack to `depth`; then pushes back the entry that was at

@@ -259,6 +259,16 @@ void TfvFrame::AttachFrameSet(std::shared_ptr<TSubFrameSet> shared) {
     });
   set->ReopenFrameContent(-1);
   set->RegisterFrameNames();
+  // The frame may have changed its size while the set was put aside.
+  ShareOutToDocumentSet();
+}
+
+void TfvFrame::ShareOutToDocumentSet() {
+  if (!FFrameSet) return;
+  AlignControls();
+  const platform::gfx::Rect r = ClientRect();
+  FFrameSet->SetFrameBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+  FFrameSet->ArrangeFrames();
 }
 
 void TfvFrame::ShowErrorPage() {
@@ -339,9 +349,7 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
         AddFrameHistory(frame, source, 0, std::move(oldForm), oldPos);
       }
       if (frame->FFrameSet) {
-        const platform::gfx::Rect r = frame->ClientRect();
-        frame->FFrameSet->SetFrameBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-        frame->FFrameSet->ArrangeFrames();
+        frame->ShareOutToDocumentSet();
       } else if (frame->FChildViewer) {
         if (master->FBorderSize == 0) {
           frame->SetBevelOuter(ui::TBevelCut::bvNone);

@@ -137,7 +137,12 @@ void TfvFrame::SetFrameBounds(int x, int y, int width, int height) {
 
 void TfvFrame::SetBounds(int left, int top, int width, int height) {
   TFrameBase::SetBounds(left, top, width, height);
-  if (FFrameSet) FFrameSet->ArrangeFrames();
+  if (!FFrameSet) return;
+  // The document's set fills the frame now, not when the window system
+  // reports the frame's new size (it holds that back while the frame is
+  // hidden), so that the set is arranged over its real size.
+  AlignControls();
+  FFrameSet->ArrangeFrames();
 }
 
 void TfvFrame::Repaint() {
@@ -294,8 +299,9 @@ void TSubFrameSet::FinishFrameSet() {
   FBaseTarget = results.BaseTarget;
 }
 
+// Shares out the sizes of this set and of every set below it; placing the
+// children is ArrangeFrames'.
 void TSubFrameSet::SetFrameBounds(int x, int y, int width, int height) {
-  SetBounds(x, y, width, height);
   DistributeSizes(Sizes, FRows ? height : width);
   int offset = 0;
   for (std::size_t i = 0; i < FList.size(); ++i) {
@@ -316,19 +322,25 @@ void TSubFrameSet::ArrangeFrames() {
   const int w = std::max(0, r.Right - r.Left);
   const int h = std::max(0, r.Bottom - r.Top);
   const int extent = FRows ? h : w;
+  // Sets below are arranged here, each once, whether or not the window
+  // system reports their new sizes now.
+  TFrameSet* master = MasterSet;
+  if (master) ++master->FArranging;
   int offset = 0;
   for (std::size_t i = 0; i < FList.size(); ++i) {
     const int s = ScaledChildSize(Sizes, static_cast<int>(i), extent);
     if (FRows) FList[i]->SetBounds(r.Left, r.Top + offset, w, s);
     else FList[i]->SetBounds(r.Left + offset, r.Top, s, h);
+    if (auto* set = dynamic_cast<TSubFrameSet*>(FList[i])) set->ArrangeFrames();
     offset += s;
     if (i + 1 < Sizes.FLinePos.size()) Sizes.FLinePos[i + 1] = offset;
   }
+  if (master) --master->FArranging;
 }
 
 void TSubFrameSet::Resize() {
   TFrameBase::Resize();
-  ArrangeFrames();
+  if (!MasterSet || MasterSet->FArranging == 0) ArrangeFrames();
 }
 
 bool TSubFrameSet::QueryNoResize(bool& first, bool& last) {
@@ -548,7 +560,7 @@ void TFrameSet::FitToClient() {
   r.Bottom -= FInset;
   const int w = r.Right - r.Left, h = r.Bottom - r.Top;
   if (w != FLastWidth || h != FLastHeight) {
-    DistributeSizes(Sizes, FRows ? h : w);
+    SetFrameBounds(r.Left, r.Top, w, h);
     ArrangeFrames();
   }
   FLastWidth = w;

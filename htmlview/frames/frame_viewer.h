@@ -196,6 +196,8 @@ class TfvFrame : public TFrameBase {
   // and released from the frame.
   void SetAsideFrameSet(TSubFrameSet& set);
   void AttachFrameSet(std::shared_ptr<TSubFrameSet> set);
+  // The document's set fills the frame and shares out its sizes anew.
+  void ShareOutToDocumentSet();
   void ShowErrorPage();
   void MetaRefreshHandler(int delay, const std::string& url);
   void RefreshTimerTick();
@@ -282,6 +284,8 @@ class TFrameSet : public TSubFrameSet {
   TSubFrameSet* FDragSet = nullptr;
   int FLastWidth = 0, FLastHeight = 0;
   int FNesting = 0;
+  // ArrangeFrames calls running on this page (sets below arrange with them).
+  int FArranging = 0;
   THTMLViewer* FActiveViewer = nullptr;
   TFrameViewer* FFrameViewer = nullptr;
 

@@ -58,6 +58,18 @@ std::uint32_t LittleEndian(const std::uint8_t* p, int bytes) {
   return v;
 }
 
+// Whether a tRNS chunk comes before the image data of a PNG.
+bool PngHasTrns(std::span<const std::uint8_t> d) {
+  std::size_t pos = 8;
+  while (pos + 8 <= d.size()) {
+    const std::string_view type(reinterpret_cast<const char*>(d.data() + pos + 4), 4);
+    if (type == "tRNS") return true;
+    if (type == "IDAT" || type == "IEND") return false;
+    pos += 12 + static_cast<std::size_t>(BigEndian(d.data() + pos, 4));
+  }
+  return false;
+}
+
 // The header of a PNG: the pixel format the reader makes of its colour type
 // and depth.
 std::optional<TShape> PngShape(std::span<const std::uint8_t> d) {
@@ -68,7 +80,8 @@ std::optional<TShape> PngShape(std::span<const std::uint8_t> d) {
   else if (depth == 1) s.bitsPerPixel = 1;
   else if (depth <= 4) s.bitsPerPixel = 4;
   else s.bitsPerPixel = 8;
-  s.mayHaveMask = type == 3 || type == 4 || type == 6;  // a transparent entry or an alpha channel
+  // A transparent entry or an alpha channel, or a colour key.
+  s.mayHaveMask = type == 3 || type == 4 || type == 6 || ((type == 0 || type == 2) && PngHasTrns(d));
   return s;
 }
 

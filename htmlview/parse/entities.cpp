@@ -61,9 +61,9 @@ constexpr std::array<TEntity, kEntityCount> kEntityTable = {{
     {"permil", 8240}, {"lsaquo", 8249}, {"rsaquo", 8250}, {"euro", 8364},
 }};
 
-// The entity list: sorted once, case-sensitively, and kept for the life of
-// the program.
-const std::array<TEntity, kEntityCount>& EntityList() {
+// Builds the entity list on the first call (sorted case-sensitively) and
+// keeps it for the life of the program; later calls return it.
+const std::array<TEntity, kEntityCount>& BuildEntityList() {
   static const std::array<TEntity, kEntityCount> sorted = [] {
     std::array<TEntity, kEntityCount> list = kEntityTable;
     std::sort(list.begin(), list.end(), [](const TEntity& a, const TEntity& b) { return a.Name < b.Name; });
@@ -75,7 +75,7 @@ const std::array<TEntity, kEntityCount>& EntityList() {
 }  // namespace
 
 bool FindEntity(std::string_view name, std::uint16_t& code) {
-  const auto& list = EntityList();
+  const auto& list = BuildEntityList();
   auto it = std::lower_bound(list.begin(), list.end(), name,
                              [](const TEntity& entity, std::string_view n) { return entity.Name < n; });
   if (it == list.end() || it->Name != name) return false;
@@ -84,6 +84,6 @@ bool FindEntity(std::string_view name, std::uint16_t& code) {
 }
 
 std::string_view EntityNameAt(int index) {
-  return index >= 0 && index < kEntityCount ? EntityList()[static_cast<std::size_t>(index)].Name
+  return index >= 0 && index < kEntityCount ? BuildEntityList()[static_cast<std::size_t>(index)].Name
                                             : std::string_view();
 }

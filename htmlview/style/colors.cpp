@@ -100,8 +100,9 @@ struct ColorEntry {
   std::int32_t Color;
 };
 
-// The table sorted by name, built on first use.
-const std::vector<ColorEntry>& ColorList() {
+// Builds the colour list, the table sorted by name, on the first call and
+// keeps it for the life of the program; later calls return it.
+const std::vector<ColorEntry>& BuildColorList() {
   static const std::vector<ColorEntry> list = [] {
     std::vector<ColorEntry> result;
     for (const NamedColor& c : kColors) {
@@ -117,7 +118,7 @@ const std::vector<ColorEntry>& ColorList() {
 }
 
 bool FindColorName(const std::string& name, std::int32_t& color) {
-  const auto& list = ColorList();
+  const auto& list = BuildColorList();
   auto it = std::lower_bound(list.begin(), list.end(), name,
                              [](const ColorEntry& e, const std::string& n) { return e.Name < n; });
   if (it == list.end() || it->Name != name) return false;

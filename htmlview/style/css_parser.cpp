@@ -360,7 +360,7 @@ class TSheetReader {
       Raw();  // the "*"
       for (;;) {
         char c = Raw();
-        if (IsEnd(c) || c == '<') {
+        if (IsEnd(c) || (c == '<' && Source.TagEndsComment())) {
           Ch = c;
           return;
         }
@@ -487,15 +487,16 @@ class TSheetReader {
       for (const std::string& key : Selectors) Styles.AddDeclarations(key, declarations);
   }
 
-  // "@import ...;" or "@media ... { ... }": read over. Nested braces are
-  // counted, not followed by recursion.
+  // "@import ...;" or "@media ... { ... }": read over.
   void SkipAtRule() {
     while (Ch != ';' && Ch != '{' && Ch != '<' && !IsEnd(Ch)) GetCh();
-    if (Ch == ';') {
-      GetCh();
-      return;
-    }
-    if (Ch != '{') return;
+    if (Ch == '{') SkipBlock();
+    else if (Ch == ';') GetCh();
+  }
+
+  // A block from its "{" through the "}" that closes it, or up to a "<" or
+  // the end. Nested blocks are counted, not followed by recursion.
+  void SkipBlock() {
     GetCh();
     for (std::size_t depth = 1; depth > 0;) {
       if (Ch == '<' || IsEnd(Ch)) return;

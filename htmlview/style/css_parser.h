@@ -20,14 +20,21 @@ class TStyleSource {
   // The byte that the (ahead+1)-th call of Next would return, without
   // consuming anything; 26 (or 0) past the end. `ahead` is at most 2.
   virtual char Peek(std::size_t ahead) = 0;
+  // Whether a "<" ends a comment as it ends the sheet. Inside a page it
+  // does: a STYLE element's comment left open must not run over the end
+  // tag and the page after it.
+  virtual bool TagEndsComment() const { return true; }
 };
 
-// A sheet held as text (a linked sheet): LF is skipped and TAB reads as a blank.
+// A sheet held as text (a linked sheet): LF is skipped and TAB reads as a
+// blank. A comment runs to its "*/" whatever it holds: a sheet file has no
+// end tag, and its comments hold "<" (a copyright line's "<name@host>").
 class TTextStyleSource : public TStyleSource {
  public:
   explicit TTextStyleSource(std::string_view text) : Text(text) {}
   char Next() override;
   char Peek(std::size_t ahead) override;
+  bool TagEndsComment() const override { return false; }
 
  private:
   std::size_t Skip(std::size_t pos) const;

@@ -124,7 +124,7 @@ ThtmlTable::ThtmlTable(TSectionList* target, const ThtmlTable& source)
       RowLines(source.RowLines),
       ColumnLines(source.ColumnLines) {
   for (const auto& row : source.RowList) RowList.Add(std::make_unique<TCellList>(target, *row));
-  if (source.ColGroupDefs) ColGroupDefs = std::make_unique<std::vector<TColObj>>(*source.ColGroupDefs);
+  if (source.ColGroupSpecs) ColGroupSpecs = std::make_unique<std::vector<TColObj>>(*source.ColGroupSpecs);
   const auto n = static_cast<std::size_t>(std::max(0, ColumnCount));
   ColWidths.assign(n, 0);
   ColMax.assign(n, 0);
@@ -142,9 +142,9 @@ std::unique_ptr<TSectionBase> ThtmlTable::CloneFor(TSectionList* target) const {
   return std::make_unique<ThtmlTable>(target, *this);
 }
 
-void ThtmlTable::AddColumnDef(int width, bool isPercent, TAlignCode vAlign, const std::string& alignText) {
-  if (!ColGroupDefs) ColGroupDefs = std::make_unique<std::vector<TColObj>>();
-  ColGroupDefs->push_back(TColObj{width, isPercent, alignText, vAlign});
+void ThtmlTable::AddColumnSpec(int width, bool isPercent, TAlignCode vAlign, const std::string& alignText) {
+  if (!ColGroupSpecs) ColGroupSpecs = std::make_unique<std::vector<TColObj>>();
+  ColGroupSpecs->push_back(TColObj{width, isPercent, alignText, vAlign});
 }
 
 void ThtmlTable::AddRow(std::unique_ptr<TCellList> row) {
@@ -242,14 +242,14 @@ void ThtmlTable::Prepare() {
   fillersMade += static_cast<int>(budget - fillersLeft);
   for (const auto& row : RowList) ColumnCount = std::max(ColumnCount, static_cast<int>(row->Count()));
 
-  if (ColGroupDefs) {
-    const auto& colDefs = *ColGroupDefs;
+  if (ColGroupSpecs) {
+    const auto& colSpecs = *ColGroupSpecs;
     for (const auto& row : RowList) {
       const std::size_t end = std::min(row->Count(), static_cast<std::size_t>(ColumnCount));
-      for (std::size_t c = 0; c < end && c < colDefs.size(); ++c) {
+      for (std::size_t c = 0; c < end && c < colSpecs.size(); ++c) {
         TCellObj* cell = row->Items(c);
-        if (!cell || colDefs[c].WidthValue <= 0) continue;
-        cell->SetGivenWidth(colDefs[c].WidthValue, colDefs[c].WidthIsPercent);
+        if (!cell || colSpecs[c].WidthValue <= 0) continue;
+        cell->SetGivenWidth(colSpecs[c].WidthValue, colSpecs[c].WidthIsPercent);
       }
     }
     bool anyPixel = false;
@@ -257,7 +257,7 @@ void ThtmlTable::Prepare() {
       for (const auto& cell : *row)
         if (cell && cell->Box().GivenWidthValue > 0 && !cell->Box().WidthIsPermille) anyPixel = true;
     HasPixelWidthCell = anyPixel;
-    ColGroupDefs.reset();
+    ColGroupSpecs.reset();
   }
 
   const auto n = static_cast<std::size_t>(ColumnCount);

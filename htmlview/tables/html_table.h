@@ -1,7 +1,7 @@
 #pragma once
 // A TABLE element: a grid of rows (TCellList) of cells (TCellObj). The
 // builder makes the table from the TABLE attributes, adds column
-// definitions (COL, COLGROUP), rows and cells; the table's box
+// specifications (COL, COLGROUP), rows and cells; the table's box
 // (TTableBlock) holds it as its only section, gives it its width and
 // background colour and draws the outer border. The table normalises its
 // grid for spans once, computes column minimum and maximum widths, shares
@@ -24,8 +24,8 @@ class TAttributeList;
 constexpr int kMaxTableBorder = 100;
 constexpr int kMaxCellSpacing = 40;
 constexpr int kMaxCellPadding = 50;
-// At most this many column definitions per COL or COLGROUP.
-constexpr int kMaxColDefSpan = 100;
+// At most this many column specifications per COL or COLGROUP.
+constexpr int kMaxColSpecSpan = 100;
 // Nested tables deeper than this keep the row heights of their first pass.
 constexpr int kRowHeightsNestLimit = 4;
 
@@ -53,7 +53,7 @@ class ThtmlTable : public TSectionBase {
   int PaintLeft = 0, PaintTop = 0;
   bool HasBgColor = false;
   std::int32_t BgColor = 0;
-  std::unique_ptr<std::vector<TColObj>> ColGroupDefs;
+  std::unique_ptr<std::vector<TColObj>> ColGroupSpecs;
   int WidthStamp = -1;
   std::vector<int> ColWidths;
   std::vector<int> ColMax;
@@ -66,14 +66,14 @@ class ThtmlTable : public TSectionBase {
   int CellsLaidOutIn = -1;
   std::vector<int> ColPermille;
 
-  // Appends one column definition (the builder calls it once per
-  // column of a COL's SPAN, at most kMaxColDefSpan times).
-  void AddColumnDef(int width, bool isPercent, TAlignCode vAlign, const std::string& alignText);
-  int ColumnDefCount() const { return ColGroupDefs ? static_cast<int>(ColGroupDefs->size()) : 0; }
+  // Appends one column specification (the builder calls it once per
+  // column of a COL's SPAN, at most kMaxColSpecSpan times).
+  void AddColumnSpec(int width, bool isPercent, TAlignCode vAlign, const std::string& alignText);
+  int ColumnSpecCount() const { return ColGroupSpecs ? static_cast<int>(ColGroupSpecs->size()) : 0; }
   // Appends a row (the builder, at the end of each TR).
   void AddRow(std::unique_ptr<TCellList> row);
   // Normalises the grid once: filler cells for spans, column widths from
-  // the column definitions.
+  // the column specifications.
   void Prepare();
 
   // --- width distribution and row heights ---------------------------------

@@ -50,7 +50,7 @@ struct TRowPicture {
   TBgPosition Position{};
 };
 
-// One column definition of a COL or COLGROUP (repeated for its SPAN).
+// One column specification of a COL or COLGROUP (repeated for its SPAN).
 struct TColObj {
   int WidthValue = 0;  // 0: none; permille when WidthIsPercent
   bool WidthIsPercent = false;

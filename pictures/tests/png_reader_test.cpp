@@ -45,6 +45,7 @@ struct Sng {
   std::string kind;  // "grayscale", "color", "color palette", "color alpha", "grayscale alpha"
   std::vector<std::uint32_t> palette;
   std::vector<int> paletteAlpha;  // the tRNS alpha of the first entries
+  std::vector<unsigned> key;      // the tRNS colour key: grey, or red, green and blue
   std::vector<Bytes> rows;
 };
 
@@ -65,6 +66,11 @@ Sng ReadSng(const std::string& path) {
     } else if (section == "tRNS" && s.kind == "color palette") {
       std::istringstream numbers(line.substr(0, line.find('}')));
       for (int alpha; numbers >> alpha;) s.paletteAlpha.push_back(alpha);
+    } else if (section == "tRNS") {
+      for (const char* name : {"gray:", "red:", "green:", "blue:"}) {
+        const auto p = line.find(name);
+        if (p != std::string::npos) s.key.push_back(static_cast<unsigned>(std::stoi(line.substr(p + std::strlen(name)))));
+      }
     } else if (line.rfind("}", 0) == 0) {
       section.clear();
       inPixels = false;
@@ -124,6 +130,15 @@ int ExpectedAlpha(const Sng& s, int x, int y) {
   const std::size_t sb = s.depth == 16 ? 2 : 1;
   if (s.kind == "color alpha") return row[sx * 4 * sb + 3 * sb];
   if (s.kind == "grayscale alpha") return row[sx * 2 * sb + sb];
+  // A colour key: the pixel whose samples are the key's is transparent.
+  const auto sample = [&](std::size_t k) -> unsigned {
+    if (s.depth == 16) return (static_cast<unsigned>(row[2 * k]) << 8) | row[2 * k + 1];
+    const std::size_t bit = k * static_cast<std::size_t>(s.depth);
+    return (row[bit / 8] >> (8 - s.depth - bit % 8)) & ((1u << s.depth) - 1);
+  };
+  if (s.kind == "grayscale" && s.key.size() == 1) return sample(sx) == s.key[0] ? 0 : 255;
+  if (s.kind == "color" && s.key.size() == 3)
+    return sample(3 * sx) == s.key[0] && sample(3 * sx + 1) == s.key[1] && sample(3 * sx + 2) == s.key[2] ? 0 : 255;
   if (s.kind != "color palette") return 255;
   const std::size_t bit = sx * static_cast<std::size_t>(s.depth);
   const unsigned index = (row[bit / 8] >> (8 - s.depth - bit % 8)) & ((1u << s.depth) - 1);
@@ -185,9 +200,10 @@ TEST(PngSuite, EveryFileEqualsItsDump) {
   }
 }
 
-// Pictures with alpha (an alpha channel, or palette entries that tRNS gives
-// alpha) get a mask that is set where the alpha is below 128; the others,
-// and those whose every pixel is opaque enough, get none.
+// Pictures with alpha (an alpha channel, palette entries that tRNS gives
+// alpha, or a tRNS colour key of grey or colour pictures) get a mask that is
+// set where the alpha is below 128 or the pixel has the key's samples; the
+// others, and those whose every pixel is opaque enough, get none.
 TEST(PngSuite, AlphaBelowHalfMakesTheMask) {
   const std::string suite = corpora::Folder(corpora::kPngSuite);
   int masked = 0;
@@ -210,7 +226,7 @@ TEST(PngSuite, AlphaBelowHalfMakesTheMask) {
       for (int x = 0; x < sng.width; ++x)
         ASSERT_EQ(mask.IndexAt(x, y), ExpectedAlpha(sng, x, y) < 128 ? 1 : 0) << "pixel " << x << "," << y;
   }
-  EXPECT_GE(masked, 6);
+  EXPECT_GE(masked, 17);
 }
 
 TEST(PngSuite, InterlacedFilesEqualTheirTwins) {
@@ -538,18 +554,32 @@ TEST(PngReader, TransparentColourOfTruecolourPictures) {
   }
 }
 
-// The mask of interlaced pictures and of sub-byte palette samples.
+// The mask of interlaced pictures, of sub-byte palette samples and of
+// colour keys: a grey or colour pixel is transparent when every sample is
+// the key's at its full depth (16-bit samples that differ only in their
+// low byte, and colours that differ in one channel, stay opaque).
 TEST(PngReader, AlphaMaskOfInterlacedAndSmallSamples) {
   const auto transparentAt = [](int x, int y) { return (x * 7 + y * 3) % 5 == 0; };
   struct Case {
     int colorType, depth;
     Bytes trns;
-    unsigned clear = 0, solid = 0;  // palette indexes of a transparent and an opaque entry
+    unsigned clear = 0, solid = 0;  // palette indexes, or key samples, of a transparent and an opaque pixel
   };
   const Case cases[] = {
-      {6, 8, {}},  {6, 16, {}},  {4, 8, {}},
-      {4, 16, {}}, {3, 2, {255, 0, 255}, 1, 2}, {3, 1, {127}, 0, 1},
+      {6, 8, {}},
+      {6, 16, {}},
+      {4, 8, {}},
+      {4, 16, {}},
+      {3, 2, {255, 0, 255}, 1, 2},
+      {3, 1, {127}, 0, 1},
       {3, 4, {255, 255, 40}, 2, 3},
+      {2, 8, {0, 0x40, 0, 0x40, 0, 0x40}, 0x40, 0x41},
+      {2, 16, {0x12, 0xAB, 0x12, 0xAB, 0x12, 0xAB}, 0x12AB, 0x12AC},
+      {0, 16, {0xFF, 0xFF}, 0xFFFF, 0xFFFE},
+      {0, 8, {0, 7}, 7, 8},
+      {0, 4, {0, 9}, 9, 10},
+      {0, 2, {0, 3}, 3, 1},
+      {0, 1, {0, 0}, 0, 1},
   };
   for (const Case& c : cases) {
     for (bool interlaced : {false, true}) {
@@ -562,9 +592,12 @@ TEST(PngReader, AlphaMaskOfInterlacedAndSmallSamples) {
       p.interlaced = interlaced;
       p.filter = 4;
       const bool palette = c.colorType == 3;
+      const bool keyed = c.colorType == 0 || c.colorType == 2;
       const unsigned opaque = c.depth == 16 ? 0xFFFF : 0xFF;
       p.sample = [&](int x, int y, int channel) -> unsigned {
         if (palette) return transparentAt(x, y) ? c.clear : c.solid;
+        // An opaque colour pixel has the key's red and green.
+        if (keyed) return transparentAt(x, y) || (c.colorType == 2 && channel < 2) ? c.clear : c.solid;
         const bool alphaChannel = channel == (c.colorType == 6 ? 3 : 1);
         if (!alphaChannel) return static_cast<unsigned>(x * 20 + y);
         // Alpha just below and at half.
@@ -573,6 +606,8 @@ TEST(PngReader, AlphaMaskOfInterlacedAndSmallSamples) {
       if (palette) {
         Bytes plte(3 * (1u << c.depth), 90);
         p.beforeData = PngChunk("PLTE", plte);
+      }
+      if (!c.trns.empty()) {
         const Bytes trns = PngChunk("tRNS", c.trns);
         p.beforeData.insert(p.beforeData.end(), trns.begin(), trns.end());
       }
@@ -645,17 +680,86 @@ TEST(PngReader, ShortImageDataLeavesZeroRows) {
   EXPECT_EQ(img.Pixels().ColorAt(3, 3), 0u);
 }
 
+// Every row (every pass of an interlaced picture) raises the picture's
+// progress event: stage running, redraw now, the rows done and "Drawing...".
 TEST(PngReader, ProgressReportsRows) {
   TPNGImage png;
   std::vector<int> percents;
-  png.OnProgress = [&](int percent, int, int, int, int) { percents.push_back(percent); };
+  std::vector<platform::gfx::Rect> rects;
+  png.OnProgress = [&](TPNGImage& sender, platform::gfx::ProgressStage stage, int percent, bool redraw,
+                       const platform::gfx::Rect& rect, const std::string& message) {
+    EXPECT_EQ(&sender, &png);
+    EXPECT_EQ(stage, platform::gfx::ProgressStage::Running);
+    EXPECT_TRUE(redraw);
+    EXPECT_EQ(message, "Drawing...");
+    percents.push_back(percent);
+    rects.push_back(rect);
+  };
   png.LoadFromStream(MakePng(Grey(3, 4, 8)));
   EXPECT_EQ(percents, (std::vector<int>{0, 25, 50, 75}));
+  EXPECT_EQ(rects.front(), (platform::gfx::Rect{0, -1, 3, 0}));
+  EXPECT_EQ(rects.back(), (platform::gfx::Rect{0, 2, 3, 3}));
   PngParts p = Grey(3, 4, 8);
   p.interlaced = true;
   percents.clear();
+  rects.clear();
   png.LoadFromStream(MakePng(p));
   EXPECT_EQ(percents, (std::vector<int>{0, 17, 33, 50, 67, 83, 100}));
+  EXPECT_EQ(rects.back(), (platform::gfx::Rect{0, 0, 3, 4}));
+}
+
+// The registry answers types and classes in its order; chunks made by
+// class take their type from it.
+TEST(PngReader, ChunkRegistryByTypeAndByClass) {
+  const TChunkClasses& registry = TChunkClasses::Instance();
+  ASSERT_EQ(registry.Count(), 7);
+  const std::uint32_t order[] = {ChunkTypeOf("IEND"), ChunkTypeOf("IHDR"), ChunkTypeOf("gAMA"), ChunkTypeOf("IDAT"),
+                                  ChunkTypeOf("PLTE"), ChunkTypeOf("tEXt"), ChunkTypeOf("tRNS")};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(registry.IndexOfType(order[i]), i);
+    EXPECT_EQ(registry.Item(i).type, order[i]);
+  }
+  EXPECT_EQ(registry.IndexOfClass<TChunkIEND>(), 0);
+  EXPECT_EQ(registry.IndexOfClass<TChunkIDAT>(), 3);
+  EXPECT_EQ(registry.IndexOfClass<TChunkTRNS>(), 6);
+  EXPECT_EQ(registry.IndexOfClass<TChunk>(), -1);
+  EXPECT_EQ(registry.IndexOfType(ChunkTypeOf("tIME")), -1);
+  try {
+    registry.Item(7);
+    ADD_FAILURE() << "no failure";
+  } catch (const EPNGImageException& e) {
+    EXPECT_EQ(std::string(e.what()), Message(png_messages::kChunkClassIndex));
+  }
+  TPNGImage png;
+  TChunkList& list = png.Chunks();
+  EXPECT_EQ(list.AddNew<TChunkGAMA>()->ChunkType, ChunkTypeOf("gAMA"));
+  EXPECT_EQ(list.AddNew<TChunkTEXT>()->ChunkType, ChunkTypeOf("tEXt"));
+  EXPECT_EQ(list.AddNew<TChunk>()->ChunkType, 0u);
+}
+
+// The reader registers its format with the picture formats while its module
+// is initialised; the counted initialisation acts only at the first and
+// the last call.
+TEST(PngReader, FormatIsRegisteredWhileTheModuleIsInitialised) {
+  const platform::gfx::PictureFormat* format = platform::gfx::FindFileFormat("png");
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(format->Extension, "PNG");
+  EXPECT_EQ(format->Description, "Portable Network Graphics");
+  const platform::gfx::Bitmap picture = format->Load(MakePng(Grey(3, 4, 8)));
+  EXPECT_EQ(picture.Width(), 3);
+  EXPECT_EQ(picture.Height(), 4);
+  EXPECT_EQ(platform::gfx::FindFileFormat(".Png"), format);
+
+  InitializePngImage();  // a second user: nothing more is registered
+  EXPECT_EQ(TChunkClasses::Instance().Count(), 7);
+  FinalizePngImage();
+  EXPECT_EQ(platform::gfx::FindFileFormat("PNG"), format);
+  FinalizePngImage();  // the last user
+  EXPECT_EQ(platform::gfx::FindFileFormat("PNG"), nullptr);
+  EXPECT_EQ(TChunkClasses::Instance().Count(), 0);
+  InitializePngImage();  // as the program started
+  EXPECT_NE(platform::gfx::FindFileFormat("PNG"), nullptr);
+  EXPECT_EQ(TChunkClasses::Instance().Count(), 7);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/bytes/byte_reader.h"
+#include "platform/bytes/byte_writer.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/pixel_access.h"
 
@@ -13,14 +14,8 @@ namespace {
 
 using platform::bytes::ByteReader;
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using platform::bytes::AppendU16;
+using platform::bytes::AppendU32;
 
 // Shift and width of a bit-field mask.
 void MaskShape(std::uint32_t mask, int& shift, int& bits) {
@@ -243,24 +238,24 @@ std::vector<std::uint8_t> Bitmap::SaveToBmp() const {
   out.reserve(14 + headerSize + imageSize);
   out.push_back('B');
   out.push_back('M');
-  Put32(out, 14 + headerSize + imageSize);
-  Put32(out, 0);
-  Put32(out, 14 + headerSize);
-  Put32(out, 40);
-  Put32(out, static_cast<std::uint32_t>(width_));
-  Put32(out, static_cast<std::uint32_t>(height_));
-  Put16(out, 1);
-  Put16(out, static_cast<std::uint32_t>(bits));
-  Put32(out, fields ? 3 : 0);
-  Put32(out, imageSize);
-  Put32(out, 3780);
-  Put32(out, 3780);
-  Put32(out, 0);
-  Put32(out, 0);
+  AppendU32(out, 14 + headerSize + imageSize);
+  AppendU32(out, 0);
+  AppendU32(out, 14 + headerSize);
+  AppendU32(out, 40);
+  AppendU32(out, static_cast<std::uint32_t>(width_));
+  AppendU32(out, static_cast<std::uint32_t>(height_));
+  AppendU16(out, 1);
+  AppendU16(out, static_cast<std::uint32_t>(bits));
+  AppendU32(out, fields ? 3 : 0);
+  AppendU32(out, imageSize);
+  AppendU32(out, 3780);
+  AppendU32(out, 3780);
+  AppendU32(out, 0);
+  AppendU32(out, 0);
   if (fields) {
-    Put32(out, 0xF800);
-    Put32(out, 0x07E0);
-    Put32(out, 0x001F);
+    AppendU32(out, 0xF800);
+    AppendU32(out, 0x07E0);
+    AppendU32(out, 0x001F);
   }
   for (int k = 0; k < entries; ++k) {
     const Color c = table.ColorAt(k);

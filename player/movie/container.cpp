@@ -156,8 +156,9 @@ HRESULT ReadMovieTrailer(const std::string& programPath, AttachedMovieInfo& info
         char title[256];
         result = ReadAt(fd, trailer.titleOffset, title, trailer.titleLength, got);
         if (Succeeded(result)) {
-          // A title cut short by the end of the file keeps what was read.
-          info.title.assign(title, got);
+          // The title ends at its first zero byte, as a C string does; one
+          // cut short by the end of the file keeps what was read.
+          info.title.assign(title, ::strnlen(title, got));
           if (got < trailer.titleLength) result = E_END_OF_FILE;
         }
       }

@@ -299,7 +299,8 @@ class CPolylineOrder : public CDrawingOrder {
     CodedList coded(m_list, (m_count + 3u) / 4u);
     CByteReader& zeroBits = coded.zeroBits;
     CByteReader& list = coded.values;
-    std::vector<SurfacePoint> points(m_count + 1u);
+    std::vector<SurfacePoint>& points = decoder.polylinePoints;
+    points.resize(m_count + 1u);
     points[0] = {m_startX, m_startY};
     std::uint8_t bits = 0;
     for (unsigned i = 1; i <= m_count; ++i) {

@@ -60,6 +60,18 @@ SurfaceRect FastOpaqueRect(TextRect op, const TextRect& bk) {
   return op.Rect();
 }
 
+// Keeps the bytes as the fragment at index, in the entry already there when
+// there is one, so that a run that stores its fragments again allocates nothing.
+void StoreFragment(CCache<GlyphFragment>& cache, std::uint8_t index, const std::uint8_t* bytes, std::size_t size) {
+  GlyphFragment* fragment = cache.Peek(index);
+  if (!fragment) {
+    auto made = std::make_unique<GlyphFragment>();
+    fragment = made.get();
+    cache.Store(index, std::move(made));
+  }
+  fragment->bytes.assign(bytes, bytes + size);
+}
+
 // FastIndex (19) and GlyphIndex (27): a run of glyphs from one glyph cache.
 class CGlyphRunOrder : public CDrawingOrder {
  public:
@@ -150,9 +162,10 @@ class CGlyphRunOrder : public CDrawingOrder {
     const bool fixed = FixedAdvance();
     std::int32_t& along = vertical ? y : x;
     std::int32_t lastDelta = 0;
-    // The walked bytes; those before `plainFrom` came from a fragment and
-    // hold only glyph indexes and deltas.
-    std::vector<std::uint8_t> data = m_data;
+    // The walked bytes, in the decoder's room; those before `plainFrom` came
+    // from a fragment and hold only glyph indexes and deltas.
+    std::vector<std::uint8_t>& data = decoder.glyphRunBytes;
+    data.assign(m_data.begin(), m_data.end());
     std::size_t plainFrom = 0;
     std::size_t i = 0;
     while (i < data.size()) {
@@ -162,10 +175,7 @@ class CGlyphRunOrder : public CDrawingOrder {
         const std::uint8_t index = data[i + 1];
         const std::uint8_t size = data[i + 2];
         if (size > i) ThrowHResult(E_BAD_UPDATE_DATA);
-        auto fragment = std::make_unique<GlyphFragment>();
-        fragment->bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(i - size),
-                               data.begin() + static_cast<std::ptrdiff_t>(i));
-        decoder.fragmentCache.Store(index, std::move(fragment));
+        StoreFragment(decoder.fragmentCache, index, data.data() + (i - size), size);
         i += 3;
         continue;
       }
@@ -175,10 +185,10 @@ class CGlyphRunOrder : public CDrawingOrder {
         if (!fragment) ThrowHResult(E_BAD_UPDATE_DATA);
         std::size_t rest = i + 2;
         if (rest < data.size() && !fixed) along += ReadGlyphDelta(data, rest) - lastDelta;
-        std::vector<std::uint8_t> next = fragment->bytes;
-        next.insert(next.end(), data.begin() + static_cast<std::ptrdiff_t>(rest), data.end());
+        // The fragment's bytes take the place of what was walked up to here.
+        data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(rest));
+        data.insert(data.begin(), fragment->bytes.begin(), fragment->bytes.end());
         plainFrom = fragment->bytes.size();
-        data = std::move(next);
         i = 0;
         continue;
       }

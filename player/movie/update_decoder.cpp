@@ -39,7 +39,10 @@ class CRecordScope {
 }  // namespace
 
 CUpdateDecoder::CUpdateDecoder(CMovieSink* movieSink, CRenderSurface* renderSurface)
-    : sink(movieSink), surface(renderSurface) {}
+    : sink(movieSink), surface(renderSurface) {
+  polylinePoints.reserve(kMaxPolylinePoints);
+  glyphRunBytes.reserve(kMaxGlyphRunBytes);
+}
 
 CUpdateDecoder::~CUpdateDecoder() = default;
 

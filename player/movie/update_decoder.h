@@ -13,9 +13,9 @@
 #include "player/movie/caches.h"
 #include "player/movie/drawing_order.h"
 #include "player/movie/record_budget.h"
+#include "player/movie/render_surface.h"
 
 class CMovieSink;
-class CRenderSurface;
 
 class CUpdateDecoder {
  public:
@@ -61,6 +61,14 @@ class CUpdateDecoder {
   // The pixels of the bitmap update being drawn, kept from one to the next
   // so that each bitmap is neither allocated nor cleared afresh.
   std::vector<std::uint8_t> bitmapPixels;
+  // Room of the orders, made as large as they can ask for with the decoder
+  // and kept, so that no order allocates: the points of a polyline (its
+  // start and at most 255 more), and the bytes a glyph run walks (its data,
+  // or a fragment's bytes followed by the rest of its data).
+  static constexpr std::size_t kMaxPolylinePoints = 256;
+  static constexpr std::size_t kMaxGlyphRunBytes = 255 + 255;
+  std::vector<SurfacePoint> polylinePoints;
+  std::vector<std::uint8_t> glyphRunBytes;
   std::array<CCache<GlyphCacheEntry>, kGlyphCaches> glyphCaches;
   CCache<PointerCacheEntry> pointerCache;
   std::array<CCache<BrushCacheEntry>, kBrushCaches> brushCaches;

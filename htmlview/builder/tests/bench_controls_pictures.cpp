@@ -11,12 +11,15 @@
 // - pages of IMG elements 100 x 100 showing 1, 4 and 8 distinct pictures of
 //   8000 x 7999 pixels (a quarter of a megabyte of PNG each, under other
 //   names the same data) and one picture 8 times. Ours decodes them through
-//   its picture cache within the document's budget of 512 MB and paints
-//   the screen; Qt decodes them into QImages given to its document as
-//   resources (without its default limit of 256 MB a picture, which would
-//   refuse them) and paints its screen. shown and broken count our pictures;
-//   held_mb is the heap each side's laid-out page holds (its decoded
-//   pictures), pixels_peak_mb the most our pictures took at once.
+//   its picture cache within the document's budget of 512 MB (two such
+//   pictures; the others show as broken) and paints the screen; Qt decodes
+//   the same distinct pictures as ours did in that run (the others it
+//   cannot find) into QImages given to its document as resources (without
+//   its default limit of 256 MB a picture, which would refuse them) and
+//   paints its screen. shown and broken count our IMG elements, decoded our
+//   distinct pictures; qt_shown and qt_decoded count Qt's. held_mb is the
+//   heap each side's laid-out page holds (its decoded pictures),
+//   pixels_peak_mb the most our pictures took at once.
 // peak_mb is the process's peak so far (both sides).
 
 #include <benchmark/benchmark.h>
@@ -29,6 +32,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,6 +180,7 @@ std::string PicturesPage(const std::vector<std::string>& names) {
 
 struct OurPictures {
   int shown = 0, broken = 0;
+  std::set<std::string> decoded;  // the names of the pictures shown
   double heldMb = 0;
 };
 
@@ -191,24 +196,40 @@ OurPictures ShowPictures(const std::string& page) {
   tree_test::LayOutDocument(*doc, kWidth, kHeight);
   tree_test::PaintDocument(*doc, kWidth, kHeight);
   OurPictures result;
-  for (TImageObj* image : build_test::Images(*doc)) ++(image->IsBrokenPicture() ? result.broken : result.shown);
+  for (TImageObj* image : build_test::Images(*doc)) {
+    if (image->IsBrokenPicture()) {
+      ++result.broken;
+    } else {
+      ++result.shown;
+      result.decoded.insert(image->Source);
+    }
+  }
   result.heldMb = (bench_pages::HeapInUse() - before) / (1 << 20);
   return result;
 }
 
-// The heap Qt's page held, in MB.
-double QtPictures(const std::vector<std::string>& names, const QString& page) {
+struct QtShown {
+  int shown = 0, decoded = 0;
+  double heldMb = 0;
+};
+
+// Qt's page with the pictures named in `decoded`; the heap it held, in MB.
+QtShown QtPictures(const std::vector<std::string>& names, const QString& page, const std::set<std::string>& decoded) {
   // Qt refuses pictures over 256 MB by default; without the limit it holds
   // every picture whole, at 4 bytes a pixel.
   QImageReader::setAllocationLimit(0);
+  QtShown result;
   const double before = bench_pages::HeapInUse();
   QTextDocument qt;
   for (const std::string& name : names) {
+    if (!decoded.count(name)) continue;
+    ++result.shown;
     const QUrl url(QString::fromStdString(name));
     if (qt.resource(QTextDocument::ImageResource, url).isValid()) continue;
     QImage image;
     image.loadFromData(LargePng().data(), static_cast<int>(LargePng().size()));
     qt.addResource(QTextDocument::ImageResource, url, image);
+    ++result.decoded;
   }
   qt.setHtml(page);
   qt.setTextWidth(kWidth);
@@ -216,7 +237,8 @@ double QtPictures(const std::vector<std::string>& names, const QString& page) {
   screen.fill(Qt::white);
   QPainter painter(&screen);
   qt.drawContents(&painter, QRectF(0, 0, kWidth, kHeight));
-  return (bench_pages::HeapInUse() - before) / (1 << 20);
+  result.heldMb = (bench_pages::HeapInUse() - before) / (1 << 20);
+  return result;
 }
 
 // range(0) distinct pictures shown range(1) times each.
@@ -231,16 +253,21 @@ void BM_Pictures_VersusQt(benchmark::State& state) {
   platform::gfx::PixelBuffer::ResetPeakBytes();
   const std::size_t pixelsBefore = platform::gfx::PixelBuffer::LiveBytes();
   OurPictures ours;
-  double qtHeld = 0;
-  // No warming up: a run decodes pictures of 200 MB.
+  QtShown qt;
+  // No warming up: a run decodes pictures of 200 MB. Ours runs first, so
+  // Qt is given the pictures ours showed.
   bench_support::VersusPeers(
-      state, [&] { ours = ShowPictures(page); }, {{"qt", [&] { qtHeld = QtPictures(names, qtPage); }}}, false);
+      state, [&] { ours = ShowPictures(page); }, {{"qt", [&] { qt = QtPictures(names, qtPage, ours.decoded); }}},
+      false);
   state.counters["held_mb"] = ours.heldMb;
-  state.counters["qt_held_mb"] = qtHeld;
+  state.counters["qt_held_mb"] = qt.heldMb;
   state.counters["pixels_peak_mb"] =
       static_cast<double>(platform::gfx::PixelBuffer::PeakBytes() - pixelsBefore) / (1 << 20);
   state.counters["shown"] = ours.shown;
   state.counters["broken"] = ours.broken;
+  state.counters["decoded"] = static_cast<double>(ours.decoded.size());
+  state.counters["qt_shown"] = qt.shown;
+  state.counters["qt_decoded"] = qt.decoded;
   state.counters["png_kb"] = static_cast<double>(LargePng().size()) / 1024;
   state.counters["peak_mb"] = static_cast<double>(bench_pages::PeakMemoryKb()) / 1024;
 }

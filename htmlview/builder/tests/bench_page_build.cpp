@@ -7,12 +7,14 @@
 // - a generated catalog page of about 700 KB (2000 rows of 5 cells with
 //   FONT, B, A, IMG and BGCOLOR, windows-1251 text) at width 1024, with the
 //   peak memory of the process;
-// - one painted 1024 x 768 screen of that page (beside litehtml's), with
-//   the heap each engine's laid-out document holds;
+// - one painted 1024 x 768 screen of that page (beside litehtml's; each
+//   paints into a screen bitmap made once and cleared before every paint),
+//   with the heap each engine's laid-out document holds;
 // - one table nested 1 to 8 deep, per depth.
-// Ours and litehtml decode the windows-1251 page inside their timed work
-// (litehtml reads UTF-8 only, so it is converted there); Qt is given the
-// page as a QString made before the clock starts. Layout heights are
+// Ours decodes the windows-1251 page inside its timed work; the peers are
+// given the page already converted, before their clocks start: litehtml as
+// UTF-8 (it reads nothing else), Qt as a QString (UTF-16), so that the
+// conversion is not counted in their times. Layout heights are
 // reported, and a litehtml height far from ours stops the benchmark with an
 // error (it would be timing an empty page).
 
@@ -76,7 +78,13 @@ void BM_CatalogScreen(benchmark::State& state) {
   tree_test::LayOutDocument(*doc, 1024, 768);
   state.counters["ours_doc_mb"] = HeapInUseMb() - heap;
   doc->ScrollTo(scroll);
-  auto ours = [&] { benchmark::DoNotOptimize(tree_test::PaintDocument(*doc, 1024, 768).Width()); };
+  // One screen bitmap, made once and cleared before each paint, as
+  // litehtml's is.
+  platform::gfx::Bitmap bitmap(1024, 768);
+  auto ours = [&] {
+    bitmap.Fill(platform::gfx::kWhite);
+    doc->PaintContent(bitmap.GetCanvas(), platform::gfx::Rect{0, 0, 1024, 768}, 6000, 0, 0, 0, 0);
+  };
 #ifdef HAVE_LITEHTML_PEER
   bench_support::LitehtmlPeer litehtml(1024, 768);
   heap = HeapInUseMb();

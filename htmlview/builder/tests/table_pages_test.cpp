@@ -219,7 +219,7 @@ TEST(TablePages, PlainCellsShowAsCellsThatWorkTheirPropertiesOut) {
       "<b><table><tr><td>a</b><td>b<td>c</table>",
       "<table><tr><td><a href=x>a<td>b</a><td>c</table>",
       "<table><tr><td><font size=7 color=red>a<td>b<td>c</table>",
-      // Cells with attributes, head cells, column definitions, new rows and
+      // Cells with attributes, head cells, column specifications, new rows and
       // tables inside cells between plain ones.
       "<style>.c{padding-left:9px;color:red}</style><table><tr><td class=c>a<td>b<td style='color:lime'>c<td>d</table>",
       "<table><tr><td>a<th>b<td>c<th>d</table>",
@@ -231,7 +231,7 @@ TEST(TablePages, PlainCellsShowAsCellsThatWorkTheirPropertiesOut) {
     EXPECT_EQ(ShownDifference(page, WithAttribute(page, {"td", "th"}, "valign=middle"), 400, 160), "") << page;
 }
 
-TEST(TablePages, ColumnDefifications) {
+TEST(TablePages, ColumnSpecifications) {
   // VALIGN of a column: baseline keeps its own code, which cells paint as bottom.
   auto doc = BuildPage("<table><col valign=top><col valign=baseline><col valign=bottom>"
                        "<tr><td>a<td>b<td valign=top>c</table>");
@@ -241,23 +241,49 @@ TEST(TablePages, ColumnDefifications) {
   EXPECT_EQ(cells[1]->VAlignCode(), TAlignCode::Baseline);
   EXPECT_EQ(cells[2]->VAlignCode(), TAlignCode::Bottom);  // the column's value replaces the cell's own
 
-  // COL SPAN=1000 gives 100 definitions; a COLSPAN runs up to the last one.
-  EXPECT_EQ(Tables(*BuildPage("<table><col span=1000><tr><td>x</table>"))[0]->ColumnDefCount(), 100);
+  // COL SPAN=1000 gives 100 specifications; a COLSPAN runs up to the last one.
+  EXPECT_EQ(Tables(*BuildPage("<table><col span=1000><tr><td>x</table>"))[0]->ColumnSpecCount(), 100);
   auto cut = BuildPage("<table><col><col><col><tr><td colspan=5>x</table>");
   EXPECT_EQ(RealCells(*Tables(*cut)[0])[0]->ColSpanCount, 3);
-  // Definitions after the first cell are read and ignored.
-  EXPECT_EQ(Tables(*BuildPage("<table><tr><td>x<col span=4></table>"))[0]->ColumnDefCount(), 0);
+  // Specifications after the first cell are read and ignored.
+  EXPECT_EQ(Tables(*BuildPage("<table><tr><td>x<col span=4></table>"))[0]->ColumnSpecCount(), 0);
   // COLGROUP gives its values to its COLs.
   auto group =
       BuildPage("<table><colgroup align=right width=40><col><col align=left></colgroup><tr><td>r<td>l</table>");
   EXPECT_EQ(RunWith(*group, "r")->AlignMode, TTextAlign::Right);
   EXPECT_EQ(RunWith(*group, "l")->AlignMode, TTextAlign::Left);
+
+  // Every group read before the first cell counts, not only the first one.
+  struct Case {
+    const char* page;
+    TTextAlign aAlign, xAlign;
+  } later[] = {
+      {"<table><colgroup><col align=right></colgroup><colgroup><col align=center></colgroup>"
+       "<tr><td>a<td>x</table>",
+       TTextAlign::Right, TTextAlign::Center},
+      {"<table><col align=right><colgroup><col align=center></colgroup><tr><td>a<td>x</table>", TTextAlign::Right,
+       TTextAlign::Center},
+      {"<table><col align=right><tr><td>a<td>x</table>", TTextAlign::Right, TTextAlign::Left},
+      {"<table><col><tr><td>a<colgroup><col align=center></colgroup><td>x</table>", TTextAlign::Left,
+       TTextAlign::Left},
+  };
+  for (const Case& c : later) {
+    auto doc = BuildPage(c.page);
+    EXPECT_EQ(RunWith(*doc, "a")->AlignMode, c.aAlign) << c.page;
+    EXPECT_EQ(RunWith(*doc, "x")->AlignMode, c.xAlign) << c.page;
+  }
+  auto vAligned = BuildPage("<table><colgroup><col valign=top></colgroup><colgroup><col valign=bottom></colgroup>"
+                            "<tr><td>a<td>b</table>");
+  auto vCells = RealCells(*Tables(*vAligned)[0]);
+  ASSERT_EQ(vCells.size(), 2u);
+  EXPECT_EQ(vCells[0]->VAlignCode(), TAlignCode::Top);
+  EXPECT_EQ(vCells[1]->VAlignCode(), TAlignCode::Bottom);
 }
 
 TEST(TablePages, SpansAreCutBeforeAnythingIsMade) {
   const std::string page = "<table><col><col><tr><td rowspan=2147483647 colspan=2147483647>a<td>b"
                            "<tr><td rowspan=99999 colspan=3>c</table>";
-  // As read: the column definitions cut the first span; the rows are not known yet.
+  // As read: the column specifications cut the first span; the rows are not known yet.
   auto built = BuildPage(page);
   auto read = RealCells(*Tables(*built)[0]);
   ASSERT_EQ(read.size(), 3u);
@@ -270,7 +296,7 @@ TEST(TablePages, SpansAreCutBeforeAnythingIsMade) {
   auto table = Tables(*doc)[0];
   EXPECT_EQ(table->RowList.Count(), 2u);
   EXPECT_EQ(RealCells(*table)[0]->RowSpanCount, 2);
-  // Without column definitions a span is only bounded.
+  // Without column specifications a span is only bounded.
   auto wide = LaidOut("<table><tr><td colspan=99999>a</table>");
   EXPECT_EQ(Tables(*wide)[0]->ColumnCount, kMaxColSpan);
 }

@@ -860,6 +860,76 @@ TEST_F(FrameViewerTest, SetReplacedByALinkLeavesThePagesViewers) {
   Pump();
 }
 
+// A FRAMESET nested in a frame-set document keeps its pixel entries, and a
+// frame whose document is a frame-set document shows that document's frames:
+// at every size of the window, on a page opened directly or through a link,
+// after a reload and after history steps, at the top and inside a frame.
+TEST_F(FrameViewerTest, SetsBelowTheTopShareOutTheirOwnSizes) {
+  Write("nested.htm",
+        "<frameset rows=\"*,*\"><frameset cols=\"200,*\"><frame src=a1.htm><frame src=b1.htm></frameset>"
+        "<frame src=self_set.htm></frameset>");
+  // `set` shows nested.htm over `width` x `height` pixels.
+  auto expectPlaced = [](TSubFrameSet* set, int width, int height, const std::string& when) {
+    SCOPED_TRACE(when);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->FList.size(), 2u);
+    auto* columns = dynamic_cast<TSubFrameSet*>(set->FList[0]);
+    auto* holder = dynamic_cast<TfvFrame*>(set->FList[1]);
+    ASSERT_TRUE(columns && holder);
+    EXPECT_EQ(columns->Height() + holder->Height(), height);
+    EXPECT_EQ(columns->Width(), width);
+    ASSERT_EQ(columns->FList.size(), 2u);
+    EXPECT_EQ(columns->FList[0]->Width(), 200) << "the pixel entry";
+    EXPECT_EQ(columns->FList[1]->Width(), width - 200);
+    EXPECT_EQ(columns->FList[1]->Height(), columns->Height());
+    ASSERT_NE(holder->FFrameSet, nullptr);
+    TSubFrameSet* inner = holder->FFrameSet.get();
+    EXPECT_EQ(inner->Width(), holder->ClientWidth());
+    EXPECT_EQ(inner->Height(), holder->ClientHeight());
+    ASSERT_EQ(inner->FList.size(), 2u);
+    EXPECT_EQ(inner->FList[0]->Width(), inner->Width() / 2);
+    EXPECT_EQ(inner->FList[1]->Left() + inner->FList[1]->Width(), inner->Width());
+    EXPECT_EQ(inner->FList[1]->Height(), inner->Height());
+  };
+  auto expectTopPlaced = [&](const std::string& when) {
+    expectPlaced(Set(), Set()->ClientWidth() - 2 * Set()->FInset, Set()->ClientHeight() - 2 * Set()->FInset, when);
+  };
+  fv->SetHistoryMaxCount(10);
+  fv->LoadDocument("\\nested.htm");
+  Pump();
+  expectTopPlaced("loaded");
+  for (const auto& [w, h] : {std::pair{804, 604}, std::pair{504, 304}}) {
+    form->SetBounds(10, 10, w, h);
+    Pump();
+    expectTopPlaced("resized to " + std::to_string(w));
+  }
+  fv->LoadDocument("\\plain.htm");
+  Click(ViewerOf(0), "nested.htm");
+  expectTopPlaced("through a link");
+  fv->ReloadDocuments();
+  Pump();
+  expectTopPlaced("reloaded");
+  fv->HistoryBack();
+  EXPECT_EQ(fv->CurrentTitle(), "Plain page");
+  fv->HistoryForward();
+  Pump();
+  expectTopPlaced("forward");
+
+  // Inside a frame: the page goes into the wide frame of two.htm.
+  fv->LoadDocument("\\two.htm");
+  TfvFrame* b = Set()->FindFrameName("B");
+  Click(ViewerOf(0), "nested.htm", "B");
+  expectPlaced(b->FFrameSet.get(), b->ClientWidth(), b->ClientHeight(), "in a frame");
+  // Put aside by Back while the window changes its size, then shown again.
+  fv->HistoryBack();
+  ASSERT_EQ(b->FFrameSet, nullptr);
+  form->SetBounds(10, 10, 704, 504);
+  Pump();
+  fv->HistoryForward();
+  Pump();
+  expectPlaced(b->FFrameSet.get(), b->ClientWidth(), b->ClientHeight(), "in a frame, forward");
+}
+
 // --- frame content -------------------------------------------------------------------------------
 
 TEST_F(FrameViewerTest, FourLevelsOfDocumentsAreFilled) {

@@ -54,6 +54,15 @@ TEST(PictureBudget, SizesComeFromTheHeaders) {
   };
   EXPECT_EQ(EstimatedPictureBytes(png(10, 5, 8, 2)), 32u * 5);
   EXPECT_EQ(EstimatedPictureBytes(png(10, 5, 4, 3)), (40u + 4) * 5);
+  // A colour key brings a mask.
+  pictures::testing::PngParts keyed;
+  keyed.width = 10;
+  keyed.height = 5;
+  keyed.colorType = 2;
+  keyed.beforeData = pictures::testing::PngChunk("tEXt", {'a', 0, 'b'});
+  const Bytes trns = pictures::testing::PngChunk("tRNS", {0, 0, 0, 0, 0, 0});
+  keyed.beforeData.insert(keyed.beforeData.end(), trns.begin(), trns.end());
+  EXPECT_EQ(EstimatedPictureBytes(pictures::testing::MakePng(keyed)), (32u + 4) * 5);
   Bytes header = pictures::testing::PngSignature();
   const Bytes ihdr = pictures::testing::PngChunk("IHDR", pictures::testing::IhdrData(8000, 7999, 8, 2, 0));
   header.insert(header.end(), ihdr.begin(), ihdr.end());

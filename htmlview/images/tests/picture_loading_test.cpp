@@ -119,16 +119,54 @@ TEST(PictureLoading, PalettePngWithTransparentEntry) {
   }
 }
 
-TEST(PictureLoading, RgbPngWithTrnsKeepsTheGivenKind) {
-  PngParts rgb;
-  rgb.width = rgb.height = 5;
-  rgb.colorType = 2;
-  rgb.beforeData = PngChunk("tRNS", {0, 0, 0, 0, 0, 0});
-  TTranspKind kind = TTranspKind::None;
-  std::unique_ptr<gfx::Bitmap> mask;
-  ASSERT_TRUE(DecodeImageStream(MakePng(rgb), kind, mask));
-  EXPECT_EQ(kind, TTranspKind::None);
-  EXPECT_FALSE(mask);
+// A colour key of a truecolour or grey PNG is the same promise as alpha:
+// its pixels come with the mask and are black under it. A key no pixel has
+// leaves the kind as given and brings no mask.
+TEST(PictureLoading, PngColourKeyGivesAMaskWithBlackUnderIt) {
+  struct Case {
+    int colorType, depth;
+    Bytes trns;
+    unsigned key, other;  // samples of a keyed and of an opaque pixel
+    gfx::Color shown;     // what the opaque pixels show
+  };
+  const Case cases[] = {
+      {2, 8, {0, 0, 0, 0, 0, 255}, 255, 90, gfx::MakeColor(0, 0, 90)},  // blue key
+      {2, 16, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0xFFFF, 0xFF00, gfx::MakeColor(255, 255, 255)},
+      {0, 16, {0, 0}, 0, 0x00FF, gfx::kBlack},  // black key; its neighbour differs in the low byte only
+      {0, 4, {0, 15}, 15, 5, gfx::MakeColor(85, 85, 85)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.colorType) + "/" + std::to_string(c.depth));
+    PngParts p;
+    p.width = 5;
+    p.height = 3;
+    p.colorType = c.colorType;
+    p.depth = c.depth;
+    // Keyed: the middle column; the red and green of a colour pixel are the key's everywhere.
+    p.sample = [&](int x, int, int channel) {
+      const std::size_t at = 2 * static_cast<std::size_t>(channel);
+      if (c.colorType == 2 && channel < 2) return (static_cast<unsigned>(c.trns[at]) << 8) | c.trns[at + 1];
+      return x == 2 ? c.key : c.other;
+    };
+    p.beforeData = PngChunk("tRNS", c.trns);
+    TTranspKind kind = TTranspKind::None;
+    std::unique_ptr<gfx::Bitmap> mask;
+    std::unique_ptr<gfx::Bitmap> bitmap = DecodeImageStream(MakePng(p), kind, mask);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(kind, TTranspKind::Png);
+    ASSERT_TRUE(mask);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(mask->Pixel(x, y), x == 2 ? gfx::kWhite : gfx::kBlack) << x << "," << y;
+        EXPECT_EQ(bitmap->Pixel(x, y), x == 2 ? gfx::kBlack : c.shown) << x << "," << y;
+      }
+    // No pixel has the key.
+    p.sample = [&](int, int, int) { return c.other; };
+    kind = TTranspKind::None;
+    ASSERT_TRUE(DecodeImageStream(MakePng(p), kind, mask));
+    EXPECT_EQ(kind, TTranspKind::None);
+    EXPECT_FALSE(mask);
+  }
 }
 
 TEST(PictureLoading, CornerMaskOnRequest) {

@@ -137,6 +137,21 @@ TEST_F(CssParser, StyleElementBoundaries) {
   EXPECT_EQ(Parse("h1 {color:red} /* open </style>x"), "/style>x");
   EXPECT_EQ(Parse("h2 {color:red</style>x"), "/style>x");
   EXPECT_EQ(Int("h2", Color), 0xFF);
+  EXPECT_EQ(Parse("/* by <name@host> */ h3 {color:red}"), "name@host> */ h3 {color:red}");
+  EXPECT_EQ(Styles.Find("h3"), nullptr);
+}
+
+TEST_F(CssParser, CommentsOfLinkedSheetsRunToTheirEnd) {
+  // A sheet file has no end tag: a "<" in its comments is text, as in the
+  // copyright line many sheets open with.
+  TTextStyleSource sheet("/* Copyright 2024 A. Name <name@host>\r\n * more */\r\nbody {color:red}\r\n"
+                         "/* a < b */ p {color:blue} /* <!-- */ em {color:lime}");
+  char ch = ' ';
+  ParseStyleSheet(Styles, ch, sheet, "");
+  EXPECT_EQ(ch, StyleSheetEnd);
+  EXPECT_EQ(Int("body", Color), 0xFF);
+  EXPECT_EQ(Int("p", Color), 0xFF0000);
+  EXPECT_EQ(Int("em", Color), 0xFF00);
 }
 
 TEST_F(CssParser, UrlsInLinkedSheets) {

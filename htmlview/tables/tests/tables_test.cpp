@@ -232,11 +232,11 @@ TEST(Tables, ShortRowIsPaddedBeforeTheSpannedColumn) {
   for (std::size_t c = 0; c < 3; ++c) EXPECT_TRUE(table->RowList[1]->Items(c)->IsFiller());
 }
 
-TEST(Tables, ColumnWidthsFromColumnDefifications) {
+TEST(Tables, ColumnWidthsFromColumnSpecifications) {
   TablePage page;
   ThtmlTable* table = page.Table();
-  table->AddColumnDef(80, false, TAlignCode::None, "");
-  table->AddColumnDef(500, true, TAlignCode::None, "");
+  table->AddColumnSpec(80, false, TAlignCode::None, "");
+  table->AddColumnSpec(500, true, TAlignCode::None, "");
   TCellList* row = page.Row(table);
   TCellObj* a = page.Cell(row, {{WidthSy, "30"}});
   TCellObj* b = page.Cell(row);
@@ -245,7 +245,7 @@ TEST(Tables, ColumnWidthsFromColumnDefifications) {
   EXPECT_EQ(b->Box().GivenWidthValue, 500);
   EXPECT_TRUE(b->Box().WidthIsPermille);
   EXPECT_TRUE(table->HasPixelWidthCell);
-  EXPECT_EQ(table->ColumnDefCount(), 0);  // dropped once used
+  EXPECT_EQ(table->ColumnSpecCount(), 0);  // dropped once used
 }
 
 // Spans that would multiply the grid far beyond the page stop at a budget

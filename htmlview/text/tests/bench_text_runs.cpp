@@ -2,16 +2,24 @@
 // list (about 359 KB of HTML), laid out at width 1024 as text runs, beside
 // Qt's rich-text layout of the same page in the same run. The ratio counter
 // of BM_TextRuns_VersusQt is our time over Qt's.
+//
+// Qt's timed work lays its whole document out again, shaping and measuring
+// every line's text anew (its document and character formats stay). So
+// ours builds its text runs anew in the timed work, measuring their text,
+// and lays them out (the elements' styles come from the style fixture,
+// made once, and their text is UTF-16 already, as Qt's is).
+// BM_TextRuns_OursLayOutOnly lays out runs built and measured before the
+// clock: the layout pass alone.
 
 #include <benchmark/benchmark.h>
 
 #include <QString>
 #include <QTextDocument>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "htmlview/tree/tests/support/bench_versus.h"
 #include "htmlview/tree/tests/support/sample_words.h"
 #include "htmlview/tree/tests/support/text_test_support.h"
 #include "platform/gfx/font.h"
@@ -58,15 +66,23 @@ std::string PageHtml(const std::vector<Element>& page) {
 // The page as text runs, built through the text-run interface.
 struct OurPage {
   OurPage() {
-    const auto page = PageElements();
-    for (const Element& e : page) {
-      builder.Push(e.tag);
+    for (const Element& e : PageElements()) {
+      tags.push_back(e.tag);
+      texts.emplace_back(e.text.begin(), e.text.end());
+      indents.push_back(e.tag == "li" ? 40 : 0);
+    }
+    Build();
+  }
+  // The runs made anew from the elements, their text measured.
+  void Build() {
+    runs.clear();
+    builder.Source = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      builder.Push(tags[i]);
       auto run = builder.NewRun();
-      std::u16string text(e.text.begin(), e.text.end());
-      builder.Text(*run, text);
+      builder.Text(*run, texts[i]);
       run->FinishText();
       runs.push_back(std::move(run));
-      indents.push_back(e.tag == "li" ? 40 : 0);
       builder.Pop();
     }
   }
@@ -82,9 +98,15 @@ struct OurPage {
     }
     return y;
   }
+  int BuildAndLayOut() {
+    Build();
+    return LayOut();
+  }
   text_test::TextBuilder builder;
-  std::vector<std::unique_ptr<TSection>> runs;
+  std::vector<std::string> tags;
+  std::vector<std::u16string> texts;
   std::vector<int> indents;
+  std::vector<std::unique_ptr<TSection>> runs;
   platform::gfx::Canvas canvas;
 };
 
@@ -103,8 +125,14 @@ struct QtPage {
 void BM_TextRuns_Ours(benchmark::State& state) {
   platform::gfx::EnsureGraphicsReady();
   OurPage page;
-  for (auto _ : state) benchmark::DoNotOptimize(page.LayOut());
+  for (auto _ : state) benchmark::DoNotOptimize(page.BuildAndLayOut());
   state.counters["html_KB"] = static_cast<double>(PageHtml(PageElements()).size()) / 1024.0;
+}
+
+void BM_TextRuns_OursLayOutOnly(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  OurPage page;
+  for (auto _ : state) benchmark::DoNotOptimize(page.LayOut());
 }
 
 void BM_TextRuns_Qt(benchmark::State& state) {
@@ -113,25 +141,14 @@ void BM_TextRuns_Qt(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(page.LayOut());
 }
 
-// Both in turns; the counters give the mean time of each and the ratio.
+// Both in turns (bench_versus.h: CPU times and the ratio ours / Qt).
 void BM_TextRuns_VersusQt(benchmark::State& state) {
   platform::gfx::EnsureGraphicsReady();
   OurPage ours;
   QtPage qt;
-  double oursSeconds = 0, qtSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(ours.LayOut());
-    auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(qt.LayOut());
-    auto t2 = std::chrono::steady_clock::now();
-    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-    qtSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = oursSeconds / n * 1000;
-  state.counters["qt_ms"] = qtSeconds / n * 1000;
-  state.counters["ratio"] = qtSeconds > 0 ? oursSeconds / qtSeconds : 0;
+  bench_support::VersusPeer(
+      state, [&] { benchmark::DoNotOptimize(ours.BuildAndLayOut()); },
+      [&] { benchmark::DoNotOptimize(qt.LayOut()); });
 }
 
 // A run of n empty bold elements holding a blank each (<b> </b> x n):
@@ -163,5 +180,6 @@ void BM_TextRuns_FinishManyEmptyBold(benchmark::State& state) {
 
 BENCHMARK(BM_TextRuns_FinishManyEmptyBold)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRuns_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextRuns_OursLayOutOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRuns_Qt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRuns_VersusQt)->Unit(benchmark::kMillisecond);

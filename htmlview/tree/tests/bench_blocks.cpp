@@ -4,17 +4,20 @@
 //    Qt's rich text floats only pictures and tables, so its page floats a
 //    table; the work is alike, not the same.
 //  - BM_TiledBand_VersusQt: a DIV 1000 px wide and 100,000 px high with a
-//    16 x 16 background picture painted in a 1024 x 768 window scrolled to
-//    its middle, beside QPainter::drawTiledPixmap of the same band.
+//    16 x 16 background picture, the document painted in a 1024 x 768
+//    window scrolled to its middle, beside Qt's rich text painting the same
+//    screen of its document: a table as wide and high with the picture as
+//    its background (Qt's rich text tiles a background picture on tables,
+//    not on DIVs). Each paint scrolls 7 pixels further on both sides.
 // The ratio counters give our time over Qt's.
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
 #include <QString>
 #include <QTextDocument>
+#include <QUrl>
 #include <memory>
 #include <string>
 
@@ -124,7 +127,15 @@ void BM_TiledBand_VersusQt(benchmark::State& state) {
   QImage tile(16, 16, QImage::Format_RGB32);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) tile.setPixel(x, y, qRgb(128, y * 16, x * 16));
-  const QPixmap pixmap = QPixmap::fromImage(tile);
+  QTextDocument qt;
+  qt.addResource(QTextDocument::ImageResource, QUrl("tile.png"), tile);
+  qt.setHtml("<html><body><table width=1000 height=100000 background=\"tile.png\" border=0 cellspacing=0 "
+             "cellpadding=0><tr><td></td></tr></table></body></html>");
+  qt.setTextWidth(kWidth);
+  if (qt.size().height() < 100000) {
+    state.SkipWithError("Qt's table is not 100,000 pixels high: it would paint no band");
+    return;
+  }
   QImage qtTarget(kWidth, 768, QImage::Format_RGB32);
   int scroll = 50000;
   bench_support::VersusPeer(
@@ -135,8 +146,8 @@ void BM_TiledBand_VersusQt(benchmark::State& state) {
       },
       [&] {
         QPainter painter(&qtTarget);
-        painter.drawTiledPixmap(0, 0, 1000, 768, pixmap, 0, scroll % 16);
-        // Each paint scrolls a little, so the band is built anew every time.
+        painter.translate(0, -scroll);
+        qt.drawContents(&painter, QRectF(0, scroll, kWidth, 768));
         scroll += 7;
       });
 }

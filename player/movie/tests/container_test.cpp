@@ -269,12 +269,32 @@ TEST(MovieTrailer, NoAttachedMovieWithoutAValidTrailer) {
 TEST(MovieTrailer, TitleCutByTheEndOfTheFileKeepsWhatWasRead) {
   CTempFolder folder;
   Bytes file(100, 'x');
-  // The title claims 200 bytes from offset 90: 10 bytes of x and the trailer.
+  // The title claims 200 bytes from offset 90: 10 bytes of x and the trailer,
+  // whose magic is followed by the zero bytes of its option bits.
   Append(file, MakeTrailer(0x53766D51, 0, 10, 50, 90, 200));
   AttachedMovieInfo info;
-  ReadMovieTrailer(folder.Write("p", file), info);
-  EXPECT_EQ(info.title.size(), 29u);
-  EXPECT_EQ(info.title.substr(0, 10), std::string(10, 'x'));
+  EXPECT_EQ(static_cast<std::uint32_t>(ReadMovieTrailer(folder.Write("p", file), info)), 0x80070026u);
+  EXPECT_EQ(info.title, std::string(10, 'x') + "QmvS");
+}
+
+TEST(MovieTrailer, TitleEndsAtItsFirstZeroByte) {
+  CTempFolder folder;
+  const Bytes movie = MakeMovie(SmallRecords(), {});
+  struct Case {
+    std::string stored;
+    std::string title;
+  };
+  const Case cases[] = {
+      {std::string("Ab\0cd", 5), "Ab"},
+      {std::string("Ab\0", 3), "Ab"},
+      {std::string("\0Ab", 3), ""},
+      {"Ab cd", "Ab cd"},
+  };
+  for (const Case& c : cases) {
+    AttachedMovieInfo info;
+    EXPECT_EQ(ReadMovieTrailer(folder.Write("p", MakeCarrier({}, 100, movie, c.stored, 0)), info), 0);
+    EXPECT_EQ(info.title, c.title) << c.stored.size();
+  }
 }
 
 TEST(MovieTrailer, RunningProgramIsFound) {

@@ -23,6 +23,7 @@
 
 namespace fs = std::filesystem;
 using namespace sys_test;
+using pictures::testing::Bytes;
 using pictures::testing::MakePng;
 using pictures::testing::PngParts;
 
@@ -329,6 +330,20 @@ TEST_F(CatalogFiles, PagesAndTextInTheirEncodings) {
   EXPECT_FALSE(PollUntil([&] { return !Box("Обзор").empty(); }, 4)) << "the text file's word was not found";
 }
 
+// A linked sheet that opens with a copyright comment holding a mail
+// address in angle brackets styles its page all the same.
+TEST_F(CatalogFiles, LinkedSheetWithAnAddressInAComment) {
+  fs::create_directories(site / "css");
+  WriteFile(site / "css" / "site.css",
+            "/* Cascading stylesheet */\n/* Copyright 2015 A. Name <a.name@example.org> */\n/* */\n"
+            "body { background-color: #C0C0FF }\n");
+  WriteFile(site / "styled.htm",
+            "<HTML><HEAD><LINK REL=\"stylesheet\" TYPE=\"text/css\" HREF=\"css/site.css\"></HEAD>"
+            "<BODY><P>Styled</P></BODY></HTML>");
+  Start(site / "Browser.ini", "../site/styled.htm");
+  Expect([&] { return Shows(kDeepColour); }, "the linked sheet's background");
+}
+
 // A PNG logo with a transparent background shows the page's colour around
 // its opaque part, not black.
 TEST_F(CatalogFiles, TransparentPicturesShowThePage) {
@@ -346,6 +361,49 @@ TEST_F(CatalogFiles, TransparentPicturesShowThePage) {
   Start(site / "Browser.ini", "../site/logo.htm");
   Expect([&] { return CountIn(Shot(), 0xE02020, kPage) > 1000; }, "the logo never showed");
   EXPECT_EQ(CountIn(Shot(), kBlack, kPage), 0) << "the logo's transparent part is drawn black";
+}
+
+// Truecolour and grey PNGs whose tRNS chunk gives a colour key show the page
+// where their pixels have the key, as pictures and as image buttons: no
+// blue, white or black squares.
+TEST_F(CatalogFiles, ColourKeyedPicturesShowThePage) {
+  struct Keyed {
+    const char* name;
+    int colorType, depth;
+    Bytes trns;
+    unsigned key[3], opaque[3];  // samples of the key and of the picture's disc
+  };
+  const Keyed pictures[] = {
+      {"blue.png", 2, 8, {0, 0, 0, 0, 0, 0xFF}, {0, 0, 0xFF}, {0xE0, 0x20, 0x20}},
+      {"white16.png", 2, 16, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFFFF, 0xFFFF, 0xFFFF}, {0xE0E0, 0x2020, 0x2020}},
+      {"grey16.png", 0, 16, {0xFF, 0xFF}, {0xFFFF}, {0x8080}},
+      {"grey4.png", 0, 4, {0, 0}, {0}, {0xA}},
+  };
+  std::string page = "<HTML><BODY bgcolor=\"#40C040\"><FORM>";
+  for (const Keyed& k : pictures) {
+    PngParts p;
+    p.width = p.height = 60;
+    p.colorType = k.colorType;
+    p.depth = k.depth;
+    p.sample = [&k](int x, int y, int channel) {
+      const bool inside = (x - 30) * (x - 30) + (y - 30) * (y - 30) < 20 * 20;
+      return inside ? k.opaque[channel] : k.key[channel];
+    };
+    p.beforeData = pictures::testing::PngChunk("tRNS", k.trns);
+    const auto bytes = MakePng(p);
+    WriteFile(site / "img" / k.name, std::string(bytes.begin(), bytes.end()));
+    page += std::string("<IMG src=\"img/") + k.name + "\"> <INPUT type=image src=\"img/" + k.name + "\"> ";
+  }
+  WriteFile(site / "keyed.htm", page + "</FORM></BODY></HTML>");
+  Start(site / "Browser.ini", "../site/keyed.htm");
+  // Eight discs of about 1250 pixels: four red, two grey, two light grey.
+  Expect([&] { return CountIn(Shot(), 0xE02020, kPage) > 2 * 2 * 1000; }, "the red discs never showed");
+  const ScreenShot shot = Shot();
+  EXPECT_GT(CountIn(shot, 0x808080, kPage), 2 * 1000);
+  EXPECT_GT(CountIn(shot, 0xAAAAAA, kPage), 2 * 1000);
+  EXPECT_EQ(CountIn(shot, 0x0000FF, kPage), 0) << "a blue key drawn";
+  EXPECT_EQ(CountIn(shot, 0xFFFFFF, kPage), 0) << "a white key drawn";
+  EXPECT_EQ(CountIn(shot, kBlack, kPage), 0) << "a black key drawn";
 }
 
 // The documents page of the sample catalog shows its memo and its message

@@ -352,4 +352,75 @@ TEST_P(BrowserWindow, FindHasTheKeyboardAfterItsBox) {
   pid = -1;
 }
 
+// Frame sets inside frame sets: a FRAMESET nested in the start page keeps
+// its 200-pixel column at every size of the window, and a frame whose
+// source is a frame-set document shows that document's frames, whether the
+// page came as the start page or through a link, and after Refresh, Back and
+// Forward.
+TEST_P(BrowserWindow, NestedFrameSetsFillTheirShares) {
+  const std::uint32_t colours[] = {0xCC3311, 0x11CC33, 0x3311CC, 0xCCCC11};
+  const char* names[] = {"na.htm", "nb.htm", "nc.htm", "nd.htm"};
+  for (int i = 0; i < 4; ++i) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06X", colours[i]);
+    WriteFile(scratch.path / names[i], "<HTML><BODY bgcolor=\"#" + std::string(colour) + "\">&nbsp;</BODY></HTML>");
+  }
+  WriteFile(scratch.path / "nested.htm",
+            "<FRAMESET rows=\"*,*\"><FRAMESET cols=\"200,*\"><FRAME src=\"na.htm\"><FRAME src=\"nb.htm\"></FRAMESET>"
+            "<FRAME src=\"inner.htm\"></FRAMESET>");
+  WriteFile(scratch.path / "inner.htm", "<FRAMESET cols=\"*,*\"><FRAME src=\"nc.htm\"><FRAME src=\"nd.htm\"></FRAMESET>");
+  WriteFile(scratch.path / "link.htm",
+            "<HTML><BODY><A href=\"nested.htm\" style=\"color:#FF00FF;font-size:40px\">nested</A></BODY></HTML>");
+  Start("link.htm");
+  // The four pages in their places: the column of 200 pixels (from the
+  // left edge of one page to that of the next), the lower half split in two.
+  auto check = [&](int w, int h) {
+    Box page[4];
+    const bool placed = PollUntil([&] {
+      ScreenShot s = Shot();
+      for (int i = 0; i < 4; ++i) page[i] = Find(s, [&](std::uint32_t rgb) { return rgb == colours[i]; });
+      for (const Box& b : page)
+        if (b.Empty()) return false;
+      return page[1].left - page[0].left == 200 && page[2].top > h / 2 - 10 && page[3].left > w / 2 - 10 &&
+             page[3].bottom >= h - 6;
+    });
+    EXPECT_TRUE(placed) << "column " << page[1].left - page[0].left << ", lower pages " << page[2].Width() << " x "
+                        << page[2].Height() << " and " << page[3].Width() << " x " << page[3].Height();
+  };
+  Box link;
+  ASSERT_TRUE(PollUntil([&] {
+    link = Find(Shot(), [](std::uint32_t rgb) { return rgb == 0xFF00FF; });
+    return !link.Empty();
+  })) << "the link is not shown";
+  ClickAt(info.x + (link.left + link.right) / 2, info.y + (link.top + link.bottom) / 2);
+  {
+    SCOPED_TRACE("after the link");
+    check(kWidth, kHeight);
+  }
+  PressKeys(window, "F5");
+  {
+    SCOPED_TRACE("after Refresh");
+    check(kWidth, kHeight);
+  }
+  PressKeys(window, "alt+Next");
+  ASSERT_TRUE(PollUntil([&] { return !Find(Shot(), [](std::uint32_t rgb) { return rgb == 0xFF00FF; }).Empty(); }))
+      << "Back did not bring the link's page";
+  PressKeys(window, "alt+Prior");
+  {
+    SCOPED_TRACE("after Forward");
+    check(kWidth, kHeight);
+  }
+  Stop(pid);
+  Start("nested.htm");
+  {
+    SCOPED_TRACE("start page");
+    check(kWidth, kHeight);
+  }
+  for (const auto& [w, h] : {std::pair{kLargeWidth, kLargeHeight}, std::pair{480, 320}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    Resize(w, h);
+    check(w, h);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, BrowserWindow, ::testing::Bool(), WmName);

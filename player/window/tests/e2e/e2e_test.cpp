@@ -127,6 +127,24 @@ TEST_F(PlayerProgram, CopyWithAnAttachedMovieStartsItByItself) {
   EXPECT_EQ(WaitFor(pid, 60), 0);
 }
 
+TEST_F(PlayerProgram, AttachedTitleEndsAtItsFirstZeroByte) {
+  Bytes self = ReadFile(program);
+  ASSERT_GT(self.size(), 1000u);
+  std::uint32_t offset = static_cast<std::uint32_t>(self.size() / 65536 + 1) * 65536;
+  Bytes movie = window_test::ColourMovie(96, 64, 0x20A040, 600, 100);
+  std::string copy = folder.Write("player-copy", movie_test::MakeCarrier(self, offset, movie, std::string("Ab\0cd", 5), 0));
+  ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+  pid_t pid = Launch(copy, {});
+  ASSERT_GT(pid, 0);
+  std::string window;
+  EXPECT_TRUE(PollUntil([&] {
+    window = MainWindowOf(pid);
+    return Inspect(window).viewable;
+  }));
+  EXPECT_EQ(sys_test::WindowName(window), "Ab - Quillmot Player");
+  Stop(pid);
+}
+
 TEST_F(PlayerProgram, ScreenShowsTheMovieWhilePlaying) {
   const std::uint32_t colour = 0xE01830;
   // About eight seconds of playing, so a slow, loaded machine still catches it.
