@@ -17,10 +17,6 @@ std::string Trim(const std::string& text) {
   return text.substr(start, end - start);
 }
 
-}  // namespace
-
-namespace {
-
 // Settings are a few lines: only this much of a file is read.
 constexpr size_t kMaxSettingsSize = size_t{1} << 20;
 
