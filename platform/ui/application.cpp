@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/diag/trace.h"
+#include "platform/gfx/font.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/internal.h"
 
@@ -91,6 +92,12 @@ void EnsureApplication() {
 void Run(TWinControl* c, const std::function<void()>& f) { Application().Guard(c, f); }
 
 }  // namespace detail
+
+namespace {
+// Set before main: whatever comes first, text or a control, brings up the
+// application that controls need.
+[[maybe_unused]] const bool g_makerSet = (gfx::SetApplicationMaker(&detail::EnsureApplication), true);
+}  // namespace
 
 // --- TApplication -----------------------------------------------------------
 

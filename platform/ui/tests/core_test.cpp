@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/gfx/colors.h"
+#include "platform/gfx/font.h"
 #include "platform/ui/control.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tests/ui_test_support.h"
@@ -478,6 +479,20 @@ TEST_F(CoreTest, OwnerFreesItsComponentsAndControlPtrLetsGoWhenTheParentWentFirs
   EXPECT_THROW(b->SetName("a b"), EComponentError);
   b->SetName("Panel2");
   EXPECT_EQ(owner.ComponentCount(), 2);
+}
+
+// A test program's first test may measure text before any control exists;
+// the controls of later tests still come up (in a process of its own, so
+// that nothing made the application before).
+TEST(ApplicationTest, ControlsComeUpAfterTextWasMeasuredFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const gfx::TextMetrics metrics = gfx::GetFontMetrics(gfx::Font{});
+        TWinControl control(nullptr);
+        std::exit(metrics.Height > 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
