@@ -83,14 +83,10 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
                            ? IsFrameSetDocument(TFrameSourceKind::Text, "", record.AString, *viewer)
                            : IsFrameSetDocument(TFrameSourceKind::FileName, record.NewName, "", *viewer);
     if (isSet) {
-      TMetaType meta = [viewer](void* sender, const std::string& httpEq, const std::string& n,
-                                const std::string& content) {
-        viewer->FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
-      };
       if (record.LStyle == TFrameSourceKind::Text)
-        ParseFrameSetDocument(*viewer, this, TFrameSourceKind::Text, meta, record.AString, FCurrentFile);
+        viewer->ReadFrameSetDocument(this, TFrameSourceKind::Text, record.AString, FCurrentFile);
       else
-        ParseFrameSetDocument(*viewer, this, TFrameSourceKind::FileName, meta, "", record.NewName);
+        viewer->ReadFrameSetDocument(this, TFrameSourceKind::FileName, "", record.NewName);
       const std::vector<TFrameBase*> children = FList;
       for (TFrameBase* child : children) child->OpenFrameContent();
       FLastWidth = FLastHeight = -1;
@@ -118,6 +114,16 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
   }
 }
 
+void TFrameViewer::ReadFrameSetDocument(TSubFrameSet* set, TFrameSourceKind kind, const std::string& text,
+                                        const std::string& fileName) {
+  FillReaderHandlers();
+  TMetaType meta = [this](void* sender, const std::string& httpEq, const std::string& n,
+                          const std::string& content) {
+    FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
+  };
+  ParseFrameSetDocument(*this, set, kind, meta, text, fileName);
+}
+
 // --- a frame's content ----------------------------------------------------------------
 
 TSubFrameSet* TfvFrame::MakeDocumentSet(TFrameSourceKind kind, const std::string& text, const std::string& fileName) {
@@ -130,11 +136,7 @@ TSubFrameSet* TfvFrame::MakeDocumentSet(TFrameSourceKind kind, const std::string
   set->SetParent(this);
   set->SendToBack();
   set->Show();
-  TMetaType meta = [viewer](void* sender, const std::string& httpEq, const std::string& n,
-                            const std::string& content) {
-    viewer->FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
-  };
-  ParseFrameSetDocument(*viewer, set, kind, meta, text, fileName);
+  viewer->ReadFrameSetDocument(set, kind, text, fileName);
   return set;
 }
 

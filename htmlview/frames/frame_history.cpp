@@ -297,20 +297,3 @@ void TFrameViewer::MarkVisitedInFrames() {
     v->Invalidate();
   }
 }
-
-void TFrameViewer::SetVisitedMaxCount(int v) {
-  v = std::max(0, v);
-  if (v == FVisitedMaxCount) return;
-  FVisitedMaxCount = v;
-  if (v > 0) {
-    if (static_cast<int>(FVisited.size()) > v) FVisited.resize(static_cast<std::size_t>(v));
-    return;
-  }
-  FVisited.clear();
-  for (THTMLViewer* viewer : FCurFrameSet->FViewers) {
-    if (TSectionList* doc = viewer->Document())
-      for (TLinkRunBase* link : doc->Links)
-        if (auto* run = dynamic_cast<TFontObj*>(link)) run->MarkVisited(false);
-    viewer->Invalidate();
-  }
-}

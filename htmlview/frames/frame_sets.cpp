@@ -398,7 +398,7 @@ void TSubFrameSet::TrackBorder(ui::TWinControl* Sender, TShiftState Shift, int X
   }
   FBorderIndex = best;
   if (best == 0 || bestDistance > kNearBorder || FBorderFixed[static_cast<std::size_t>(best)])
-    Sender->SetCursor(viewer->ViewerCursor());
+    Sender->SetCursor(viewer->Cursor());
   else
     Sender->SetCursor(FRows ? ui::crVSplit : ui::crHSplit);
 }
@@ -518,8 +518,8 @@ void TFrameSet::CollectFrames() {
 void TFrameSet::FrameMouseMove(ui::TWinControl* Sender, TShiftState Shift, int X, int Y) {
   TrackBorder(Sender, Shift, X, Y);
   if (FBorderIndex == 0 || FBorderIndex == Sizes.FNum) {
-    Sender->SetCursor(FFrameViewer->ViewerCursor());
-    SetCursor(FFrameViewer->ViewerCursor());
+    Sender->SetCursor(FFrameViewer->Cursor());
+    SetCursor(FFrameViewer->Cursor());
   }
 }
 

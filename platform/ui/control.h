@@ -208,7 +208,7 @@ class TWinControl : public TComponent {
   bool ParentFont() const { return parentFont_; }
   void SetParentFont(bool v);
   TCursor Cursor() const { return cursor_; }
-  void SetCursor(TCursor c);
+  virtual void SetCursor(TCursor c);
   // Text of the control (caption of a panel or button, text of an edit),
   // UTF-16.
   virtual std::u16string Caption() const { return caption_; }
