@@ -652,14 +652,14 @@ void TSectionList::ClearHoverStates() {
 
 // --- forms ------------------------------------------------------------------------------
 
-std::unique_ptr<std::vector<std::vector<std::string>>> TSectionList::GetFormData() {
+std::unique_ptr<std::vector<TSavedForm>> TSectionList::GetFormData() {
   if (Forms.Empty()) return nullptr;
-  auto data = std::make_unique<std::vector<std::vector<std::string>>>();
+  auto data = std::make_unique<std::vector<TSavedForm>>();
   for (std::size_t i = 0; i < Forms.Count(); ++i) data->push_back(Forms[i]->SavedValues());
   return data;
 }
 
-void TSectionList::SetFormData(const std::vector<std::vector<std::string>>& data) {
+void TSectionList::SetFormData(const std::vector<TSavedForm>& data) {
   try {
     for (std::size_t i = 0; i < data.size() && i < Forms.Count(); ++i) Forms[i]->RestoreValues(data[i]);
   } catch (...) {
