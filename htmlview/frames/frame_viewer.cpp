@@ -52,7 +52,7 @@ bool IsPictureName(const std::string& name) {
 bool IsTextName(const std::string& name) { return ShortExtension(name) == ".txt"; }
 
 std::string ReadFileToString(const std::string& fileName) {
-  auto content = platform::files::ReadWholeFile(fileName, platform::files::TNameKind::Page);
+  auto content = platform::files::ReadDocumentFile(fileName, platform::files::TNameKind::Page);
   if (!content) throw EfvLoadError("Cannot open file \"" + fileName + "\"");
   return *content;
 }

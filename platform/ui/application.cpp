@@ -259,9 +259,15 @@ int MessageBox(TWinControl* owner, std::u16string_view text, std::u16string_view
   } else {
     box->setStandardButtons(QMessageBox::Ok);
   }
+  // As the class library's box did, the window that was active when the box
+  // came up is made active again when it goes (a find dialog keeps the
+  // keyboard after its not-found box); the window system would give it to
+  // the box's owner.
+  QPointer<QWidget> active = QApplication::activeWindow();
   const int answer = box->exec();
   const bool gone = !box;
   delete box.data();
+  if (active && active->isVisible()) active->activateWindow();
   if (yesNo) return !gone && answer == QMessageBox::Yes ? IDYES : IDNO;
   if (gone || answer == QMessageBox::Cancel) return IDCANCEL;
   return IDOK;

@@ -44,8 +44,12 @@ class TEdit : public TNativeControl {
   void SetText(std::u16string_view text);
   std::u16string Caption() const override { return Text(); }
   void SetCaption(std::u16string_view text) override { SetText(text); }
+  // The most characters an edit line holds, whatever its maximum length.
+  static constexpr int kLengthLimit = 32767;
   int MaxLength() const { return maxLength_; }
-  void SetMaxLength(int n);  // 0: no limit
+  // 0 (or less): no limit but the control's own; more than that limit is
+  // taken as the limit.
+  void SetMaxLength(int n);
   // A character shown for every character typed (0: the text itself).
   char16_t PasswordChar() const { return passwordChar_; }
   void SetPasswordChar(char16_t ch);
@@ -177,6 +181,11 @@ class TListBox : public TListControl {
   void SetExtendedSelect(bool v);
   bool Selected(int i) const;
   void SetSelected(int i, bool v);
+  // The selection flag of every item at once (items past the list's end:
+  // not selected), in one update; with single selection the last item
+  // flagged becomes the item index. Changes the item index of a multiple
+  // selection list no further.
+  void SetSelection(const std::vector<char>& selected);
   int SelCount() const;
   int ItemIndex() const override;
   void SetItemIndex(int i) override;

@@ -304,6 +304,18 @@ std::string WindowNamed(pid_t pid, const std::string& pattern) {
   return line;
 }
 
+std::string ShownWindowNamed(pid_t pid, const std::string& name, const std::string& except) {
+  for (const std::string& id : WindowsOf(pid))
+    if (id != except && WindowName(id) == name && Inspect(id).viewable) return id;
+  return "";
+}
+
+std::string FocusedWindow() {
+  std::string id = Capture("xdotool getwindowfocus 2>/dev/null");
+  while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.pop_back();
+  return id;
+}
+
 std::string WindowName(const std::string& id) {
   if (id.empty()) return "";
   // _NET_WM_NAME(UTF8_STRING) = "text"; xprop writes bytes it will not print
