@@ -532,6 +532,7 @@ void TListControl::Add(std::u16string_view text) {
   } else if (auto* c = ComboOf(this)) {
     c->addItem(detail::ToQ(text));
   }
+  ItemsChanged();
 }
 
 void TListControl::Clear() {
@@ -539,6 +540,7 @@ void TListControl::Clear() {
   items_.clear();
   if (auto* l = ListOf(this)) l->clear();
   else if (auto* c = ComboOf(this)) c->clear();
+  ItemsChanged();
 }
 
 void TListControl::SetItems(const std::vector<std::u16string>& items) {
@@ -565,6 +567,8 @@ void TListBox::WidgetMade() {
   for (const std::u16string& text : items_) AddRow(l, text, h);
   ShowSelection();
   SetTopIndex(top_);
+  QObject::connect(l->selectionModel(), &QItemSelectionModel::selectionChanged, l, [this] { flagsRead_ = false; });
+  flagsRead_ = false;
   QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] {
     if (quiet_ == 0) Notify(this, &TListBox::UserSelected);
   });
@@ -587,11 +591,30 @@ void TListBox::ShowSelection() {
 
 void TListBox::WidgetGoing() {
   auto* l = ListOf(this);
-  selected_.assign(items_.size(), 0);
-  for (int i = 0; i < l->count() && i < static_cast<int>(selected_.size()); ++i)
-    selected_[static_cast<std::size_t>(i)] = l->item(i)->isSelected() ? 1 : 0;
+  SelectionFlags();
+  selected_.resize(items_.size());
   current_ = l->currentRow();
   top_ = TopIndex();
+}
+
+void TListBox::ItemsChanged() {
+  flagsRead_ = false;
+  if (!items_.empty()) return;
+  selected_.clear();
+  current_ = -1;
+  top_ = 0;
+}
+
+const std::vector<char>& TListBox::SelectionFlags() const {
+  auto* l = ListOf(this);
+  if (!l || flagsRead_) return selected_;
+  selected_.assign(items_.size(), 0);
+  const int count = static_cast<int>(selected_.size());
+  for (const QItemSelectionRange& range : l->selectionModel()->selection())
+    for (int row = std::max(0, range.top()); row <= range.bottom() && row < count; ++row)
+      selected_[static_cast<std::size_t>(row)] = 1;
+  flagsRead_ = true;
+  return selected_;
 }
 
 void TListBox::UserSelected() { Click(); }
@@ -623,8 +646,8 @@ void TListBox::ApplySelectionMode() {
 
 bool TListBox::Selected(int i) const {
   if (i < 0 || i >= Count()) return false;
-  if (auto* l = ListOf(this)) return l->item(i)->isSelected();
-  return static_cast<std::size_t>(i) < selected_.size() && selected_[static_cast<std::size_t>(i)] != 0;
+  const std::vector<char>& flags = SelectionFlags();
+  return static_cast<std::size_t>(i) < flags.size() && flags[static_cast<std::size_t>(i)] != 0;
 }
 
 void TListBox::SetSelected(int i, bool v) {
@@ -666,8 +689,9 @@ void TListBox::SetSelection(const std::vector<char>& selected) {
 
 int TListBox::SelCount() const {
   if (!multiSelect_) return -1;  // as the class library answers a single-select list
-  if (auto* l = ListOf(this)) return static_cast<int>(l->selectedItems().size());
-  return static_cast<int>(std::count(selected_.begin(), selected_.end(), 1));
+  const std::vector<char>& flags = SelectionFlags();
+  const auto end = flags.begin() + std::min(flags.size(), items_.size());
+  return static_cast<int>(std::count(flags.begin(), end, 1));
 }
 
 int TListBox::ItemIndex() const {

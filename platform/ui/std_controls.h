@@ -170,6 +170,11 @@ class TListControl : public TNativeControl {
   // Changes made by the program raise no events.
   int quiet_ = 0;
   std::vector<std::u16string> items_;
+
+ private:
+  // Items were added or cleared (the list is empty then): what a kind
+  // keeps of its items follows.
+  virtual void ItemsChanged() {}
 };
 
 class TListBox : public TListControl {
@@ -203,11 +208,18 @@ class TListBox : public TListControl {
   void ApplySelectionMode();
   void UserSelected();
   void ShowSelection();
+  void ItemsChanged() override;
+  // The selection flag of each item (none past the flags' end): kept here
+  // while there is no widget; with one, read from the widget's selection,
+  // whole, the first time it is asked for after a change. (The widget
+  // answers for one item by looking through every run of selected items.)
+  const std::vector<char>& SelectionFlags() const;
   friend class ListBoxWidget;
   bool multiSelect_ = false;
   bool extendedSelect_ = true;
-  // Without a widget: the selection flags, the current item, the top item.
-  std::vector<char> selected_;
+  mutable std::vector<char> selected_;
+  mutable bool flagsRead_ = false;  // with a widget: selected_ holds its selection
+  // Without a widget: the current item and the top item.
   int current_ = -1;
   int top_ = 0;
 };
