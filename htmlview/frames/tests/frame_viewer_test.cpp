@@ -1302,14 +1302,20 @@ TEST_F(FrameViewerTest, FrameSetDocumentLoadedIntoItsOwnFrame) {
   fv->LoadDocument("\\two.htm");
   THTMLViewer* v = ViewerOf(0);
   Set()->FActiveViewer = v;
+  TfvFrame* a = Set()->FindFrameName("A");
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvLowered);
   Click(v, "self_set.htm");
-  ASSERT_NE(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  ASSERT_NE(a->FFrameSet, nullptr);
   EXPECT_EQ(fv->ChildViewerCount(), 3);
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvNone) << "a frame holding a set has no bevel";
   fv->HistoryBack();
-  EXPECT_EQ(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  EXPECT_EQ(a->FFrameSet, nullptr);
   EXPECT_EQ(fv->ChildViewerCount(), 2);
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvLowered) << "its page back, the frame has its bevel again";
+  EXPECT_EQ(a->BevelWidth(), 2);
   fv->HistoryForward();
-  EXPECT_NE(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  EXPECT_NE(a->FFrameSet, nullptr);
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvNone);
   Pump();
 }
 
