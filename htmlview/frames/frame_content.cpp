@@ -399,9 +399,10 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
       }
       AddVisitedTop(source + destination);
     } else if (frame->FFrameSet) {
+      // Every frame the document wrote, also those of FRAMESETs nested in
+      // it, goes back to its first source.
       std::vector<TfvFrame*> children;
-      for (TFrameBase* child : frame->FFrameSet->FList)
-        if (auto* f = dynamic_cast<TfvFrame*>(child)) children.push_back(f);
+      frame->FFrameSet->ForEachFrame([&children](TfvFrame* f) { children.push_back(f); }, false);
       for (TfvFrame* f : children)
         if (!text::AnsiSameText(f->FSource, f->FOrigSource)) LoadFrameSource(f, f->FOrigSource, "", false, true);
     }

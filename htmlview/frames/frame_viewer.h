@@ -265,8 +265,10 @@ class TSubFrameSet : public TFrameBase {
   void StopRefreshTimer();
   void RegisterFrameNames();
   void UnregisterFrameNames();
-  // Every frame below this set, at any depth, in document order.
-  void ForEachFrame(const std::function<void(TfvFrame*)>& f);
+  // Every frame below this set, at any depth, in document order; without
+  // `intoDocuments` only those of this set's own document (FRAMESETs nested
+  // in it), not those of documents loaded into its frames.
+  void ForEachFrame(const std::function<void(TfvFrame*)>& f, bool intoDocuments = true);
   // A border drag in progress ends: the line is erased, the mouse freed.
   void EndDrag();
 
