@@ -96,6 +96,7 @@ void TFrameViewer::StepFrameHistory(TfvFrame* frame, int index) {
     }
     if (frame->FChildViewer) frame->FChildViewer->SetViewPosition(frame->FHistPositions[next]->Pos);
   }
+  frame->FollowBorder();
   frame->FSource = frame->FHistNames[next];
   frame->FHistIndex = index;
   if (frame->MasterSet) frame->MasterSet->CollectFrames();

@@ -242,13 +242,13 @@ void TSubFrameSet::CollectFrames() {
   for (TFrameBase* child : FList) child->CollectFrames();
 }
 
-void TSubFrameSet::ForEachFrame(const std::function<void(TfvFrame*)>& f) {
+void TSubFrameSet::ForEachFrame(const std::function<void(TfvFrame*)>& f, bool intoDocuments) {
   for (TFrameBase* child : FList) {
     if (auto* frame = dynamic_cast<TfvFrame*>(child)) {
       f(frame);
-      if (frame->FFrameSet) frame->FFrameSet->ForEachFrame(f);
+      if (frame->FFrameSet && intoDocuments) frame->FFrameSet->ForEachFrame(f);
     } else if (auto* set = dynamic_cast<TSubFrameSet*>(child)) {
-      set->ForEachFrame(f);
+      set->ForEachFrame(f, intoDocuments);
     }
   }
 }

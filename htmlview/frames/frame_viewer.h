@@ -204,9 +204,14 @@ class TfvFrame : public TFrameBase {
   void MetaRefreshHandler(int delay, const std::string& url);
   void RefreshTimerTick();
   void StopRefreshTimer();
-  // A nested set made for this frame's document, parsed from the source;
-  // the frame holds it as FFrameSet.
-  TSubFrameSet* MakeDocumentSet(TFrameSourceKind kind, const std::string& text, const std::string& fileName);
+  // A nested set made for this frame's document and read from what the
+  // record holds; the frame holds it as FFrameSet.
+  TSubFrameSet* MakeDocumentSet(const EventRec& record, const std::string& source);
+  // Opens the frames of the document's set.
+  void FillDocumentSet();
+  // The frame's lowered bevel of the page's border width; none for a border
+  // of 0 or while the frame holds a frame set.
+  void FollowBorder();
   void ClearHistory();
 };
 
@@ -260,8 +265,10 @@ class TSubFrameSet : public TFrameBase {
   void StopRefreshTimer();
   void RegisterFrameNames();
   void UnregisterFrameNames();
-  // Every frame below this set, at any depth, in document order.
-  void ForEachFrame(const std::function<void(TfvFrame*)>& f);
+  // Every frame below this set, at any depth, in document order; without
+  // `intoDocuments` only those of this set's own document (FRAMESETs nested
+  // in it), not those of documents loaded into its frames.
+  void ForEachFrame(const std::function<void(TfvFrame*)>& f, bool intoDocuments = true);
   // A border drag in progress ends: the line is erased, the mouse freed.
   void EndDrag();
 

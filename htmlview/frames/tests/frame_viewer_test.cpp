@@ -1111,6 +1111,30 @@ TEST_F(FrameViewerTest, SetsBelowTheTopShareOutTheirOwnSizes) {
   expectPlaced(b->FFrameSet.get(), b->ClientWidth(), b->ClientHeight(), "in a frame, forward");
 }
 
+// A link to the frame-set document a frame shows brings every frame of that
+// document back to its first source, those of a FRAMESET nested in it too;
+// Back then steps the frames back one by one.
+TEST_F(FrameViewerTest, LinkToTheSameFrameSetDocumentResetsAllItsFrames) {
+  Write("doc.htm",
+        "<frameset rows=\"*,*\"><frameset cols=\"*,*\"><frame src=a1.htm name=x><frame src=a2.htm name=y>"
+        "</frameset><frame src=b1.htm name=z></frameset>");
+  Write("top_doc.htm", "<frameset cols=\"100,*\"><frame src=plain.htm name=nav><frame src=doc.htm name=main></frameset>");
+  fv->LoadDocument("\\top_doc.htm");
+  THTMLViewer* nav = Set()->FindFrameName("nav")->FChildViewer;
+  auto file = [&](const char* name) { return Set()->FindFrameName(name)->FChildViewer->PageFile(); };
+  Click(nav, "a3.htm", "x");
+  Click(nav, "b2.htm", "z");
+  ASSERT_EQ(file("x"), fv->ExpandFrameName("a3.htm"));
+  ASSERT_EQ(file("z"), fv->ExpandFrameName("b2.htm"));
+  Click(nav, "doc.htm", "main");
+  EXPECT_EQ(file("x"), fv->ExpandFrameName("a1.htm"));
+  EXPECT_EQ(file("z"), fv->ExpandFrameName("b1.htm"));
+  fv->HistoryBack();
+  fv->HistoryBack();
+  EXPECT_EQ(file("x"), fv->ExpandFrameName("a3.htm")) << "z first, then x";
+  EXPECT_EQ(file("z"), fv->ExpandFrameName("b2.htm"));
+}
+
 // --- frame content -------------------------------------------------------------------------------
 
 TEST_F(FrameViewerTest, FourLevelsOfDocumentsAreFilled) {
@@ -1302,14 +1326,20 @@ TEST_F(FrameViewerTest, FrameSetDocumentLoadedIntoItsOwnFrame) {
   fv->LoadDocument("\\two.htm");
   THTMLViewer* v = ViewerOf(0);
   Set()->FActiveViewer = v;
+  TfvFrame* a = Set()->FindFrameName("A");
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvLowered);
   Click(v, "self_set.htm");
-  ASSERT_NE(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  ASSERT_NE(a->FFrameSet, nullptr);
   EXPECT_EQ(fv->ChildViewerCount(), 3);
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvNone) << "a frame holding a set has no bevel";
   fv->HistoryBack();
-  EXPECT_EQ(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  EXPECT_EQ(a->FFrameSet, nullptr);
   EXPECT_EQ(fv->ChildViewerCount(), 2);
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvLowered) << "its page back, the frame has its bevel again";
+  EXPECT_EQ(a->BevelWidth(), 2);
   fv->HistoryForward();
-  EXPECT_NE(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  EXPECT_NE(a->FFrameSet, nullptr);
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvNone);
   Pump();
 }
 
