@@ -298,7 +298,7 @@ std::vector<std::string> WindowsOf(pid_t pid) {
 
 std::string WindowNamed(pid_t pid, const std::string& pattern) {
   std::istringstream lines(
-      Capture("xdotool search --pid " + std::to_string(pid) + " --name '" + pattern + "' 2>/dev/null"));
+      Capture("xdotool search --all --pid " + std::to_string(pid) + " --name '" + pattern + "' 2>/dev/null"));
   std::string line;
   std::getline(lines, line);
   return line;
