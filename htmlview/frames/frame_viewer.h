@@ -92,7 +92,8 @@ void SplitDestination(const std::string& name, std::string& fileName, std::strin
 // ".txt".
 bool IsPictureName(const std::string& name);
 bool IsTextName(const std::string& name);
-// The whole file; EfvLoadError when it cannot be read.
+// The document the file holds, up to its first zero byte; EfvLoadError when
+// it cannot be read, EFileTooLarge (nothing read) when it is too large.
 std::string ReadFileToString(const std::string& fileName);
 
 // --- frames and frame sets -----------------------------------------------------
