@@ -68,6 +68,11 @@ class TSectionBands {
     bool Ascending = false;
   };
   static void Sum(TTree& tree);
+  // The first of ascending groups that ends below `top` (their count when
+  // none does), searched from where the last search ended: the walks of
+  // one screen, and the hit tests of a mouse that moves, ask near one
+  // another.
+  std::size_t FirstEndingBelow(const std::vector<TBand>& groups, std::int64_t top) const;
   template <class Visitor>
   bool VisitGroup(std::size_t g, bool backwards, Visitor& visit) const;
   template <class Visitor>
@@ -76,6 +81,7 @@ class TSectionBands {
 
   std::size_t count_;
   std::array<TTree, 2> trees_;  // by TRows
+  mutable std::size_t lastFound_ = 0;
 };
 
 template <class At>
@@ -120,15 +126,45 @@ bool TSectionBands::Visit(TRows rows, const TBand& band, bool backwards, Visitor
   // The groups that meet the band: from the first that ends below its top
   // to the last that starts above its bottom.
   const std::vector<TBand>& groups = tree.Levels[0];
-  const auto first = std::partition_point(groups.begin(), groups.end(),
-                                          [&](const TBand& g) { return g.Bottom <= band.Top; });
-  const auto end =
-      std::partition_point(first, groups.end(), [&](const TBand& g) { return g.Top < band.Bottom; });
-  const auto from = static_cast<std::size_t>(first - groups.begin());
-  const auto to = static_cast<std::size_t>(end - groups.begin());
+  const std::size_t from = FirstEndingBelow(groups, band.Top);
+  std::size_t to = from;
+  while (to < groups.size() && groups[to].Top < band.Bottom) ++to;
   for (std::size_t k = from; k < to; ++k)
     if (VisitGroup(backwards ? to - 1 - (k - from) : k, backwards, visit)) return true;
   return false;
+}
+
+inline std::size_t TSectionBands::FirstEndingBelow(const std::vector<TBand>& groups, std::int64_t top) const {
+  const std::size_t n = groups.size();
+  auto above = [&](std::size_t g) { return groups[g].Bottom <= top; };  // true, then false
+  // Gallop from the last answer to a range that holds the first false.
+  std::size_t lo = 0, hi = n;  // above(lo - 1) is true (or lo is 0); above(hi) is false (or hi is n)
+  const std::size_t start = std::min(lastFound_, n == 0 ? 0 : n - 1);
+  if (n > 0 && above(start)) {
+    lo = start + 1;
+    for (std::size_t step = 1; lo + step - 1 < n; step *= 2) {
+      if (!above(lo + step - 1)) {
+        hi = lo + step - 1;
+        break;
+      }
+      lo += step;
+    }
+  } else {
+    hi = start;
+    for (std::size_t step = 1; hi > 0; step *= 2) {
+      const std::size_t probe = hi > step ? hi - step : 0;
+      if (above(probe)) {
+        lo = probe + 1;
+        break;
+      }
+      hi = probe;
+    }
+  }
+  const auto first = std::partition_point(groups.begin() + static_cast<std::ptrdiff_t>(lo),
+                                          groups.begin() + static_cast<std::ptrdiff_t>(std::max(lo, hi)),
+                                          [&](const TBand& g) { return g.Bottom <= top; });
+  lastFound_ = static_cast<std::size_t>(first - groups.begin());
+  return lastFound_;
 }
 
 template <class Visitor>

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -207,8 +208,10 @@ struct LongPage {
 void BM_LongPage(benchmark::State& state) {
   platform::gfx::EnsureGraphicsReady();
   const bool hit = state.range(0) != 0;
-  static LongPage* longPage = new LongPage(100000);
-  static LongPage* shortPage = new LongPage(1000);
+  // Made for each run and freed after it, so that the heap of the
+  // benchmarks after it is not that of a page of 100,000 paragraphs.
+  auto longPage = std::make_unique<LongPage>(100000);
+  auto shortPage = std::make_unique<LongPage>(1000);
   platform::gfx::Bitmap bitmap(kWidth, kHeight);
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   int sink = 0;
@@ -224,12 +227,26 @@ void BM_LongPage(benchmark::State& state) {
     else
       page.PaintQt(image);
   };
-  bench_support::VersusPeers(state, [&] { work(*longPage); },
-                             {{"short", [&] { work(*shortPage); }},
+  // The quick sides (our hit tests, Qt's on the short page) do their work
+  // several times in a run, so that each run is long enough to time; the
+  // counters give the time of one.
+  const int ourRounds = hit ? 20 : 1, qtShortRounds = hit ? 5 : 1;
+  auto rounds = [](int n, auto&& side) {
+    for (int i = 0; i < n; ++i) side();
+  };
+  bench_support::VersusPeers(state, [&] { rounds(ourRounds, [&] { work(*longPage); }); },
+                             {{"short", [&] { rounds(ourRounds, [&] { work(*shortPage); }); }},
                               {"qt", [&] { workQt(*longPage); }},
-                              {"qt_short", [&] { workQt(*shortPage); }}});
+                              {"qt_short", [&] { rounds(qtShortRounds, [&] { workQt(*shortPage); }); }}});
   benchmark::DoNotOptimize(sink);
-  state.counters["qt_long_x_short"] = state.counters["qt_ms"] / state.counters["qt_short_ms"];
+  auto& counters = state.counters;
+  counters["ours_ms"] = counters["ours_ms"] / ourRounds;
+  counters["short_ms"] = counters["short_ms"] / ourRounds;
+  counters["qt_short_ms"] = counters["qt_short_ms"] / qtShortRounds;
+  counters["ratio_short"] = counters["ours_ms"] / counters["short_ms"];
+  counters["ratio_qt"] = counters["ours_ms"] / counters["qt_ms"];
+  counters["qt_long_x_short"] = counters["qt_ms"] / counters["qt_short_ms"];
+  counters.erase("ratio_qt_short");
   // The sections one paint or one hit test looks at, passing by what it may
   // and walking every section.
   for (const bool whole : {false, true}) {
