@@ -5,6 +5,7 @@
 #include "platform/files/files.h"
 #include "platform/sys/process.h"
 #include "platform/sys/shell.h"
+#include "platform/text/case.h"
 #include "platform/text/codepage.h"
 
 namespace fs = std::filesystem;
@@ -41,17 +42,19 @@ TPreparedCommand PrepareCommand(const std::string& rest, const TPathService& pat
       {"{tmp}", paths.GetTemporaryPath()},
       {"{doc}", paths.GetDocumentsPath()},
   };
+  TPreparedCommand prepared;
+  auto asWord = [](std::string word) {
+    for (char& c : word)
+      if (c == '\\') c = '/';
+    return platform::text::AnsiToUtf8(word);
+  };
   for (const auto& [name, folder] : placeholders) {
+    if (!words.empty() && StartsWith(words[0], name)) prepared.Folder = asWord(folder);
     ReplaceAll(command, name, folder);
     for (std::string& word : words) ReplaceAll(word, name, folder);
   }
-  TPreparedCommand prepared;
   prepared.Text = command;
-  for (std::string& word : words) {
-    for (char& c : word)
-      if (c == '\\') c = '/';
-    prepared.Words.push_back(platform::text::AnsiToUtf8(word));
-  }
+  for (std::string& word : words) prepared.Words.push_back(asWord(word));
   return prepared;
 }
 
@@ -97,31 +100,66 @@ void TLinkActions::Execute(const std::string& rest) {
   }
 }
 
+namespace {
+
+// True for an address: a scheme of two characters or more (a letter, then
+// letters, digits, "+", "-" or ".") and a colon. One letter and a colon is
+// a drive; "file:" names a local file, which is no address here.
+bool IsAddress(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon < 2) return false;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(text[0])) return false;
+  for (size_t i = 1; i < colon; ++i) {
+    const char c = text[i];
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return !platform::text::AsciiSameText(std::string_view(text).substr(0, colon), "file");
+}
+
+// The name that a "file:" name gives: the path after the scheme and any host,
+// a drive's path without the slash in front of it.
+std::string FileNameOf(const std::string& text) {
+  if (text.size() < 5 || !platform::text::AsciiSameText(std::string_view(text).substr(0, 5), "file:")) return text;
+  std::string name = text.substr(5);
+  if (name.rfind("//", 0) == 0) {
+    const size_t path = name.find('/', 2);
+    name = path == std::string::npos ? std::string() : name.substr(path);
+  }
+  if (name.size() >= 3 && name[0] == '/' && name[2] == ':') name.erase(0, 1);
+  return name;
+}
+
+}  // namespace
+
 void TLinkActions::ShellOpenText(const std::string& rest) {
   TPreparedCommand command = PrepareCommand(rest, FPaths);
   std::string text;
   for (const std::string& word : command.Words) text += (text.empty() ? "" : " ") + word;
-  // A file or folder of the catalog is opened by its real name; a program
-  // file is started as an "exec://" link starts it; anything else (an
-  // address, say) goes to the desktop as written.
-  fs::path candidate = fs::path(text).is_absolute() ? fs::path(text) : FProgramFolder / text;
-  std::error_code ec;
-  if (!text.empty() && !fs::exists(candidate, ec)) {
-    // A catalog written on Windows may spell its names in another case. The
-    // name is already a whole path (opening what a shell link names is its
-    // job), so it is resolved as a name the user gives.
-    if (std::optional<fs::path> resolved = platform::files::ResolvePath(
-            platform::files::PathToAnsi(candidate), platform::files::TNameKind::User))
-      candidate = *resolved;
+  if (text.empty() || IsAddress(text)) {
+    TPauseScope pause(FPause);
+    platform::sys::ShellOpen(platform::text::AnsiToUtf8(command.Text), FProgramFolder);
+    return;
   }
-  std::string target = platform::text::AnsiToUtf8(command.Text);
-  if (!text.empty() && fs::exists(candidate, ec)) {
-    if (fs::is_regular_file(candidate, ec) && platform::sys::FindProgram(candidate.string(), FProgramFolder)) {
-      Start({candidate.string()});
-      return;
-    }
-    target = candidate.string();
+  // A file or folder of the catalog, found as a page's names are found (a
+  // catalog written on Windows may spell its names in another case), from
+  // the program folder; one under a placeholder's folder is found there.
+  std::optional<fs::path> resolved;
+  if (!command.Folder.empty()) {
+    const fs::path folder(command.Folder);
+    resolved = platform::files::ResolvePageName(platform::text::Utf8ToAnsi(text.substr(command.Folder.size())),
+                                                folder, folder);
+  } else {
+    resolved = platform::files::ResolvePageName(platform::text::Utf8ToAnsi(FileNameOf(text)),
+                                                platform::files::CatalogRoot(), FProgramFolder);
+  }
+  if (!resolved) return;  // a server's name: nothing to open
+  // A program file is started as an "exec://" link starts it.
+  std::error_code ec;
+  if (fs::is_regular_file(*resolved, ec) && platform::sys::FindProgram(resolved->string(), FProgramFolder)) {
+    Start({resolved->string()});
+    return;
   }
   TPauseScope pause(FPause);
-  platform::sys::ShellOpen(target, FProgramFolder);
+  platform::sys::ShellOpen(resolved->string(), FProgramFolder);
 }

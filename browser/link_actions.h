@@ -3,6 +3,12 @@
 // "shell://" hands a file, folder or address to the desktop, "http://",
 // "ftp://" and "mailto:" go to the desktop's handler whole. The prefixes and
 // the placeholders {win}, {sys}, {tmp} and {doc} match exactly.
+//
+// A "shell://" name with a scheme ("http:", "mailto:", two letters or more
+// before the colon) is an address and goes to the desktop whole. Any other
+// name, "file:" ones included, names a file of the catalog and, like every
+// name from a page, never leaves the catalog root; a name that starts with a
+// placeholder never leaves that placeholder's folder.
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +23,9 @@
 struct TPreparedCommand {
   std::string Text;                // the command as the failure box shows it (ANSI)
   std::vector<std::string> Words;  // its words by the Windows rules, "\" as "/", UTF-8
+  // The folder put in for the placeholder that the first word starts with,
+  // as it stands in that word; empty when the word starts with none.
+  std::string Folder;
 };
 
 TPreparedCommand PrepareCommand(const std::string& rest, const TPathService& paths);

@@ -2,6 +2,7 @@
 
 #include "platform/files/files.h"
 #include "platform/text/case.h"
+#include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 
 namespace {
@@ -16,12 +17,34 @@ std::string Trim(const std::string& text) {
   return text.substr(start, end - start);
 }
 
+// Settings are a few lines: only this much of a file is read.
+constexpr size_t kMaxSettingsSize = size_t{1} << 20;
+
+// The text of a settings file in the ANSI code page. Linux editors save
+// UTF-8: a file behind a UTF-8 signature, or whose bytes above 127 all form
+// valid UTF-8 (which a text in code page 1251 practically never does), is
+// read as UTF-8; any other as code page 1251.
+std::string SettingsText(std::string bytes) {
+  constexpr std::string_view kSignature = "\xEF\xBB\xBF";
+  if (bytes.compare(0, kSignature.size(), kSignature) == 0)
+    return platform::text::Utf8ToAnsi(std::string_view(bytes).substr(kSignature.size()));
+  if (platform::text::IsValidUtf8(bytes)) return platform::text::Utf8ToAnsi(bytes);
+  return bytes;
+}
+
 }  // namespace
 
 TIniFile::TIniFile(const std::filesystem::path& file) {
-  std::optional<std::string> content = platform::files::ReadPathContent(file);
+  bool cut = false;
+  std::optional<std::string> content = platform::files::ReadPathHead(file, kMaxSettingsSize, &cut);
   if (!content) return;
   FLoaded = true;
+  // The line the limit cut through is left out.
+  if (cut) {
+    const size_t lastLineEnd = content->rfind('\n');
+    content->resize(lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1);
+  }
+  content = SettingsText(std::move(*content));
   std::string section;
   bool inSection = false;
   size_t pos = 0;

@@ -4,6 +4,11 @@
 // without regard to case, the first of repeated keys wins, blanks around
 // names and values dropped, one pair of matching quotes around a value
 // removed. The program never writes it.
+//
+// Only the first 1 MB of the file is read (a line cut there is left out).
+// A file behind a UTF-8 signature, or whose bytes above 127 all form valid
+// UTF-8, is read as UTF-8, any other in code page 1251; names and values
+// are given in code page 1251.
 
 #include <filesystem>
 #include <optional>

@@ -153,6 +153,7 @@ function(add_module name)
     list(REMOVE_ITEM tests ${benches})
   endif()
   set(defs TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+           TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/test_output"
            GO_SRC_DIR="${GO_SRC_DIR}"
            GO_X_NET_DIR="${GO_X_NET_DIR}"
            PROJECT_ROOT_DIR="${PROJECT_SOURCE_DIR}")
@@ -228,6 +229,17 @@ endif()
     TEST_FILTER "${G_FILTER}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${properties})
+endfunction()
+
+# add_x_server_test(<name> <program target> <gtest-filter>)
+#   Registers the tests of a module's program that the filter names once
+#   more, run against a real X server (run_on_x_display, platform/ui). Like
+#   every registration by a filter, it fails when the filter finds no test
+#   (a renamed suite) or a test skips itself.
+function(add_x_server_test name program filter)
+  add_test(NAME ${name} COMMAND run_on_x_display $<TARGET_FILE:${program}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "LC_ALL=C" TIMEOUT 300
+                       FAIL_REGULAR_EXPRESSION "Running 0 tests|\\[  SKIPPED \\]")
 endfunction()
 
 # add_fuzzer(<name> [DEPS libs...])  -- after add_module() in the same folder.

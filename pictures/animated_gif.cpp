@@ -115,12 +115,14 @@ std::unique_ptr<TGIFImage> GifImageFromStream(std::span<const std::uint8_t> data
   }
 }
 
-std::unique_ptr<TGIFImage> GifImageFromFile(std::string_view name, bool& still) {
+std::unique_ptr<TGIFImage> GifImageFromFile(std::string_view name, bool& still,
+                                            const std::function<bool(std::span<const std::uint8_t>)>& admit) {
   still = true;
   const std::optional<std::string> content = platform::files::ReadWholeFile(name, platform::files::TNameKind::Page);
   if (!content) return nullptr;
-  return GifImageFromStream(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(content->data()), content->size()), still);
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
+  if (admit && !admit(data)) return nullptr;
+  return GifImageFromStream(data, still);
 }
 
 std::unique_ptr<TGIFImage> TGIFImage::CreateShared() const {
@@ -235,6 +237,23 @@ void TGIFImage::MakeFrameCopy(int frame, std::unique_ptr<gfx::Bitmap>& bitmap,
 const gfx::Bitmap& TGIFImage::FirstFrameBitmap() {
   if (!FirstFrameCopy) MakeFrameCopy(1, FirstFrameCopy, FirstFrameMaskCopy);
   return *FirstFrameCopy;
+}
+
+void TGIFImage::TakeFirstFrame(std::unique_ptr<gfx::Bitmap>& bitmap, std::unique_ptr<gfx::Bitmap>& mask) {
+  mask.reset();
+  // The strip was made by GifImageFromStream and only this image holds it.
+  if (FrameCount == 1 && FrameStrip && FrameStrip.use_count() == 1 && FrameStrip->Width() == PictureWidth &&
+      !FirstFrameCopy) {
+    const std::shared_ptr<ThtBitmap> strip = std::const_pointer_cast<ThtBitmap>(std::move(FrameStrip));
+    bitmap = std::make_unique<gfx::Bitmap>(std::move(static_cast<gfx::Bitmap&>(*strip)));
+    bitmap->SetTransparent(false);
+    if (HasTransparency && strip->UsesMask) mask = std::move(strip->StripMask);
+    currentCopy_.reset();
+    currentMaskCopy_.reset();
+    return;
+  }
+  bitmap = std::make_unique<gfx::Bitmap>(FirstFrameBitmap());
+  if (const gfx::Bitmap* own = FirstFrameMask()) mask = std::make_unique<gfx::Bitmap>(*own);
 }
 
 const gfx::Bitmap* TGIFImage::FirstFrameMask() {

@@ -62,6 +62,11 @@ class TGIFImage {
   // The first frame as a bitmap, and its mask (none without transparency).
   const platform::gfx::Bitmap& FirstFrameBitmap();
   const platform::gfx::Bitmap* FirstFrameMask();
+  // Hands the first frame over as a bitmap of the caller's, with its mask
+  // (none without transparency). A picture of one frame whose strip no
+  // sharing copy holds gives its strip itself, without a copy, and is left
+  // without pixels; any other gives copies and keeps its own.
+  void TakeFirstFrame(std::unique_ptr<platform::gfx::Bitmap>& bitmap, std::unique_ptr<platform::gfx::Bitmap>& mask);
   // The current frame as a bitmap, and its mask (none without transparency).
   const platform::gfx::Bitmap& CurrentFrameBitmap();
   const platform::gfx::Bitmap* CurrentFrameMask();
@@ -102,8 +107,10 @@ class TGIFImage {
 // A GIF picture from data in memory; nothing when it cannot be read. `still`
 // is true when the picture has fewer than 2 frames (and also on failure).
 std::unique_ptr<TGIFImage> GifImageFromStream(std::span<const std::uint8_t> data, bool& still);
-// The same from a file named as a page names it.
-std::unique_ptr<TGIFImage> GifImageFromFile(std::string_view name, bool& still);
+// The same from a file named as a page names it; nothing also when `admit`,
+// given the file's bytes, turns it away before it is decoded.
+std::unique_ptr<TGIFImage> GifImageFromFile(std::string_view name, bool& still,
+                                            const std::function<bool(std::span<const std::uint8_t>)>& admit = nullptr);
 
 // A new bitmap of the drawing layer of that size.
 std::unique_ptr<platform::gfx::Bitmap> NewBitmap(int width, int height);

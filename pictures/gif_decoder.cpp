@@ -101,6 +101,7 @@ void TGif::ResetGif() {
   colorTables_.clear();
   loopCount_ = -1;
   stripPixels_ = 0;
+  work_ = TGifWork{};
 }
 
 void TGif::ReadGif(std::span<const std::uint8_t> data) {
@@ -304,6 +305,7 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
   std::uint32_t bitBuffer = 0;
   int bitCount = 0;
   auto readCode = [&]() {
+    ++work_.codes;
     while (bitCount < codeSize) {
       bitBuffer |= static_cast<std::uint32_t>(src.AtEnd() ? 0 : src.ReadU8()) << bitCount;
       bitCount += 8;
@@ -374,6 +376,7 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
   };
   // Places the string of a defined code.
   auto emit = [&](int code) {
+    work_.colors += length[code];
     if (linear) {
       emitLinear(code);
       return;

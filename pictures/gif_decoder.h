@@ -100,6 +100,15 @@ struct TGifScreen {
   int globalTableIndex = -1;
 };
 
+// The work decoding took, over every frame read: LZW codes read, and the
+// colours their strings put out (placed in a frame or passed over off the
+// screen). Decoding stops once a frame is complete, so the colours stay
+// within a string of the frames' pixels whatever the data claims.
+struct TGifWork {
+  std::int64_t codes = 0;
+  std::int64_t colors = 0;
+};
+
 class TGif {
  public:
   TGif();
@@ -125,6 +134,7 @@ class TGif {
   int TransparentIndex(int i) const;     // -1 when none
   bool AnyTransparency() const;
   int LoopCount() const { return loopCount_; }
+  const TGifWork& Work() const { return work_; }
   int ScreenWidth() const { return screen_.width; }
   int ScreenHeight() const { return screen_.height; }
 
@@ -151,6 +161,7 @@ class TGif {
   int loopCount_ = -1;
   // Pixels the frames read so far take in the strip.
   std::int64_t stripPixels_ = 0;
+  TGifWork work_;
   // The LZW string tables, made once and used by every frame in turn.
   struct LzwTables;
   std::unique_ptr<LzwTables> lzw_;

@@ -441,8 +441,29 @@ def table_pages():
     tables = re.findall(rb"<table.*?</table>", page, re.S | re.I)
     write(folder, "tables_go1.htm", b"\x2a" + head + b"<body>\n" + b"\n".join(tables) + b"\n</body></html>\n")
 
+# --- Settings ---
+
+SETTINGS = {
+    "plain.ini": "[Common]\r\nURL=index.htm\r\nSound=start.wav\r\nFixed=1\r\nWidth=800\r\nHeight=600\r\nTopMost=0\r\n",
+    "odd.ini": "; comment\n[other]\nWidth=1\n[ common ]\n fixed = 0x0 \nwidth=-50\nWidth=900\nURL=\"a b.htm#x\"\n"
+               "Sound='\nHeight=0X7FFFFFFF\n[Common\nTopMost=yes\n=\n[]\nURL\n",
+    "cp1251.ini": "[Common]\nURL=\xcf\xf0\xe0\xe9\xf1.htm\nSound=\\\\server\\share\\a.wav\n",
+    "utf8.ini": "[Common]\nURL=\xd0\x9f\xd1\x80\xd0\xb0\xd0\xb9\xd1\x81.htm\nSound=\xe4\xbd\xa0.wav\n",
+    "utf8_bom.ini": "\xef\xbb\xbf[Common]\r\nURL=C:\\\xd0\x9a.htm\r\n",
+    "broken_utf8.ini": "[Common]\nURL=\xd0\x9f\xd1\nSound=\xed\xa0\x80\xc0\xaf\n\xef\xbb",
+    "zeros.ini": "[Common]\0\nURL=x\0y\n" + "\0" * 64,
+}
+
+
+def settings_file():
+    folder = seeds_folder("browser", "settings_file")
+    for name, text in SETTINGS.items():
+        write(folder, name, text)
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
+        settings_file()
         html_tokenizer()
         css_cascade()
         url_paths()

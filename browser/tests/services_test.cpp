@@ -19,6 +19,7 @@
 #include "browser/pause_service.h"
 #include "browser/settings_file.h"
 #include "browser/startup_service.h"
+#include "platform/files/files.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/shell.h"
 #include "platform/sys/tests/support/scratch.h"
@@ -102,6 +103,61 @@ TEST(SettingsFile, ReadsLikeThePrivateProfileFunctions) {
   EXPECT_TRUE(missing.ReadBool("Common", "Fixed", true));
 }
 
+// Linux editors save UTF-8: a settings file behind a UTF-8 signature, or
+// whose bytes above 127 are all valid UTF-8, is read as UTF-8; any other in
+// code page 1251. Values come out in code page 1251 either way.
+TEST(SettingsFile, Utf8OrCodePage1251) {
+  ScratchFolder folder;
+  const std::string page = Utf8ToAnsi("Прайс-лист.htm");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string url;
+  } cases[] = {
+      {"UTF-8", "[Common]\nURL=Прайс-лист.htm\n", page},
+      {"UTF-8 behind its signature", "\xEF\xBB\xBF[Common]\r\nURL=Прайс-лист.htm\r\n", page},
+      {"signature, ASCII", "\xEF\xBB\xBF[Common]\nURL=index.htm\n", "index.htm"},
+      {"code page 1251", Utf8ToAnsi("[Common]\nURL=Прайс-лист.htm\n"), page},
+      // One byte that is no UTF-8 makes the whole file 1251.
+      {"mixed", "[Common]\nURL=Прайс-лист.htm\nSound=\xE7\xE2\xF3\xEA.wav\n", "\xD0\x9F\xD1\x80\xD0\xB0\xD0\xB9\xD1\x81-\xD0\xBB\xD0\xB8\xD1\x81\xD1\x82.htm"},
+      // Section and key names in Cyrillic match without regard to case.
+      {"Cyrillic names", "[Общие]\nАдрес=x\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(folder.path / "Browser.ini", c.text);
+    TIniFile ini(folder.path / "Browser.ini");
+    EXPECT_EQ(ini.ReadString("Common", "URL", ""), c.url);
+  }
+  TIniFile cyrillic(folder.path / "Browser.ini");
+  EXPECT_EQ(cyrillic.ReadString(Utf8ToAnsi("ОБЩИЕ"), Utf8ToAnsi("адрес"), ""), "x");
+}
+
+// Only the first 1 MB of a settings file is read: keys past it are not
+// seen, the line the limit cuts through is left out, and a huge file costs
+// no more reading than that (the bytes the process reads count the work).
+TEST(SettingsFile, OnlyTheFirstMegabyteIsRead) {
+  ScratchFolder folder;
+  std::string text = "[Common]\nWidth=700\n";
+  while (text.size() < (1u << 20) - 10) text += "Key" + std::to_string(text.size()) + "=value\n";
+  text += "Height=600\nFixed=0\n";  // across the limit and past it
+  WriteFile(folder.path / "long.ini", text);
+  std::uint64_t before = BytesReadSoFar();
+  TIniFile ini(folder.path / "long.ini");
+  EXPECT_LT(BytesReadSoFar() - before, (1u << 20) + 128u * 1024);
+  EXPECT_EQ(ini.ReadInteger("Common", "Width", 648), 700);
+  EXPECT_EQ(ini.ReadInteger("Common", "Height", 507), 507);
+  EXPECT_TRUE(ini.ReadBool("Common", "Fixed", true));
+
+  // 200 MB of zero bytes, made sparse.
+  WriteSparseFile(folder.path / "sparse.ini", "", std::uint64_t{200} << 20);
+  before = BytesReadSoFar();
+  TIniFile sparse(folder.path / "sparse.ini");
+  EXPECT_LT(BytesReadSoFar() - before, (1u << 20) + 128u * 1024);
+  EXPECT_TRUE(sparse.Loaded());
+  EXPECT_EQ(sparse.ReadString("Common", "URL", "default"), "default");
+}
+
 TEST(SettingsFile, RelativePathsStartInTheProgramFolder) {
   struct Case {
     const char* value;
@@ -124,13 +180,18 @@ TEST(SettingsFile, RelativePathsStartInTheProgramFolder) {
 class LinkActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The program folder is the catalog's root, as the window makes it.
+    platform::files::SetCatalogRoot(folder.path);
     pause.SetScreenCursor = [this](int cursor) { cursors.push_back(cursor); };
     actions = std::make_unique<TLinkActions>(pause, paths, folder.path,
                                              [this](const std::string& text, const std::string& caption) {
                                                boxes.push_back(caption + "|" + text);
                                              });
   }
-  void TearDown() override { platform::sys::SetShellHandler("xdg-open"); }
+  void TearDown() override {
+    platform::sys::SetShellHandler("xdg-open");
+    platform::files::SetCatalogRoot(fs::current_path());
+  }
 
   ScratchFolder folder;
   TPauseService pause;
@@ -187,6 +248,48 @@ TEST_F(LinkActionsTest, ShellOpensCatalogFilesAndStartsPrograms) {
   WriteRecorder(folder.path / "tool", started);
   EXPECT_TRUE(actions->Handle("shell://tool"));
   EXPECT_EQ(WaitForFile(started), folder.path.string() + "\n");
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A shell name that is no address is a name of the catalog: like every
+// name from a page it never leaves the catalog root, whatever "..", "/",
+// a drive or "file:" say; one that starts with a placeholder stays inside
+// that folder. Addresses go to the desktop whole.
+TEST_F(LinkActionsTest, ShellNamesStayInsideTheCatalog) {
+  const fs::path catalog = folder.path / "catalog";
+  const fs::path program = catalog / "bin";
+  fs::create_directories(program);
+  WriteFile(catalog / "readme.txt", "x");
+  platform::files::SetCatalogRoot(catalog);
+  fs::path opened = folder.path / "opened.txt";
+  WriteRecorder(folder.path / "handler", opened);
+  platform::sys::SetShellHandler((folder.path / "handler").string());
+  TLinkActions links(pause, paths, program, [this](const std::string& text, const std::string& caption) {
+    boxes.push_back(caption + "|" + text);
+  });
+  const std::string tmp = paths.GetTemporaryPath();
+  const struct {
+    const char* url;
+    std::string handed;
+  } cases[] = {
+      {"shell://../../../../../../etc/passwd", (catalog / "etc/passwd").string()},
+      {"shell:///etc/passwd", (catalog / "etc/passwd").string()},
+      {"shell://\\..\\..\\etc\\passwd", (catalog / "etc/passwd").string()},
+      {"shell://C:\\..\\README.TXT", (catalog / "readme.txt").string()},
+      {"shell://..\\readme.txt", (catalog / "readme.txt").string()},
+      {"shell://file:///etc/passwd", (catalog / "etc/passwd").string()},
+      {"shell://FILE://localhost/C:/../etc/passwd", (catalog / "etc/passwd").string()},
+      {"shell://{tmp}\\..\\..\\etc\\passwd", tmp + "/etc/passwd"},
+      {"shell://http://example.com/a/../b/", "http://example.com/a/../b"},
+      {"shell://mailto:a@b", "mailto:a@b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    fs::remove(opened);
+    EXPECT_TRUE(links.Handle(c.url));
+    const std::string got = WaitForFile(opened);
+    EXPECT_NE(got.find("\n[" + c.handed + "]\n"), std::string::npos) << got;
+  }
   EXPECT_TRUE(boxes.empty());
 }
 

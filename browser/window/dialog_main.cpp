@@ -197,10 +197,14 @@ void TDialogMain::OnDialogCreate(ui::TObject*) {
       platform::sys::PlaySoundFile(UserPath(FSoundFile));
     }
     if (ini.ReadBool(kSection, "Fixed", true)) SetFormBorderStyle(ui::TFormBorderStyle::bsDialog);
-    // A size larger than the screen is cut to the screen.
-    int width = std::clamp(ini.ReadInteger(kSection, "Width", Width()), 1, std::max(1, ui::Screen().Width()));
-    int height = std::clamp(ini.ReadInteger(kSection, "Height", Height()), 1, std::max(1, ui::Screen().Height()));
-    SetBounds(Left(), Top(), width, height);
+    // A size below one pixel is no size: the designed one stays. A size
+    // larger than the screen is cut to the screen.
+    auto size = [&ini](const char* key, int designed, int screen) {
+      const int given = ini.ReadInteger(kSection, key, designed);
+      return std::min(given < 1 ? designed : given, std::max(1, screen));
+    };
+    SetBounds(Left(), Top(), size("Width", Width(), ui::Screen().Width()),
+              size("Height", Height(), ui::Screen().Height()));
     if (ini.ReadBool(kSection, "TopMost", false)) SetFormStyle(ui::TFormStyle::fsStayOnTop);
 
     Navigate(FHomeURL);
@@ -216,13 +220,19 @@ void TDialogMain::Navigate(const std::string& fileName) {
     if (fileName.empty()) return;
     {
       TPauseScope pause(FServices.PauseService);
+      std::string failure;
       try {
         View().LoadDocument(fileName);
+      } catch (const platform::files::EFileTooLarge& tooLarge) {
+        platform::diag::TraceCaught("page not loaded");
+        // The box says why: the file's size and the most that is read.
+        failure = Ansi("Ошибка чтения файла \"") + fileName + "\": " + std::to_string(tooLarge.Size()) +
+                  Ansi(" байт, больше ") + std::to_string(tooLarge.Limit() >> 20) + Ansi(" МБ.");
       } catch (...) {
         platform::diag::TraceCaught("page not loaded");
-        ui::MessageBoxA(this, Ansi("Ошибка чтения файла \"") + fileName + "\".", Ansi("Обзор"),
-                        ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        failure = Ansi("Ошибка чтения файла \"") + fileName + "\".";
       }
+      if (!failure.empty()) ui::MessageBoxA(this, failure, Ansi("Обзор"), ui::MB_OK | ui::MB_ICONEXCLAMATION);
     }
     ShowCaption();
   });

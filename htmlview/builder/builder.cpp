@@ -258,6 +258,7 @@ void THtmlBuilder::InitParser(TSectionList& document, const TIncludeType& includ
   TableNest = 0;
   OpenBlocks = 0;
   BodySeen = false;
+  TitleSeen = false;
 }
 
 void THtmlBuilder::CleanUp() {
@@ -369,13 +370,18 @@ void THtmlBuilder::ParseBody(const SymSet& term) {
   P.NextSymbol();
 }
 
+// The first TITLE names the page. A later one (pages hold one inside an
+// inline SVG icon) is read past without replacing it.
 void THtmlBuilder::ParseTitle() {
-  Results.Title.clear();
+  const bool first = !TitleSeen;
+  TitleSeen = true;
+  std::string title;
   P.NextSymbol();
   while (P.Sy == TextSy) {
-    Results.Title += platform::text::WideToMultiByte(platform::text::kCodePageAnsi, P.Token.WideText());
+    title += platform::text::WideToMultiByte(platform::text::kCodePageAnsi, P.Token.WideText());
     P.NextSymbol();
   }
+  if (first) Results.Title = std::move(title);
 }
 
 void THtmlBuilder::ParseBase() {

@@ -52,38 +52,45 @@ void THtmlBuilder::ParsePreformatted() {
     formOwner = nullptr;
   };
   bool done = false;
+  // A SELECT without its end tag leaves the symbol that ended its options
+  // current: that tag is the next element, not yet another character.
+  bool symbolPending = false;
   while (!done) {
-    const unsigned char c = P.Ch;
-    if (c == 0) break;
-    if (c == '\r') {
-      newLine(false);
-      P.NextChar();
-      continue;
-    }
-    if (c != '<') {
-      if (c >= 1 && c <= 8) {
+    if (symbolPending) {
+      symbolPending = false;
+    } else {
+      const unsigned char c = P.Ch;
+      if (c == 0) break;
+      if (c == '\r') {
+        newLine(false);
         P.NextChar();
         continue;
       }
-      // A run of text up to a line end, "<" or a control byte.
-      const unsigned codePage = CurrentCodePage();
-      TCharCollection run;
-      while (P.Ch != 0 && P.Ch != '\r' && P.Ch != '<' && P.Ch > 8) {
-        if (P.Ch == '&') {
-          if (run.Count() > 0) {
-            token.AddCollection(run, codePage);
-            run.Clear();
-          }
-          P.ReadEntity(token, codePage);
+      if (c != '<') {
+        if (c >= 1 && c <= 8) {
+          P.NextChar();
           continue;
         }
-        run.AddChar(static_cast<char>(P.Ch), P.SourceIndex);
-        P.NextChar();
+        // A run of text up to a line end, "<" or a control byte.
+        const unsigned codePage = CurrentCodePage();
+        TCharCollection run;
+        while (P.Ch != 0 && P.Ch != '\r' && P.Ch != '<' && P.Ch > 8) {
+          if (P.Ch == '&') {
+            if (run.Count() > 0) {
+              token.AddCollection(run, codePage);
+              run.Clear();
+            }
+            P.ReadEntity(token, codePage);
+            continue;
+          }
+          run.AddChar(static_cast<char>(P.Ch), P.SourceIndex);
+          P.NextChar();
+        }
+        if (run.Count() > 0) token.AddCollection(run, codePage);
+        continue;
       }
-      if (run.Count() > 0) token.AddCollection(run, codePage);
-      continue;
+      P.NextSymbol();
     }
-    P.NextSymbol();
     const THtmlSymbol sy = P.Sy;
     if (sy == TextSy) {
       // A "<" that starts no tag is text.
@@ -144,8 +151,8 @@ void THtmlBuilder::ParsePreformatted() {
       case InputSy: case TextAreaSy: ParseFormControl(sy, true); break;
       case SelectSy:
         ParseFormControl(sy, true);
-        if (P.Sy == SelectEndSy) break;
-        continue;  // the stopping symbol is handled next round
+        symbolPending = P.Sy != SelectEndSy;
+        break;
       case FontSy: case BaseFontSy:
         if (Stack.Count() < kMaxPropertyEntries) ParseFontTag(sy, true);
         SwitchFont();

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "htmlview/builder/build_sections.h"
-#include "htmlview/parse/charsets.h"
 #include "htmlview/style/colors.h"
 #include "htmlview/tree/blocks.h"
 #include "platform/text/case.h"
@@ -138,8 +137,9 @@ void THtmlBuilder::ParseFontTag(THtmlSymbol sy, bool insidePre) {
         if (sy == FontSy && !a->Text.empty()) face = a->Text;
         break;
       case CharSetSy: {
+        // An EUC-JP name converts the page from here on, as a META's does.
         int cs = 0;
-        if (CharsetFromName(a->Text, cs)) {
+        if (P.ApplyCharsetName(a->Text, cs)) {
           charset = cs;
           charsetName = a->Text;
         }

@@ -160,6 +160,7 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   int BaseFontSize = 3;
   int OpenBlocks = 0;
   bool BodySeen = false;
+  bool TitleSeen = false;  // a TITLE was read: the page's title is set
   TParseResults Results;
   TLinkType OnLink;
   TMetaType OnMeta;

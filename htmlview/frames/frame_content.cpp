@@ -83,14 +83,10 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
                            ? IsFrameSetDocument(TFrameSourceKind::Text, "", record.AString, *viewer)
                            : IsFrameSetDocument(TFrameSourceKind::FileName, record.NewName, "", *viewer);
     if (isSet) {
-      TMetaType meta = [viewer](void* sender, const std::string& httpEq, const std::string& n,
-                                const std::string& content) {
-        viewer->FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
-      };
       if (record.LStyle == TFrameSourceKind::Text)
-        ParseFrameSetDocument(*viewer, this, TFrameSourceKind::Text, meta, record.AString, FCurrentFile);
+        viewer->ReadFrameSetDocument(this, TFrameSourceKind::Text, record.AString, FCurrentFile);
       else
-        ParseFrameSetDocument(*viewer, this, TFrameSourceKind::FileName, meta, "", record.NewName);
+        viewer->ReadFrameSetDocument(this, TFrameSourceKind::FileName, "", record.NewName);
       const std::vector<TFrameBase*> children = FList;
       for (TFrameBase* child : children) child->OpenFrameContent();
       FLastWidth = FLastHeight = -1;
@@ -118,9 +114,19 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
   }
 }
 
+void TFrameViewer::ReadFrameSetDocument(TSubFrameSet* set, TFrameSourceKind kind, const std::string& text,
+                                        const std::string& fileName) {
+  FillReaderHandlers();
+  TMetaType meta = [this](void* sender, const std::string& httpEq, const std::string& n,
+                          const std::string& content) {
+    FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
+  };
+  ParseFrameSetDocument(*this, set, kind, meta, text, fileName);
+}
+
 // --- a frame's content ----------------------------------------------------------------
 
-TSubFrameSet* TfvFrame::MakeDocumentSet(TFrameSourceKind kind, const std::string& text, const std::string& fileName) {
+TSubFrameSet* TfvFrame::MakeDocumentSet(const EventRec& record, const std::string& source) {
   TFrameViewer* viewer = Viewer();
   FFrameSet = MakeSharedFrameSet<TSubFrameSet>(this, MasterSet);
   TSubFrameSet* set = FFrameSet.get();
@@ -130,12 +136,32 @@ TSubFrameSet* TfvFrame::MakeDocumentSet(TFrameSourceKind kind, const std::string
   set->SetParent(this);
   set->SendToBack();
   set->Show();
-  TMetaType meta = [viewer](void* sender, const std::string& httpEq, const std::string& n,
-                            const std::string& content) {
-    viewer->FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
-  };
-  ParseFrameSetDocument(*viewer, set, kind, meta, text, fileName);
+  FollowBorder();
+  if (record.LStyle == TFrameSourceKind::Text)
+    viewer->ReadFrameSetDocument(set, TFrameSourceKind::Text, record.AString, source);
+  else
+    viewer->ReadFrameSetDocument(set, TFrameSourceKind::FileName, "", record.NewName);
   return set;
+}
+
+void TfvFrame::FillDocumentSet() {
+  TSubFrameSet* set = FFrameSet.get();
+  if (!set) return;
+  const std::vector<TFrameBase*> children = set->FList;
+  for (TFrameBase* child : children) child->OpenFrameContent();
+  bool first, last;
+  set->QueryNoResize(first, last);
+  if (set->FRefreshDelay > 0) set->StartRefreshTimer();
+}
+
+void TfvFrame::FollowBorder() {
+  const int border = MasterSet ? MasterSet->FBorderSize : 0;
+  if (FFrameSet || border == 0) {
+    SetBevelOuter(ui::TBevelCut::bvNone);
+  } else {
+    SetBevelOuter(ui::TBevelCut::bvLowered);
+    SetBevelWidth(border);
+  }
 }
 
 void TfvFrame::OpenFrameContent(const EventRec* record) {
@@ -171,16 +197,9 @@ void TfvFrame::OpenFrameContent(const EventRec* record) {
                             : IsFrameSetDocument(TFrameSourceKind::FileName, rec.NewName, "", *viewer));
     if (isSet) {
       madeSet = true;
-      TSubFrameSet* set = rec.LStyle == TFrameSourceKind::Text
-                              ? MakeDocumentSet(TFrameSourceKind::Text, rec.AString, FSource)
-                              : MakeDocumentSet(TFrameSourceKind::FileName, "", rec.NewName);
-      SetBevelOuter(ui::TBevelCut::bvNone);
+      MakeDocumentSet(rec, FSource);
       viewer->StartFrameHistory(this, FSource, 0);
-      const std::vector<TFrameBase*> children = set->FList;
-      for (TFrameBase* child : children) child->OpenFrameContent();
-      bool first, last;
-      set->QueryNoResize(first, last);
-      if (set->FRefreshDelay > 0) set->StartRefreshTimer();
+      FillDocumentSet();
     } else {
       CreateViewer();
       FChildViewer->SetPageBase(master->FBase);
@@ -336,27 +355,15 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
         AddVisitedTop(source + destination);
         AddFrameHistory(frame, source, frame->FChildViewer->GetViewPosition(), nullptr, 0);
       } else {
-        TSubFrameSet* set = rec.LStyle == TFrameSourceKind::Text
-                                ? frame->MakeDocumentSet(TFrameSourceKind::Text, rec.AString, source)
-                                : frame->MakeDocumentSet(TFrameSourceKind::FileName, "", rec.NewName);
+        frame->MakeDocumentSet(rec, source);
         AddVisitedTop(source);
-        frame->SetBevelOuter(ui::TBevelCut::bvNone);
-        const std::vector<TFrameBase*> children = set->FList;
-        for (TFrameBase* child : children) child->OpenFrameContent();
-        bool first, last;
-        set->QueryNoResize(first, last);
-        if (set->FRefreshDelay > 0) set->StartRefreshTimer();
+        frame->FillDocumentSet();
         AddFrameHistory(frame, source, 0, std::move(oldForm), oldPos);
       }
+      frame->FollowBorder();
       if (frame->FFrameSet) {
         frame->ShareOutToDocumentSet();
       } else if (frame->FChildViewer) {
-        if (master->FBorderSize == 0) {
-          frame->SetBevelOuter(ui::TBevelCut::bvNone);
-        } else {
-          frame->SetBevelOuter(ui::TBevelCut::bvLowered);
-          frame->SetBevelWidth(master->FBorderSize);
-        }
         if (!destination.empty()) frame->FChildViewer->JumpToAnchor(destination);
       }
       if (oldViewer) DeleteDeferred(oldViewer);
@@ -392,9 +399,10 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
       }
       AddVisitedTop(source + destination);
     } else if (frame->FFrameSet) {
+      // Every frame the document wrote, also those of FRAMESETs nested in
+      // it, goes back to its first source.
       std::vector<TfvFrame*> children;
-      for (TFrameBase* child : frame->FFrameSet->FList)
-        if (auto* f = dynamic_cast<TfvFrame*>(child)) children.push_back(f);
+      frame->FFrameSet->ForEachFrame([&children](TfvFrame* f) { children.push_back(f); }, false);
       for (TfvFrame* f : children)
         if (!text::AnsiSameText(f->FSource, f->FOrigSource)) LoadFrameSource(f, f->FOrigSource, "", false, true);
     }

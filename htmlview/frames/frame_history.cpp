@@ -96,6 +96,7 @@ void TFrameViewer::StepFrameHistory(TfvFrame* frame, int index) {
     }
     if (frame->FChildViewer) frame->FChildViewer->SetViewPosition(frame->FHistPositions[next]->Pos);
   }
+  frame->FollowBorder();
   frame->FSource = frame->FHistNames[next];
   frame->FHistIndex = index;
   if (frame->MasterSet) frame->MasterSet->CollectFrames();
@@ -295,22 +296,5 @@ void TFrameViewer::MarkVisitedInFrames() {
         }
     }
     v->Invalidate();
-  }
-}
-
-void TFrameViewer::SetVisitedMaxCount(int v) {
-  v = std::max(0, v);
-  if (v == FVisitedMaxCount) return;
-  FVisitedMaxCount = v;
-  if (v > 0) {
-    if (static_cast<int>(FVisited.size()) > v) FVisited.resize(static_cast<std::size_t>(v));
-    return;
-  }
-  FVisited.clear();
-  for (THTMLViewer* viewer : FCurFrameSet->FViewers) {
-    if (TSectionList* doc = viewer->Document())
-      for (TLinkRunBase* link : doc->Links)
-        if (auto* run = dynamic_cast<TFontObj*>(link)) run->MarkVisited(false);
-    viewer->Invalidate();
   }
 }

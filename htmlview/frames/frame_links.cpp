@@ -29,12 +29,7 @@ void TFrameViewer::ChildHotSpotClick(THTMLViewer* viewer, const std::string& SRC
   ClickURL = SRC;
   ClickTarget = ActiveTarget();
   Handled = false;
-  // Busy before the host hears of the click: a load it starts waits.
-  struct TBusy {
-    TFrameViewer* V;
-    bool Previous;
-    ~TBusy() { V->EndProcessing(Previous); }
-  } busy{this, BeginProcessing()};
+  // Not busy yet: the host may take the click and load a page itself.
   if (OnHotSpotTargetClick) OnHotSpotTargetClick(this, ClickTarget, ClickURL, Handled);
   if (Handled) return;
   Handled = true;
@@ -77,6 +72,7 @@ void TFrameViewer::ChildHotSpotClick(THTMLViewer* viewer, const std::string& SRC
   // the file as the page's reader knows it.
   if (!S.empty() && !HasRequestEvents() && !platform::files::FileExists(S, platform::files::TNameKind::Page))
     throw EfvLoadError("Can't locate file: " + ShownFileName(S, SRC.substr(0, SRC.find_first_of("#?"))));
+  TProcessingScope processing(*this);
   if (dynamic_cast<TfvFrame*>(receiver) && FCurFrameSet->FViewers.size() == 1 && !S.empty() &&
       !text::AnsiSameText(S, FCurFrameSet->FCurrentFile))
     receiver = FCurFrameSet.get();

@@ -242,13 +242,13 @@ void TSubFrameSet::CollectFrames() {
   for (TFrameBase* child : FList) child->CollectFrames();
 }
 
-void TSubFrameSet::ForEachFrame(const std::function<void(TfvFrame*)>& f) {
+void TSubFrameSet::ForEachFrame(const std::function<void(TfvFrame*)>& f, bool intoDocuments) {
   for (TFrameBase* child : FList) {
     if (auto* frame = dynamic_cast<TfvFrame*>(child)) {
       f(frame);
-      if (frame->FFrameSet) frame->FFrameSet->ForEachFrame(f);
+      if (frame->FFrameSet && intoDocuments) frame->FFrameSet->ForEachFrame(f);
     } else if (auto* set = dynamic_cast<TSubFrameSet*>(child)) {
-      set->ForEachFrame(f);
+      set->ForEachFrame(f, intoDocuments);
     }
   }
 }
@@ -398,7 +398,7 @@ void TSubFrameSet::TrackBorder(ui::TWinControl* Sender, TShiftState Shift, int X
   }
   FBorderIndex = best;
   if (best == 0 || bestDistance > kNearBorder || FBorderFixed[static_cast<std::size_t>(best)])
-    Sender->SetCursor(viewer->ViewerCursor());
+    Sender->SetCursor(viewer->Cursor());
   else
     Sender->SetCursor(FRows ? ui::crVSplit : ui::crHSplit);
 }
@@ -518,8 +518,8 @@ void TFrameSet::CollectFrames() {
 void TFrameSet::FrameMouseMove(ui::TWinControl* Sender, TShiftState Shift, int X, int Y) {
   TrackBorder(Sender, Shift, X, Y);
   if (FBorderIndex == 0 || FBorderIndex == Sizes.FNum) {
-    Sender->SetCursor(FFrameViewer->ViewerCursor());
-    SetCursor(FFrameViewer->ViewerCursor());
+    Sender->SetCursor(FFrameViewer->Cursor());
+    SetCursor(FFrameViewer->Cursor());
   }
 }
 

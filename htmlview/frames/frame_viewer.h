@@ -10,7 +10,9 @@
 // document are shared (see TFrameSetRelease); sets inside one document
 // belong to the set that holds them (FList), viewers to their frames.
 //
-// frame_viewer.cpp: the control, settings, busy state and top-level loads.
+// frame_viewer.cpp: the control, busy state and top-level loads.
+// frame_viewer_settings.cpp: the settings and events handed to the child
+// viewers.
 // frame_sets.cpp: frame sets and frames, sizes, arrangement, border
 // dragging and frame names. frame_content.cpp: loading documents into
 // frames, the error page and meta refresh. frame_history.cpp: histories and
@@ -202,9 +204,14 @@ class TfvFrame : public TFrameBase {
   void MetaRefreshHandler(int delay, const std::string& url);
   void RefreshTimerTick();
   void StopRefreshTimer();
-  // A nested set made for this frame's document, parsed from the source;
-  // the frame holds it as FFrameSet.
-  TSubFrameSet* MakeDocumentSet(TFrameSourceKind kind, const std::string& text, const std::string& fileName);
+  // A nested set made for this frame's document and read from what the
+  // record holds; the frame holds it as FFrameSet.
+  TSubFrameSet* MakeDocumentSet(const EventRec& record, const std::string& source);
+  // Opens the frames of the document's set.
+  void FillDocumentSet();
+  // The frame's lowered bevel of the page's border width; none for a border
+  // of 0 or while the frame holds a frame set.
+  void FollowBorder();
   void ClearHistory();
 };
 
@@ -258,8 +265,10 @@ class TSubFrameSet : public TFrameBase {
   void StopRefreshTimer();
   void RegisterFrameNames();
   void UnregisterFrameNames();
-  // Every frame below this set, at any depth, in document order.
-  void ForEachFrame(const std::function<void(TfvFrame*)>& f);
+  // Every frame below this set, at any depth, in document order; without
+  // `intoDocuments` only those of this set's own document (FRAMESETs nested
+  // in it), not those of documents loaded into its frames.
+  void ForEachFrame(const std::function<void(TfvFrame*)>& f, bool intoDocuments = true);
   // A border drag in progress ends: the line is erased, the mouse freed.
   void EndDrag();
 
@@ -309,6 +318,9 @@ class TFrameSet : public TSubFrameSet {
 
 // --- the control -----------------------------------------------------------------
 
+// The settings and events that every child viewer takes from the frame
+// viewer (frame_viewer_settings.cpp). A setter stores the value and hands it
+// to every child viewer of the page shown; viewers made later copy it.
 class TFVBase : public TFrameViewerBase {
  public:
   explicit TFVBase(platform::ui::TComponent* AOwner) : TFrameViewerBase(AOwner) {}
@@ -320,8 +332,99 @@ class TFVBase : public TFrameViewerBase {
   virtual void EraseAllHistory() = 0;
   void SetFocus() override;
 
-  // Events held here; the setter-less ones reach child viewers made after
-  // they were assigned.
+  // A load of this control or of a child viewer is running.
+  bool IsBusy() const { return FProcessing || FChildBusy; }
+
+  // --- settings ----------------------------------------------------------------------
+  bool ViewImages() const { return FViewImages; }
+  void SetViewImages(bool v);
+  int ImageCacheCount() const { return FImageCacheCount; }
+  void SetImageCacheCount(int v);
+  bool NoSelect() const { return FNoSelect; }
+  void SetNoSelect(bool v);
+  std::int32_t DefBackground() const { return FDefBackground; }
+  void SetDefBackground(std::int32_t v);
+  const std::string& DefFontName() const { return FDefFontName; }
+  void SetDefFontName(const std::string& v);
+  const std::string& DefPreFontName() const { return FDefPreFontName; }
+  void SetDefPreFontName(const std::string& v);
+  int DefFontSize() const { return FDefFontSize; }
+  void SetDefFontSize(int v);
+  std::int32_t DefFontColor() const { return FDefFontColor; }
+  void SetDefFontColor(std::int32_t v);
+  std::int32_t DefHotSpotColor() const { return FDefHotSpotColor; }
+  void SetDefHotSpotColor(std::int32_t v);
+  std::int32_t DefVisitedLinkColor() const { return FDefVisitedLinkColor; }
+  void SetDefVisitedLinkColor(std::int32_t v);
+  std::int32_t DefOverLinkColor() const { return FDefOverLinkColor; }
+  void SetDefOverLinkColor(std::int32_t v);
+  int MarginWidth() const { return FMarginWidth; }
+  void SetMarginWidth(int v);
+  int MarginHeight() const { return FMarginHeight; }
+  void SetMarginHeight(int v);
+  std::uint8_t CharSet() const { return FCharSet; }
+  void SetCharSet(std::uint8_t v);
+  // The control's cursor (Cursor()) is the child viewers' cursor too.
+  void SetCursor(platform::ui::TCursor v) override;
+  int HistoryMaxCount() const { return FHistoryMaxCount; }
+  void SetHistoryMaxCount(int v);
+  int VisitedMaxCount() const { return FVisitedMaxCount; }
+  void SetVisitedMaxCount(int v);
+  // Print settings: stored and handed to the child viewers (nothing prints).
+  double PrintMarginLeft() const { return FPrintMarginLeft; }
+  void SetPrintMarginLeft(double v);
+  double PrintMarginRight() const { return FPrintMarginRight; }
+  void SetPrintMarginRight(double v);
+  double PrintMarginTop() const { return FPrintMarginTop; }
+  void SetPrintMarginTop(double v);
+  double PrintMarginBottom() const { return FPrintMarginBottom; }
+  void SetPrintMarginBottom(double v);
+  // Kept within 0.25..4.0, as the child viewers keep it.
+  double PrintScale() const { return FPrintScale; }
+  void SetPrintScale(double v);
+
+  // --- events with setters (passed to every current child viewer) ------------------------
+  const TMetaType& OnMeta() const { return FOnMeta; }
+  void SetOnMeta(TMetaType handler);
+  const TLinkType& OnLink() const { return FOnLink; }
+  void SetOnLink(TLinkType handler);
+  const TScriptEvent& OnScript() const { return FOnScript; }
+  void SetOnScript(TScriptEvent handler);
+  const TRightClickEvent& OnRightClick() const { return FOnRightClick; }
+  void SetOnRightClick(TRightClickEvent handler);
+  const TImageClickEvent& OnImageClick() const { return FOnImageClick; }
+  void SetOnImageClick(TImageClickEvent handler);
+  const TImageOverEvent& OnImageOver() const { return FOnImageOver; }
+  void SetOnImageOver(TImageOverEvent handler);
+  const TParseEvent& OnParseBegin() const { return FOnParseBegin; }
+  void SetOnParseBegin(TParseEvent handler);
+  const platform::ui::TNotifyEvent& OnParseEnd() const { return FOnParseEnd; }
+  void SetOnParseEnd(platform::ui::TNotifyEvent handler);
+  const TObjectClickEvent& OnObjectClick() const { return FOnObjectClick; }
+  void SetOnObjectClick(TObjectClickEvent handler);
+  const TObjectClickEvent& OnObjectFocus() const { return FOnObjectFocus; }
+  void SetOnObjectFocus(TObjectClickEvent handler);
+  const TObjectClickEvent& OnObjectBlur() const { return FOnObjectBlur; }
+  void SetOnObjectBlur(TObjectClickEvent handler);
+  const TObjectClickEvent& OnObjectChange() const { return FOnObjectChange; }
+  void SetOnObjectChange(TObjectClickEvent handler);
+  const TFileBrowseEvent& OnFileBrowse() const { return FOnFileBrowse; }
+  void SetOnFileBrowse(TFileBrowseEvent handler);
+  const platform::ui::TMouseEvent& OnMouseDouble() const { return FOnMouseDouble; }
+  void SetOnMouseDouble(platform::ui::TMouseEvent handler);
+  const TPanelCreateEvent& OnPanelCreate() const { return FOnPanelCreate; }
+  void SetOnPanelCreate(TPanelCreateEvent handler);
+  const TPanelDestroyEvent& OnPanelDestroy() const { return FOnPanelDestroy; }
+  void SetOnPanelDestroy(TPanelDestroyEvent handler);
+  const TPanelPrintEvent& OnPanelPrint() const { return FOnPanelPrint; }
+  void SetOnPanelPrint(TPanelPrintEvent handler);
+  const TPagePrinted& OnPrintHeader() const { return FOnPrintHeader; }
+  void SetOnPrintHeader(TPagePrinted handler);
+  const TPagePrinted& OnPrintFooter() const { return FOnPrintFooter; }
+  void SetOnPrintFooter(TPagePrinted handler);
+
+  // Events without setters: they reach child viewers made after they were
+  // assigned.
   THotSpotTargetEvent OnHotSpotTargetCovered;
   THotSpotTargetClickEvent OnHotSpotTargetClick;
   platform::ui::TNotifyEvent OnHistoryChange;
@@ -329,6 +432,57 @@ class TFVBase : public TFrameViewerBase {
   TIncludeType OnInclude;
   TSoundType OnSoundRequest;
   TProcessingEvent OnProcessing;
+
+  // Busy flags (frame_viewer.cpp) and the visited list (frame_history.cpp).
+  bool FProcessing = false;
+  bool FChildBusy = false;
+  std::vector<std::string> FVisited;
+
+ protected:
+  // f for each child viewer of the page shown, in creation order.
+  void ForEachChildViewer(const std::function<void(THTMLViewer*)>& f);
+  // The frame-set reader's handlers from the events, before a document is read.
+  void FillReaderHandlers();
+
+  bool FViewImages = true;
+  int FImageCacheCount = 5;
+  bool FNoSelect = false;
+  std::int32_t FDefBackground = static_cast<std::int32_t>(0x8000000F);
+  std::string FDefFontName = "Times New Roman";
+  std::string FDefPreFontName = "Courier New";
+  int FDefFontSize = 12;
+  std::int32_t FDefFontColor = static_cast<std::int32_t>(0x80000012);
+  std::int32_t FDefHotSpotColor = 0x00FF0000;
+  std::int32_t FDefVisitedLinkColor = 0x00800080;
+  std::int32_t FDefOverLinkColor = 0x00FF0000;
+  int FMarginWidth = 10;
+  int FMarginHeight = 5;
+  std::uint8_t FCharSet = 1;
+  int FHistoryMaxCount = 0;
+  int FVisitedMaxCount = 50;
+  double FPrintMarginLeft = 2.0, FPrintMarginRight = 2.0, FPrintMarginTop = 2.0, FPrintMarginBottom = 2.0;
+  double FPrintScale = 1.0;
+
+  TMetaType FOnMeta;
+  TLinkType FOnLink;
+  TScriptEvent FOnScript;
+  TRightClickEvent FOnRightClick;
+  TImageClickEvent FOnImageClick;
+  TImageOverEvent FOnImageOver;
+  TParseEvent FOnParseBegin;
+  platform::ui::TNotifyEvent FOnParseEnd;
+  TObjectClickEvent FOnObjectClick, FOnObjectFocus, FOnObjectBlur, FOnObjectChange;
+  TFileBrowseEvent FOnFileBrowse;
+  platform::ui::TMouseEvent FOnMouseDouble;
+  TPanelCreateEvent FOnPanelCreate;
+  TPanelDestroyEvent FOnPanelDestroy;
+  TPanelPrintEvent FOnPanelPrint;
+  TPagePrinted FOnPrintHeader;
+  TPagePrinted FOnPrintFooter;
+
+ private:
+  template <typename T, typename Apply>
+  void StoreAndHandOn(T& stored, const T& v, Apply apply);
 };
 
 class TFrameViewer : public TFVBase {
@@ -360,7 +514,6 @@ class TFrameViewer : public TFVBase {
   void ReloadDocuments();
   std::string CurrentTitle() const;
   bool SearchText(const std::u16string& text, bool matchCase, bool reverse);
-  bool IsBusy() const { return FProcessing || FChildBusy; }
 
   // --- history -----------------------------------------------------------------------
   void HistoryBack();
@@ -368,41 +521,7 @@ class TFrameViewer : public TFVBase {
   bool FwdButtonEnabled() const;
   bool BackButtonEnabled() const;
 
-  // --- settings ----------------------------------------------------------------------
-  bool ViewImages() const { return FViewImages; }
-  void SetViewImages(bool v);
-  int ImageCacheCount() const { return FImageCacheCount; }
-  void SetImageCacheCount(int v);
-  bool NoSelect() const { return FNoSelect; }
-  void SetNoSelect(bool v);
-  std::int32_t DefBackground() const { return FDefBackground; }
-  void SetDefBackground(std::int32_t v);
-  const std::string& DefFontName() const { return FDefFontName; }
-  void SetDefFontName(const std::string& v);
-  const std::string& DefPreFontName() const { return FDefPreFontName; }
-  void SetDefPreFontName(const std::string& v);
-  int DefFontSize() const { return FDefFontSize; }
-  void SetDefFontSize(int v);
-  std::int32_t DefFontColor() const { return FDefFontColor; }
-  void SetDefFontColor(std::int32_t v);
-  std::int32_t DefHotSpotColor() const { return FDefHotSpotColor; }
-  void SetDefHotSpotColor(std::int32_t v);
-  std::int32_t DefVisitedLinkColor() const { return FDefVisitedLinkColor; }
-  void SetDefVisitedLinkColor(std::int32_t v);
-  std::int32_t DefOverLinkColor() const { return FDefOverLinkColor; }
-  void SetDefOverLinkColor(std::int32_t v);
-  int MarginWidth() const { return FMarginWidth; }
-  void SetMarginWidth(int v);
-  int MarginHeight() const { return FMarginHeight; }
-  void SetMarginHeight(int v);
-  std::uint8_t CharSet() const { return FCharSet; }
-  void SetCharSet(std::uint8_t v);
-  platform::ui::TCursor ViewerCursor() const { return FCursor; }
-  void SetViewerCursor(platform::ui::TCursor v);
-  int HistoryMaxCount() const { return FHistoryMaxCount; }
-  void SetHistoryMaxCount(int v);
-  int VisitedMaxCount() const { return FVisitedMaxCount; }
-  void SetVisitedMaxCount(int v);
+  // --- settings of its own (frame_viewer_settings.cpp) -------------------------------------
   const std::string& ServerRoot() const { return FServerRoot; }
   void SetServerRoot(const std::string& v);
   TFrameViewerOptions fvOptions() const { return FOptions; }
@@ -412,47 +531,17 @@ class TFrameViewer : public TFVBase {
   // reads it.
   bool PaletteDither() const { return FPaletteDither; }
   void SetPaletteDither(bool v);
-  // Print settings: stored and handed to the child viewers (nothing prints).
-  double PrintMarginLeft() const { return FPrintMarginLeft; }
-  void SetPrintMarginLeft(double v);
-  double PrintMarginRight() const { return FPrintMarginRight; }
-  void SetPrintMarginRight(double v);
-  double PrintMarginTop() const { return FPrintMarginTop; }
-  void SetPrintMarginTop(double v);
-  double PrintMarginBottom() const { return FPrintMarginBottom; }
-  void SetPrintMarginBottom(double v);
-  // Kept within 0.25..4.0, as the child viewers keep it.
-  double PrintScale() const { return FPrintScale; }
-  void SetPrintScale(double v);
   std::string FDefaultBase;
 
   // Events with setters (passed to every current child viewer).
-  void SetOnFormSubmit(TFormSubmitEvent handler);
-  void SetOnMeta(TMetaType handler);
-  void SetOnLink(TLinkType handler);
-  void SetOnScript(TScriptEvent handler);
-  void SetOnRightClick(TRightClickEvent handler);
-  void SetOnImageClick(TImageClickEvent handler);
-  void SetOnImageOver(TImageOverEvent handler);
-  void SetOnBitmapRequest(TGetBitmapEvent handler);
-  void SetOnImageRequest(TGetImageEvent handler);
-  void SetOnProgress(ThtProgressEvent handler);
-  void SetOnParseBegin(TParseEvent handler);
-  void SetOnParseEnd(platform::ui::TNotifyEvent handler);
-  void SetOnObjectClick(TObjectClickEvent handler);
-  void SetOnObjectFocus(TObjectClickEvent handler);
-  void SetOnObjectBlur(TObjectClickEvent handler);
-  void SetOnObjectChange(TObjectClickEvent handler);
-  void SetOnFileBrowse(TFileBrowseEvent handler);
-  void SetOnMouseDouble(platform::ui::TMouseEvent handler);
-  void SetOnPanelCreate(TPanelCreateEvent handler);
-  void SetOnPanelDestroy(TPanelDestroyEvent handler);
-  void SetOnPanelPrint(TPanelPrintEvent handler);
-  void SetOnPrintHeader(TPagePrinted handler);
-  void SetOnPrintFooter(TPagePrinted handler);
   const TFormSubmitEvent& OnFormSubmit() const { return FOnFormSubmit; }
-  const TMetaType& OnMeta() const { return FOnMeta; }
-  const TLinkType& OnLink() const { return FOnLink; }
+  void SetOnFormSubmit(TFormSubmitEvent handler);
+  const TGetBitmapEvent& OnBitmapRequest() const { return FOnBitmapRequest; }
+  void SetOnBitmapRequest(TGetBitmapEvent handler);
+  const TGetImageEvent& OnImageRequest() const { return FOnImageRequest; }
+  void SetOnImageRequest(TGetImageEvent handler);
+  const ThtProgressEvent& OnProgress() const { return FOnProgress; }
+  void SetOnProgress(ThtProgressEvent handler);
 
   // Request events (plain fields).
   TStringsRequestEvent OnStringsRequest;
@@ -463,11 +552,8 @@ class TFrameViewer : public TFVBase {
   // --- state read by the frames and the tests ---------------------------------------------
   std::shared_ptr<TFrameSet> FCurFrameSet;
   std::shared_ptr<TStringBitmapList> FImageCache;
-  bool FProcessing = false;
-  bool FChildBusy = false;
   std::vector<THTMLViewer*> FProcessList;
   std::string ClickURL, ClickTarget;
-  std::vector<std::string> FVisited;
   // Top history: file names with the sets (one set may stand in several
   // entries), titles and positions.
   std::vector<std::string> FHistory;
@@ -489,6 +575,9 @@ class TFrameViewer : public TFVBase {
   void ConfigureViewer(THTMLViewer* viewer, TfvFrame* frame);
   void FrameSetMetaHandler(TSubFrameSet* set, const std::string& httpEq, const std::string& name,
                            const std::string& content);
+  // Reads a frame-set document into `set` with the frame viewer's handlers.
+  void ReadFrameSetDocument(TSubFrameSet* set, TFrameSourceKind kind, const std::string& text,
+                            const std::string& fileName);
   // Gives a top frame set or a child viewer the frame viewer's drag
   // handlers: a drag over it reaches OnDragOver and OnDragDrop with the
   // frame viewer as sender, and is refused while the frame viewer has no
@@ -527,26 +616,7 @@ class TFrameViewer : public TFVBase {
  private:
   void TopHistoryCommonSteps();
   void RemoveTopEntry(int index);
-  void ForEachChildViewer(const std::function<void(THTMLViewer*)>& f);
-  void SetPrintMargin(double& stored, double THTMLViewer::*childMargin, double v);
 
-  bool FViewImages = true;
-  int FImageCacheCount = 5;
-  bool FNoSelect = false;
-  std::int32_t FDefBackground = static_cast<std::int32_t>(0x8000000F);
-  std::string FDefFontName = "Times New Roman";
-  std::string FDefPreFontName = "Courier New";
-  int FDefFontSize = 12;
-  std::int32_t FDefFontColor = static_cast<std::int32_t>(0x80000012);
-  std::int32_t FDefHotSpotColor = 0x00FF0000;
-  std::int32_t FDefVisitedLinkColor = 0x00800080;
-  std::int32_t FDefOverLinkColor = 0x00FF0000;
-  int FMarginWidth = 10;
-  int FMarginHeight = 5;
-  std::uint8_t FCharSet = 1;
-  platform::ui::TCursor FCursor = 2;
-  int FHistoryMaxCount = 0;
-  int FVisitedMaxCount = 50;
   std::string FServerRoot;
   TFrameViewerOptions FOptions = fvPrintMonochromeBlack | fvPrintTableBackground;
   bool FReportedBusy = false;
@@ -555,27 +625,22 @@ class TFrameViewer : public TFVBase {
   std::string FRequestStream;
 
   TFormSubmitEvent FOnFormSubmit;
-  TMetaType FOnMeta;
-  TLinkType FOnLink;
-  TScriptEvent FOnScript;
-  TRightClickEvent FOnRightClick;
-  TImageClickEvent FOnImageClick;
-  TImageOverEvent FOnImageOver;
   TGetBitmapEvent FOnBitmapRequest;
   TGetImageEvent FOnImageRequest;
   ThtProgressEvent FOnProgress;
-  TParseEvent FOnParseBegin;
-  platform::ui::TNotifyEvent FOnParseEnd;
-  TObjectClickEvent FOnObjectClick, FOnObjectFocus, FOnObjectBlur, FOnObjectChange;
-  TFileBrowseEvent FOnFileBrowse;
-  platform::ui::TMouseEvent FOnMouseDouble;
-  TPanelCreateEvent FOnPanelCreate;
-  TPanelDestroyEvent FOnPanelDestroy;
-  TPanelPrintEvent FOnPanelPrint;
-  TPagePrinted FOnPrintHeader;
-  TPagePrinted FOnPrintFooter;
-  double FPrintMarginLeft = 2.0, FPrintMarginRight = 2.0, FPrintMarginTop = 2.0, FPrintMarginBottom = 2.0;
-  double FPrintScale = 1.0;
+};
+
+// The busy flag and its events for the life of the guard.
+class TProcessingScope {
+ public:
+  explicit TProcessingScope(TFrameViewer& v) : v_(v), previous_(v.BeginProcessing()) {}
+  ~TProcessingScope() { v_.EndProcessing(previous_); }
+  TProcessingScope(const TProcessingScope&) = delete;
+  TProcessingScope& operator=(const TProcessingScope&) = delete;
+
+ private:
+  TFrameViewer& v_;
+  bool previous_;
 };
 
 // The text of the error page of a file that cannot be shown: the broken

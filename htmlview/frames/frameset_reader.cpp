@@ -110,7 +110,7 @@ std::string AttributeText(const TAttributeList& attributes, THtmlSymbol which) {
 
 std::string ReadFrameSetSource(TFrameSourceKind kind, const std::string& fileName, const std::string& text) {
   if (kind == TFrameSourceKind::Text) return text;
-  auto content = platform::files::ReadWholeFile(fileName, platform::files::TNameKind::Page);
+  auto content = platform::files::ReadDocumentFile(fileName, platform::files::TNameKind::Page);
   if (!content) throw EfvLoadError("Cannot open file \"" + fileName + "\"");
   // Lines end at CR, LF or CR LF; the text ends at a byte 0.
   std::string out;

@@ -113,6 +113,14 @@ std::optional<TShape> JpegShape(std::span<const std::uint8_t> d) {
   return {};
 }
 
+// The logical screen of a GIF: one frame of the 24-bit strip its frames are
+// composed into, with a mask should a frame be transparent (an animation
+// takes a screen for each frame; the header does not tell how many).
+std::optional<TShape> GifShape(std::span<const std::uint8_t> d) {
+  if (d.size() < 10) return {};
+  return TShape{LittleEndian(d.data() + 6, 2), LittleEndian(d.data() + 8, 2), 24, true};
+}
+
 std::optional<TShape> BmpShape(std::span<const std::uint8_t> d) {
   if (d.size() < 26) return {};
   const std::uint32_t header = LittleEndian(d.data() + 14, 4);
@@ -130,17 +138,21 @@ std::optional<TShape> BmpShape(std::span<const std::uint8_t> d) {
 
 std::size_t EstimatedPictureBytes(std::span<const std::uint8_t> data) {
   std::optional<TShape> shape;
-  switch (ImageKind(data.first(std::min<std::size_t>(data.size(), 8)))) {
+  const TImageKind kind = ImageKind(data.first(std::min<std::size_t>(data.size(), 8)));
+  switch (kind) {
     case TImageKind::Bmp: shape = BmpShape(data); break;
     case TImageKind::Png: shape = PngShape(data); break;
     case TImageKind::Jpeg: shape = JpegShape(data); break;
+    case TImageKind::Gif87a:
+    case TImageKind::Gif89a: shape = GifShape(data); break;
     default: break;
   }
   if (!shape || !gfx::PictureSizeAllowed(shape->width, shape->height) || shape->bitsPerPixel <= 0) return 0;
   // The display's form: 8 bits on palette displays, else deep pictures as
-  // they are and the others as device bitmaps.
+  // they are and the others as device bitmaps. A GIF's strip stays as it is.
   int bits = shape->bitsPerPixel;
-  if (DisplayColorDepth() <= 8) bits = 8;
+  if (IsGifKind(kind)) bits = 24;
+  else if (DisplayColorDepth() <= 8) bits = 8;
   else if (bits < 15) bits = 32;  // a device bitmap keeps four bytes a pixel
   const auto width = static_cast<int>(shape->width);
   const auto height = static_cast<std::size_t>(shape->height);

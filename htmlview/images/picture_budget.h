@@ -4,7 +4,7 @@
 // copies made for them. A picture that would take the document past its
 // limit is not shown (the page shows it as broken, with its ALT text), so
 // that a page of a few megabytes cannot take gigabytes. Pictures whose size
-// the header tells are turned away before they are decoded.
+// the header tells (every format) are turned away before they are decoded.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +45,8 @@ class TPictureBudget {
 std::size_t PictureBytes(const platform::gfx::Bitmap& bitmap);
 std::size_t PictureBytes(const TGIFImage& gif);
 
-// What decoding BMP, PNG or JPEG data would take in the form the display
-// wants (with a mask where the picture may have one), read from its header
-// alone; 0 when the header does not tell (the decoder then decides).
+// What decoding BMP, PNG, JPEG or GIF data would take in the form the
+// display wants (with a mask where the picture may have one), read from its
+// header alone; for a GIF one frame of its strip. 0 when the header does not
+// tell (the decoder then decides).
 std::size_t EstimatedPictureBytes(std::span<const std::uint8_t> data);

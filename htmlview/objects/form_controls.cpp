@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <unordered_set>
 
 #include "htmlview/parse/symbols.h"
 #include "htmlview/style/fonts.h"
@@ -132,7 +133,9 @@ TEditFormControlObj::TEditFormControlObj(TSectionList* document, TProperties& pr
   }
   auto* edit = new ui::TEdit(Document ? Document->PaintPanel : nullptr);
   Install(edit, &props);
-  if (const TAttribute* max = Find(attributes, MaxLengthSy)) edit->SetMaxLength(ClampControlNumber(max->Value));
+  // A MAXLENGTH of 0, or none that reads as a number, sets no limit; a
+  // larger one holds up to the control's own limit.
+  if (const TAttribute* max = Find(attributes, MaxLengthSy); max && max->Value > 0) edit->SetMaxLength(max->Value);
   if (password) edit->SetPasswordChar(u'*');
   edit->SetText(Wide(Value));
   edit->OnKeyPress = [this](ui::TObject*, char16_t& key) {
@@ -502,13 +505,11 @@ void TListBoxFormControlObj::ResetValue() {
   std::vector<std::u16string> items;
   for (const TOptionObj& option : Options.Items) items.push_back(Wide(option.Text));
   list->SetItems(items);
-  const bool multi = list->MultiSelect();
-  for (int i = 0; i < static_cast<int>(Options.Count()); ++i) {
-    if (multi)
-      list->SetSelected(i, Options.OptionSelected(i));
-    else if (Options.OptionSelected(i))
-      list->SetItemIndex(i);
-  }
+  // Multiple selection: each item as its option says; single selection:
+  // the last selected option is the item index.
+  std::vector<char> selected(Options.Count());
+  for (std::size_t i = 0; i < selected.size(); ++i) selected[i] = Options.OptionSelected(static_cast<int>(i));
+  list->SetSelection(selected);
   if (list->ItemIndex() < 0 && list->Count() > 0) list->SetItemIndex(0);
   list->SetTopIndex(0);
 }
@@ -573,6 +574,24 @@ void TListBoxFormControlObj::RestoreValue(int index, const std::string& text) {
     else
       list->SetItemIndex(i);
   }
+  list->SetTopIndex(0);
+}
+
+void TListBoxFormControlObj::RestoreValues(const std::vector<std::string>& values) {
+  ui::TListBox* list = ListBox();
+  if (!list || !list->MultiSelect() || values.empty()) {
+    TFormControlObj::RestoreValues(values);
+    return;
+  }
+  // What RestoreValue does with each value in turn: item 0 current, every
+  // item unselected, then each option whose value is one of them selected.
+  std::unordered_set<std::string> wanted;
+  for (const std::string& value : values) wanted.insert(NameKey(value));
+  if (list->Count() > 0) list->SetItemIndex(0);
+  std::vector<char> selected(static_cast<std::size_t>(list->Count()), 0);
+  for (int i = 0; i < static_cast<int>(Options.Count()) && i < list->Count(); ++i)
+    selected[static_cast<std::size_t>(i)] = wanted.count(NameKey(Options.OptionValue(i))) ? 1 : 0;
+  list->SetSelection(selected);
   list->SetTopIndex(0);
 }
 

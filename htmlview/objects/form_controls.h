@@ -36,8 +36,8 @@ class ThtTabcontrol : public platform::ui::TWinControl {
   explicit ThtTabcontrol(platform::ui::TComponent* owner);
 };
 
-// Numeric attributes of controls (SIZE, COLS, ROWS, MAXLENGTH) are kept
-// within this range.
+// Numeric attributes of controls (SIZE, COLS, ROWS) are kept within this
+// range.
 int ClampControlNumber(long long value);
 
 class THiddenFormControlObj : public TFormControlObj {
@@ -203,6 +203,9 @@ class TListBoxFormControlObj : public TWindowedFormControl<platform::ui::TListCo
   void ResetValue() override;
   bool SubmitPart(int index, std::string& text) override;
   void RestoreValue(int index, const std::string& text) override;
+  // A multiple-selection list takes all its values in one pass over its
+  // options and one update of its selection.
+  void RestoreValues(const std::vector<std::string>& values) override;
   void SizeFromFont(platform::gfx::Canvas& canvas) override;
 
   int Rows = -1;

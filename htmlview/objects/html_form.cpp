@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 #include "htmlview/parse/symbols.h"
 #include "htmlview/style/box_values.h"
@@ -20,6 +21,12 @@ bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
+}
+
+std::string NameKey(const std::string& name) {
+  std::string key = name;
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
 }
 
 // --- the control base -------------------------------------------------------------
@@ -123,6 +130,10 @@ void TFormControlObj::ApplyStyle(const TProperties& props) {
   TAlignCode code = TAlignCode::None;
   // Controls take the line alignments only (top, middle, baseline, bottom).
   if (props.VerticalAlignOf(code) && IsLineAlign(code)) VertAlign = code;
+}
+
+void TFormControlObj::RestoreValues(const std::vector<std::string>& values) {
+  for (std::size_t k = 0; k < values.size(); ++k) RestoreValue(static_cast<int>(k), values[k]);
 }
 
 void TFormControlObj::ControlEnter() {
@@ -235,6 +246,40 @@ void ThtmlForm::SetFormValues(const std::vector<std::string>& values) {
       if (!member.TakesSingleValue() || k == ordinal) member.RestoreValue(k, line.substr(equals + 1));
       ++k;
     }
+  }
+}
+
+TSavedForm ThtmlForm::SavedValues() {
+  TSavedForm saved;
+  saved.reserve(Members.size());
+  std::vector<std::string> parts;
+  for (const auto& member : Members) {
+    parts.clear();
+    CollectParts(*member, parts);
+    TSavedControl& control = saved.emplace_back();
+    control.Name = member->Name;
+    const std::size_t prefix = member->Name.size() + 1;
+    for (const std::string& part : parts)
+      if (part.size() >= prefix && part[prefix - 1] == '=' && part.compare(0, prefix - 1, member->Name) == 0)
+        control.Values.push_back(part.substr(prefix));
+  }
+  return saved;
+}
+
+void ThtmlForm::RestoreValues(const TSavedForm& saved) {
+  // The saved controls of each name in order, and how many of them the
+  // members of that name have taken so far.
+  std::unordered_map<std::string, std::vector<const TSavedControl*>> byName;
+  for (const TSavedControl& control : saved) byName[NameKey(control.Name)].push_back(&control);
+  std::unordered_map<std::string, std::size_t> taken;
+  for (const auto& member : Members) {
+    member->ClearForRestore();
+    const std::string key = NameKey(member->Name);
+    const auto found = byName.find(key);
+    if (found == byName.end()) continue;
+    std::size_t& next = taken[key];
+    if (next >= found->second.size()) continue;
+    member->RestoreValues(found->second[next++]->Values);
   }
 }
 

@@ -20,6 +20,14 @@ namespace platform::gfx {
 class Canvas;
 }
 
+// What a form keeps of one control while its page is not shown: the
+// control's name and its values (each submission text after "name=").
+struct TSavedControl {
+  std::string Name;
+  std::vector<std::string> Values;
+};
+using TSavedForm = std::vector<TSavedControl>;
+
 class ThtmlForm {
  public:
   // Made by Create, which hands it to the document's Forms.
@@ -55,10 +63,16 @@ class ThtmlForm {
   void RadioClicked(TFormControlObj* radio);
   void ControlKeyDown(TFormControlObj* sender, std::uint16_t& key);
 
-  // What the document saves and restores across visits.
-  virtual std::vector<std::string> SavedValues() { return GetFormValues(); }
-  virtual void RestoreValues(const std::vector<std::string>& values) { SetFormValues(values); }
+  // What the document saves and restores across visits: the values of
+  // every member, disabled ones too. Each member gets back the values of the
+  // control they came from: the k-th member of a name those of the k-th
+  // saved control of that name (so an edit and a check box of one name keep
+  // their own values). Every member is cleared for the restore first.
+  virtual TSavedForm SavedValues();
+  virtual void RestoreValues(const TSavedForm& saved);
 };
 
 // Case-blind comparison of names.
 bool SameName(const std::string& a, const std::string& b);
+// The name as SameName compares it (letters in lower case).
+std::string NameKey(const std::string& name);

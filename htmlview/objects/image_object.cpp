@@ -145,6 +145,7 @@ TImageObj::TImageObj(TSectionList* document, const TAttributeList& attributes, i
 }
 
 void TImageObj::ApplyStyle(const TProperties& props) {
+  if (props.CodePage > 0 && props.CodePage <= 0xFFFF) AltCodePage = static_cast<std::uint16_t>(props.CodePage);
   bool floated = false;
   ApplyAlignFromStyle(props, Align, floated);
   if (floated && HSpaceRight == 0) HSpaceLeft = HSpaceRight = 3;
@@ -211,6 +212,7 @@ TImageObj::TImageObj(TSectionList* target, const TImageObj& source)
   WidthIsPercent = source.WidthIsPercent;
   Title = source.Title;
   AltText = source.AltText;
+  AltCodePage = source.AltCodePage;
 }
 
 std::unique_ptr<TFloatingObj> TImageObj::CloneFor(TSectionList* target) const {
@@ -398,7 +400,7 @@ void TImageObj::SizeDrawing(Canvas& canvas, int availWidth) {
     if (!AltText.empty()) {
       const platform::gfx::Font previous = canvas.GetFont();
       canvas.SetFont(AltTextFont());
-      const auto extent = canvas.TextExtent(platform::text::MultiByteToWide(1251, AltText));
+      const auto extent = canvas.TextExtent(platform::text::MultiByteToWide(AltCodePage, AltText));
       textWidth = extent.Width;
       textHeight = extent.Height;
       canvas.SetFont(previous);
@@ -462,7 +464,7 @@ void TImageObj::PaintImage(Canvas& canvas, int x, int topY, int baselineY, TFont
   auto writeAltText = [&](int left, int boxTop) {
     if (AltText.empty()) return;
     DrawWrappedText(canvas, left + kPlaceholderSide, boxTop + inset, left + DrawWidth - 2, boxTop + DrawHeight - 1,
-                    platform::text::MultiByteToWide(1251, AltText));
+                    platform::text::MultiByteToWide(AltCodePage, AltText));
   };
   if (placeholder && !HasLinkBorder) {
     canvas.SetTextColor(runColor);

@@ -86,6 +86,8 @@ class TImageObj : public TFloatingObj {
   // Set by that control while it has the keyboard focus.
   bool ControlFocused = false;
   bool Pending = false;
+  // The code page AltText is written in: the element's (ApplyStyle).
+  std::uint16_t AltCodePage = 1251;
 
  private:
   // The picture's share of the document's budget; false (the picture then

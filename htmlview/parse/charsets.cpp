@@ -83,6 +83,90 @@ std::vector<std::pair<std::string, std::string>> ReadTagAttributes(std::string_v
   return attributes;
 }
 
+// The head is read as the page reader reads it: what it takes for a
+// comment, a script or a style sheet holds no META for it. Each of these
+// gives the position where the reader goes on, or the end of the text
+// (npos) when the text ends inside.
+
+bool IsFoldedBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// At "<!": a comment "<!--" ends at "--" with any further "-", blanks and
+// line ends, an optional "!", and ">"; anything else after "<!" is a
+// declaration up to ">". Gives the position behind the ">".
+std::size_t SkipCommentOrDeclaration(std::string_view text, std::size_t pos) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (text.substr(pos, 4) != "<!--") {
+    const std::size_t end = text.find('>', pos + 2);
+    return end == npos ? npos : end + 1;
+  }
+  pos += 4;
+  for (;;) {
+    pos = text.find('-', pos);
+    if (pos == npos || ++pos >= text.size()) return npos;
+    if (text[pos] != '-') continue;
+    while (pos < text.size() && text[pos] == '-') ++pos;
+    while (pos < text.size() && IsFoldedBlank(text[pos])) ++pos;
+    if (pos < text.size() && text[pos] == '!') ++pos;
+    if (pos >= text.size()) return npos;
+    if (text[pos] == '>') return pos + 1;
+  }
+}
+
+// At the ">" of a SCRIPT start tag: the content runs to "</script" (in any
+// case, not followed by a letter); comments inside it are comments, as
+// they are for a page reader without a script handler. Gives the position
+// of that end tag's "<".
+std::size_t SkipScriptContent(std::string_view text, std::size_t pos) {
+  constexpr std::size_t npos = std::string_view::npos;
+  constexpr std::string_view kEndTag = "</script";
+  while ((pos = text.find('<', pos)) != npos) {
+    if (text.substr(pos, 2) == "<!") {
+      pos = SkipCommentOrDeclaration(text, pos);
+      if (pos == npos) return npos;
+      continue;
+    }
+    const std::size_t after = pos + kEndTag.size();
+    if (platform::text::AsciiLowerCase(text.substr(pos, kEndTag.size())) == kEndTag &&
+        (after >= text.size() || !IsAsciiLetter(text[after])))
+      return pos;
+    ++pos;
+  }
+  return npos;
+}
+
+// At the ">" of a STYLE start tag: the style sheet reader passes blanks,
+// "!", "-", ">" and "<!--" at its start and then reads up to the first "<",
+// where the page reader goes on. A "<" ends the sheet inside a /* comment */
+// too (so a comment left open stops at the end tag); the comment hides
+// nothing from the page reader.
+std::size_t SkipStyleSheet(std::string_view text, std::size_t pos) {
+  constexpr std::size_t npos = std::string_view::npos;
+  bool leading = true;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c == '/' && pos + 1 < text.size() && text[pos + 1] == '*') {
+      const std::size_t tag = text.find('<', pos + 2);
+      const std::size_t end = text.find("*/", pos + 2);
+      if (tag < end) return tag;
+      if (end == npos) return npos;
+      pos = end + 2;
+      continue;
+    }
+    if (leading && (IsFoldedBlank(c) || c == '!' || c == '-' || c == '>')) {
+      ++pos;
+      continue;
+    }
+    if (leading && c == '<' && text.substr(pos + 1, 3) == "!--") {
+      ++pos;
+      continue;
+    }
+    if (c == '<') return pos;
+    leading = false;
+    ++pos;
+  }
+  return npos;
+}
+
 }  // namespace
 
 bool EncodingCodePageFromName(std::string_view name, unsigned& codePage) {
@@ -99,10 +183,8 @@ std::optional<std::string> FindHeadCharset(std::string_view page) {
   const std::string_view text = page.substr(0, kHeadCharsetScanBytes);
   std::size_t pos = 0;
   while ((pos = text.find('<', pos)) != std::string_view::npos) {
-    if (text.substr(pos, 4) == "<!--") {
-      const std::size_t end = text.find("-->", pos + 4);
-      if (end == std::string_view::npos) break;
-      pos = end + 3;
+    if (text.substr(pos, 2) == "<!") {
+      pos = SkipCommentOrDeclaration(text, pos);
       continue;
     }
     ++pos;
@@ -110,7 +192,13 @@ std::optional<std::string> FindHeadCharset(std::string_view page) {
     while (pos < text.size() && IsAsciiLetter(text[pos])) ++pos;
     const std::string tag = platform::text::AsciiLowerCase(text.substr(nameStart, pos - nameStart));
     if (tag == "body") break;
-    if (tag != "meta" || (pos < text.size() && !IsTagBlank(text[pos]) && text[pos] != '>')) continue;
+    const bool tagEnds = pos >= text.size() || IsTagBlank(text[pos]) || text[pos] == '>';
+    if ((tag == "script" || tag == "style") && tagEnds) {
+      ReadTagAttributes(text, pos);
+      pos = tag == "script" ? SkipScriptContent(text, pos) : SkipStyleSheet(text, pos);
+      continue;
+    }
+    if (tag != "meta" || !tagEnds) continue;
     std::string httpEquiv, content;
     for (const auto& [attribute, value] : ReadTagAttributes(text, pos)) {
       if (attribute == "charset" && !value.empty()) return value;

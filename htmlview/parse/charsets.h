@@ -29,7 +29,9 @@ bool EncodingCodePageFromName(std::string_view name, unsigned& codePage);
 // so that text ahead of the META element (its TITLE) is read in it too: the
 // CONTENT of the first META whose HTTP-EQUIV is "content-type", or the value
 // of a META CHARSET attribute, searched up to the BODY tag and at most
-// kHeadCharsetScanBytes into the page; comments are passed over. Nothing
+// kHeadCharsetScanBytes into the page. Comments, declarations, the content
+// of SCRIPT and the style sheet of STYLE are passed over as the page reader
+// passes them, so a META written inside them counts for nothing. Nothing
 // when there is none.
 constexpr std::size_t kHeadCharsetScanBytes = 8192;
 std::optional<std::string> FindHeadCharset(std::string_view page);

@@ -101,6 +101,13 @@ void TParserContext::ConvertDocumentFromEucJp() {
   DocText = EucToShiftJis(DocText);  // same length, so DocPos stays valid
   DocEnd = DocText.size();
   ConvertedToShiftJis = true;
+  // The character read last, when it came from the page, is read again as
+  // converted: text right behind the tag that named the charset (a FONT's)
+  // starts with it. Only bytes above 160 change, and no line-end folding
+  // touches those.
+  if (SourceKind == TSourceKind::Document && DocPos > DocStart && Ch > 160) {
+    Ch = UCh = static_cast<unsigned char>(DocText[DocPos - 1]);
+  }
 }
 
 bool TParserContext::ApplyCharsetName(std::string_view name, int& charset) {

@@ -43,9 +43,10 @@ bool EndsWithGif(const std::string& name) {
 // A still GIF as a bitmap with its mask: the picture's own transparency, or
 // a corner mask when one was asked for.
 void StillGifToBitmap(TGIFImage& gif, TTranspKind& transpKind, TOwnedPicture& out) {
-  out.Bitmap = std::make_unique<Bitmap>(gif.FirstFrameBitmap());
-  if (const Bitmap* mask = gif.FirstFrameMask(); mask && gif.HasTransparency) {
-    out.Mask = std::make_unique<Bitmap>(*mask);
+  std::unique_ptr<Bitmap> mask;
+  gif.TakeFirstFrame(out.Bitmap, mask);
+  if (mask) {
+    out.Mask = std::move(mask);
     transpKind = TTranspKind::Picture;
   } else if (transpKind == TTranspKind::Corner) {
     out.Mask = MakeMask(*out.Bitmap, false);
@@ -500,7 +501,8 @@ TPicture TSectionList::LoadPictureFile(const std::string& name, TTranspKind& tra
     return TPicture{loaded.Bitmap.get(), nullptr};
   }
   bool still = false;
-  std::unique_ptr<TGIFImage> gif = GifImageFromFile(name, still);
+  std::unique_ptr<TGIFImage> gif =
+      GifImageFromFile(name, still, [this](std::span<const std::uint8_t> data) { return PictureMayBeDecoded(data); });
   if (!gif) return {};
   if (still) {
     StillGifToBitmap(*gif, transpKind, loaded);
@@ -568,6 +570,7 @@ TPicture TSectionList::GetImage(const std::string& name, TTranspKind& transpKind
       } else if (!stream->empty()) {
         loaded = TOwnedPicture{};
         const std::span<const std::uint8_t> data(*stream);
+        if (!PictureMayBeDecoded(data)) return {};
         bool done = false;
         if (IsGifKind(ImageKind(data.first(std::min<std::size_t>(data.size(), 16))))) {
           bool still = false;
@@ -579,7 +582,7 @@ TPicture TSectionList::GetImage(const std::string& name, TTranspKind& transpKind
             done = true;
           }
         }
-        if (!done && PictureMayBeDecoded(data)) loaded.Bitmap = DecodeImageStream(data, transpKind, loaded.Mask);
+        if (!done) loaded.Bitmap = DecodeImageStream(data, transpKind, loaded.Mask);
       }
     }
   }
@@ -651,14 +654,14 @@ void TSectionList::ClearHoverStates() {
 
 // --- forms ------------------------------------------------------------------------------
 
-std::unique_ptr<std::vector<std::vector<std::string>>> TSectionList::GetFormData() {
+std::unique_ptr<std::vector<TSavedForm>> TSectionList::GetFormData() {
   if (Forms.Empty()) return nullptr;
-  auto data = std::make_unique<std::vector<std::vector<std::string>>>();
+  auto data = std::make_unique<std::vector<TSavedForm>>();
   for (std::size_t i = 0; i < Forms.Count(); ++i) data->push_back(Forms[i]->SavedValues());
   return data;
 }
 
-void TSectionList::SetFormData(const std::vector<std::vector<std::string>>& data) {
+void TSectionList::SetFormData(const std::vector<TSavedForm>& data) {
   try {
     for (std::size_t i = 0; i < data.size() && i < Forms.Count(); ++i) Forms[i]->RestoreValues(data[i]);
   } catch (...) {

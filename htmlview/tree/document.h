@@ -245,8 +245,10 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   void ParkHiddenControls();
 
   // --- forms --------------------------------------------------------------
-  std::unique_ptr<std::vector<std::vector<std::string>>> GetFormData();
-  void SetFormData(const std::vector<std::vector<std::string>>& data);
+  // The saved values of every form in order (none without forms), and
+  // their restoring into the forms of the page shown again.
+  std::unique_ptr<std::vector<TSavedForm>> GetFormData();
+  void SetFormData(const std::vector<TSavedForm>& data);
 
   // --- inline borders ------------------------------------------------------
   void RecordInlineBorder(int position, const TProperties& props, bool starting);

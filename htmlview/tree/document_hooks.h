@@ -137,6 +137,9 @@ class TFormControlObj : public TTabStopEntry, public TIDObject {
   // The index-th submission text ("name=value"); false when there is none.
   virtual bool SubmitPart(int index, std::string& text) { return false; }
   virtual void RestoreValue(int index, const std::string& text) {}
+  // Every value saved from this control, in order, after ClearForRestore:
+  // RestoreValue with each by default.
+  virtual void RestoreValues(const std::vector<std::string>& values);
   virtual void ClearForRestore() {}
   // Radio buttons: the group is their Name.
   virtual bool IsRadioButton() const { return false; }

@@ -270,7 +270,7 @@ void THTMLViewer::LoadDocumentFile(const std::string& name, TDocKind kind) {
     try {
       DocSource.clear();
       if (kind != TDocKind::Picture) {
-        std::optional<std::string> text = files::ReadWholeFile(DocFileName, files::TNameKind::User);
+        std::optional<std::string> text = files::ReadDocumentFile(DocFileName, files::TNameKind::User);
         if (!text) throw EInOutError("Cannot open file \"" + DocFileName + "\"");
         DocSource = std::move(*text);
       }

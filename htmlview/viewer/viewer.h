@@ -37,8 +37,8 @@ using platform::ui::TMouseButton;
 using platform::ui::TObject;
 using platform::ui::TShiftState;
 
-// Saved values of a page's form controls (one list per form).
-using TFormData = std::vector<std::vector<std::string>>;
+// Saved values of a page's form controls (one entry per form).
+using TFormData = std::vector<TSavedForm>;
 
 // A view position that survives a re-layout: (index of a section + 1) in
 // the high 32 bits and the pixel offset below that section's top in the low

@@ -250,6 +250,10 @@ TEST(GifDecoder, DecodingStopsOnceThePictureIsComplete) {
     TGif gif;
     ASSERT_NO_THROW(gif.ReadGif(data)) << interlaced;
     ExpectPixels(gif, 0, {0});
+    // The clear code and the pixel's code, of some 534,000; one colour of
+    // more than two billion.
+    EXPECT_LE(gif.Work().codes, 2) << interlaced;
+    EXPECT_EQ(gif.Work().colors, 1) << interlaced;
   }
 }
 

@@ -1,8 +1,12 @@
 #include "platform/files/files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -136,7 +140,13 @@ std::optional<std::string> CatalogNameOf(const fs::path& path) {
   return name.empty() ? std::string("\\") : name;
 }
 
-std::optional<fs::path> ResolvePath(std::string_view name, TNameKind kind) {
+namespace {
+
+// A name resolved as `kind` says. A page's name is taken inside `pageRoot`,
+// a relative one from the folder `pageStart` when that lies inside it; the
+// start is asked for only when the name is relative.
+std::optional<fs::path> Resolve(std::string_view name, TNameKind kind, const fs::path& pageRoot,
+                                const std::function<std::optional<fs::path>()>& pageStart) {
   if (name.find('\0') != std::string_view::npos) return std::nullopt;
   std::string text(name);
   bool leadingBackslash = !text.empty() && text[0] == '\\';
@@ -156,14 +166,10 @@ std::optional<fs::path> ResolvePath(std::string_view name, TNameKind kind) {
   fs::path base;
   std::vector<std::string> below;  // page names: the folders below the catalog root
   if (kind == TNameKind::Page) {
-    bool rootIsCurrent = false;
-    base = CatalogRootOf(rootIsCurrent);
-    // Without a catalog root set, the root is the current folder itself and
-    // there is nothing below it to go through.
-    if (!fromRoot && !rootIsCurrent) {
-      const fs::path cwd = fs::current_path(ec);
-      if (!ec && !cwd.empty()) {
-        if (auto inside = ComponentsBelow(cwd, base)) below = std::move(*inside);
+    base = pageRoot;
+    if (!fromRoot) {
+      if (std::optional<fs::path> start = pageStart()) {
+        if (auto inside = ComponentsBelow(*start, base)) below = std::move(*inside);
       }
     }
   } else if (fromRoot) {
@@ -204,6 +210,31 @@ std::optional<fs::path> ResolvePath(std::string_view name, TNameKind kind) {
   return result;
 }
 
+}  // namespace
+
+std::optional<fs::path> ResolvePath(std::string_view name, TNameKind kind) {
+  bool rootIsCurrent = false;
+  const fs::path root = kind == TNameKind::Page ? CatalogRootOf(rootIsCurrent) : fs::path();
+  return Resolve(name, kind, root, [rootIsCurrent]() -> std::optional<fs::path> {
+    // Without a catalog root set, the root is the current folder itself and
+    // there is nothing below it to go through.
+    if (rootIsCurrent) return std::nullopt;
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (ec || cwd.empty()) return std::nullopt;
+    return cwd;
+  });
+}
+
+std::optional<fs::path> ResolvePageName(std::string_view name, const fs::path& root, const fs::path& start) {
+  return Resolve(name, TNameKind::Page, root, [&start]() -> std::optional<fs::path> {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(start, ec);
+    if (ec) return std::nullopt;
+    return canonical;
+  });
+}
+
 bool FileExists(std::string_view name, TNameKind kind) {
   auto path = ResolvePath(name, kind);
   std::error_code ec;
@@ -216,22 +247,97 @@ bool DirectoryExists(std::string_view name, TNameKind kind) {
   return path && fs::is_directory(*path, ec);
 }
 
-std::optional<std::string> ReadPathContent(const fs::path& path) {
+namespace {
+
+// What a read took in: the bytes, and whether the file held more.
+struct TBytesRead {
+  std::string Bytes;
+  bool More = false;
+};
+
+// Reads a regular file in blocks up to `limit` bytes; with `stopAtZero`
+// the text ends before its first byte 0 and nothing after it is read.
+std::optional<TBytesRead> ReadBytes(const fs::path& path, std::uint64_t limit, bool stopAtZero) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string content;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) content.append(buffer, static_cast<std::size_t>(in.gcount()));
+  TBytesRead read;
+  constexpr std::size_t kBlock = 65536;
+  char buffer[kBlock + 1];
+  while (true) {
+    const std::uint64_t room = limit - read.Bytes.size();
+    // One byte past the limit tells whether the file holds more.
+    const std::size_t want = room >= kBlock ? kBlock : static_cast<std::size_t>(room) + 1;
+    in.read(buffer, static_cast<std::streamsize>(want));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    std::size_t take = got;
+    bool end = false;
+    if (stopAtZero) {
+      if (const void* zero = std::memchr(buffer, 0, got)) {
+        take = static_cast<std::size_t>(static_cast<const char*>(zero) - buffer);
+        end = true;
+      }
+    }
+    if (take > room) {
+      read.Bytes.append(buffer, static_cast<std::size_t>(room));
+      read.More = true;
+      break;
+    }
+    read.Bytes.append(buffer, take);
+    if (end) break;
+  }
   if (in.bad()) return std::nullopt;
-  return content;
+  return read;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadPathContent(const fs::path& path) {
+  std::optional<TBytesRead> read = ReadBytes(path, std::numeric_limits<std::uint64_t>::max(), false);
+  if (!read) return std::nullopt;
+  return std::move(read->Bytes);
+}
+
+std::optional<std::string> ReadPathHead(const fs::path& path, std::size_t limit, bool* cut) {
+  std::optional<TBytesRead> read = ReadBytes(path, limit, false);
+  if (!read) return std::nullopt;
+  if (cut) *cut = read->More;
+  return std::move(read->Bytes);
 }
 
 std::optional<std::string> ReadWholeFile(std::string_view name, TNameKind kind) {
   auto path = ResolvePath(name, kind);
   if (!path) return std::nullopt;
   return ReadPathContent(*path);
+}
+
+namespace {
+
+std::string TooLargeMessage(std::string_view name, std::uint64_t size, std::uint64_t limit) {
+  constexpr std::uint64_t kMB = std::uint64_t{1} << 20;
+  const std::string most = limit % kMB == 0 ? std::to_string(limit / kMB) + " MB" : std::to_string(limit) + " bytes";
+  return "Can't read file: " + std::string(name) + " (" + std::to_string(size) + " bytes, more than " + most + ")";
+}
+
+}  // namespace
+
+EFileTooLarge::EFileTooLarge(std::string_view name, std::uint64_t size, std::uint64_t limit)
+    : std::runtime_error(TooLargeMessage(name, size, limit)), FSize(size), FLimit(limit) {}
+
+std::optional<std::string> ReadDocumentFile(std::string_view name, TNameKind kind) {
+  auto path = ResolvePath(name, kind);
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(*path, ec);
+  if (!ec && size > kMaxDocumentSize) throw EFileTooLarge(name, size, kMaxDocumentSize);
+  std::optional<TBytesRead> read = ReadBytes(*path, kMaxDocumentSize, true);
+  if (!read) return std::nullopt;
+  // A file that grew while it was read, or one whose size the system does
+  // not know in advance.
+  if (read->More) throw EFileTooLarge(name, std::max<std::uint64_t>(size, kMaxDocumentSize + 1), kMaxDocumentSize);
+  return std::move(read->Bytes);
 }
 
 std::string PathToAnsi(const fs::path& path) { return text::Utf8ToAnsi(path.string()); }

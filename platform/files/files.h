@@ -9,8 +9,10 @@
 // Who gave the name decides how far it reaches (TNameKind): a page's names
 // stay inside the catalog root, the user's may name any file.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -45,6 +47,11 @@ std::optional<std::string> CatalogNameOf(const std::filesystem::path& path);
 // The real path of a Windows-style name, or nothing when the name is refused.
 // Folders or files that do not exist keep the name's spelling.
 std::optional<std::filesystem::path> ResolvePath(std::string_view name, TNameKind kind);
+// A page's name (TNameKind::Page) with `root` for the catalog root: a
+// relative name starts at the folder `start` when that lies inside `root`,
+// else at `root`; the name never leaves `root`.
+std::optional<std::filesystem::path> ResolvePageName(std::string_view name, const std::filesystem::path& root,
+                                                     const std::filesystem::path& start);
 
 bool FileExists(std::string_view name, TNameKind kind);
 bool DirectoryExists(std::string_view name, TNameKind kind);
@@ -52,6 +59,31 @@ bool DirectoryExists(std::string_view name, TNameKind kind);
 // The whole content of a file; nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(std::string_view name, TNameKind kind);
 std::optional<std::string> ReadPathContent(const std::filesystem::path& path);
+
+// The most a document (a page, a frame's page or a text file) may hold; a
+// larger file is not read.
+constexpr std::uint64_t kMaxDocumentSize = std::uint64_t{64} << 20;
+
+// A file larger than its reader takes; the message names the file and its size.
+class EFileTooLarge : public std::runtime_error {
+ public:
+  EFileTooLarge(std::string_view name, std::uint64_t size, std::uint64_t limit);
+  std::uint64_t Size() const { return FSize; }
+  std::uint64_t Limit() const { return FLimit; }
+
+ private:
+  std::uint64_t FSize;
+  std::uint64_t FLimit;
+};
+
+// A document's file up to its first byte 0, where every document ends (the
+// rest is not read); nothing when it cannot be read. A file larger than
+// kMaxDocumentSize raises EFileTooLarge without being read.
+std::optional<std::string> ReadDocumentFile(std::string_view name, TNameKind kind);
+
+// At most the first `limit` bytes of a file; `cut` (when given) tells whether
+// the file holds more. Nothing when it cannot be read.
+std::optional<std::string> ReadPathHead(const std::filesystem::path& path, std::size_t limit, bool* cut = nullptr);
 
 // A real path as byte text in the ANSI code page, for names shown to a page.
 std::string PathToAnsi(const std::filesystem::path& path);

@@ -251,7 +251,14 @@ Palette Bitmap::ColorTable() const {
   return DefaultColorTable(format_);
 }
 
+namespace {
+thread_local std::uint64_t t_singlePixelAccesses = 0;
+}  // namespace
+
+std::uint64_t Bitmap::SinglePixelAccesses() { return t_singlePixelAccesses; }
+
 Color Bitmap::Pixel(int x, int y) const {
+  ++t_singlePixelAccesses;
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return kBlack;
   SyncFromCanvas();
   const std::uint32_t v = ReadRaw(bits_.data() + static_cast<std::size_t>(y) * stride_, x, format_);
@@ -261,6 +268,7 @@ Color Bitmap::Pixel(int x, int y) const {
 }
 
 void Bitmap::SetPixel(int x, int y, Color c) {
+  ++t_singlePixelAccesses;
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   BeforeWrite();
   const Palette table = IsIndexFormat(format_) ? ColorTable() : Palette();

@@ -106,6 +106,9 @@ class Bitmap {
 
   Color Pixel(int x, int y) const;  // black outside
   void SetPixel(int x, int y, Color c);
+  // Pixel and SetPixel calls made on this thread so far: the slow way to
+  // move pixels, counted so that tests can see that pictures move by rows.
+  static std::uint64_t SinglePixelAccesses();
   void Fill(Color c);
 
   // Transparency as the class library keeps it: a flag and a colour that

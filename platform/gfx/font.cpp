@@ -70,8 +70,18 @@ int RoundToInt(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
 
+namespace {
+void (*g_makeApplication)() = nullptr;
+}  // namespace
+
+void SetApplicationMaker(void (*makeApplication)()) { g_makeApplication = makeApplication; }
+
 void EnsureGraphicsReady() {
   if (QGuiApplication::instance()) return;
+  if (g_makeApplication) {
+    g_makeApplication();
+    return;
+  }
   static int argc = 1;
   static char arg0[] = "graphics";
   static char* argv[] = {arg0, nullptr};

@@ -82,4 +82,10 @@ std::vector<std::string> InstalledFonts();
 // headless one when the program has not started its own yet).
 void EnsureGraphicsReady();
 
+// The control layer, when a program has one, names how it brings up its
+// application: text measured before the first control then comes up on
+// that application, not on a bare graphics one on which no control could
+// be made afterwards.
+void SetApplicationMaker(void (*makeApplication)());
+
 }  // namespace platform::gfx

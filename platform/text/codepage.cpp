@@ -248,6 +248,18 @@ std::string WideToMultiByte(unsigned codePage, std::u16string_view text) {
   return IconvFromWide(IconvName(cp), text);
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    char32_t value;
+    const std::size_t length = DecodeUtf8(bytes, pos, &value);
+    // A sequence that does not decode gives U+FFFD for one byte; the
+    // character itself takes three.
+    if (value == 0xFFFD && length == 1) return false;
+    pos += length;
+  }
+  return true;
+}
+
 std::string AnsiToUtf8(std::string_view ansi) {
   return WideToMultiByte(kCodePageUtf8, MultiByteToWide(kCodePageAnsi, ansi));
 }

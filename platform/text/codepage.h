@@ -28,6 +28,10 @@ std::string WideToMultiByte(unsigned codePage, std::u16string_view text);
 std::size_t NextCharLength(unsigned codePage, std::string_view bytes, std::size_t pos);
 bool IsLeadByte(unsigned codePage, unsigned char byte);
 
+// True when every byte above 127 belongs to a well-formed UTF-8 sequence (no
+// overlong forms, surrogates or values past U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+
 // Convenience conversions of byte text in the ANSI code page and UTF-8.
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);

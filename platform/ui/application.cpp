@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/diag/trace.h"
+#include "platform/gfx/font.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/internal.h"
 
@@ -91,6 +92,12 @@ void EnsureApplication() {
 void Run(TWinControl* c, const std::function<void()>& f) { Application().Guard(c, f); }
 
 }  // namespace detail
+
+namespace {
+// Set before main: whatever comes first, text or a control, brings up the
+// application that controls need.
+[[maybe_unused]] const bool g_makerSet = (gfx::SetApplicationMaker(&detail::EnsureApplication), true);
+}  // namespace
 
 // --- TApplication -----------------------------------------------------------
 
@@ -252,9 +259,15 @@ int MessageBox(TWinControl* owner, std::u16string_view text, std::u16string_view
   } else {
     box->setStandardButtons(QMessageBox::Ok);
   }
+  // As the class library's box did, the window that was active when the box
+  // came up is made active again when it goes (a find dialog keeps the
+  // keyboard after its not-found box); the window system would give it to
+  // the box's owner.
+  QPointer<QWidget> active = QApplication::activeWindow();
   const int answer = box->exec();
   const bool gone = !box;
   delete box.data();
+  if (active && active->isVisible()) active->activateWindow();
   if (yesNo) return !gone && answer == QMessageBox::Yes ? IDYES : IDNO;
   if (gone || answer == QMessageBox::Cancel) return IDCANCEL;
   return IDOK;

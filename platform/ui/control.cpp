@@ -193,35 +193,39 @@ TWinControl::~TWinControl() {
   BeginDestroy();
   QWidget* w = impl_->widget;
   if (w) detail::DetachWidget(w);
-  // Children first, as the class library frees them with their parent.
+  // Children first, as the class library frees them with their parent. The
+  // widgets go where they stand: one taken out of its window would make Qt
+  // walk the window's whole focus chain, once for every control freed.
   while (!controls_.empty()) {
     TWinControl* child = controls_.back();
-    child->SetParent(nullptr);
+    child->LeaveParent(false);
     delete child;
   }
   DestroyComponents();
-  if (parent_) SetParent(nullptr);
+  if (parent_) LeaveParent(false);
   delete w;
 }
 
 QWidget* TWinControl::Widget() const { return impl_ ? impl_->widget.data() : nullptr; }
 
+void TWinControl::LeaveParent(bool takeWidgetOut) {
+  EraseFromBack(parent_->controls_, this);
+  TWinControl* old = parent_;
+  parent_ = nullptr;
+  if (QWidget* w = Widget()) {
+    if (takeWidgetOut || !old->Destroying()) w->hide();
+    if (takeWidgetOut) w->setParent(nullptr);
+  }
+  if (!old->Destroying()) {
+    if (align_ != TAlign::alNone) old->AlignControls();
+    old->ControlsChanged();
+  }
+}
+
 void TWinControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
   if (parent && (parent == this || ContainsControl(parent))) throw EComponentError("Control cannot be its own parent");
-  if (parent_) {
-    EraseFromBack(parent_->controls_, this);
-    TWinControl* old = parent_;
-    parent_ = nullptr;
-    if (QWidget* w = Widget()) {
-      w->hide();
-      w->setParent(nullptr);
-    }
-    if (!old->Destroying()) {
-      if (align_ != TAlign::alNone) old->AlignControls();
-      old->ControlsChanged();
-    }
-  }
+  if (parent_) LeaveParent(true);
   parent_ = parent;
   if (parent_) {
     parent_->controls_.push_back(this);
@@ -403,6 +407,12 @@ void TWinControl::ApplyAnchorRules() {
 void TWinControl::SetVisible(bool v) {
   if (v == visible_) return;
   visible_ = v;
+  // A control hidden with the focus inside gives the focus up, as the class
+  // library's does; the window system would leave the keys to it.
+  if (QWidget* w = Widget(); !v && w && !w->isWindow()) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == w || w->isAncestorOf(focus))) focus->clearFocus();
+  }
   UpdateWidgetPresence();
   UpdateWidgetVisibility();
   if (parent_ && align_ != TAlign::alNone) parent_->AlignControls();

@@ -208,7 +208,7 @@ class TWinControl : public TComponent {
   bool ParentFont() const { return parentFont_; }
   void SetParentFont(bool v);
   TCursor Cursor() const { return cursor_; }
-  void SetCursor(TCursor c);
+  virtual void SetCursor(TCursor c);
   // Text of the control (caption of a panel or button, text of an edit),
   // UTF-16.
   virtual std::u16string Caption() const { return caption_; }
@@ -363,6 +363,10 @@ class TWinControl : public TComponent {
   bool WantsWidget() const;
   bool HoldsFocus() const;
   void ApplyCursor();
+  // Leaves the parent's controls; the widget is hidden and, when asked,
+  // taken out of the parent's window (a control being freed keeps it there
+  // and frees it in place).
+  void LeaveParent(bool takeWidgetOut);
   void PlaceWidget();
   void UpdateWidgetVisibility();
   void InheritFromParent();

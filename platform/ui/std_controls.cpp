@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 
+#include "platform/gfx/colors.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/std_controls.h"
 
@@ -88,7 +90,7 @@ TEdit::TEdit(TComponent* AOwner) : TNativeControl(AOwner, &MakeEdit, true) {
 void TEdit::WidgetMade() {
   auto* w = EditOf(this);
   w->setFrame(true);
-  w->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+  w->setMaxLength(maxLength_ > 0 ? maxLength_ : kLengthLimit);
   w->setReadOnly(readOnly_);
   if (passwordChar_) SetPasswordChar(passwordChar_);
   w->setText(detail::ToQ(text_));
@@ -128,8 +130,8 @@ void TEdit::SetText(std::u16string_view text) {
 }
 
 void TEdit::SetMaxLength(int n) {
-  maxLength_ = std::max(0, n);
-  if (auto* w = EditOf(this)) w->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+  maxLength_ = std::clamp(n, 0, kLengthLimit);
+  if (auto* w = EditOf(this)) w->setMaxLength(maxLength_ > 0 ? maxLength_ : kLengthLimit);
   if (maxLength_ > 0 && text_.size() > static_cast<std::size_t>(maxLength_)) text_.resize(static_cast<std::size_t>(maxLength_));
 }
 
@@ -485,6 +487,32 @@ struct Quiet {
 QListWidget* ListOf(const TWinControl* c) { return dynamic_cast<QListWidget*>(c->Widget()); }
 QComboBox* ComboOf(const TWinControl* c) { return dynamic_cast<QComboBox*>(c->Widget()); }
 
+// Appends a row of the given height. The item gets its text and height
+// before it joins the list: an item made with its list looks for itself
+// among the rows already there, and so each row would cost as many steps as
+// the rows before it.
+void AddRow(QListWidget* l, const std::u16string& text, int height) {
+  auto* item = new QListWidgetItem(detail::ToQ(text));
+  item->setSizeHint(QSize(0, height));
+  l->addItem(item);
+}
+
+// Selects the rows whose flag is set and no other, in one update of the
+// selection: one range for each run of selected rows. (Selecting row by row
+// costs each row a merge with every range before it and a notification.)
+void SelectRows(QListWidget* l, const std::vector<char>& flags) {
+  QItemSelection selection;
+  const int count = std::min(l->count(), static_cast<int>(flags.size()));
+  for (int first = 0; first < count; ++first) {
+    if (!flags[static_cast<std::size_t>(first)]) continue;
+    int last = first;
+    while (last + 1 < count && flags[static_cast<std::size_t>(last + 1)]) ++last;
+    selection.append(QItemSelectionRange(l->model()->index(first, 0), l->model()->index(last, 0)));
+    first = last;
+  }
+  l->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 }  // namespace
 
 TListControl::~TListControl() = default;
@@ -500,11 +528,11 @@ void TListControl::Add(std::u16string_view text) {
   Quiet q(quiet_);
   items_.emplace_back(text);
   if (auto* l = ListOf(this)) {
-    auto* item = new QListWidgetItem(detail::ToQ(text), l);
-    item->setSizeHint(QSize(0, TextHeight()));
+    AddRow(l, items_.back(), TextHeight());
   } else if (auto* c = ComboOf(this)) {
     c->addItem(detail::ToQ(text));
   }
+  ItemsChanged();
 }
 
 void TListControl::Clear() {
@@ -512,6 +540,7 @@ void TListControl::Clear() {
   items_.clear();
   if (auto* l = ListOf(this)) l->clear();
   else if (auto* c = ComboOf(this)) c->clear();
+  ItemsChanged();
 }
 
 void TListControl::SetItems(const std::vector<std::u16string>& items) {
@@ -525,13 +554,21 @@ void TListBox::WidgetMade() {
   auto* l = ListOf(this);
   Quiet q(quiet_);
   l->setUniformItemSizes(true);
-  l->setStyleSheet(QStringLiteral("QListWidget::item { padding: 0px; margin: 0px; border: 0px; }"));
+  // Items as tall as the text. A style sheet for the items draws them
+  // itself, selected ones too: they get the system's highlight colours, with
+  // the focus and without, as the platform's list boxes show a selection.
+  const QString highlight = detail::ToQColor(gfx::SystemColor(gfx::kColorHighlight)).name();
+  const QString highlightText = detail::ToQColor(gfx::SystemColor(gfx::kColorHighlightText)).name();
+  l->setStyleSheet(QStringLiteral("QListWidget::item { padding: 0px; margin: 0px; border: 0px; }"
+                                  "QListWidget::item:selected { background-color: %1; color: %2; }")
+                       .arg(highlight, highlightText));
   ApplySelectionMode();
   const int h = TextHeight();
-  for (const std::u16string& text : items_) new QListWidgetItem(detail::ToQ(text), l);
-  for (int i = 0; i < l->count(); ++i) l->item(i)->setSizeHint(QSize(0, h));
+  for (const std::u16string& text : items_) AddRow(l, text, h);
   ShowSelection();
   SetTopIndex(top_);
+  QObject::connect(l->selectionModel(), &QItemSelectionModel::selectionChanged, l, [this] { flagsRead_ = false; });
+  flagsRead_ = false;
   QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] {
     if (quiet_ == 0) Notify(this, &TListBox::UserSelected);
   });
@@ -542,7 +579,7 @@ void TListBox::ShowSelection() {
   auto* l = ListOf(this);
   selected_.resize(items_.size());
   if (multiSelect_) {
-    for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(selected_[static_cast<std::size_t>(i)] != 0);
+    SelectRows(l, selected_);
     if (current_ >= 0 && current_ < l->count())
       l->selectionModel()->setCurrentIndex(l->model()->index(current_, 0), QItemSelectionModel::NoUpdate);
     return;
@@ -554,11 +591,30 @@ void TListBox::ShowSelection() {
 
 void TListBox::WidgetGoing() {
   auto* l = ListOf(this);
-  selected_.assign(items_.size(), 0);
-  for (int i = 0; i < l->count() && i < static_cast<int>(selected_.size()); ++i)
-    selected_[static_cast<std::size_t>(i)] = l->item(i)->isSelected() ? 1 : 0;
+  SelectionFlags();
+  selected_.resize(items_.size());
   current_ = l->currentRow();
   top_ = TopIndex();
+}
+
+void TListBox::ItemsChanged() {
+  flagsRead_ = false;
+  if (!items_.empty()) return;
+  selected_.clear();
+  current_ = -1;
+  top_ = 0;
+}
+
+const std::vector<char>& TListBox::SelectionFlags() const {
+  auto* l = ListOf(this);
+  if (!l || flagsRead_) return selected_;
+  selected_.assign(items_.size(), 0);
+  const int count = static_cast<int>(selected_.size());
+  for (const QItemSelectionRange& range : l->selectionModel()->selection())
+    for (int row = std::max(0, range.top()); row <= range.bottom() && row < count; ++row)
+      selected_[static_cast<std::size_t>(row)] = 1;
+  flagsRead_ = true;
+  return selected_;
 }
 
 void TListBox::UserSelected() { Click(); }
@@ -590,8 +646,8 @@ void TListBox::ApplySelectionMode() {
 
 bool TListBox::Selected(int i) const {
   if (i < 0 || i >= Count()) return false;
-  if (auto* l = ListOf(this)) return l->item(i)->isSelected();
-  return static_cast<std::size_t>(i) < selected_.size() && selected_[static_cast<std::size_t>(i)] != 0;
+  const std::vector<char>& flags = SelectionFlags();
+  return static_cast<std::size_t>(i) < flags.size() && flags[static_cast<std::size_t>(i)] != 0;
 }
 
 void TListBox::SetSelected(int i, bool v) {
@@ -614,10 +670,28 @@ void TListBox::SetSelected(int i, bool v) {
   selected_[static_cast<std::size_t>(i)] = v ? 1 : 0;
 }
 
+void TListBox::SetSelection(const std::vector<char>& selected) {
+  Quiet q(quiet_);
+  std::vector<char> flags(items_.size(), 0);
+  std::copy_n(selected.begin(), std::min(selected.size(), flags.size()), flags.begin());
+  if (!multiSelect_) {
+    // One item at a time: the last one flagged.
+    const auto last = std::find(flags.rbegin(), flags.rend(), 1);
+    SetItemIndex(last == flags.rend() ? -1 : static_cast<int>(flags.rend() - last) - 1);
+    return;
+  }
+  if (auto* l = ListOf(this)) {
+    SelectRows(l, flags);
+    return;
+  }
+  selected_ = std::move(flags);
+}
+
 int TListBox::SelCount() const {
   if (!multiSelect_) return -1;  // as the class library answers a single-select list
-  if (auto* l = ListOf(this)) return static_cast<int>(l->selectedItems().size());
-  return static_cast<int>(std::count(selected_.begin(), selected_.end(), 1));
+  const std::vector<char>& flags = SelectionFlags();
+  const auto end = flags.begin() + std::min(flags.size(), items_.size());
+  return static_cast<int>(std::count(flags.begin(), end, 1));
 }
 
 int TListBox::ItemIndex() const {

@@ -44,8 +44,12 @@ class TEdit : public TNativeControl {
   void SetText(std::u16string_view text);
   std::u16string Caption() const override { return Text(); }
   void SetCaption(std::u16string_view text) override { SetText(text); }
+  // The most characters an edit line holds, whatever its maximum length.
+  static constexpr int kLengthLimit = 32767;
   int MaxLength() const { return maxLength_; }
-  void SetMaxLength(int n);  // 0: no limit
+  // 0 (or less): no limit but the control's own; more than that limit is
+  // taken as the limit.
+  void SetMaxLength(int n);
   // A character shown for every character typed (0: the text itself).
   char16_t PasswordChar() const { return passwordChar_; }
   void SetPasswordChar(char16_t ch);
@@ -166,6 +170,11 @@ class TListControl : public TNativeControl {
   // Changes made by the program raise no events.
   int quiet_ = 0;
   std::vector<std::u16string> items_;
+
+ private:
+  // Items were added or cleared (the list is empty then): what a kind
+  // keeps of its items follows.
+  virtual void ItemsChanged() {}
 };
 
 class TListBox : public TListControl {
@@ -177,6 +186,11 @@ class TListBox : public TListControl {
   void SetExtendedSelect(bool v);
   bool Selected(int i) const;
   void SetSelected(int i, bool v);
+  // The selection flag of every item at once (items past the list's end:
+  // not selected), in one update; with single selection the last item
+  // flagged becomes the item index. Changes the item index of a multiple
+  // selection list no further.
+  void SetSelection(const std::vector<char>& selected);
   int SelCount() const;
   int ItemIndex() const override;
   void SetItemIndex(int i) override;
@@ -194,11 +208,18 @@ class TListBox : public TListControl {
   void ApplySelectionMode();
   void UserSelected();
   void ShowSelection();
+  void ItemsChanged() override;
+  // The selection flag of each item (none past the flags' end): kept here
+  // while there is no widget; with one, read from the widget's selection,
+  // whole, the first time it is asked for after a change. (The widget
+  // answers for one item by looking through every run of selected items.)
+  const std::vector<char>& SelectionFlags() const;
   friend class ListBoxWidget;
   bool multiSelect_ = false;
   bool extendedSelect_ = true;
-  // Without a widget: the selection flags, the current item, the top item.
-  std::vector<char> selected_;
+  mutable std::vector<char> selected_;
+  mutable bool flagsRead_ = false;  // with a widget: selected_ holds its selection
+  // Without a widget: the current item and the top item.
   int current_ = -1;
   int top_ = 0;
 };

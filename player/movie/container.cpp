@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -187,7 +188,12 @@ HRESULT CreateUnpackTempFile(int& fd) {
   return S_OK_CODE;
 }
 
-HRESULT UnpackToTempFile(const std::uint8_t* stream, std::size_t streamLength, int fd, std::uint64_t limit) {
+HRESULT UnpackToTempFile(const std::uint8_t* stream, std::size_t streamLength, int fd, std::uint64_t limit,
+                         std::size_t releaseStep) {
+  // The decompressor never looks back at the bytes it took; the page the
+  // stream starts in holds the header before it, read already.
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  std::uintptr_t released = reinterpret_cast<std::uintptr_t>(stream) & ~(page - 1);
   bz_stream bz{};
   if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) return E_DECOMPRESSION;
   bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(stream));
@@ -199,6 +205,11 @@ HRESULT UnpackToTempFile(const std::uint8_t* stream, std::size_t streamLength, i
     bz.next_out = buffer;
     bz.avail_out = kUnpackBuffer;
     int rc = BZ2_bzDecompress(&bz);
+    const std::uintptr_t taken = reinterpret_cast<std::uintptr_t>(bz.next_in) & ~(page - 1);
+    if (releaseStep != 0 && taken - released >= releaseStep) {
+      ::madvise(reinterpret_cast<void*>(released), static_cast<std::size_t>(taken - released), MADV_DONTNEED);
+      released = taken;
+    }
     if (rc < 0) {
       result = rc == BZ_MEM_ERROR ? E_OUT_OF_MEMORY : E_DECOMPRESSION;
       break;
@@ -207,8 +218,11 @@ HRESULT UnpackToTempFile(const std::uint8_t* stream, std::size_t streamLength, i
     result = S_OK_CODE;
     if (produced > 0) {
       total += produced;
-      // The records may never exceed the cap, whatever the stream claims.
-      if (total > limit) {
+      // The records may never exceed the cap, whatever the stream claims, nor
+      // the ratio: a block's output only comes after all its packed bytes
+      // were read, so a movie stops within the block that passes it.
+      const std::uint64_t packed = (std::uint64_t{bz.total_in_hi32} << 32) | bz.total_in_lo32;
+      if (total > limit || total > packed * kMaxUnpackRatio) {
         result = E_DECOMPRESSION;
         break;
       }
@@ -233,6 +247,7 @@ void CMovieSource::Close() {
   if (m_records) ::munmap(const_cast<std::uint8_t*>(m_records), m_recordsSize);
   m_records = nullptr;
   m_recordsSize = 0;
+  m_released = 0;
   if (m_tempFile >= 0) ::close(m_tempFile);
   m_tempFile = -1;
 }
@@ -264,7 +279,8 @@ void CMovieSource::OpenRegion(std::uint32_t length, std::uint32_t offset, int fd
 
   int temp = -1;
   ThrowIfFailed(CreateUnpackTempFile(temp));
-  HRESULT result = UnpackToTempFile(movie + MovieHeader::kSize, length - MovieHeader::kSize, temp);
+  HRESULT result = UnpackToTempFile(movie + MovieHeader::kSize, length - MovieHeader::kSize, temp,
+                                    kMaxUnpackedRecords, kMappedReleaseStep);
   struct stat tempStat {};
   const std::uint8_t* records = nullptr;
   if (Succeeded(result) && ::lseek(temp, 0, SEEK_SET) < 0) result = LastError();
@@ -286,6 +302,7 @@ void CMovieSource::OpenRegion(std::uint32_t length, std::uint32_t offset, int fd
   m_recordsSize = static_cast<std::size_t>(tempStat.st_size);
   m_movieLength = length;
   m_readOffset = 0;
+  m_released = 0;
   m_totalTicks = header.totalTicks;
   m_tickMilliseconds = header.tickMilliseconds == 0 ? 1 : header.tickMilliseconds;
   m_width = header.width;
@@ -297,12 +314,28 @@ std::uint64_t CMovieSource::MovieBytesRead() const {
   return std::uint64_t{m_movieLength} * m_readOffset / m_recordsSize;
 }
 
+void CMovieSource::SetReadOffset(std::uint32_t offset) {
+  m_readOffset = offset;
+  // What lies from here on is read again, and given back again after that.
+  if (releaseStep != 0) m_released = std::min<std::size_t>(m_released, offset - offset % releaseStep);
+}
+
+void CMovieSource::ReleaseReadRecords() {
+  // The record just read is in the parser's buffer: nothing behind the read
+  // offset is looked at again before a seek back.
+  if (releaseStep == 0 || m_readOffset - m_released < releaseStep) return;
+  const std::size_t upTo = m_readOffset - m_readOffset % releaseStep;
+  ::madvise(const_cast<std::uint8_t*>(m_records) + m_released, upTo - m_released, MADV_DONTNEED);
+  m_released = upTo;
+}
+
 const MovieRecord* CMovieSource::NextRecord() {
   m_parser->Reset();
   if (m_records && m_readOffset < m_recordsSize) {
     auto size = static_cast<std::uint32_t>(m_recordsSize - m_readOffset);
     if (!m_parser->Parse(m_records + m_readOffset, size, true)) ThrowHResult(E_TRUNCATED_RECORD);
     m_readOffset += size;
+    ReleaseReadRecords();
   }
   if (m_parser->PayloadStarted() && m_parser->Complete()) return &m_parser->Record();
   return nullptr;

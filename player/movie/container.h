@@ -32,6 +32,8 @@ struct MovieHeader {
   // version 16, non-zero width and height).
   static bool Parse(const std::uint8_t* bytes, MovieHeader& header);
 };
+// A record holds at most a bitmap of the whole picture, and room to spare.
+static_assert(CRecordParser::kMaxRecordLength >= MovieHeader::kMaxMoviePixels * 5 / 4);
 
 // The last 19 bytes of a program file that carries a movie, little-endian.
 struct MovieTrailer {
@@ -89,11 +91,25 @@ HRESULT ReadMovieTrailer(const std::string& programPath, AttachedMovieInfo& info
 // gone as soon as the descriptor is closed. Gives the descriptor in fd.
 HRESULT CreateUnpackTempFile(int& fd);
 constexpr std::uint64_t kMaxUnpackedRecords = 2ull * 1024 * 1024 * 1024;  // 2 GiB
+// The most bytes of records one packed byte may unpack to. Recorded sessions
+// pack about 16 to 1 (the demo movie: 459,066 bytes of records in a stream of
+// 27,770 bytes); a stream that unpacks to far more is a bomb, not a movie,
+// and stopping it early keeps its opening short and its temporary file small.
+constexpr std::uint64_t kMaxUnpackRatio = 10'000;
+
+// Bytes of a mapped file that were read and are not needed again are given
+// back to the system in pieces of this size (a multiple of the page size), so
+// that a large movie is never in memory whole: neither its packed bytes while
+// they are unpacked nor its records as they play.
+constexpr std::size_t kMappedReleaseStep = std::size_t{16} << 20;
 
 // Unpacks one bzip2 stream into the file. Bytes after the stream's end are
-// ignored; more than limit bytes of output give 0x80049999.
+// ignored. More than limit bytes of output, or more than kMaxUnpackRatio
+// times the packed bytes read so far, give 0x80049999. A stream that lies in
+// a read-only view of a file can have its pages given back behind the bytes
+// read, in pieces of releaseStep bytes (0: it is not such a view).
 HRESULT UnpackToTempFile(const std::uint8_t* stream, std::size_t streamLength, int fd,
-                         std::uint64_t limit = kMaxUnpackedRecords);
+                         std::uint64_t limit = kMaxUnpackedRecords, std::size_t releaseStep = 0);
 
 class CMovieSource {
  public:
@@ -120,14 +136,23 @@ class CMovieSource {
   std::uint32_t TotalTicks() const { return m_totalTicks; }
   std::uint16_t TickMilliseconds() const { return m_tickMilliseconds; }
   std::uint32_t ReadOffset() const { return m_readOffset; }
-  void SetReadOffset(std::uint32_t offset) { m_readOffset = offset; }
+  void SetReadOffset(std::uint32_t offset);
+  // The records as mapped: RecordsSize() bytes, read-only.
+  const std::uint8_t* RecordsData() const { return m_records; }
   std::size_t RecordsSize() const { return m_recordsSize; }
   // The bytes of the movie (header and packed records) that the records read
   // so far stand for: the share of them that the read offset is of the
   // unpacked records.
   std::uint64_t MovieBytesRead() const;
 
+  // The records behind the read offset are given back to the system in
+  // pieces of this many bytes (a multiple of the page size; 0: never); they
+  // are read again from the temporary file when a seek goes back.
+  std::size_t releaseStep = kMappedReleaseStep;
+
  private:
+  void ReleaseReadRecords();
+
   std::uint16_t m_width = 0;
   std::uint16_t m_height = 0;
   std::uint32_t m_totalTicks = 0;
@@ -137,5 +162,6 @@ class CMovieSource {
   std::size_t m_recordsSize = 0;
   std::uint32_t m_movieLength = 0;
   std::uint32_t m_readOffset = 0;
+  std::size_t m_released = 0;  // records before it are given back
   std::unique_ptr<CRecordParser> m_parser;
 };

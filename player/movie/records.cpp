@@ -83,7 +83,14 @@ bool CRecordParser::Parse(const std::uint8_t* data, std::uint32_t& size, bool la
     if (m_record.flags & kRecordSameLength) {
       m_progress |= kLengthDone;
     } else if (consumed < size) {
-      if (StageNumber(data, size, consumed, m_record.length)) m_progress |= kLengthDone;
+      std::uint32_t length = 0;
+      if (StageNumber(data, size, consumed, length)) {
+        // Refused before it is kept: a later record that reuses the length
+        // still finds the last sound one.
+        if (length > kMaxRecordLength) ThrowHResult(E_TRUNCATED_RECORD);
+        m_record.length = length;
+        m_progress |= kLengthDone;
+      }
     }
   }
   if ((m_progress & kLengthDone) && (consumed < size || m_record.length == 0 || (m_progress & kPayloadStarted))) {

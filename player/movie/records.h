@@ -49,6 +49,16 @@ struct MovieRecord {
 
 class CRecordParser {
  public:
+  // The longest record a recording can hold, with a quarter to spare. An
+  // update record carries one PDU of the server: a Share Data PDU comes in a
+  // packet of at most 65,535 bytes (its length has 16 bits), a fast-path PDU
+  // in at most 32,767 (15 bits), and an update the server sent in fragments
+  // is recorded joined: at the most a bitmap of the whole picture at one byte
+  // a pixel, 64,000,000 bytes for the largest picture a movie may have, with
+  // the headers of its rectangles. A pointer track takes a few bytes a move.
+  // A longer record is damaged data, refused as soon as its length is read.
+  static constexpr std::uint32_t kMaxRecordLength = 80'000'000;
+
   CRecordParser();
   virtual ~CRecordParser();
   CRecordParser(const CRecordParser&) = delete;
@@ -57,7 +67,8 @@ class CRecordParser {
   // Consumes bytes of one record (at most size; size becomes the number
   // consumed) and tells whether its payload is complete. When last is true
   // the data is all there is: a record longer than the bytes left is not
-  // buffered (and stays incomplete).
+  // buffered (and stays incomplete). A length past kMaxRecordLength throws
+  // 0x80041002.
   bool Parse(const std::uint8_t* data, std::uint32_t& size, bool last = false);
   // Prepares for the next record; the length stays for flag 0x20.
   void Reset();

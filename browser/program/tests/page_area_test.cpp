@@ -10,6 +10,7 @@
 #include "browser/include_commands.h"
 #include "browser/window/dialog_main.h"
 #include "htmlview/frames/frame_viewer.h"
+#include "platform/files/files.h"
 #include "platform/sys/tests/support/scratch.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/application.h"
@@ -44,9 +45,13 @@ class ProgramPageTest : public ::testing::Test {
   void Open(const std::string& body) {
     sys_test::WriteFile(scratch.path / "start.htm",
                         Utf8ToAnsi("<HTML><HEAD><TITLE>Каталог</TITLE></HEAD><BODY>" + body + "</BODY></HTML>"));
-    sys_test::WriteFile(scratch.path / "Browser.ini",
-                        "[Common]\nFixed=0\nWidth=640\nHeight=400\nURL=" + (scratch.path / "start.htm").string() +
-                            "#part\n");
+    OpenUrl((scratch.path / "start.htm").string() + "#part");
+  }
+  // Opens the window with settings that name this start page.
+  void OpenUrl(const std::string& url) {
+    window.reset();
+    boxes.clear();
+    sys_test::WriteFile(scratch.path / "Browser.ini", "[Common]\nFixed=0\nWidth=640\nHeight=400\nURL=" + url + "\n");
     services = std::make_unique<TBrowserServices>(
         std::vector<std::string>{"/Settings=" + (scratch.path / "Browser.ini").string()});
     ConnectServices(*services);
@@ -102,6 +107,48 @@ TEST_F(ProgramPageTest, FindSelectsTheTextOrReportsThatItIsNotThere) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], u"Текст \"zzz\" не найден.");
   EXPECT_EQ(document->SelEnd - document->SelStart, 7);
+}
+
+// Pages, frames and text files larger than 64 MB are not read: a start
+// page gives the read-error box with its size, a frame or a text file the
+// error page. A page whose text ends at a byte 0 is read up to it. The files
+// are sparse, so the bytes the process reads count the work.
+TEST_F(ProgramPageTest, HugeFilesAreNotReadAndPagesEndAtTheirFirstZeroByte) {
+  using platform::files::kMaxDocumentSize;
+  const std::uint64_t huge = kMaxDocumentSize + 1;
+  const std::string head = "<HTML><TITLE>Zeros</TITLE><BODY>Short</BODY>";
+  sys_test::WriteSparseFile(scratch.path / "huge.htm", head, huge);
+  sys_test::WriteSparseFile(scratch.path / "huge.txt", "text", huge);
+  sys_test::WriteSparseFile(scratch.path / "zeros.htm", head + '\0', kMaxDocumentSize);
+  sys_test::WriteFile(scratch.path / "frames.htm",
+                      "<HTML><TITLE>Frames</TITLE><FRAMESET cols=\"50%,*\"><FRAME src=\"zeros.htm\">"
+                      "<FRAME src=\"huge.htm\"></FRAMESET></HTML>");
+  // What each start page may cost to read: a few blocks.
+  constexpr std::uint64_t kFewBlocks = 1 << 20;
+
+  std::uint64_t before = sys_test::BytesReadSoFar();
+  OpenUrl((scratch.path / "huge.htm").string());
+  EXPECT_LT(sys_test::BytesReadSoFar() - before, kFewBlocks);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], u"Ошибка чтения файла \"" + platform::text::Utf8ToWide((scratch.path / "huge.htm").string()) +
+                          u"\": " + platform::text::Utf8ToWide(std::to_string(huge)) + u" байт, больше 64 МБ.");
+  EXPECT_EQ(window->Caption(), u"Обзор");
+
+  before = sys_test::BytesReadSoFar();
+  OpenUrl((scratch.path / "zeros.htm").string());
+  EXPECT_LT(sys_test::BytesReadSoFar() - before, kFewBlocks);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(window->Caption(), u"Zeros");
+
+  // Frames and text files show the error page in their place.
+  for (const char* name : {"frames.htm", "huge.txt"}) {
+    SCOPED_TRACE(name);
+    before = sys_test::BytesReadSoFar();
+    OpenUrl((scratch.path / name).string());
+    EXPECT_LT(sys_test::BytesReadSoFar() - before, kFewBlocks);
+    EXPECT_TRUE(boxes.empty());
+  }
+  EXPECT_EQ(window->Caption(), u"Обзор");
 }
 
 }  // namespace

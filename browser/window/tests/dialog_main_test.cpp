@@ -187,7 +187,10 @@ TEST_F(DialogMainTest, SettingsShapeTheWindow) {
       {"[Common]\r\nTopMost=1\r\nFixed=5\r\n", 648, 507, B::bsDialog, S::fsStayOnTop},
       // Not a number: the default; larger than the screen: the screen.
       {"[Common]\nWidth=wide\nHeight=5000\nFixed=no\n", 648, 1024, B::bsDialog, S::fsNormal},
-      {"[Common]\nWidth=0X7FFFFFFF\nHeight=-3\nTopMost=0\n", 1280, 1, B::bsDialog, S::fsNormal},
+      // Below one pixel: the default.
+      {"[Common]\nWidth=0X7FFFFFFF\nHeight=-3\nTopMost=0\n", 1280, 507, B::bsDialog, S::fsNormal},
+      {"[Common]\nWidth=0\nHeight=-50\nFixed=0\n", 648, 507, B::bsSizeable, S::fsNormal},
+      {"[Common]\nWidth=-0x80000000\nHeight=1\n", 648, 1, B::bsDialog, S::fsNormal},
       {"[Other]\nWidth=700\n", 648, 507, B::bsDialog, S::fsNormal},
   };
   for (const Case& c : cases) {

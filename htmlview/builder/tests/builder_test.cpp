@@ -106,6 +106,42 @@ TEST(Builder, TitleBaseAndMeta) {
   EXPECT_EQ(AllText(*doc), "x");
 }
 
+// The first TITLE names the page; a later one (an inline SVG icon's in the
+// body) is read past: it neither replaces the title nor shows as text.
+TEST(Builder, TheFirstTitleNamesThePage) {
+  const struct {
+    const char* page;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {"<title>Guide</title><body>a<svg><title>Twitter</title><path d=x></svg>b", "Guide", "ab"},
+      {"<body>a<svg><title>Icon</title></svg>b<svg><title>Other</title></svg>", "Icon", "ab"},
+      {"<title></title><body><title>Later</title>x", "", "x"},
+      {"<body>x", "", "x"},
+  };
+  TBuildHost host;
+  for (const auto& c : cases) {
+    auto doc = BuildPage(c.page, &host);
+    EXPECT_EQ(LastParseResults().Title, c.title) << c.page;
+    EXPECT_EQ(AllText(*doc), c.text) << c.page;
+  }
+}
+
+// A SCRIPT or comment of the head that holds a META is no META of the
+// page: a page in code page 1251 stays in it.
+TEST(Builder, AMetaInsideAHeadScriptNamesNoCharset) {
+  const std::string ansi = "\xCF\xF0\xE8\xE2\xE5\xF2";                    // code page 1251
+  const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // the same in UTF-8
+  TBuildHost host;
+  for (const std::string head : {"<script>var m = '<meta charset=utf-8>';</script>",
+                                 "<style>/* a > b */</style><script><!-- x = '<meta charset=utf-8>' --></script>",
+                                 "<!-- <meta charset=utf-8> -->"}) {
+    auto doc = BuildPage("<html><head>" + head + "<title>" + ansi + "</title></head><body>" + ansi, &host);
+    EXPECT_EQ(AllText(*doc), utf8) << head;
+    EXPECT_EQ(LastParseResults().Title, ansi) << head;
+  }
+}
+
 TEST(Builder, MetaCharsetChangesHowTextReads) {
   TBuildHost host;
   auto cyr = BuildPage("<meta http-equiv=Content-Type content=\"text/html; charset=windows-1251\">\xC0\xE1", &host);
@@ -159,6 +195,25 @@ TEST(Builder, PagesAreReadInTheEncodingTheirCharsetNames) {
   // The short form of HTML 5, and a charset named in a FONT element.
   EXPECT_EQ(AllText(*BuildPage("<meta charset=\"koi8-r\"><title>t</title>\xF0\xD2", &host)), "\xD0\x9F\xD1\x80");
   EXPECT_EQ(AllText(*BuildPage("\xCF<font charset=koi8-r>\xF0</font>\xCF", &host)), "\xD0\x9F\xD0\x9F\xD0\x9F");
+}
+
+// FONT CHARSET=euc-jp converts the page from EUC-JP to Shift-JIS, as a META
+// naming it does, and its text reads as Japanese, from its first
+// character on.
+TEST(Builder, AFontNamingEucJpConvertsThePage) {
+  // Hiragana A and I, then "nihon" in kanji, in EUC-JP; the same in UTF-8.
+  const std::string euc = "\xA4\xA2\xA4\xA4";
+  const std::string kanji = "\xC6\xFC\xCB\xDC";
+  const std::string aiUtf8 = "\xE3\x81\x82\xE3\x81\x84";
+  const std::string nihonUtf8 = "\xE6\x97\xA5\xE6\x9C\xAC";
+  TBuildHost host;
+  EXPECT_EQ(AllText(*BuildPage("a<font charset=euc-jp>" + euc + " " + kanji + "</font>", &host)),
+            "a" + aiUtf8 + " " + nihonUtf8);
+  EXPECT_EQ(AllText(*BuildPage("<font charset=x-euc-jp>\n" + kanji + "</font>", &host)), nihonUtf8);
+  auto doc = BuildPage("<font charset=euc-jp>" + euc, &host);
+  TFontObj* run = RunOf(*doc, aiUtf8);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->Font->Charset, 128);
 }
 
 TEST(Builder, StyleSheetsInThePage) {
@@ -485,6 +540,27 @@ TEST(Builder, SelectAndMapLeaveTheStoppingSymbol) {
   auto map = BuildPage("<map name=m><x><y><b>bold</b>");
   EXPECT_TRUE(RunOf(*map, "bold")->Font->Bold());
   EXPECT_EQ(AllText(*BuildPage("<map name=m><area href=x>t</map>after")), "after");
+}
+
+// Inside PRE too, the tag that ends the options of a SELECT without its end
+// tag is the next element.
+TEST(Builder, InsidePreTheTagThatEndsTheOptionsIsTheNextElement) {
+  const struct {
+    const char* page;
+    std::size_t controls;
+    const char* text;
+  } cases[] = {
+      {"<pre><select name=s><option>a<option>b<input name=x value=v> after</pre>", 2, "\x02\x02 after"},
+      {"<pre>a <select><option>one</select> b<input name=x></pre>", 2, "a \x02 b\x02"},
+      {"<pre><select><option>one<p>para</pre>", 1, "\x02|para"},
+      {"<table><tr><td><pre><select><option>a</td><td>next</table>", 1, "\x02|next"},
+      {"<pre><select><option>a", 1, "\x02"},
+  };
+  for (const auto& c : cases) {
+    auto doc = BuildPage(c.page);
+    EXPECT_EQ(doc->FormControls.size(), c.controls) << c.page;
+    EXPECT_EQ(AllText(*doc), c.text) << c.page;
+  }
 }
 
 TEST(Builder, LinkedStyleSheets) {

@@ -191,6 +191,20 @@ TEST(PagePictures, BrokenPictureShowsItsAltTextInASunkenBox) {
   EXPECT_TRUE(text);
 }
 
+// The alternate text reads in the page's encoding: a UTF-8 page shows the
+// same box and words as the page in code page 1251 (an image button's
+// picture too).
+TEST(PagePictures, AltTextReadsInThePagesEncoding) {
+  const std::string ansi = "\xCA\xE0\xF0\xF2\xE8\xED\xEA\xE0";  // "Kartinka" in code page 1251
+  const std::string utf8 = "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB8\xD0\xBD\xD0\xBA\xD0\xB0";
+  const std::string koi8 = "\xEB\xC1\xD2\xD4\xC9\xCE\xCB\xC1";
+  for (const std::string tag : {"<img src=missing alt=", "<input type=image name=go src=missing alt="}) {
+    const std::string ansiPage = "<meta charset=windows-1251><p>a " + tag + ansi + "> b";
+    EXPECT_EQ(ShownDifference(ansiPage, "<meta charset=utf-8><p>a " + tag + utf8 + "> b", 400, 120), "") << tag;
+    EXPECT_EQ(ShownDifference(ansiPage, "<meta charset=koi8-r><p>a " + tag + koi8 + "> b", 400, 120), "") << tag;
+  }
+}
+
 TEST(PagePictures, PendingPicturesAskOnceAndImagesOffShowThePlaceholder) {
   for (bool showImages : {true, false}) {
     auto doc = NewDocument();
@@ -361,7 +375,7 @@ TEST(PageForms, ControlsJoinTheirFormsAndGiveTheirValues) {
   EXPECT_EQ(page.doc->FormControls.size(), 14u);
   // Values come back after a visit: the check box only when named.
   form.ResetAll();
-  form.RestoreValues({"who=Bob", "colors=green", "colors=blue"});
+  form.SetFormValues({"who=Bob", "colors=green", "colors=blue"});
   EXPECT_EQ(form.GetFormValues(),
             (std::vector<std::string>{"who=Bob", "pw=s", "h=hv", "R=2", "s=v2", "colors=green", "colors=blue",
                                       "t=line1\r\nline2", "f="}));
@@ -488,7 +502,7 @@ TEST_F(PageControls, ValuesComeBackWhenThePageIsShownAgain) {
     Pump();
     return doc;
   };
-  std::unique_ptr<std::vector<std::vector<std::string>>> saved;
+  std::unique_ptr<std::vector<TSavedForm>> saved;
   {
     auto doc = show();
     ASSERT_EQ(doc->FormControls.size(), 6u);
@@ -511,12 +525,15 @@ TEST_F(PageControls, ValuesComeBackWhenThePageIsShownAgain) {
     Pump();
     saved = doc->GetFormData();
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->at(0), (std::vector<std::string>{"q=one", "q=two", "colors=red", "colors=blue", "size=L"}));
+    std::vector<std::string> lines;
+    for (const TSavedControl& control : saved->at(0))
+      for (const std::string& value : control.Values) lines.push_back(control.Name + "=" + value);
+    EXPECT_EQ(lines, (std::vector<std::string>{"q=one", "q=two", "colors=red", "colors=blue", "size=L"}));
   }
   Pump();
   // Back on the page: each edit named q gets its own value, the list both
-  // lines, the radio button its click (so S is unchecked), and the check
-  // box, with no line of its name, stays unchecked.
+  // of its values, the radio button its click (so S is unchecked), and the
+  // check box, which had no value, stays unchecked.
   auto doc = show();
   doc->SetFormData(*saved);
   ThtmlForm& f = *doc->Forms.begin()->get();

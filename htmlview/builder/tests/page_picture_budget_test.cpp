@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,9 +19,12 @@
 #include "htmlview/objects/image_object.h"
 #include "htmlview/text/text_section.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
+#include "pictures/tests/support/gif_writer.h"
 #include "pictures/tests/support/png_writer.h"
+#include "platform/files/files.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/pixel_buffer.h"
 
 using namespace build_test;
 namespace gfx = platform::gfx;
@@ -100,6 +107,94 @@ TEST(PagePictureBudget, HeadersPastTheBudgetAreNotDecoded) {
   EXPECT_EQ(page.cache.Count(), 1);
   EXPECT_TRUE(page.doc->PictureMayBeDecoded(png(150, 150)));  // 67,500 bytes
   EXPECT_EQ(page.cache.Count(), 0);  // the unused 60,000 made room
+}
+
+// A GIF of a 1500 x 1000 screen with one pixel of data: its strip takes
+// 4,500,000 bytes however little data it has.
+pictures::testing::Bytes LargeScreenGif() {
+  pictures::testing::GifParts p;
+  p.width = 1500;
+  p.height = 1000;
+  pictures::testing::GifFrame frame;
+  frame.pixels = {1};
+  frame.minCodeSize = 2;
+  p.frames.push_back(frame);
+  return pictures::testing::MakeGif(p);
+}
+
+// GIFs are held to the budget as every other picture is: one whose screen
+// would take the document past its budget is turned away before it is
+// decoded, read from a file or handed over by the image request, and a still
+// GIF becomes its picture without copies. The decoded pixels the page ever
+// holds stay within the budget.
+TEST(PagePictureBudget, GifsPastTheBudgetAreNotDecoded) {
+  namespace fs = std::filesystem;
+  const pictures::testing::Bytes gif = LargeScreenGif();
+  const fs::path folder = fs::temp_directory_path() / ("gif_budget_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  for (int i = 1; i <= 5; ++i)
+    std::ofstream(folder / ("g" + std::to_string(i) + ".gif"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+  const fs::path oldRoot = platform::files::CatalogRoot();
+  platform::files::SetCatalogRoot(folder);
+  const std::string html = "<p><img src=g1.gif> <img src=g2.gif> <img src=g3.gif> <img src=g4.gif> <img src=g5.gif>";
+  for (bool fromFiles : {true, false}) {
+    SCOPED_TRACE(fromFiles ? "files" : "image requests");
+    constexpr std::size_t kBudget = 10'000'000;
+    const std::size_t before = gfx::PixelBuffer::LiveBytes();
+    gfx::PixelBuffer::ResetPeakBytes();
+    {
+      TStringBitmapList cache;
+      std::unique_ptr<TSectionList> doc = NewDocument();
+      doc->ImageCache = &cache;
+      doc->PictureBudget = TPictureBudget(kBudget);
+      int requests = 0;
+      if (!fromFiles) {
+        doc->OnImageRequest = [&](void*, const std::string&, const std::vector<std::uint8_t>*& stream) {
+          ++requests;
+          stream = &gif;
+        };
+      }
+      ParseHtmlDocument(html, *doc, nullptr, nullptr, nullptr, nullptr);
+      tree_test::LayOutDocument(*doc, 600);
+      const std::vector<TImageObj*> images = build_test::Images(*doc);
+      ASSERT_EQ(images.size(), 5u);
+      for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(images[i]->IsBrokenPicture(), i >= 2) << i;
+      EXPECT_EQ(doc->PictureBudget.Used(), 2u * 4'500'000);
+      EXPECT_EQ(cache.Count(), 2);  // the others were never decoded
+      EXPECT_EQ(requests, fromFiles ? 0 : 5);
+      EXPECT_LE(gfx::PixelBuffer::PeakBytes() - before, kBudget);
+    }
+  }
+  platform::files::SetCatalogRoot(oldRoot);
+  fs::remove_all(folder);
+}
+
+// The default budget of a document is 512 MB of decoded pixels: device
+// bitmaps of 8000 x 8000, 8000 x 8000 and 3036 x 2048 pixels (four bytes
+// each, 536,870,912 bytes in all) fill it to the byte, and one pixel more
+// shows as broken. (Their pixels are never touched, so the test holds none
+// of that memory.)
+TEST(PagePictureBudget, TheDefaultBudgetHolds512MegabytesOfPixels) {
+  TStringBitmapList cache;
+  std::unique_ptr<TSectionList> doc = NewDocument();
+  doc->ImageCache = &cache;
+  const std::map<std::string, std::pair<int, int>> sizes = {
+      {"a", {8000, 8000}}, {"b", {8000, 8000}}, {"c", {3036, 2048}}, {"d", {1, 1}}};
+  doc->OnBitmapRequest = [&](void*, const std::string& name, std::unique_ptr<gfx::Bitmap>& bitmap, int&) {
+    const auto& [w, h] = sizes.at(name);
+    bitmap = std::make_unique<gfx::Bitmap>(w, h);
+  };
+  ParseHtmlDocument("<p><img src=a> <img src=b> <img src=c> <img src=d alt=D>", *doc, nullptr, nullptr, nullptr,
+                    nullptr);
+  tree_test::LayOutDocument(*doc, 600);
+  const std::vector<TImageObj*> images = build_test::Images(*doc);
+  ASSERT_EQ(images.size(), 4u);
+  EXPECT_FALSE(images[0]->IsBrokenPicture());
+  EXPECT_FALSE(images[1]->IsBrokenPicture());
+  EXPECT_FALSE(images[2]->IsBrokenPicture());
+  EXPECT_TRUE(images[3]->IsBrokenPicture());
+  EXPECT_EQ(doc->PictureBudget.Used(), std::size_t{512} << 20);
 }
 
 // Drawn smaller than it is, a picture is drawn from a copy at that size,

@@ -289,6 +289,124 @@ TEST_F(FrameViewerTest, SettersGuardTheirValues) {
   EXPECT_EQ(clicks, 2);
 }
 
+// The settings live on the frame viewer's base class; the control's own
+// cursor is the child viewers' cursor too.
+TEST_F(FrameViewerTest, SettingsOfTheBaseAndTheCursorReachChildViewers) {
+  fv->LoadDocument("\\two.htm");
+  TFVBase& base = *fv;
+  EXPECT_EQ(base.Cursor(), 2) << "the viewer's text cursor";
+  ui::TWinControl& control = *fv;
+  control.SetCursor(1);
+  EXPECT_EQ(base.Cursor(), 1);
+  for (int i = 0; i < fv->ChildViewerCount(); ++i) EXPECT_EQ(fv->ChildViewerAt(i)->Cursor(), 1);
+  base.SetDefFontSize(15);
+  base.SetMarginWidth(3);
+  base.SetHistoryMaxCount(4);
+  base.SetVisitedMaxCount(7);
+  fv->LoadDocument("\\plain.htm");
+  THTMLViewer* later = fv->ChildViewerAt(0);
+  EXPECT_EQ(later->Cursor(), 1);
+  EXPECT_EQ(later->DefFontSize, 15);
+  EXPECT_EQ(later->MarginWidth, 3);
+  EXPECT_EQ(base.HistoryMaxCount(), 4);
+  EXPECT_EQ(base.VisitedMaxCount(), 7);
+}
+
+// Every event the frame viewer hands on through a setter can be read back;
+// it reaches the child viewers of the page shown and those made later, and
+// cleared, leaves them all.
+TEST_F(FrameViewerTest, EventsWithSettersCanBeReadBack) {
+  auto any = [](auto&&...) {};
+  struct Case {
+    const char* name;
+    std::function<void(bool)> set;  // a handler, or none
+    std::function<bool()> read;
+    std::function<bool(THTMLViewer*)> child;
+  };
+#define EVENT_CASE(Name, ChildHas)                                \
+  Case {                                                          \
+    #Name, [&](bool on) {                                         \
+      if (on) fv->Set##Name(any);                                 \
+      else fv->Set##Name(nullptr);                                \
+    },                                                            \
+        [&] { return static_cast<bool>(fv->Name()); },            \
+        [](THTMLViewer* c) { return static_cast<bool>(ChildHas); } \
+  }
+  const Case cases[] = {
+      EVENT_CASE(OnMeta, c->OnMeta),
+      EVENT_CASE(OnLink, c->OnLink),
+      EVENT_CASE(OnScript, c->OnScript()),
+      EVENT_CASE(OnRightClick, c->OnRightClick),
+      EVENT_CASE(OnImageClick, c->OnImageClick),
+      EVENT_CASE(OnImageOver, c->OnImageOver),
+      EVENT_CASE(OnParseBegin, c->OnParseBegin),
+      EVENT_CASE(OnParseEnd, c->OnParseEnd),
+      EVENT_CASE(OnObjectClick, c->OnObjectClick()),
+      EVENT_CASE(OnObjectFocus, c->OnObjectFocus()),
+      EVENT_CASE(OnObjectBlur, c->OnObjectBlur()),
+      EVENT_CASE(OnObjectChange, c->OnObjectChange()),
+      EVENT_CASE(OnFileBrowse, c->OnFileBrowse()),
+      EVENT_CASE(OnMouseDouble, c->OnMouseDouble),
+      EVENT_CASE(OnPanelCreate, c->OnPanelCreate()),
+      EVENT_CASE(OnPanelDestroy, c->OnPanelDestroy()),
+      EVENT_CASE(OnPanelPrint, c->OnPanelPrint()),
+      EVENT_CASE(OnPrintHeader, c->OnPrintHeader),
+      EVENT_CASE(OnPrintFooter, c->OnPrintFooter),
+      EVENT_CASE(OnFormSubmit, c->OnFormSubmit()),
+      EVENT_CASE(OnBitmapRequest, c->OnBitmapRequest()),
+      EVENT_CASE(OnImageRequest, c->OnImageRequest()),
+      EVENT_CASE(OnProgress, c->OnProgress),
+  };
+#undef EVENT_CASE
+  auto children = [&](const Case& c) {
+    int with = 0;
+    for (int i = 0; i < fv->ChildViewerCount(); ++i) with += c.child(fv->ChildViewerAt(i)) ? 1 : 0;
+    return with;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fv->LoadDocument("\\two.htm");
+    EXPECT_FALSE(c.read());
+    c.set(true);
+    EXPECT_TRUE(c.read());
+    EXPECT_EQ(children(c), 2);
+    fv->LoadDocument("\\plain.htm");
+    EXPECT_EQ(children(c), 1) << "a viewer made later";
+    c.set(false);
+    EXPECT_FALSE(c.read());
+    EXPECT_EQ(children(c), 0);
+  }
+}
+
+// A frame-set document's include comments, background sound and scripts
+// reach the frame viewer's events, at the top and in a frame.
+TEST_F(FrameViewerTest, FrameSetDocumentsRaiseTheFrameViewersEvents) {
+  Write("events_set.htm",
+        "<html><head><title>Set of <!--#Date--></title><bgsound src=tune.wav loop=2>"
+        "<script language=x>go()</script></head>"
+        "<frameset cols=*,*><frame src=a1.htm><frame src=b1.htm></frameset></html>");
+  Write("holder.htm", "<frameset cols=*,*><frame src=events_set.htm><frame src=b1.htm></frameset>");
+  std::vector<std::string> seen;
+  fv->OnInclude = [&](void* sender, const std::string& command, std::vector<std::string>, std::string& text) {
+    EXPECT_EQ(sender, fv);
+    seen.push_back("include " + command);
+    text = "today";
+  };
+  fv->OnSoundRequest = [&](void*, const std::string& src, int loop, bool terminate) {
+    if (!terminate) seen.push_back("sound " + src + " " + std::to_string(loop));
+  };
+  fv->SetOnScript([&](void*, const std::string&, const std::string& language, const std::string& script) {
+    seen.push_back("script " + language + " " + script);
+  });
+  fv->LoadDocument("\\events_set.htm");
+  EXPECT_EQ(fv->CurrentTitle(), "Set of today");
+  const std::vector<std::string> once = {"include Date", "sound tune.wav 2", "script x go()"};
+  EXPECT_EQ(seen, once);
+  seen.clear();
+  fv->LoadDocument("\\holder.htm");
+  EXPECT_EQ(seen, once);
+}
+
 // Print settings and events reach the viewers of the page shown and every
 // viewer made later; the scale is kept within 0.25..4.0.
 TEST_F(FrameViewerTest, PrintSettingsAndEventsReachLiveAndLaterChildViewers) {
@@ -731,6 +849,53 @@ TEST_F(FrameViewerTest, SetSharedByHistoryEntriesGoesWithTheLast) {
   EXPECT_EQ(live(), 2) << "the plain page's set went with its last entry";
 }
 
+// A page of many frames goes with a few widgets taken out of the window, not
+// some for each frame: left by a link, by Back, loaded again, reloaded, and
+// closed with the window. Every frame, viewer and set it had is freed.
+TEST_F(FrameViewerTest, PagesOfManyFramesGoWithoutAWalkPerFrame) {
+  std::string many = "<title>Many</title><frameset rows=\"*,*\">";
+  for (int i = 0; i < 60; ++i) many += i % 2 ? "<frame src=a1.htm>" : "<frame src=self_set.htm>";
+  Write("many.htm", many + "</frameset>");
+  fv->SetHistoryMaxCount(2);
+  Pump();
+  const int setsBefore = TSubFrameSet::LiveSets;
+  fv->LoadDocument("\\many.htm");
+  Pump();
+  ASSERT_EQ(Set()->FFrames.size(), 120u);
+  ASSERT_EQ(fv->ChildViewerCount(), 90);
+  ui::testing::WindowLeaves leaves;
+  const int kFew = 2;
+  fv->LoadDocument("\\plain.htm");
+  Pump();
+  EXPECT_LE(leaves.Take(), kFew) << "left by a link";
+  fv->HistoryBack();
+  Pump();
+  EXPECT_EQ(fv->CurrentTitle(), "Many");
+  EXPECT_LE(leaves.Take(), kFew) << "back";
+  fv->ReloadDocuments();
+  Pump();
+  EXPECT_LE(leaves.Take(), kFew) << "reloaded";
+  fv->LoadDocument("\\many.htm");
+  Pump();
+  EXPECT_EQ(fv->ChildViewerCount(), 90);
+  EXPECT_LE(leaves.Take(), kFew) << "loaded again";
+  // The older entries go: a page of one frame, then the window.
+  fv->LoadDocument("\\plain.htm");
+  fv->LoadDocument("\\other.htm");
+  fv->LoadDocument("\\plain.htm");
+  Pump();
+  EXPECT_LE(leaves.Take(), 3 * kFew) << "dropped from the history";
+  EXPECT_EQ(TSubFrameSet::LiveSets, setsBefore + 1) << "only the two pages of one frame are kept";
+  fv->LoadDocument("\\many.htm");
+  Pump();
+  leaves.Take();
+  delete form;
+  form = nullptr;
+  Pump();
+  EXPECT_LE(leaves.Take(), kFew) << "closed";
+  EXPECT_EQ(TSubFrameSet::LiveSets, setsBefore - 1);
+}
+
 // A page let go from inside its own handlers (a click in one of its frames,
 // its own refresh tick) stays until the handler has returned.
 TEST_F(FrameViewerTest, PageLetGoFromInsideItsOwnHandlerGoesAfterIt) {
@@ -766,20 +931,36 @@ TEST_F(FrameViewerTest, PageLetGoFromInsideItsOwnHandlerGoesAfterIt) {
 
 // --- links ---------------------------------------------------------------------------------------
 
+// The host hears of every click before the frame viewer is busy with it: a
+// click it takes leaves the busy state alone, and a page it loads itself
+// from inside the event is loaded.
 TEST_F(FrameViewerTest, HostSeesEveryClickWithItsTarget) {
   fv->LoadDocument("\\two.htm");
   std::vector<std::string> seen;
   fv->OnHotSpotTargetClick = [&](TObject*, const std::string& target, const std::string& url, bool& handled) {
     seen.push_back(target + "|" + url);
-    EXPECT_TRUE(fv->IsBusy()) << "busy before the host hears of it";
-    handled = url.rfind("exec://", 0) == 0;
+    EXPECT_FALSE(fv->IsBusy()) << url;
+    if (url == "load:other.htm") {
+      fv->LoadDocument("\\other.htm");
+      handled = true;
+    } else {
+      handled = url.rfind("exec://", 0) == 0;
+    }
   };
+  processing.clear();
   EXPECT_TRUE(Click(ViewerOf(0), "exec://notepad.exe", "B"));
   EXPECT_EQ(seen, std::vector<std::string>{"B|exec://notepad.exe"});
   EXPECT_EQ(FileOf(1), fv->ExpandFrameName("b1.htm"));
+  EXPECT_TRUE(processing.empty()) << "a click the host takes is no load";
+  EXPECT_TRUE(Click(ViewerOf(0), "load:other.htm"));
+  EXPECT_EQ(fv->CurrentTitle(), "Other");
+  EXPECT_EQ(processing, (std::vector<bool>{true, false}));
+  processing.clear();
+  fv->LoadDocument("\\two.htm");
   Click(ViewerOf(0), "plain.htm", "_TOP");
   EXPECT_EQ(fv->CurrentTitle(), "Plain page");
   EXPECT_FALSE(fv->IsBusy());
+  EXPECT_EQ(processing, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(FrameViewerTest, UnknownTargetsGoToTheBlankWindowRequest) {
@@ -928,6 +1109,30 @@ TEST_F(FrameViewerTest, SetsBelowTheTopShareOutTheirOwnSizes) {
   fv->HistoryForward();
   Pump();
   expectPlaced(b->FFrameSet.get(), b->ClientWidth(), b->ClientHeight(), "in a frame, forward");
+}
+
+// A link to the frame-set document a frame shows brings every frame of that
+// document back to its first source, those of a FRAMESET nested in it too;
+// Back then steps the frames back one by one.
+TEST_F(FrameViewerTest, LinkToTheSameFrameSetDocumentResetsAllItsFrames) {
+  Write("doc.htm",
+        "<frameset rows=\"*,*\"><frameset cols=\"*,*\"><frame src=a1.htm name=x><frame src=a2.htm name=y>"
+        "</frameset><frame src=b1.htm name=z></frameset>");
+  Write("top_doc.htm", "<frameset cols=\"100,*\"><frame src=plain.htm name=nav><frame src=doc.htm name=main></frameset>");
+  fv->LoadDocument("\\top_doc.htm");
+  THTMLViewer* nav = Set()->FindFrameName("nav")->FChildViewer;
+  auto file = [&](const char* name) { return Set()->FindFrameName(name)->FChildViewer->PageFile(); };
+  Click(nav, "a3.htm", "x");
+  Click(nav, "b2.htm", "z");
+  ASSERT_EQ(file("x"), fv->ExpandFrameName("a3.htm"));
+  ASSERT_EQ(file("z"), fv->ExpandFrameName("b2.htm"));
+  Click(nav, "doc.htm", "main");
+  EXPECT_EQ(file("x"), fv->ExpandFrameName("a1.htm"));
+  EXPECT_EQ(file("z"), fv->ExpandFrameName("b1.htm"));
+  fv->HistoryBack();
+  fv->HistoryBack();
+  EXPECT_EQ(file("x"), fv->ExpandFrameName("a3.htm")) << "z first, then x";
+  EXPECT_EQ(file("z"), fv->ExpandFrameName("b2.htm"));
 }
 
 // --- frame content -------------------------------------------------------------------------------
@@ -1121,14 +1326,20 @@ TEST_F(FrameViewerTest, FrameSetDocumentLoadedIntoItsOwnFrame) {
   fv->LoadDocument("\\two.htm");
   THTMLViewer* v = ViewerOf(0);
   Set()->FActiveViewer = v;
+  TfvFrame* a = Set()->FindFrameName("A");
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvLowered);
   Click(v, "self_set.htm");
-  ASSERT_NE(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  ASSERT_NE(a->FFrameSet, nullptr);
   EXPECT_EQ(fv->ChildViewerCount(), 3);
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvNone) << "a frame holding a set has no bevel";
   fv->HistoryBack();
-  EXPECT_EQ(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  EXPECT_EQ(a->FFrameSet, nullptr);
   EXPECT_EQ(fv->ChildViewerCount(), 2);
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvLowered) << "its page back, the frame has its bevel again";
+  EXPECT_EQ(a->BevelWidth(), 2);
   fv->HistoryForward();
-  EXPECT_NE(Set()->FindFrameName("A")->FFrameSet, nullptr);
+  EXPECT_NE(a->FFrameSet, nullptr);
+  EXPECT_EQ(a->BevelOuter(), ui::TBevelCut::bvNone);
   Pump();
 }
 

@@ -75,7 +75,11 @@ TEST(PictureBudget, SizesComeFromTheHeaders) {
   EXPECT_EQ(EstimatedPictureBytes(jpeg("video-005.gray.jpeg")), 600u * 103);
   gfx::Bitmap bmp(7, 3, gfx::PixelFormat::Bit24);
   EXPECT_EQ(EstimatedPictureBytes(bmp.SaveToBmp()), 24u * 3);
-  EXPECT_EQ(EstimatedPictureBytes(Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}), 0u);
+  // A GIF: one 24-bit frame of its logical screen, with a mask.
+  EXPECT_EQ(EstimatedPictureBytes(Bytes{'G', 'I', 'F', '8', '9', 'a', 0x40, 0x1F, 0x3F, 0x1F}), (24000u + 1000) * 7999);
+  EXPECT_EQ(EstimatedPictureBytes(Bytes{'G', 'I', 'F', '8', '7', 'a', 3, 0, 2, 0}), (12u + 4) * 2);
+  EXPECT_EQ(EstimatedPictureBytes(Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 1, 0}), 0u);  // no screen
+  EXPECT_EQ(EstimatedPictureBytes(Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0}), 0u);        // cut short
 }
 
 // A copy samples the picture as the colour-on-colour stretch does, so

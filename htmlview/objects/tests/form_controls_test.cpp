@@ -180,6 +180,67 @@ TEST_F(Forms, SavedValuesGoBackByNameAndOrder) {
   EXPECT_TRUE(box->Checked());
 }
 
+// Values saved while the page is left go back to the controls they came
+// from, also where controls of other kinds share their name; a list takes
+// all its own values back.
+TEST_F(Forms, SavedValuesGoBackToTheControlsTheyCameFrom) {
+  NewForm({});
+  auto* box = Add<TCheckBoxFormControlObj>("checkbox", {{NameSy, "x"}, {CheckedSy, ""}});
+  auto* edit = Add<TEditFormControlObj>("text", {{NameSy, "x"}});
+  auto* other = Add<TCheckBoxFormControlObj>("checkbox", {{NameSy, "X"}, {ValueSy, "two"}});
+  auto* second = Add<TEditFormControlObj>("text", {{NameSy, "x"}, {ValueSy, "b"}});
+  auto* list = Add<TListBoxFormControlObj>("select", {{NameSy, "colors"}, {MultipleSy, ""}});
+  for (const char16_t* c : {u"red", u"green", u"blue"}) list->AddOption(c, false, 1251, nullptr);
+  list->ResetValue();
+  auto* listBox = dynamic_cast<platform::ui::TListBox*>(list->Control.get());
+  ASSERT_NE(listBox, nullptr);
+  edit->Control->SetText(u"abc");
+  listBox->SetSelected(0, true);
+  listBox->SetSelected(2, true);
+  const std::vector<std::string> shown = current->GetFormValues();
+  EXPECT_EQ(shown, (std::vector<std::string>{"x=on", "x=abc", "x=b", "colors=red", "colors=blue"}));
+  const TSavedForm saved = current->SavedValues();
+
+  // Everything changed, then restored.
+  edit->Control->SetText(u"zzz");
+  second->Control->SetText(u"q");
+  box->Control->SetChecked(false);
+  other->Control->SetChecked(true);
+  listBox->SetSelected(0, false);
+  listBox->SetSelected(1, true);
+  current->RestoreValues(saved);
+  EXPECT_EQ(edit->Text(), "abc");
+  EXPECT_EQ(second->Text(), "b");
+  EXPECT_TRUE(box->Checked());
+  EXPECT_FALSE(other->Checked());
+  EXPECT_EQ(current->GetFormValues(), shown);
+
+  // Saved from a page that had fewer controls of a name: the ones past them
+  // are only cleared.
+  current->RestoreValues({{"x", {"on"}}, {"colors", {"GREEN"}}});
+  EXPECT_TRUE(box->Checked());
+  EXPECT_EQ(edit->Text(), "abc");  // an edit keeps its text when cleared for a restore
+  EXPECT_FALSE(other->Checked());
+  EXPECT_EQ(current->GetFormValues(), (std::vector<std::string>{"x=on", "x=abc", "x=b", "colors=green"}));
+}
+
+// MAXLENGTH 0, empty or no number sets no limit; a number above the edit
+// line's own limit holds up to that limit.
+TEST_F(Forms, MaxLengthZeroOrNoNumberSetsNoLimit) {
+  NewForm({});
+  const struct {
+    const char* text;
+    int limit;
+  } cases[] = {{"0", 0},        {"", 0},       {"abc", 0},        {"-5", 0},
+               {"5", 5},        {"1", 1},      {"2000", 2000},    {"100000", platform::ui::TEdit::kLengthLimit}};
+  for (const auto& c : cases) {
+    auto* edit = Add<TEditFormControlObj>("text", {{NameSy, "e"}, {MaxLengthSy, c.text}});
+    EXPECT_EQ(edit->Control->MaxLength(), c.limit) << c.text;
+    edit->Control->SetText(u"hello");
+    EXPECT_EQ(edit->Text(), std::string("hello").substr(0, c.limit ? c.limit : 5)) << c.text;
+  }
+}
+
 TEST_F(Forms, ListsSubmitTheirSelectedOptions) {
   NewForm({});
   auto* multi = Add<TListBoxFormControlObj>("select", {{NameSy, "m"}, {MultipleSy, ""}});
@@ -221,7 +282,7 @@ TEST_F(Forms, ControlKindsAndTheirSizes) {
   EXPECT_EQ(zero->EditSize, 15);
   EXPECT_EQ(none->EditSize, 15);
   EXPECT_EQ(huge->EditSize, 1000);
-  EXPECT_EQ(huge->Control->MaxLength(), 1);
+  EXPECT_EQ(huge->Control->MaxLength(), 0);  // no limit
   platform::gfx::Canvas sizing;
   current->SizeControls(sizing);
   platform::gfx::Canvas& canvas = sized->Control->MeasureCanvas();

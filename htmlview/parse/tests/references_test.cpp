@@ -158,6 +158,7 @@ TEST(Encodings, EucJpCharsetConvertsOnce) {
   EXPECT_EQ(charset, 128);
   EXPECT_TRUE(harness.Context.ConvertedToShiftJis);
   EXPECT_EQ(harness.Context.DocText.substr(6), "\x82\xA0");
+  EXPECT_EQ(harness.Context.Ch, 0x82);  // the character read before is read again as converted
   ASSERT_TRUE(harness.Context.ApplyCharsetName("euc-jp", charset));
   EXPECT_EQ(harness.Context.DocText.substr(6), "\x82\xA0");  // not converted twice
 

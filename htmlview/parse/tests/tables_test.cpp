@@ -128,6 +128,28 @@ TEST(Charsets, HeadCharsetIsFoundBeforeThePageIsRead) {
       {"<meta charset=koi8-r", "koi8-r"},
       {"<meta http-equiv=refresh content=5><!-- open", nullptr},
       {"", nullptr},
+      // What the page reader takes for script, style sheet or comment names
+      // no charset, and what follows it still may.
+      {"<script>var s='<meta charset=utf-8>';</script><title>x</title>", nullptr},
+      {"<SCRIPT type=text/javascript>document.write(\"<meta charset=utf-8>\")</Script >"
+       "<meta charset=koi8-r>",
+       "koi8-r"},
+      {"<script>if (a<b) x='</scripts><meta charset=utf-8>'</script><meta charset=cp866>", "cp866"},
+      {"<script><!-- x='</script><meta charset=utf-8>' --></script><meta charset=koi8-r>", "koi8-r"},
+      {"<script>x='<meta charset=utf-8>'", nullptr},
+      {"<scripts><meta charset=koi8-r>", "koi8-r"},
+      {"<style>/* a > b */ p{color:red}</style><meta charset=koi8-r>", "koi8-r"},
+      {"<style><!-- p{color:red} --></style><meta charset=koi8-r>", "koi8-r"},
+      {"<style>p{color:red}<meta charset=koi8-r>", "koi8-r"},
+      {"<style>p{color:red} /* x", nullptr},
+      // A "<" ends the sheet, inside a comment of the sheet too: what
+      // follows is markup for the page reader.
+      {"<style>/* <meta charset=utf-8> */ p{color:red}</style><meta charset=koi8-r>", "utf-8"},
+      {"<style>p{content:'<meta charset=utf-8 >'}</style>", "utf-8"},
+      {"<!-- a -- b --> <meta charset=koi8-r>", "koi8-r"},
+      {"<!-- a -- ><meta charset=utf-8> --><meta charset=koi8-r>", "utf-8"},
+      {"<!-- a --!><meta charset=koi8-r>", "koi8-r"},
+      {"<!DOCTYPE html><meta charset=koi8-r>", "koi8-r"},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> found = FindHeadCharset(c.page);

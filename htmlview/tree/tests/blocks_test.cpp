@@ -335,6 +335,24 @@ TEST(Blocks, LayoutDumpOfAPage) {
   EXPECT_TRUE(tree_test::MatchesExpected(tree_test::DumpLayout(page.doc), "simple_page.txt"));
 }
 
+// A dump that differs is kept for a look in the build folder; the source tree
+// stays as it was checked out.
+TEST(Blocks, DifferingLayoutDumpIsKeptInTheBuildFolder) {
+  namespace fs = std::filesystem;
+  const fs::path inSources = fs::path(TEST_DATA_DIR) / "simple_page.txt.actual";
+  const fs::path inBuild = fs::path(TEST_OUTPUT_DIR) / "simple_page.txt.actual";
+  fs::remove(inBuild);
+  EXPECT_FALSE(tree_test::MatchesExpected("not the page's layout\n", "simple_page.txt"));
+  const bool leftInSources = fs::exists(inSources);
+  if (leftInSources) fs::remove(inSources);
+  EXPECT_FALSE(leftInSources) << inSources;
+  std::ifstream kept(inBuild, std::ios::binary);
+  std::stringstream text;
+  text << kept.rdbuf();
+  EXPECT_EQ(text.str(), "not the page's layout\n") << inBuild;
+  fs::remove(inBuild);
+}
+
 // --- backgrounds ------------------------------------------------------------------
 
 // A picture whose pixel (x, y) has a colour made from x and y.

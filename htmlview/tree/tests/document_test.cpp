@@ -541,10 +541,10 @@ TEST(Document, FreedPictureLeavesHoverPendingAndDeferredLists) {
 TEST(Document, FormDataGoesBackToTheFormsInOrder) {
   struct Form : ThtmlForm {
     explicit Form(std::string value, bool fails = false) : Value(std::move(value)), Fails(fails) {}
-    std::vector<std::string> SavedValues() override { return {Value}; }
-    void RestoreValues(const std::vector<std::string>& values) override {
+    TSavedForm SavedValues() override { return {{Value, {}}}; }
+    void RestoreValues(const TSavedForm& saved) override {
       if (Fails) throw std::runtime_error("cannot");
-      Value = values.at(0);
+      Value = saved.at(0).Name;
     }
     std::string Value;
     bool Fails;
@@ -557,7 +557,7 @@ TEST(Document, FormDataGoesBackToTheFormsInOrder) {
   auto data = doc.GetFormData();
   ASSERT_NE(data, nullptr);
   ASSERT_EQ(data->size(), 3u);
-  doc.SetFormData({{"A"}, {"B"}, {"C"}, {"D"}});
+  doc.SetFormData({{{"A", {}}}, {{"B", {}}}, {{"C", {}}}, {{"D", {}}}});
   EXPECT_EQ(static_cast<Form*>(f1)->Value, "A");
   EXPECT_EQ(static_cast<Form*>(f2)->Value, "two");
   EXPECT_EQ(static_cast<Form*>(f3)->Value, "three");  // the first failure stops the loop

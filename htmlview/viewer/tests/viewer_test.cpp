@@ -168,15 +168,15 @@ TEST_F(ViewerTest, HistoryStoresTheFormDataOfThePageLeft) {
   PositionObj* left = viewer->HistEntries[1];
   ASSERT_NE(left->FormData, nullptr);
   ASSERT_EQ(left->FormData->size(), 1u);
-  bool found = false;
-  for (const std::string& v : (*left->FormData)[0]) found = found || v.find("one") != std::string::npos;
-  EXPECT_TRUE(found);
+  ASSERT_EQ((*left->FormData)[0].size(), 1u);
+  EXPECT_EQ((*left->FormData)[0][0].Name, "q");
+  EXPECT_EQ((*left->FormData)[0][0].Values, std::vector<std::string>{"one"});
   // Opening a again replaces the stored list of entry 0; nothing leaks
   // (the sanitizer's leak check) and entry 0 now describes b.
   viewer->OpenHtmlFile(a);
   EXPECT_EQ(viewer->HistFiles[1], b);
   // A step that is not recorded frees the data it was given.
-  viewer->AddHistory(viewer->DocFileName, "", viewer->DocKind, std::make_unique<TFormData>(TFormData{{"x=1"}}),
+  viewer->AddHistory(viewer->DocFileName, "", viewer->DocKind, std::make_unique<TFormData>(TFormData{{{"x", {"1"}}}}),
                      viewer->GetViewPosition());
   EXPECT_EQ(viewer->HistFiles.size(), 3u);
 }

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <fstream>
 
+#include "platform/sys/tests/support/scratch.h"
+
 namespace fs = std::filesystem;
 using namespace platform::files;
 
@@ -130,6 +132,90 @@ TEST_F(Resolver, PageNamesStayInTheCatalog) {
   EXPECT_EQ(ReadWholeFile("index.htm", TNameKind::Page).value_or(""), "<p>hello");
   EXPECT_FALSE(ReadWholeFile("secret.txt", TNameKind::Page));
   EXPECT_EQ(ReadWholeFile("secret.txt", TNameKind::User).value_or(""), "secret");
+}
+
+// A page's name taken from another root and start folder stays inside
+// that root, as the catalog's names stay inside the catalog.
+TEST_F(Resolver, PageNamesFromAFolderOfTheirOwn) {
+  const fs::path pages = root / "pages";
+  struct Case {
+    const char* name;
+    fs::path start;
+    fs::path expected;
+  } cases[] = {
+      {"index.htm", pages, pages / "index.htm"},
+      {"a.gif", pages / "sub", pages / "sub/A.gif"},
+      {"..\\..\\..\\..\\etc\\passwd", pages / "sub", pages / "etc/passwd"},
+      {"/etc/passwd", pages / "sub", pages / "etc/passwd"},
+      {"C:\\..\\index.htm", pages / "sub", pages / "index.htm"},
+      // A start folder outside the root: relative names start at the root.
+      {"INDEX.htm", root, pages / "index.htm"},
+  };
+  for (const Case& c : cases) {
+    auto path = ResolvePageName(c.name, pages, c.start);
+    ASSERT_TRUE(path) << c.name;
+    EXPECT_EQ(fs::weakly_canonical(*path), fs::weakly_canonical(c.expected)) << c.name;
+  }
+  EXPECT_FALSE(ResolvePageName("\\\\server\\a", pages, pages));
+}
+
+// A symbolic link inside the catalog is followed wherever it points: the
+// catalog keeps its names inside, not the files they lead to.
+TEST_F(Resolver, SymbolicLinksInsideTheCatalogAreFollowed) {
+  const fs::path catalog = root / "pages";
+  SetCatalogRoot(catalog);
+  std::ofstream(root / "outside.txt") << "outside";
+  fs::create_symlink(root / "outside.txt", catalog / "link.txt");
+  EXPECT_EQ(ReadWholeFile("\\link.txt", TNameKind::Page).value_or(""), "outside");
+}
+
+// A document is read up to its first byte 0, and one larger than the limit
+// is not read at all; the bytes the process reads count the work.
+TEST_F(Resolver, DocumentsStopAtTheirEndAndHugeOnesAreNotRead) {
+  const std::string head = "<HTML><BODY>48 bytes of a page, then zeros</BODY>";
+  sys_test::WriteSparseFile(root / "zeros.htm", head + '\0' + "after", kMaxDocumentSize);
+  sys_test::WriteSparseFile(root / "huge.htm", head, kMaxDocumentSize + 1);
+  sys_test::WriteSparseFile(root / "sparse.htm", "", std::uint64_t{2} << 30);
+
+  std::uint64_t before = sys_test::BytesReadSoFar();
+  EXPECT_EQ(ReadDocumentFile("ZEROS.htm", TNameKind::Page).value_or("?"), head);
+  EXPECT_LT(sys_test::BytesReadSoFar() - before, 256u * 1024);
+
+  for (const auto& [name, size] : {std::pair{"huge.htm", kMaxDocumentSize + 1}, std::pair{"sparse.htm", std::uint64_t{2} << 30}}) {
+    SCOPED_TRACE(name);
+    before = sys_test::BytesReadSoFar();
+    try {
+      ReadDocumentFile(name, TNameKind::Page);
+      ADD_FAILURE() << "read";
+    } catch (const EFileTooLarge& e) {
+      EXPECT_EQ(e.Size(), size);
+      EXPECT_EQ(e.Limit(), kMaxDocumentSize);
+      EXPECT_NE(std::string(e.what()).find(std::to_string(size)), std::string::npos) << e.what();
+    }
+    EXPECT_LT(sys_test::BytesReadSoFar() - before, 64u * 1024);
+  }
+  EXPECT_EQ(ReadDocumentFile("pages\\index.htm", TNameKind::Page).value_or(""), "<p>hello");
+  EXPECT_FALSE(ReadDocumentFile("pages\\none.htm", TNameKind::Page));
+  EXPECT_FALSE(ReadDocumentFile("pages", TNameKind::Page));
+}
+
+// The head of a file: at most as many bytes as asked for, and whether
+// there was more.
+TEST_F(Resolver, FileHeadsAreCut) {
+  sys_test::WriteSparseFile(root / "long.ini", "[Common]\n", 3 << 20);
+  bool cut = false;
+  const std::uint64_t before = sys_test::BytesReadSoFar();
+  std::optional<std::string> head = ReadPathHead(root / "long.ini", 1 << 20, &cut);
+  EXPECT_LT(sys_test::BytesReadSoFar() - before, (1u << 20) + 128u * 1024);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->size(), 1u << 20);
+  EXPECT_EQ(head->substr(0, 9), "[Common]\n");
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(ReadPathHead(root / "pages" / "index.htm", 1 << 20, &cut).value_or(""), "<p>hello");
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(ReadPathHead(root / "pages" / "index.htm", 3, &cut).value_or(""), "<p>");
+  EXPECT_TRUE(cut);
+  EXPECT_FALSE(ReadPathHead(root / "none.ini", 10));
 }
 
 TEST(Files, ProgramAndTempFolder) {

@@ -43,6 +43,16 @@ TEST(CodePages, Utf8) {
   EXPECT_EQ(NextCharLength(65001, "ab", 2), 0u);
 }
 
+TEST(CodePages, Utf8Validity) {
+  for (const char* valid : {"", "plain ASCII", "\xD0\x9A\xD0\xB0\xD1\x82", "\xEF\xBB\xBF" "a", "\xEF\xBF\xBD",
+                            "\xF0\x9F\x98\x80"})
+    EXPECT_TRUE(IsValidUtf8(valid)) << valid;
+  // Code page 1251 text ("Каталог"), cut sequences, overlong forms, surrogates.
+  for (const char* invalid : {"\xCA\xE0\xF2\xE0\xEB\xEE\xE3", "a\xD0", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80",
+                              "\xF4\x90\x80\x80", "\x80"})
+    EXPECT_FALSE(IsValidUtf8(invalid)) << invalid;
+}
+
 TEST(CodePages, DoubleByte) {
   // "日本" in Shift-JIS (932).
   std::string sjis = "\x93\xFA\x96\x7B";

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/gfx/colors.h"
+#include "platform/gfx/font.h"
 #include "platform/ui/control.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tests/ui_test_support.h"
@@ -478,6 +479,69 @@ TEST_F(CoreTest, OwnerFreesItsComponentsAndControlPtrLetsGoWhenTheParentWentFirs
   EXPECT_THROW(b->SetName("a b"), EComponentError);
   b->SetName("Panel2");
   EXPECT_EQ(owner.ComponentCount(), 2);
+}
+
+// Controls freed with their parent, or alone while the parent lives, free
+// their widgets where they stand: none is taken out of the window first.
+// One freed alone leaves its parent's controls, and the rest align anew.
+TEST_F(CoreTest, FreedControlsFreeTheirWidgetsInTheWindow) {
+  auto* panel = new TCustomPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, 200, 100);
+  std::vector<TComponentRef<TWinControl>> children;
+  for (int i = 0; i < 20; ++i) {
+    auto* child = new TCustomPanel(form);
+    child->SetParent(panel);
+    (new TWinControl(form))->SetParent(child);
+    children.emplace_back(child);
+  }
+  auto* top = new TWinControl(form);
+  top->SetParent(panel);
+  top->SetAlign(TAlign::alTop);
+  top->SetBounds(0, 0, 200, 30);
+  auto* rest = new TWinControl(form);
+  rest->SetParent(panel);
+  rest->SetAlign(TAlign::alClient);
+  Pump();
+  const int below = rest->Top();
+  ASSERT_EQ(below, top->Top() + 30);
+  testing::WindowLeaves leaves;
+  delete top;
+  EXPECT_EQ(rest->Top(), below - 30);
+  EXPECT_EQ(panel->ControlCount(), 21);
+  delete children[0].get();
+  delete panel;
+  EXPECT_EQ(leaves.Take(), 0);
+  for (const auto& child : children) EXPECT_FALSE(child);
+}
+
+// A control hidden with the focus inside gives the focus up.
+TEST_F(CoreTest, HiddenControlGivesUpTheFocus) {
+  auto* box = new TWinControl(form);
+  box->SetParent(form);
+  auto* edit = new TWinControl(form);
+  edit->SetParent(box);
+  edit->SetTabStop(true);
+  edit->SetFocus();
+  Pump();
+  ASSERT_TRUE(edit->Focused());
+  box->Hide();
+  EXPECT_FALSE(edit->Focused());
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
+// A test program's first test may measure text before any control exists;
+// the controls of later tests still come up (in a process of its own, so
+// that nothing made the application before).
+TEST(ApplicationTest, ControlsComeUpAfterTextWasMeasuredFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const gfx::TextMetrics metrics = gfx::GetFontMetrics(gfx::Font{});
+        TWinControl control(nullptr);
+        std::exit(metrics.Height > 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <functional>
+
+#include "platform/gfx/colors.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tests/ui_test_support.h"
@@ -168,6 +172,84 @@ TEST_F(StdControlsTest, ListBoxSingleAndMultipleSelection) {
   list->Clear();
   EXPECT_EQ(list->Count(), 0);
   EXPECT_EQ(list->SelCount(), 0);
+}
+
+// A list with many selected items (a page's SELECT MULTIPLE with every
+// OPTION SELECTED) gets its selection in one update when its widget is made,
+// and so does a selection the program sets for all items at once.
+TEST_F(StdControlsTest, ManySelectedItemsAreSelectedInOneUpdate) {
+  struct CountingList : TListBox {
+    using TListBox::TListBox;
+    int updates = 0;
+    void WidgetMade() override {
+      auto* view = static_cast<QListWidget*>(Widget());
+      QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this] { ++updates; });
+      TListBox::WidgetMade();
+    }
+  };
+  constexpr int kItems = 3000;
+  std::vector<std::u16string> items;
+  for (int i = 0; i < kItems; ++i) items.push_back(u"item " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
+  auto* list = new CountingList(form);
+  list->SetWidgetWhileInView(true);
+  list->SetLeft(-4000);
+  list->SetParent(form);
+  list->SetItems(items);
+  list->SetMultiSelect(true);
+  auto chosen = [](int i) { return i % 3 != 1; };
+  for (int i = 0; i < kItems; ++i) list->SetSelected(i, chosen(i));
+  ASSERT_FALSE(list->HandleAllocated());
+  list->SetBounds(10, 10, 120, 80);  // into view: the widget is made
+  ASSERT_TRUE(list->HandleAllocated());
+  EXPECT_LE(list->updates, 1);
+  int wrong = 0;
+  for (int i = 0; i < kItems; ++i) wrong += list->Selected(i) != chosen(i);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(list->SelCount(), 2000);
+
+  list->updates = 0;
+  std::vector<char> all(kItems, 1);
+  list->SetSelection(all);
+  EXPECT_EQ(list->updates, 1);
+  EXPECT_EQ(list->SelCount(), kItems);
+  list->SetSelection({0, 1});  // the items past the flags are unselected
+  EXPECT_EQ(list->updates, 2);
+  EXPECT_EQ(list->SelCount(), 1);
+  EXPECT_TRUE(list->Selected(1));
+}
+
+// Selected items stand out from the others in the system's highlight
+// colours, with the focus and without.
+TEST_F(StdControlsTest, SelectedItemsShowInTheHighlightColours) {
+  auto* list = Make<TListBox>(10, 10, 120, 80);
+  list->SetItems({u"one", u"two", u"three"});
+  list->SetMultiSelect(true);
+  list->SetSelection({0, 1, 0});
+  Pump();
+  auto* view = static_cast<QListWidget*>(list->Widget());
+  const QColor highlight = detail::ToQColor(gfx::SystemColor(gfx::kColorHighlight));
+  for (bool focused : {false, true}) {
+    if (focused) {
+      list->SetFocus();
+      Pump();
+      ASSERT_TRUE(list->Focused());
+    }
+    const QImage shot = view->viewport()->grab().toImage();
+    auto count = [&](const QRect& row, const std::function<bool(QColor)>& wanted) {
+      int n = 0;
+      for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) n += wanted(shot.pixelColor(x, y));
+      return n;
+    };
+    auto is = [](const QColor& colour) { return [colour](QColor c) { return c == colour; }; };
+    // Text in the highlight text colour (white): light pixels.
+    auto light = [](QColor c) { return qGray(c.rgb()) > 160; };
+    const QRect selected = view->visualItemRect(view->item(1));
+    const QRect plain = view->visualItemRect(view->item(2));
+    EXPECT_GT(count(selected, is(highlight)), selected.width() * selected.height() / 2) << "focus " << focused;
+    EXPECT_GT(count(selected, light), 10) << "focus " << focused;
+    EXPECT_EQ(count(plain, is(highlight)), 0) << "focus " << focused;
+  }
 }
 
 TEST_F(StdControlsTest, DropDownListReportsTheUsersChoice) {

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/application.h"
@@ -76,6 +77,23 @@ inline bool SendDrag(QWidget* widget, QEvent::Type type, QPoint at, TWinControl*
   if (type == QEvent::DragLeave || type == QEvent::Drop) detail::SetDragSource(nullptr);
   return taken;
 }
+
+// Counts widgets taken out of their window while it lives: each such move
+// makes Qt walk the window's whole focus chain.
+class WindowLeaves : public QObject {
+ public:
+  WindowLeaves() { qApp->installEventFilter(this); }
+  ~WindowLeaves() override { qApp->removeEventFilter(this); }
+  // The count so far, and a new count from zero.
+  int Take() { return std::exchange(count_, 0); }
+
+ private:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::ParentChange && o->isWidgetType() && !static_cast<QWidget*>(o)->parentWidget()) ++count_;
+    return false;
+  }
+  int count_ = 0;
+};
 
 struct Box {
   std::u16string text;

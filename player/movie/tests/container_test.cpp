@@ -1,11 +1,15 @@
 #include "player/movie/container.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <sstream>
 
 #include "player/movie/tests/support/movie_writer.h"
 #include "tools/test_corpora.h"
@@ -53,6 +57,38 @@ class ScopedTempDir {
   std::string m_old;
   bool m_had = false;
 };
+
+// The bytes of the mapping that starts at base that are in this process's
+// memory, from the kernel's list of its mappings; SIZE_MAX when none starts there.
+std::size_t ResidentBytes(const void* base) {
+  std::ifstream maps("/proc/self/smaps");
+  std::ostringstream start;
+  start << std::hex << reinterpret_cast<std::uintptr_t>(base) << '-';
+  bool inside = false;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t space = line.find(' ');
+    if (space != std::string::npos && line.find_first_not_of("0123456789abcdef-") == space) {
+      inside = line.rfind(start.str(), 0) == 0;  // a mapping's first line: its address range
+    } else if (inside && line.rfind("Rss:", 0) == 0) {
+      return std::stoul(line.substr(4)) * 1024;
+    }
+  }
+  return SIZE_MAX;
+}
+
+// 1 MB of records whose bytes vary enough to pack like a session's (about
+// two to one); their payloads in order.
+Bytes VariedRecords(std::vector<Bytes>& payloads) {
+  CRecordWriter writer;
+  std::mt19937 random(4);
+  for (int i = 0; i < 256; ++i) {
+    Bytes payload(4096);
+    for (std::uint8_t& b : payload) b = static_cast<std::uint8_t>(random() % 16);
+    writer.Update(payload);
+    payloads.push_back(std::move(payload));
+  }
+  return writer.Data();
+}
 
 HRESULT OpenBytes(CMovieSource& source, const Bytes& movie) {
   int fd = MemoryFile(movie);
@@ -214,6 +250,71 @@ TEST(MovieContainer, UnpackingStopsAtTheLimit) {
   EXPECT_EQ(UnpackToTempFile(stream.data(), stream.size(), fd, 100000), 0);
   EXPECT_EQ(::lseek(fd, 0, SEEK_END), 100000);
   ::close(fd);
+}
+
+TEST(MovieContainer, UnpackingStopsPastTenThousandTimesThePackedBytes) {
+  struct Case {
+    std::size_t zeros;
+    bool opens;
+  };
+  // Zero bytes pack about 2,000 to 1 at 100 KB, and ever better beyond.
+  const Case cases[] = {{100'000, true}, {8u << 20, false}};
+  for (const Case& c : cases) {
+    const Bytes stream = Bzip2(Bytes(c.zeros, 0));
+    int fd = -1;
+    ASSERT_EQ(CreateUnpackTempFile(fd), 0);
+    const HRESULT result = UnpackToTempFile(stream.data(), stream.size(), fd);
+    const auto unpacked = static_cast<std::uint64_t>(::lseek(fd, 0, SEEK_END));
+    ::close(fd);
+    if (c.opens) {
+      EXPECT_EQ(result, 0) << c.zeros;
+      EXPECT_EQ(unpacked, c.zeros);
+    } else {
+      EXPECT_EQ(static_cast<std::uint32_t>(result), 0x80049999u) << c.zeros;
+      // What was written before the stop: within the ratio of the bytes read.
+      EXPECT_LE(unpacked, stream.size() * kMaxUnpackRatio) << c.zeros;
+    }
+  }
+}
+
+TEST(MovieContainer, PackedBytesReadAreGivenBackWhileTheyUnpack) {
+  std::vector<Bytes> payloads;
+  const Bytes records = VariedRecords(payloads);
+  const Bytes stream = Bzip2(records);
+  const int file = MemoryFile(stream);
+  void* view = ::mmap(nullptr, stream.size(), PROT_READ, MAP_SHARED, file, 0);
+  ::close(file);
+  ASSERT_NE(view, MAP_FAILED);
+  constexpr std::size_t kStep = 64 * 1024;
+  int fd = -1;
+  ASSERT_EQ(CreateUnpackTempFile(fd), 0);
+  EXPECT_EQ(UnpackToTempFile(static_cast<const std::uint8_t*>(view), stream.size(), fd, kMaxUnpackedRecords, kStep), 0);
+  EXPECT_EQ(::lseek(fd, 0, SEEK_END), static_cast<off_t>(records.size()));
+  ::close(fd);
+  // The last piece read, and what the system maps around a page it reads.
+  EXPECT_GT(stream.size(), 4 * kStep);
+  EXPECT_LE(ResidentBytes(view), 2 * kStep);
+  ::munmap(view, stream.size());
+}
+
+TEST(MovieContainer, RecordsReadAreGivenBackAsTheMoviePlays) {
+  std::vector<Bytes> payloads;
+  CMovieSource source;
+  ASSERT_EQ(OpenBytes(source, MakeMovie(VariedRecords(payloads), {})), 0);
+  constexpr std::size_t kStep = 64 * 1024;
+  source.releaseStep = kStep;
+  // Twice: what was given back reads again after a seek to the start.
+  for (int pass = 0; pass < 2; ++pass) {
+    source.SetReadOffset(0);
+    for (const Bytes& payload : payloads) {
+      const MovieRecord* record = source.NextRecord();
+      ASSERT_NE(record, nullptr);
+      ASSERT_EQ(Bytes(record->payload, record->payload + record->length), payload);
+    }
+    EXPECT_EQ(source.NextRecord(), nullptr);
+    // The last piece read, and what the system maps around a page it reads.
+    EXPECT_LE(ResidentBytes(source.RecordsData()), 2 * kStep) << pass;
+  }
 }
 
 TEST(MovieTrailer, ReadsPlaceOptionsAndTitle) {

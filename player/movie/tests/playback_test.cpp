@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <limits>
+#include <random>
 #include <thread>
 
 #include "player/movie/tests/support/movie_writer.h"
@@ -340,6 +341,12 @@ TEST(Playback, StopSeekAndCloseInterruptARunningRecord) {
   for (const char* action : {"Stop", "Seek", "Close"}) {
     SCOPED_TRACE(action);
     CRecordWriter w;
+    // Bytes that do not pack come first: the few bytes that stand for hours
+    // of work then stay within what a packed byte may unpack to.
+    std::mt19937 random(9);
+    Bytes noise(2048);
+    for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(random());
+    w.Share(31, noise);
     w.FastPath(RepeatedOrderPayload(LineToOrder(-32768, -32768, 32767, 32767, 13, 1, 0x2A), 9, 65000, 20));
     w.Share(31, {}, 10);
     Fixture f(w);

@@ -58,5 +58,18 @@ TEST(RealRecording, PlaysToTheClientsLastPicture) {
   EXPECT_EQ(different, 0);
 }
 
+TEST(RealRecording, UnpacksFarBelowTheRatioThatStopsBombs) {
+  const int fd = ::open(kMovie, O_RDONLY);
+  ASSERT_GE(fd, 0) << kMovie;
+  const auto packed = static_cast<std::uint64_t>(::lseek(fd, 0, SEEK_END)) - MovieHeader::kSize;
+  CMovieSource source;
+  source.OpenFile(fd);
+  ::close(fd);
+  // 459,066 bytes of records from 27,770 packed: 16.5 to 1, some 600 times
+  // below the cap.
+  EXPECT_LT(source.RecordsSize() * 100, packed * kMaxUnpackRatio)
+      << source.RecordsSize() << " bytes from " << packed;
+}
+
 }  // namespace
 }  // namespace movie_test

@@ -140,6 +140,45 @@ TEST(MovieRecords, HugeLengthFailsWithoutGrowingTheBuffer) {
   }
 }
 
+TEST(MovieRecords, RecordsLongerThanARecordingHoldsAreRefusedBeforeTheyAreCopied) {
+  const std::uint32_t limit = CRecordParser::kMaxRecordLength;
+  // A pointer track whose four-byte length is set per case, and all the
+  // payload the longest sound record needs, and a byte more.
+  Bytes data(5u + limit + 1u, 0);
+  data[0] = kRecordPointerTrack;
+  struct Case {
+    std::uint32_t length;
+    bool refused;
+  };
+  const Case cases[] = {{limit, false}, {limit + 1u, true}, {0x3FFFFFFFu, true}};
+  for (const Case& c : cases) {
+    const Bytes length = EncodeVarUInt(c.length);
+    ASSERT_EQ(length.size(), 4u);
+    std::copy(length.begin(), length.end(), data.begin() + 1);
+    CRecordParser parser;
+    auto size = static_cast<std::uint32_t>(data.size());
+    if (!c.refused) {
+      EXPECT_TRUE(parser.Parse(data.data(), size, true));
+      EXPECT_EQ(size, 5u + limit);
+      continue;
+    }
+    try {
+      parser.Parse(data.data(), size, true);
+      ADD_FAILURE() << c.length << ": no exception";
+    } catch (const CWin32Exception& e) {
+      EXPECT_EQ(static_cast<std::uint32_t>(e.Code()), 0x80041002u) << c.length;
+    }
+    // The length was never taken: a record that reuses it gets none (and
+    // leaves the next record's flags byte alone).
+    std::uint8_t reuse[] = {kRecordSameLength, kRecordPointerTrack};
+    size = 2;
+    parser.Reset();
+    EXPECT_TRUE(parser.Parse(reuse, size, true)) << c.length;
+    EXPECT_EQ(parser.Record().length, 0u) << c.length;
+    EXPECT_EQ(size, 1u) << c.length;
+  }
+}
+
 TEST(MovieRecords, FirstStepOnlyReadsAndPointerTrackTakesMovesPlusOneSteps) {
   CRecordingSink sink;
   CRecordWriter w;

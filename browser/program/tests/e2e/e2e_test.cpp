@@ -15,6 +15,7 @@
 
 #include "platform/sys/tests/support/scratch.h"
 #include "platform/sys/tests/support/x_session_environment.h"
+#include "platform/text/codepage.h"
 
 namespace fs = std::filesystem;
 using namespace sys_test;
@@ -59,15 +60,16 @@ class BrowserProgram : public ::testing::Test {
   }
   void TearDown() override { Stop(pid); }
 
-  // Starts the browser and waits for its window.
-  void Start() {
+  // Starts the browser and waits for its window, of the size Browser.ini
+  // gives it.
+  void Start(int width = kWidth, int height = kHeight) {
     pid = Launch((catalog / fs::path(BROWSER_PROGRAM).filename()).string(), {},
                  ProgramEnvironment({"TMPDIR=" + temp.string()}));
     ASSERT_GT(pid, 0);
     bool shown = PollUntil([&] {
       for (const std::string& id : WindowsOf(pid)) {
         WindowInfo w = Inspect(id);
-        if (w.viewable && w.width == kWidth && w.height == kHeight) {
+        if (w.viewable && w.width == width && w.height == height) {
           window = id;
           origin = w;
           return true;
@@ -78,7 +80,8 @@ class BrowserProgram : public ::testing::Test {
     std::string windows;
     if (!shown)
       for (const std::string& id : WindowsOf(pid)) windows += " " + id + ": " + Describe(Inspect(id)) + ";";
-    ASSERT_TRUE(shown) << "no 800 x 600 window; running " << Running(pid) << ", windows:" << windows;
+    ASSERT_TRUE(shown) << "no " << width << " x " << height << " window; running " << Running(pid)
+                       << ", windows:" << windows;
   }
 
   ScreenShot Shot() { return Shoot(scratch.path.string()); }
@@ -152,11 +155,7 @@ class BrowserProgram : public ::testing::Test {
   }
 
   // A shown window of the browser with that name (UTF-8), or an empty text.
-  std::string ShownWindow(const std::string& name) {
-    for (const std::string& id : WindowsOf(pid))
-      if (id != window && WindowName(id) == name && Inspect(id).viewable) return id;
-    return "";
-  }
+  std::string ShownWindow(const std::string& name) { return ShownWindowNamed(pid, name, window); }
 
   // Ends the browser with Esc; gives its exit code.
   int Exit() {
@@ -345,4 +344,30 @@ TEST_F(BrowserProgram, CheckBoxesLookEnabledAndArrowKeysMoveTheChoice) {
   EXPECT_TRUE(PollUntil([&] { return chosen(Shot()) == std::vector<bool>{true, false, false}; }, 10))
       << "Left did not move the choice back";
   EXPECT_EQ(Exit(), 0);
+}
+
+// A width or height below one pixel in the settings is no size: the window
+// gets the designed 648 x 507, not a line of one pixel.
+TEST_F(BrowserProgram, SizeBelowOnePixelGivesTheDesignedWindow) {
+  std::ofstream(catalog / "Browser.ini", std::ios::binary)
+      << "[Common]\r\nURL=index.htm\r\nFixed=1\r\nWidth=-5\r\nHeight=-50\r\n";
+  Start(648, 507);
+  EXPECT_EQ(Exit(), 0);
+}
+
+// A settings file saved in UTF-8, as Linux editors save it, names a start
+// page in Cyrillic letters: the page opens (its title in the caption, no
+// read error), with or without a UTF-8 signature, and so it does from a
+// settings file in code page 1251.
+TEST_F(BrowserProgram, SettingsInUtf8OrCodePage1251NameCyrillicPages) {
+  std::ofstream(catalog / "Прайс.htm", std::ios::binary) << "<html><title>Price</title><body>x</body></html>";
+  const std::string settings = "[Common]\r\nURL=Прайс.htm\r\nWidth=800\r\nHeight=600\r\n";
+  for (const std::string& text : {settings, "\xEF\xBB\xBF" + settings, platform::text::Utf8ToAnsi(settings)}) {
+    SCOPED_TRACE(text.substr(0, 3));
+    std::ofstream(catalog / "Browser.ini", std::ios::binary | std::ios::trunc) << text;
+    Start();
+    EXPECT_TRUE(PollUntil([&] { return WindowName(window) == "Price"; })) << WindowName(window);
+    EXPECT_EQ(ShownWindow("Обзор"), "") << "a read error";
+    EXPECT_EQ(Exit(), 0);
+  }
 }

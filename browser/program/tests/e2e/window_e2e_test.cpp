@@ -163,6 +163,9 @@ class BrowserWindow : public ::testing::TestWithParam<bool> {
   }
   std::uint32_t At(const ScreenShot& s, int x, int y) const { return s.At(info.x + x, info.y + y); }
 
+  // A shown window of the browser, not its main window, with that name.
+  std::string Shown(const std::string& name) { return ShownWindowNamed(pid, name, window); }
+
   // The page area in one colour fills the window below the tool bar (or
   // its share of it), beside its vertical scroll bar.
   void ExpectPageFills(const Box& page, const Box& share) {
@@ -322,6 +325,31 @@ TEST_P(BrowserWindow, DraggedThumbMovesThePageInAFrame) {
   Start("scroll.htm");
   DragTallPage(Box{0, 0, kWidth / 2, kHeight});
   DragWidePage(Box{kWidth / 2, 0, kWidth, kHeight});
+}
+
+// Find with a text that is not on the page: once its box is closed, the
+// keyboard is the find dialog's again, so the next Esc closes the dialog
+// and leaves the program running.
+TEST_P(BrowserWindow, FindHasTheKeyboardAfterItsBox) {
+  Start("left.htm");
+  PressKeys(window, "ctrl+f");
+  std::string find;
+  ASSERT_TRUE(PollUntil([&] { return !(find = Shown("Найти")).empty(); })) << "no find dialog";
+  TypeText(find, "zzz");
+  PressKeys(find, "Return");
+  std::string box;
+  ASSERT_TRUE(PollUntil([&] { return !(box = Shown("Обзор")).empty(); })) << "no not-found box";
+  PressKeys(box, "Return");
+  ASSERT_TRUE(PollUntil([&] { return !Inspect(box).viewable; })) << "the box did not close";
+  EXPECT_TRUE(PollUntil([&] { return FocusedWindow() == find; }, 10))
+      << "the keyboard went to " << FocusedWindow() << ", not to the find dialog " << find;
+  // Esc as the user presses it: to whichever window has the keyboard.
+  Capture("xdotool key Escape");
+  EXPECT_TRUE(PollUntil([&] { return !Inspect(find).viewable; }, 10)) << "Esc did not close the find dialog";
+  ASSERT_TRUE(Running(pid)) << "Esc ended the program";
+  PressKeys(window, "Escape");
+  EXPECT_EQ(WaitFor(pid, 60), 0);
+  pid = -1;
 }
 
 // Frame sets inside frame sets: a FRAMESET nested in the start page keeps

@@ -95,22 +95,27 @@ platform::gfx::Bitmap PaintDocument(TSectionList& document, int width, int heigh
 }  // namespace tree_test
 
 #ifdef TEST_DATA_DIR
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace tree_test {
 
 // Compares a dump with the file tests/data/<name>; on a difference the dump is
-// written beside it as <name>.actual.
+// written as <name>.actual into the module's test_output folder of the build,
+// never into the source tree.
 inline ::testing::AssertionResult MatchesExpected(const std::string& dump, const std::string& name) {
   const std::string path = std::string(TEST_DATA_DIR) + "/" + name;
   std::ifstream in(path, std::ios::binary);
   std::stringstream expected;
   expected << in.rdbuf();
   if (in && expected.str() == dump) return ::testing::AssertionSuccess();
-  std::ofstream(path + ".actual", std::ios::binary) << dump;
-  return ::testing::AssertionFailure() << "layout differs from " << path << " (actual written to " << path
-                                       << ".actual):\n"
+  const std::filesystem::path actual = std::filesystem::path(TEST_OUTPUT_DIR) / (name + ".actual");
+  std::error_code ignored;
+  std::filesystem::create_directories(actual.parent_path(), ignored);
+  std::ofstream(actual, std::ios::binary) << dump;
+  return ::testing::AssertionFailure() << "layout differs from " << path << " (actual written to "
+                                       << actual.string() << "):\n"
                                        << dump;
 }
 

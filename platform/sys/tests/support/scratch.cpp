@@ -46,4 +46,17 @@ std::string WaitForFile(const fs::path& file) {
   return ReadFile(file);
 }
 
+std::uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  for (std::string line; std::getline(io, line);) {
+    if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
+  }
+  return 0;
+}
+
+void WriteSparseFile(const fs::path& file, const std::string& head, std::uint64_t size) {
+  WriteFile(file, head);
+  fs::resize_file(file, size);
+}
+
 }  // namespace sys_test

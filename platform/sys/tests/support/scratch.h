@@ -2,6 +2,7 @@
 // Test helpers for programs started by the tests: a scratch folder, small
 // shell scripts, and waiting for a file that a started program writes.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -25,5 +26,12 @@ void WriteScript(const std::filesystem::path& file, const std::string& body);
 void WriteRecorder(const std::filesystem::path& program, const std::filesystem::path& out);
 // Waits (up to 10 s) for a file that another process writes whole.
 std::string WaitForFile(const std::filesystem::path& file);
+
+// The bytes this process has read from files and pipes so far (rchar of
+// /proc/self/io): the difference across a call counts the reading it did.
+std::uint64_t BytesReadSoFar();
+// A file of `size` bytes that starts with `head` and holds zero bytes after
+// it, made sparse (truncate), so that it takes no room on the disk.
+void WriteSparseFile(const std::filesystem::path& file, const std::string& head, std::uint64_t size);
 
 }  // namespace sys_test

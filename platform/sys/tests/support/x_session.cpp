@@ -298,10 +298,22 @@ std::vector<std::string> WindowsOf(pid_t pid) {
 
 std::string WindowNamed(pid_t pid, const std::string& pattern) {
   std::istringstream lines(
-      Capture("xdotool search --pid " + std::to_string(pid) + " --name '" + pattern + "' 2>/dev/null"));
+      Capture("xdotool search --all --pid " + std::to_string(pid) + " --name '" + pattern + "' 2>/dev/null"));
   std::string line;
   std::getline(lines, line);
   return line;
+}
+
+std::string ShownWindowNamed(pid_t pid, const std::string& name, const std::string& except) {
+  for (const std::string& id : WindowsOf(pid))
+    if (id != except && WindowName(id) == name && Inspect(id).viewable) return id;
+  return "";
+}
+
+std::string FocusedWindow() {
+  std::string id = Capture("xdotool getwindowfocus 2>/dev/null");
+  while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.pop_back();
+  return id;
 }
 
 std::string WindowName(const std::string& id) {

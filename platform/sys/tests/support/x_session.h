@@ -98,6 +98,11 @@ std::vector<std::string> WindowsOf(pid_t pid);
 std::string WindowNamed(pid_t pid, const std::string& pattern);
 // The window's name (_NET_WM_NAME, UTF-8), or an empty text.
 std::string WindowName(const std::string& id);
+// A shown window of the process, other than `except`, with exactly that
+// name (UTF-8), or an empty text.
+std::string ShownWindowNamed(pid_t pid, const std::string& name, const std::string& except = "");
+// The window that has the keyboard focus.
+std::string FocusedWindow();
 
 // A window manager (openbox) on the display for as long as the object
 // lives, or none when not wanted.

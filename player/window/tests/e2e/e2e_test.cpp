@@ -162,6 +162,40 @@ TEST_F(PlayerProgram, ScreenShowsTheMovieWhilePlaying) {
 
 namespace {
 
+// The highest resident memory of a process so far, in bytes (0 when gone).
+long PeakResidentBytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
+  return 0;
+}
+
+// A window of the process with exactly that name that is on the screen.
+bool ShowsWindowNamed(pid_t pid, const std::string& name) {
+  for (const std::string& id : WindowsOf(pid))
+    if (sys_test::WindowName(id) == name && Inspect(id).viewable) return true;
+  return false;
+}
+
+}  // namespace
+
+// Movies the fuzzer saved, each a few bytes that unpack to gigabytes or hold
+// a record longer than any recording: the "Error" box, with the player's
+// memory small all along.
+TEST_F(PlayerProgram, HostileMoviesGetTheErrorBoxWithLittleMemory) {
+  for (const char* name : {"oom-one-pointer-track-of-1-gib", "timeout-2-gib-of-zero-bytes",
+                           "timeout-3-gib-of-zero-bytes", "pointer-track-longer-than-a-recording-holds"}) {
+    SCOPED_TRACE(name);
+    pid_t pid = Launch(program, {std::string(PROJECT_ROOT_DIR "/player/movie/tests/fuzz/movie/crashers/") + name});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(PollUntil([&] { return ShowsWindowNamed(pid, "Error"); }, 60));
+    EXPECT_LT(PeakResidentBytes(pid), 512L << 20);
+    Stop(pid);
+  }
+}
+
+namespace {
+
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr long kPicture = 320L * 200L;
 // Room for a pointer drawn over the picture.
