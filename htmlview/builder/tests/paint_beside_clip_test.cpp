@@ -151,7 +151,7 @@ struct Painted {
     platform::gfx::Canvas canvas;
     for (int pos = 0; pos <= doc->PosCount; ++pos) AddCaretPoint(*doc, canvas, pos, out);
     for (int y = -5; y < height + 10; y += 7)
-      for (int x = -width; x < width + 20; x += 9) AddAnswersAt(*doc, canvas, x, y, out);
+      for (int x = -width; x < width + 20; x += 9) AddAnswersAt(*doc, canvas, x, y, out, false);
     return out;
   }
 };

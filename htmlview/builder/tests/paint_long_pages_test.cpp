@@ -188,6 +188,12 @@ TEST(LongPages, SamePixelsAndPlacesAsWalkingEverySection) {
     Page passing(c.page, false), whole(c.page, true);
     ASSERT_EQ(passing.height, whole.height) << c.name;
     ASSERT_GT(passing.height, 4 * kScreenHeight) << c.name << ": the page must be long";
+    if (std::string(c.name) == "bullets") {
+      ASSERT_FALSE(passing.doc->AnimatedImages.empty()) << "no animated bullets";
+    }
+    if (std::string(c.name) == "titles_controls") {
+      ASSERT_FALSE(passing.doc->FormControls.empty()) << "no controls";
+    }
     // Twice, with a layout at another width between: the places of the
     // first layout must not be used after the second.
     for (const int width : {kPageWidth, kPageWidth - 70}) {

@@ -42,8 +42,9 @@ inline void AddCaretPoint(TSectionList& doc, platform::gfx::Canvas& canvas, int 
 
 // What the document answers at a point (document coordinates): the caret
 // position with its place, the link and title (by their lengths) with the
-// flags, and whether a picture is there.
-inline void AddAnswersAt(TSectionList& doc, platform::gfx::Canvas& canvas, int x, int y, std::vector<int>& out) {
+// flags, and with `objects` whether a picture is there.
+inline void AddAnswersAt(TSectionList& doc, platform::gfx::Canvas& canvas, int x, int y, std::vector<int>& out,
+                         bool objects = true) {
   int caretX = 0, caretY = 0, lineHeight = 0;
   bool inside = false;
   const int pos = doc.FindCaretAt(canvas, x, y, caretX, caretY, lineHeight, inside);
@@ -53,6 +54,7 @@ inline void AddAnswersAt(TSectionList& doc, platform::gfx::Canvas& canvas, int x
   std::string title;
   const int flags = doc.LinkAt(canvas, x, y, link, control, title);
   out.insert(out.end(), {flags, link ? static_cast<int>(link->Url.size()) : -1, static_cast<int>(title.size())});
+  if (!objects) return;
   TFloatingObj* object = nullptr;
   int inX = 0, inY = 0;
   out.push_back(doc.FindObjectAt(x, y, object, inX, inY));
