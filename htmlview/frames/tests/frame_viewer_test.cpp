@@ -363,18 +363,19 @@ TEST_F(FrameViewerTest, EventsWithSettersCanBeReadBack) {
     for (int i = 0; i < fv->ChildViewerCount(); ++i) with += c.child(fv->ChildViewerAt(i)) ? 1 : 0;
     return with;
   };
+  fv->LoadDocument("\\two.htm");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fv->LoadDocument("\\two.htm");
-    EXPECT_FALSE(c.read());
+    EXPECT_FALSE(c.read()) << c.name;
     c.set(true);
-    EXPECT_TRUE(c.read());
-    EXPECT_EQ(children(c), 2);
-    fv->LoadDocument("\\plain.htm");
-    EXPECT_EQ(children(c), 1) << "a viewer made later";
+    EXPECT_TRUE(c.read()) << c.name;
+    EXPECT_EQ(children(c), 2) << c.name;
+  }
+  fv->LoadDocument("\\plain.htm");
+  for (const Case& c : cases) {
+    EXPECT_EQ(children(c), 1) << c.name << ", a viewer made later";
     c.set(false);
-    EXPECT_FALSE(c.read());
-    EXPECT_EQ(children(c), 0);
+    EXPECT_FALSE(c.read()) << c.name;
+    EXPECT_EQ(children(c), 0) << c.name;
   }
 }
 
