@@ -31,6 +31,8 @@ class THorzLine : public TSectionBase {
              IndentManager& floats, int& maxWidth, int& curPos) override;
   // A rule keeps nothing of a paint.
   bool TakePaintPlace(const platform::gfx::Rect&, int, int, int) override { return true; }
+  // The rule and a row above and below it.
+  TBand PaintReach() const override { return TBand{std::int64_t{BoxTop} - 1, std::int64_t{BoxTop} + RuleHeight + 1}; }
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY) override;
   const char* KindName() const override { return "rule"; }
@@ -51,6 +53,7 @@ class THRBlock : public TBlock {
 class TPage : public TSectionBase {
  public:
   using TSectionBase::TSectionBase;
+  TBand PaintReach() const override { return TBand{}; }
   const char* KindName() const override { return "page"; }
 };
 

@@ -207,6 +207,14 @@ int TBlockLI::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
   return result;
 }
 
+TBand TBlockLI::PaintReach() const {
+  TBand reach = TBlock::PaintReach();
+  // The marker is drawn when its baseline is at most 50 rows beyond the clip.
+  if (FirstBaseline > 0 && !DisplayNone && Visibility != TVisibility::Hidden)
+    reach.Add(TBand{std::int64_t{FirstBaseline} - 51, std::int64_t{FirstBaseline} + 51});
+  return reach;
+}
+
 bool TBlockLI::DropParaSpace() {
   const bool own = TBlock::DropParaSpace();
   return Content->DropLastParaSpace() || own;

@@ -77,6 +77,8 @@ class TBlockLI : public TBlock {
              IndentManager& floats, int& maxWidth, int& curPos) override;
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY) override;
+  // The block's, and the marker's rows around the first baseline.
+  TBand PaintReach() const override;
   // A trailing paragraph space inside the item goes as well.
   bool DropParaSpace() override;
   std::string DumpDetails() const override;

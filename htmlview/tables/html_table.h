@@ -92,6 +92,11 @@ class ThtmlTable : public TSectionBase {
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY) override;
   bool TakePaintPlace(const platform::gfx::Rect& clip, int x, int refX, int refY) override;
+  // The table's box and the row below it (MeetsClip): its cells paint
+  // only when that meets the clip.
+  TBand PaintReach() const override {
+    return TBand{BoxTop, std::int64_t{BoxTop} + BoxHeight + 1};
+  }
   int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
              TFormControlObj*& formControl, std::string& title) override;
   bool ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) override;

@@ -350,6 +350,11 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineInd
       if (b.OpenEnd || b.Rect.Right == INT_MIN) b.Rect.Right = x - paintX;
 }
 
+TBand TSection::PaintReach() const {
+  if (Length() == 0) return TBand{};
+  return TBand{BoxTop, std::int64_t{ExtentBottom} + 1};
+}
+
 bool TSection::RowsMeetClip(const gfx::Rect& clip) const {
   const int top = BoxTop - (Document ? Document->YOffset : 0);
   // The run reaches from its top to its extent's bottom.

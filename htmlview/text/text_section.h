@@ -218,6 +218,8 @@ class TSection : public TSectionBase {
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY) override;
   bool TakePaintPlace(const platform::gfx::Rect& clip, int x, int refX, int refY) override;
+  // From the run's top to the row below its extent (RowsMeetClip).
+  TBand PaintReach() const override;
   int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
              TFormControlObj*& formControl, std::string& title) override;
   bool ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) override;

@@ -429,9 +429,13 @@ void TBlock::SetContentIndent(int indent) {
 }
 
 Rect TBlock::BorderRect() const {
-  if (!Title().empty()) return rare()->BorderRect;
-  const Rect* painted = Box.Painted();
-  return painted ? *painted : Rect{};
+  const Rect* kept = !Title().empty() ? &rare()->BorderRect : Box.Painted();
+  if (!kept) return Rect{};
+  const std::int64_t yOffset = Document ? Document->YOffset : 0;
+  Rect shown = *kept;
+  shown.Top = platform::text::SaturateToInt(shown.Top - yOffset);
+  shown.Bottom = platform::text::SaturateToInt(shown.Bottom - yOffset);
+  return shown;
 }
 
 // The content is a block's member (TBlockContent holds the cell and nothing
@@ -627,24 +631,69 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
 
   // 15.
   if (ZOrderPending()) BuildZOrder();
+  KeepContentReach(bottoms.Reach);
   return result;
 }
 
 void TBlock::PaintZOrder(Canvas& canvas, const Rect& clip, IndentManager& floats, int x, int refX, int refY) {
+  if (!zOrderBuilt_) return;  // not laid out yet
   const void* previousOwner = floats.CurrentOwner;
   floats.CurrentOwner = this;
-  VisitZOrder(false, [&](TSectionBase* section) {
-    section->PaintContent(canvas, clip, floats, x, refX, refY);
-    return false;
-  });
+  Content->ForSectionsInClip(clip,
+                             [&](TSectionBase* section) { section->PaintContent(canvas, clip, floats, x, refX, refY); });
   floats.CurrentOwner = previousOwner;
 }
 
 void TBlock::KeepBorderRect(const Rect& borderBox) {
+  const std::int64_t yOffset = Document ? Document->YOffset : 0;
+  Rect kept = borderBox;
+  kept.Top = platform::text::SaturateToInt(kept.Top + yOffset);
+  kept.Bottom = platform::text::SaturateToInt(kept.Bottom + yOffset);
   if (!Title().empty())
-    rare()->BorderRect = borderBox;
+    rare()->BorderRect = kept;
   else
-    Box.KeepPainted(borderBox);
+    Box.KeepPainted(kept);
+}
+
+TBand TBlock::BoxRows() const {
+  // The border box as PaintPlace places it, in document Y.
+  const int mt = Box[MarginTop], mb = Box[MarginBottom];
+  std::int64_t y = BoxTop, bottom = BoxBottom;
+  if (Positioning == TPositioning::Relative) {
+    y += TopOffset();
+    bottom += TopOffset();
+  }
+  if (FloatKind != TFloatKind::None) bottom = std::int64_t{ExtentBottom} + mb;
+  const std::int64_t top = y + ClearOffset() + mt;
+  bottom -= mb;
+  TBand rows = TBand::Between(top, bottom);
+  if (ExtentTop < ExtentBottom) rows.Add(TBand{ExtentTop, ExtentBottom});
+  rows.Top -= kReachMargin;
+  rows.Bottom += kReachMargin;
+  return rows;
+}
+
+void TBlock::KeepContentReach(const TBand& reach) {
+  if (BoxRows().Holds(reach) || reach.Empty()) {
+    contentReach_ = TContentReach::InBox;
+    if (rare()) rare()->ContentReach = TBand{};
+    return;
+  }
+  contentReach_ = TContentReach::Kept;
+  Rare().ContentReach = reach;
+}
+
+TBand TBlock::PaintReach() const {
+  if (DisplayNone || Visibility == TVisibility::Hidden) return TBand{};
+  if (Positioning == TPositioning::Absolute) return TBand::Everything();
+  switch (contentReach_) {
+    case TContentReach::Unknown: return TBand::Everything();
+    case TContentReach::InBox: return BoxRows();
+    case TContentReach::Kept: break;
+  }
+  TBand reach = BoxRows();
+  reach.Add(rare()->ContentReach);
+  return reach;
 }
 
 TBlock::TPaintPlace TBlock::PaintPlace(int x, int refX, int refY) const {
@@ -765,27 +814,26 @@ int TBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& ur
   formControl = nullptr;
   // The topmost section in stacking order answers first.
   int flags = 0;
-  VisitZOrder(true, [&](TSectionBase* s) {
-    if (s->ExtentTop <= y && y < s->ExtentBottom) flags = s->LinkAt(canvas, x, y, urlTarget, formControl, title);
-    return flags != 0;
-  });
+  if (zOrderBuilt_)
+    Content->ForSectionsAt(y, true, [&](TSectionBase* s) {
+      flags = s->LinkAt(canvas, x, y, urlTarget, formControl, title);
+      return flags != 0;
+    });
   return flags;
 }
 
 bool TBlock::ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) {
-  if (DisplayNone) return false;
-  return VisitZOrder(true, [&](TSectionBase* s) {
-    return s->ExtentTop <= y && y < s->ExtentBottom && s->ObjectAt(x, y, object, xInObject, yInObject);
-  });
+  if (DisplayNone || !zOrderBuilt_) return false;
+  return Content->ForSectionsAt(y, true,
+                                [&](TSectionBase* s) { return s->ObjectAt(x, y, object, xInObject, yInObject); });
 }
 
 int TBlock::CaretFromPoint(Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
                            bool& insideText) {
-  if (DisplayNone) return -1;
+  if (DisplayNone || !zOrderBuilt_) return -1;
   int pos = -1;
-  VisitZOrder(true, [&](TSectionBase* s) {
-    if (s->ExtentTop <= y && y < s->ExtentBottom)
-      pos = s->CaretFromPoint(canvas, x, y, caretX, caretY, lineHeight, insideText);
+  Content->ForSectionsAt(y, true, [&](TSectionBase* s) {
+    pos = s->CaretFromPoint(canvas, x, y, caretX, caretY, lineHeight, insideText);
     return pos >= 0;
   });
   return pos;
@@ -893,6 +941,7 @@ int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int
   floats.CurrentOwner = previousOwner;
   maxWidth = std::max(floats.Width, std::max(contentMax, ContentWidth) + Box[MarginLeft] + Box[MarginRight]);
   if (ZOrderPending()) BuildZOrder();
+  KeepContentReach(bottoms.Reach);
   return BoxHeight;
 }
 

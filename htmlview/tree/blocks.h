@@ -172,6 +172,11 @@ class TBlock : public TSectionBase {
 
  private:
   bool zOrderBuilt_ : 1 = false;
+  // What the content's paints reach, as the last layout left it (see
+  // PaintReach): not known yet (before a layout: anywhere), within the
+  // block's own rows (BoxRows), or kept in the rare record.
+  enum class TContentReach : unsigned char { Unknown, InBox, Kept };
+  TContentReach contentReach_ : 2 = TContentReach::Unknown;
 
  public:
   // The element's values of the box properties, shared with every block of
@@ -187,9 +192,11 @@ class TBlock : public TSectionBase {
   // padding and border, and for a floating block or a list kept clear of a
   // float what moved it more (kept only when there is some).
   int ContentIndent() const;
-  // The border box of the last paint (Y in the view), kept for a block with
-  // a title (whose hit test uses it) or with box values of its own; empty
-  // for others.
+  // The border box of the last paint that reached the block, in the view
+  // (Y less the document's YOffset), kept for a block with a title (whose
+  // hit test uses it) or with box values of its own; empty for others. The
+  // box is kept in document Y, so that a paint that passes the block by
+  // leaves it right.
   platform::gfx::Rect BorderRect() const;
   // The block whose member Content `cell` is.
   static TBlock* OfContent(const TBlockCell* cell);
@@ -230,6 +237,10 @@ class TBlock : public TSectionBase {
   int PaintContent(platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, IndentManager& floats, int x,
                    int refX, int refY) override;
   bool TakePaintPlace(const platform::gfx::Rect& clip, int x, int refX, int refY) override;
+  // The border box and the content's reach; nothing for a hidden block or
+  // one not displayed; anywhere for an absolutely positioned block, whose
+  // paint places it from the reference point it is given.
+  TBand PaintReach() const override;
   void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
   int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
              TFormControlObj*& formControl, std::string& title) override;
@@ -286,8 +297,18 @@ class TBlock : public TSectionBase {
     int ContentRefX = 0, ContentRefY = 0;
   };
   TPaintPlace PaintPlace(int x, int refX, int refY) const;
-  // Keeps the border box of the last paint for the hit tests that ask for it.
+  // Keeps the border box of the last paint (in the view) for the hit tests
+  // that ask for it.
   void KeepBorderRect(const platform::gfx::Rect& borderBox);
+  // Keeps what the content's paints reach, once the content is laid out.
+  void KeepContentReach(const TBand& reach);
+  // The rows of the block's own box in the last layout: the border box as
+  // its paint places it (relative offset, clearance and margins applied)
+  // and the extent hit tests ask, with kReachMargin rows above and below,
+  // where what most content paints outside the box stays (a list item's
+  // marker, the row below a text run's extent).
+  TBand BoxRows() const;
+  static constexpr int kReachMargin = 52;
   // Prepares the background picture for tiling; false when it cannot be used.
   bool PrepareTiles();
   // Gives a background picture for `name` placed at `position`.
@@ -321,7 +342,8 @@ class TBlock : public TSectionBase {
     int LeftOffset = 0;
     int ClearOffset = 0;
     int IndentShift = 0;  // ContentIndent beyond the left margin, padding and border
-    platform::gfx::Rect BorderRect;  // of a block with a title
+    platform::gfx::Rect BorderRect;  // of a block with a title, in document Y
+    TBand ContentReach;              // when it reaches beyond BoxRows
   };
   void TakeStart(const TElementStart& start);
   // CollapseMargins with the vertical margins of the values worked out.

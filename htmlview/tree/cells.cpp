@@ -23,8 +23,6 @@ using platform::gfx::Rect;
 
 namespace {
 
-bool ExtentHolds(const TSectionBase* s, int y) { return s->ExtentTop <= y && y < s->ExtentBottom; }
-
 bool IsAbsoluteBlock(const TSectionBase* s) {
   const TBlock* block = s->AsBlock();
   return block && block->IsAbsolute();
@@ -131,6 +129,7 @@ int TCellBasic::LayOutWith(IndentManager* floats, Canvas& canvas, int y, int wid
   int h = 0;
   maxWidth = 0;
   if (!floats) return 0;  // a block's content before its block was laid out
+  ForgetBands();
   for (TSectionBase* section : Sections()) {
     int sectionMax = 0;
     h += section->LayOut(canvas, 0, y + h, 1000, 1000, width, height, *floats, sectionMax, curPos);
@@ -151,12 +150,14 @@ TBlockCell::TBottoms TBlockCell::LayOutBlockContent(IndentManager& floats, Canva
   int h = 0;
   maxWidth = 0;
   TBottoms bottoms;
+  ForgetBands();
   for (TSectionBase* section : Sections()) {
     int sectionMax = 0;
     h += section->LayOut(canvas, x, y + h, refX, refY, width, height, floats, sectionMax, curPos);
     maxWidth = std::max(maxWidth, sectionMax);
     if (!IsAbsoluteBlock(section)) bottoms.Flow = std::max(bottoms.Flow, section->BoxBottom);
     bottoms.Extent = std::max(bottoms.Extent, section->ExtentBottom);
+    bottoms.Reach.Add(section->PaintReach());
   }
   PosCount = curPos - FirstPos;
   return bottoms;
@@ -179,10 +180,61 @@ int TCellBasic::PaintContent(Canvas& canvas, const Rect& clip, int, int x, int y
 
 int TCellBasic::PaintWith(IndentManager* floats, Canvas& canvas, const Rect& clip, int x, int y, int refX,
                           int refY) {
-  int result = y;
-  if (!floats) return result;
-  for (TSectionBase* section : Sections()) result = section->PaintContent(canvas, clip, *floats, x, refX, refY);
+  if (!floats || Empty()) return y;
+  // The Y below the last section, painted or passed by.
+  const TSectionBase* last = Last();
+  int result = last->BoxTop + last->BoxHeight;
+  ForSectionsInClip(clip, [&](TSectionBase* section) {
+    const int below = section->PaintContent(canvas, clip, *floats, x, refX, refY);
+    if (section == last) result = below;
+  });
   return result;
+}
+
+const std::vector<TSectionBase*>* TCellBasic::PaintOrder() const {
+  const TBlock* block = OwnerBlock();
+  return block && !block->ZOrder().empty() ? &block->ZOrder() : nullptr;
+}
+
+std::size_t TCellBasic::PaintOrderCount() const {
+  const std::vector<TSectionBase*>* order = PaintOrder();
+  return order ? order->size() : Count();
+}
+
+TSectionBase* TCellBasic::PaintOrderItem(std::size_t i) const {
+  const std::vector<TSectionBase*>* order = PaintOrder();
+  return order ? (*order)[i] : Items(i);
+}
+
+TCellBasic::TWalk TCellBasic::Walk() const {
+  TWalk walk;
+  if (!Document) return walk;
+  walk.Visits = &Document->SectionVisits;
+  walk.YOffset = Document->YOffset;
+  walk.Whole = Document->PaintOutsideClip;
+  if (!walk.Whole) walk.Bands = Document->BandsOf(*this);
+  return walk;
+}
+
+void TCellBasic::ForgetBands() {
+  if (Document && Count() >= TSectionBands::kMinSections) Document->ForgetBands(*this);
+}
+
+std::size_t TCellBasic::FirstHolding(int pos, bool& ordered) const {
+  const TWalk walk = Walk();
+  ordered = walk.Bands && walk.Bands->PositionsAscend;
+  if (!ordered) return 0;
+  // Ends ascend: halve to the first that ends at pos or after.
+  std::size_t lo = 0, hi = Count();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const TSectionBase* section = Items(mid);
+    if (std::int64_t{section->FirstPos} + section->PosCount < pos)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
 }
 
 bool TCellBasic::TakePaintPlace(const Rect& clip, int x, int refX, int refY) {
@@ -195,28 +247,28 @@ int TCellBasic::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>
                        TFormControlObj*& formControl, std::string& title) {
   urlTarget.reset();
   formControl = nullptr;
-  for (TSectionBase* section : Sections()) {
-    if (!ExtentHolds(section, y)) continue;
-    if (int flags = section->LinkAt(canvas, x, y, urlTarget, formControl, title)) return flags;
-  }
-  return 0;
+  int flags = 0;
+  ForSectionsAt(y, false, [&](TSectionBase* section) {
+    flags = section->LinkAt(canvas, x, y, urlTarget, formControl, title);
+    return flags != 0;
+  });
+  return flags;
 }
 
 bool TCellBasic::FindObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) {
   object = nullptr;
-  for (TSectionBase* section : Sections())
-    if (ExtentHolds(section, y) && section->ObjectAt(x, y, object, xInObject, yInObject)) return true;
-  return false;
+  return ForSectionsAt(y, false,
+                       [&](TSectionBase* section) { return section->ObjectAt(x, y, object, xInObject, yInObject); });
 }
 
 int TCellBasic::FindCaretAt(Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
                             bool& insideText) {
-  for (TSectionBase* section : Sections()) {
-    if (!ExtentHolds(section, y)) continue;
-    const int pos = section->CaretFromPoint(canvas, x, y, caretX, caretY, lineHeight, insideText);
-    if (pos >= 0) return pos;
-  }
-  return -1;
+  int pos = -1;
+  ForSectionsAt(y, false, [&](TSectionBase* section) {
+    pos = section->CaretFromPoint(canvas, x, y, caretX, caretY, lineHeight, insideText);
+    return pos >= 0;
+  });
+  return pos;
 }
 
 void TCellBasic::CollectAllSections() {
@@ -262,18 +314,32 @@ int TCellBasic::MapSourceToDoc(int sourceIndex, bool previous) {
   return -1;
 }
 
-bool TCellBasic::LocateCaretPoint(Canvas* canvas, int pos, int& x, int& y) {
-  for (TSectionBase* section : Sections())
-    if (section->CaretToPoint(canvas, pos, x, y)) return true;
+// A section answers a position query only for a position from its first to
+// just past its last: the walk starts at the first that may hold the
+// position and ends when the sections start after it.
+template <class Ask>
+bool TCellBasic::ForSectionsHolding(int pos, Ask ask) {
+  const std::size_t n = Count();
+  bool ordered = false;
+  std::uint64_t* visits = Document ? &Document->SectionVisits : nullptr;
+  for (std::size_t i = FirstHolding(pos, ordered); i < n; ++i) {
+    TSectionBase* section = Items(i);
+    if (visits) ++*visits;
+    if (ordered && section->FirstPos > pos) break;
+    if (ask(section)) return true;
+  }
   return false;
 }
 
+bool TCellBasic::LocateCaretPoint(Canvas* canvas, int pos, int& x, int& y) {
+  return ForSectionsHolding(pos, [&](TSectionBase* section) { return section->CaretToPoint(canvas, pos, x, y); });
+}
+
 bool TCellBasic::FindCharAtPos(int pos, char16_t& ch, TSectionBase*& owner) {
-  for (TSectionBase* section : Sections()) {
-    if (pos < section->FirstPos || pos > section->FirstPos + section->PosCount) continue;
-    if (section->CharAtDocPos(pos, ch, owner)) return true;
-  }
-  return false;
+  return ForSectionsHolding(pos, [&](TSectionBase* section) {
+    return pos >= section->FirstPos && pos <= section->FirstPos + section->PosCount &&
+           section->CharAtDocPos(pos, ch, owner);
+  });
 }
 
 void TCellBasic::CopyCellSelection() {
@@ -383,6 +449,7 @@ bool TCell::WidthRangeOfTwin(const TCell& twin, int& minWidth, int& maxWidth) {
 bool TCell::MoveLaidOut(int y, int& curPos) {
   if (!PlainTextOnly()) return false;
   if (Empty()) return true;
+  ForgetBands();
   // A run laid out at Y starts there, and the runs take their positions
   // one after another from the first.
   const std::int64_t dy = std::int64_t{y} - Items(0)->BoxTop;

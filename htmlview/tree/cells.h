@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "htmlview/style/box_values.h"
 #include "htmlview/tree/float_manager.h"
+#include "htmlview/tree/section_bands.h"
 #include "htmlview/tree/section_base.h"
 #include "htmlview/util/free_list.h"
 #include "htmlview/util/owner_list.h"
@@ -66,6 +68,27 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
   // as soon as one cannot, and the cell must be painted.
   bool TakePaintPlace(const platform::gfx::Rect& clip, int x, int refX, int refY);
 
+  // --- the sections a paint or a hit test asks ----------------------------
+  // The sections in painting order: for a block's content its stacking
+  // order (TBlock::ZOrder), for other cells their own order.
+  std::size_t PaintOrderCount() const;
+  TSectionBase* PaintOrderItem(std::size_t i) const;
+  // The stacking order that is the painting order, or none when that is
+  // the cell's own.
+  const std::vector<TSectionBase*>* PaintOrder() const;
+  // Calls paint(section) for each section, in painting order, whose paint
+  // reaches the clip (`clip` in the view, the document's YOffset above it;
+  // TSectionBase::PaintReach); every section when the document paints
+  // everything (PaintOutsideClip). A long cell finds them through its band
+  // index without looking at the others.
+  template <class Paint>
+  void ForSectionsInClip(const platform::gfx::Rect& clip, Paint paint);
+  // Calls ask(section) for each section whose extent holds `y` (ExtentTop
+  // <= y < ExtentBottom), in painting order or, topmost first, in its
+  // reverse, until it answers true; true when it did.
+  template <class Ask>
+  bool ForSectionsAt(int y, bool topmostFirst, Ask ask);
+
   // --- walkers ----------------------------------------------------------
   virtual int LinkAt(platform::gfx::Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
                      TFormControlObj*& formControl, std::string& title);
@@ -88,7 +111,67 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
                  int& curPos);
   int PaintWith(IndentManager* floats, platform::gfx::Canvas& canvas, const platform::gfx::Rect& clip, int x, int y,
                 int refX, int refY);
+  // Lets go of the band index of the last layout (a long cell being laid
+  // out again).
+  void ForgetBands();
+
+ private:
+  // What the walkers take from the document (none outside one): the band
+  // index of the cell, where to count the sections looked at, the scroll
+  // offset, and whether to walk every section.
+  struct TWalk {
+    const TSectionBands* Bands = nullptr;
+    std::uint64_t* Visits = nullptr;
+    std::int64_t YOffset = 0;
+    bool Whole = true;
+  };
+  TWalk Walk() const;
+  // The first section, in the cell's own order, that may hold `pos` (one
+  // ending at it or after): those before it answer no position query.
+  // `ordered`: the positions ascend, so none after a section that starts
+  // past `pos` holds it either; else the answer is the first section.
+  std::size_t FirstHolding(int pos, bool& ordered) const;
+  // Calls ask(section) for the sections, in the cell's own order, that may
+  // hold `pos`, until it answers true; true when it did.
+  template <class Ask>
+  bool ForSectionsHolding(int pos, Ask ask);
 };
+
+template <class Paint>
+void TCellBasic::ForSectionsInClip(const platform::gfx::Rect& clip, Paint paint) {
+  const TWalk walk = Walk();
+  const std::vector<TSectionBase*>* order = PaintOrder();
+  const std::size_t n = order ? order->size() : Count();
+  const TBand band{clip.Top + walk.YOffset, clip.Bottom + walk.YOffset};
+  auto one = [&](std::size_t i) {
+    TSectionBase* section = order ? (*order)[i] : Items(i);
+    if (walk.Visits) ++*walk.Visits;
+    if (walk.Whole || section->PaintReach().Meets(band)) paint(section);
+    return false;
+  };
+  if (walk.Bands) {
+    walk.Bands->Visit(TSectionBands::TRows::Paint, band, false, one);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) one(i);
+}
+
+template <class Ask>
+bool TCellBasic::ForSectionsAt(int y, bool topmostFirst, Ask ask) {
+  const TWalk walk = Walk();
+  const std::vector<TSectionBase*>* order = PaintOrder();
+  const std::size_t n = order ? order->size() : Count();
+  auto one = [&](std::size_t i) {
+    TSectionBase* section = order ? (*order)[i] : Items(i);
+    if (walk.Visits) ++*walk.Visits;
+    return section->ExtentTop <= y && y < section->ExtentBottom && ask(section);
+  };
+  if (walk.Bands)
+    return walk.Bands->Visit(TSectionBands::TRows::Extent, TBand{y, std::int64_t{y} + 1}, topmostFirst, one);
+  for (std::size_t k = 0; k < n; ++k)
+    if (one(topmostFirst ? n - 1 - k : k)) return true;
+  return false;
+}
 
 // A cell with a float manager of its own: the document and table cells.
 // The document keeps its manager for good (KeptFloats).
@@ -150,6 +233,7 @@ class TBlockCell : public TCellBasic {
   struct TBottoms {
     int Flow = 0;    // largest BoxBottom of the sections in the flow
     int Extent = 0;  // largest ExtentBottom of all sections
+    TBand Reach;     // what the sections' paints reach (TSectionBase::PaintReach)
   };
   // The content layout of a block box at its X, reference point and width,
   // with `floats`, the manager of the cell the block stands in.

@@ -173,6 +173,7 @@ TSectionList::~TSectionList() {
 
 void TSectionList::ResetContent() {
   TableFillerCells = 0;
+  bands_.clear();
   IDs.Clear();
   PositionList.clear();
   Inlines.Clear();
@@ -337,6 +338,7 @@ void TSectionList::AssignTabOrders() {
 
 int TSectionList::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, int& curPos) {
   ++LayoutCount;
+  bands_.clear();
   TableNestLevel = 0;
   TablePlacementPass = false;
   if (AnimationTimer) AnimationTimer->SetEnabled(false);
@@ -708,6 +710,7 @@ void TSectionList::ForgetAnimatedImage(TGIFImage* gif) {
 
 void TSectionList::ForgetSection(TSectionBase* section) {
   if (destroying_ || !section) return;
+  if (!bands_.empty()) bands_.clear();
   IDs.RemoveObject(section);
   EraseValue(PositionList, section);
 }
@@ -724,4 +727,28 @@ IndentManager& TSectionList::LendFloats() {
 
 void TSectionList::ReturnFloats() {
   if (floatsLent_ > 0) --floatsLent_;
+}
+
+const TSectionBands* TSectionList::BandsOf(const TCellBasic& cell) {
+  const std::size_t count = cell.PaintOrderCount();
+  if (count < TSectionBands::kMinSections) return nullptr;
+  auto found = bands_.find(&cell);
+  if (found != bands_.end() && found->second->LayoutStamp == LayoutCount && found->second->Count() == count)
+    return found->second.get();
+  auto bands = std::make_unique<TSectionBands>(count, [&](std::size_t i) { return cell.PaintOrderItem(i); });
+  bands->LayoutStamp = LayoutCount;
+  bands->PositionsAscend = true;
+  std::int64_t first = INT64_MIN, end = INT64_MIN;
+  for (const TSectionBase* section : cell.Sections()) {
+    const std::int64_t sectionEnd = std::int64_t{section->FirstPos} + section->PosCount;
+    if (section->FirstPos < first || sectionEnd < end || section->PosCount < 0) {
+      bands->PositionsAscend = false;
+      break;
+    }
+    first = section->FirstPos;
+    end = sectionEnd;
+  }
+  const TSectionBands* kept = bands.get();
+  bands_[&cell] = std::move(bands);
+  return kept;
 }

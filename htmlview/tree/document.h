@@ -112,8 +112,13 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   bool ShowImages = true;
   bool Printing = false;
   // Paints also what lies wholly outside a paint's clip, which a paint
-  // otherwise passes by (tests and benchmarks compare the two).
+  // otherwise passes by, and has hit tests and position queries walk every
+  // section rather than find them through the band index (tests and
+  // benchmarks compare the two).
   bool PaintOutsideClip = false;
+  // Work count: the sections the paints, hit tests and position queries of
+  // the cells' walkers looked at (tests read it).
+  std::uint64_t SectionVisits = 0;
   int YOffset = 0;
   bool YOffsetChanged = false;
   int SelStart = 0;
@@ -288,6 +293,14 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // What the blocks and text runs made last took from their element values.
   TElementStarts& ElementStarts() { return elementStarts_; }
 
+  // --- band indexes ------------------------------------------------------------
+  // The band index of a long cell's sections in painting order
+  // (TSectionBands), made at the first ask after the cell was laid out;
+  // none for a cell of fewer than TSectionBands::kMinSections, which is
+  // walked whole. ForgetBands: the cell is being laid out again.
+  const TSectionBands* BandsOf(const TCellBasic& cell);
+  void ForgetBands(const TCellBasic& cell) { bands_.erase(&cell); }
+
   // --- float managers ----------------------------------------------------------
   // A float manager for one layout or paint of a table cell (TCell), given
   // back when it ends; loans nest as tables do, and each level's manager is
@@ -332,4 +345,6 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   std::size_t floatsLent_ = 0;
   std::unique_ptr<TOwnedPicture> backgroundOwned_;
   bool backgroundInCache_ = false;
+  // BandsOf's indexes, by cell; a section freed or a layout started lets go of all.
+  std::unordered_map<const TCellBasic*, std::unique_ptr<TSectionBands>> bands_;
 };

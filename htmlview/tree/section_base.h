@@ -11,6 +11,8 @@
 // object placeholder has one, numbered through the whole document in section
 // order, counted in UTF-16 code units.
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +43,26 @@ constexpr int kTitleFound = 4;
 
 class TBlock;
 class TFloatingObj;
+
+// Rows of the document from Top to Bottom (not included), in document Y;
+// 64-bit, so that places far down a page add up without overflow. Empty
+// (the default) meets nothing; a band of no height meets a band that holds
+// its row strictly inside, as a box of no height meets a clip in a paint.
+struct TBand {
+  std::int64_t Top = INT64_MAX;
+  std::int64_t Bottom = INT64_MIN;
+
+  static TBand Everything() { return TBand{INT64_MIN, INT64_MAX}; }
+  // The rows from `a` to `b` in either order.
+  static TBand Between(std::int64_t a, std::int64_t b) { return TBand{std::min(a, b), std::max(a, b)}; }
+  bool Meets(const TBand& other) const { return Top < other.Bottom && Bottom > other.Top; }
+  bool Holds(const TBand& other) const { return other.Top >= Top && other.Bottom <= Bottom; }
+  bool Empty() const { return Top == INT64_MAX && Bottom == INT64_MIN; }
+  void Add(const TBand& other) {
+    Top = std::min(Top, other.Top);
+    Bottom = std::max(Bottom, other.Bottom);
+  }
+};
 
 class TSectionBase : public TIDObject {
  public:
@@ -120,6 +142,20 @@ class TSectionBase : public TIDObject {
   const TBlock* AsBlock() const { return const_cast<TSectionBase*>(this)->AsBlock(); }
 
   // --- a paint that passes the section by -------------------------------
+  // The rows a paint's clip must meet (in document Y, the document's
+  // YOffset added to the clip) for PaintContent to draw anything of the
+  // section or its content, or to keep anything of the paint: a paint whose
+  // clip lies beside it may pass it by. Valid after a layout, for the
+  // places of that layout. Everything for a section that does not tell.
+  virtual TBand PaintReach() const { return TBand::Everything(); }
+  // What the section's paint reaches and the extent hit tests ask
+  // (ExtentTop to ExtentBottom) together: what a cell's band index
+  // (TSectionBands) keeps of it.
+  TBand Reach() const {
+    TBand band = PaintReach();
+    if (ExtentTop < ExtentBottom) band.Add(TBand{ExtentTop, ExtentBottom});
+    return band;
+  }
   // A paint whose clip the section's cell lies wholly beside draws nothing
   // of it, but the section still takes the places a PaintContent with the
   // same arguments would give it and its content (where hit tests and the

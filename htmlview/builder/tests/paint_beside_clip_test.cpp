@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "htmlview/builder/tests/support/build_test_support.h"
+#include "htmlview/builder/tests/support/paint_compare.h"
 #include "htmlview/tree/document.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "htmlview/util/url_target.h"
@@ -21,6 +22,10 @@
 namespace beside_clip {
 namespace {
 
+using paint_compare::AddAnswersAt;
+using paint_compare::AddCaretPoint;
+using paint_compare::DifferingPixels;
+using paint_compare::FirstDifference;
 using platform::gfx::Bitmap;
 using platform::gfx::Rect;
 
@@ -117,21 +122,6 @@ std::vector<Screen> ThinClipsOf(int width, int height) {
   return screens;
 }
 
-// The first item where two lists differ, or -1.
-int FirstDifference(const std::vector<int>& a, const std::vector<int>& b) {
-  const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  return ia == a.end() && ib == b.end() ? -1 : static_cast<int>(ia - a.begin());
-}
-
-// Pixels inside the clip that differ.
-int DifferingPixels(const Bitmap& a, const Bitmap& b, const Rect& clip) {
-  int differing = 0;
-  for (int y = std::max(0, clip.Top); y < std::min(kScreenHeight, clip.Bottom); ++y)
-    for (int x = std::max(0, clip.Left); x < std::min(kScreenWidth, clip.Right); ++x)
-      differing += a.Pixel(x, y) != b.Pixel(x, y);
-  return differing;
-}
-
 // A page laid out and painted with the cells beside the clip passed by, or
 // every cell painted.
 struct Painted {
@@ -159,23 +149,9 @@ struct Painted {
   std::vector<int> Places() {
     std::vector<int> out;
     platform::gfx::Canvas canvas;
-    for (int pos = 0; pos <= doc->PosCount; ++pos) {
-      int x = 0, y = 0;
-      const bool found = doc->CaretPoint(&canvas, pos, x, y);
-      out.insert(out.end(), {found, x, y});
-    }
+    for (int pos = 0; pos <= doc->PosCount; ++pos) AddCaretPoint(*doc, canvas, pos, out);
     for (int y = -5; y < height + 10; y += 7)
-      for (int x = -width; x < width + 20; x += 9) {
-        int caretX = 0, caretY = 0, lineHeight = 0;
-        bool inside = false;
-        const int pos = doc->FindCaretAt(canvas, x, y, caretX, caretY, lineHeight, inside);
-        out.insert(out.end(), {pos, caretX, caretY, lineHeight, inside});
-        std::unique_ptr<TUrlTarget> link;
-        TFormControlObj* control = nullptr;
-        std::string title;
-        const int flags = doc->LinkAt(canvas, x, y, link, control, title);
-        out.insert(out.end(), {flags, link ? static_cast<int>(link->Url.size()) : -1, static_cast<int>(title.size())});
-      }
+      for (int x = -width; x < width + 20; x += 9) AddAnswersAt(*doc, canvas, x, y, out, false);
     return out;
   }
 };
