@@ -322,8 +322,10 @@ bool ScreenSizeAccepted() {
 int RunBrowser(TBrowserServices& services, const TPageViewMaker& makePage) {
   ConnectServices(services);
   if (!ScreenSizeAccepted()) return 0;
+  platform::diag::TraceTime("window system ready");
   ui::Application().SetTitle(kTitle);
   ui::TControlPtr<TDialogMain> form(new TDialogMain(nullptr, services, makePage));
+  platform::diag::TraceTime("main window made");
   form->MainForm = true;
   form->Show();
   int code = ui::Application().Run();

@@ -87,6 +87,11 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
         viewer->ReadFrameSetDocument(this, TFrameSourceKind::Text, record.AString, FCurrentFile);
       else
         viewer->ReadFrameSetDocument(this, TFrameSourceKind::FileName, "", record.NewName);
+      // The frames are placed before their pages are read, so that each
+      // page is laid out once, at the size of its frame; the sets that
+      // their documents bring are shared out and placed after.
+      FLastWidth = FLastHeight = -1;
+      FitToClient();
       const std::vector<TFrameBase*> children = FList;
       for (TFrameBase* child : children) child->OpenFrameContent();
       FLastWidth = FLastHeight = -1;

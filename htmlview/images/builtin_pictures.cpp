@@ -181,14 +181,21 @@ const std::vector<std::uint8_t>& DeferredImageMarker() {
   return marker;
 }
 
+ViewerCursor MakeViewerCursor(int number) {
+  switch (number) {
+    case kLinkCursor: return HandCursor();
+    case kTextCursor: return TextCursor();
+    case kPanCursor: return PanCursor(kPanCursor, true, true);
+    case kPanUpCursor: return PanCursor(kPanUpCursor, true, false);
+    case kPanDownCursor: return PanCursor(kPanDownCursor, false, true);
+    default: return ViewerCursor{};
+  }
+}
+
 const std::vector<ViewerCursor>& ViewerCursors() {
   static const std::vector<ViewerCursor> cursors = [] {
     std::vector<ViewerCursor> list;
-    list.push_back(HandCursor());
-    list.push_back(TextCursor());
-    list.push_back(PanCursor(kPanCursor, true, true));
-    list.push_back(PanCursor(kPanUpCursor, true, false));
-    list.push_back(PanCursor(kPanDownCursor, false, true));
+    for (int number = kLinkCursor; number <= kPanDownCursor; ++number) list.push_back(MakeViewerCursor(number));
     return list;
   }();
   return cursors;
@@ -204,6 +211,5 @@ void InitPictureState(int screenBitsPerPixel) {
   PendingImagePicture();
   BrokenImagePicture();
   BrokenImageMask();
-  ViewerCursors();
   DeferredImageMarker();
 }

@@ -37,10 +37,13 @@ struct ViewerCursor {
   int HotX = 0;
   int HotY = 0;
 };
+// The cursor of that number (1 to 5), made anew; an empty one (number 0)
+// for any other number.
+ViewerCursor MakeViewerCursor(int number);
 // The cursors 1 to 5 in number order.
 const std::vector<ViewerCursor>& ViewerCursors();
 
 // Start-up of the process-wide picture state: the display depth from the
-// screen's bits per pixel, the shared palette, the built-in pictures, the
-// cursors and the marker.
+// screen's bits per pixel, the shared palette, the built-in pictures and
+// the marker. The cursors are made when the screen first shows them.
 void InitPictureState(int screenBitsPerPixel);

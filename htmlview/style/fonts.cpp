@@ -103,7 +103,7 @@ void TProperties::SetCharset(std::uint8_t charset) {
     platform::gfx::Font probe;
     probe.Name = "Arial";
     probe.Charset = charset;
-    actual = platform::gfx::GetFontMetrics(probe).Charset;
+    actual = platform::gfx::FontCharset(probe);
     Charset = charset == 1 ? 1 : actual;
     CodePageOfCharset(actual, CodePage);
   }

@@ -29,7 +29,8 @@ class TPaintPanel : public platform::ui::TCustomPanel {
   // Fills the background colour and draws the background picture.
   void PaintBackgroundLayer(platform::gfx::Canvas& canvas, const platform::gfx::Rect& R);
   // Paints the clip rectangle R of the panel onto `target` (panel
-  // coordinates) through an off-screen bitmap.
+  // coordinates) through an off-screen bitmap: the target itself when its
+  // surface is an off-screen bitmap of R.
   void PaintInto(platform::gfx::Canvas& target, const platform::gfx::Rect& R);
 
   void MouseDown(platform::ui::TMouseButton Button, platform::ui::TShiftState Shift, int X, int Y) override;
@@ -46,6 +47,8 @@ class TPaintPanel : public platform::ui::TCustomPanel {
   void Paint() override;
 
  private:
+  // The background and the document on an off-screen canvas of R.
+  void PaintOffscreen(platform::gfx::Canvas& offscreen, const platform::gfx::Rect& R);
   std::unique_ptr<platform::gfx::Bitmap> offscreenBitmap_;
 };
 

@@ -14,6 +14,7 @@
 #include "htmlview/util/paths.h"
 #include "htmlview/viewer/file_names.h"
 #include "htmlview/viewer/paint_panel.h"
+#include "platform/diag/trace.h"
 #include "platform/files/files.h"
 #include "platform/gfx/colors.h"
 #include "platform/text/case.h"
@@ -276,7 +277,9 @@ void THTMLViewer::LoadDocumentFile(const std::string& name, TDocKind kind) {
       }
       // A picture is named by its full name: a name relative to a folder
       // would be taken from the picture's own folder once more.
+      diag::TraceTime("page read");
       Parse(kind, DocFileName, true);
+      diag::TraceTime("page parsed");
       parsed = true;
       FinishParse();
     } catch (...) {
@@ -361,6 +364,9 @@ void THTMLViewer::LayoutPass(int width) {
   const int b = FBorderStyle == THTMLBorderStyle::htNone ? 0 : 2;
   DocHeight = SectionList->LayOut(PaintPanel_->MeasureCanvas(), 0, width, ClientHeight() - b, DocWidth, curPos);
   ++LayoutPasses;
+  if (diag::TraceEnabled())
+    diag::TraceTime("page of " + std::to_string(DocSource.size()) + " bytes laid out at the width " +
+                    std::to_string(width));
 }
 
 void THTMLViewer::FormatDocument() {

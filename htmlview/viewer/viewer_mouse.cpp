@@ -111,10 +111,13 @@ void InstallViewerCursors() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (const ViewerCursor& c : ViewerCursors()) {
-    ui::CursorImage image{c.AndMask, c.XorMask, c.HotX, c.HotY};
-    ui::Screen().SetCursorImage(c.Number, image);
-  }
+  // Each cursor is drawn when the screen first shows it: most runs show
+  // only the text cursor, and some none but the arrow.
+  for (int number = kLinkCursor; number <= kPanDownCursor; ++number)
+    ui::Screen().SetCursorImage(number, [number] {
+      ViewerCursor c = MakeViewerCursor(number);
+      return ui::CursorImage{std::move(c.AndMask), std::move(c.XorMask), c.HotX, c.HotY};
+    });
 }
 
 bool THTMLViewer::IsWordChar(char16_t c) {

@@ -75,10 +75,29 @@ void TPaintPanel::Paint() {
   } catch (...) {
     platform::diag::TraceCaught("paint skipped");
   }
+  // The first page painted marks the end of the program's start-up.
+  static bool firstPainted = false;
+  if (!firstPainted) {
+    firstPainted = true;
+    platform::diag::TraceTime("page painted first");
+  }
 }
 
 void TPaintPanel::PaintInto(gfx::Canvas& target, const gfx::Rect& R) {
   if (R.IsEmpty()) return;
+  // A target whose whole surface is R is itself an off-screen bitmap of the
+  // clip rectangle (the window layer paints every control through one and
+  // copies it to the window once): the document is drawn on it directly,
+  // from a canvas in its first state, as it would be on a bitmap of our own
+  // that is then copied there whole.
+  const gfx::Size size = target.DeviceSize();
+  if (!target.GetClipRegion() && target.GetViewportOrg() == gfx::Point{} && target.ClipRect() == R &&
+      size.Width == R.Width() && size.Height == R.Height()) {
+    if (std::unique_ptr<gfx::Canvas> direct = gfx::Canvas::OnSameSurface(target)) {
+      PaintOffscreen(*direct, R);
+      return;
+    }
+  }
   // The bitmap is kept for the next paint of the same size: a paint while
   // scrolling then costs no new memory.
   if (!offscreenBitmap_ || offscreenBitmap_->Width() != R.Width() || offscreenBitmap_->Height() != R.Height()) {
@@ -87,12 +106,7 @@ void TPaintPanel::PaintInto(gfx::Canvas& target, const gfx::Rect& R) {
   }
   gfx::Bitmap& bitmap = *offscreenBitmap_;
   gfx::Canvas offscreen(bitmap);
-  offscreen.SetFont(Font());
-  offscreen.SetWindowOrg(R.Left, R.Top);
-  OffscreenCanvas = &offscreen;
-  Finally done{[this] { OffscreenCanvas = nullptr; }};
-  PaintBackgroundLayer(offscreen, R);
-  if (OnPaintDocument) OnPaintDocument(offscreen);
+  PaintOffscreen(offscreen, R);
   offscreen.FlushWorkingCopy();
   const gfx::Palette* previous = nullptr;
   const gfx::Palette* palette = SharedPalette();
@@ -102,6 +116,15 @@ void TPaintPanel::PaintInto(gfx::Canvas& target, const gfx::Rect& R) {
   }
   target.BitBlt(R.Left, R.Top, R.Width(), R.Height(), bitmap, 0, 0, gfx::RasterOp::SrcCopy);
   if (palette) target.SelectPalette(previous, false);
+}
+
+void TPaintPanel::PaintOffscreen(gfx::Canvas& offscreen, const gfx::Rect& R) {
+  offscreen.SetFont(Font());
+  offscreen.SetWindowOrg(R.Left, R.Top);
+  OffscreenCanvas = &offscreen;
+  Finally done{[this] { OffscreenCanvas = nullptr; }};
+  PaintBackgroundLayer(offscreen, R);
+  if (OnPaintDocument) OnPaintDocument(offscreen);
 }
 
 void TPaintPanel::PaintBackgroundLayer(gfx::Canvas& canvas, const gfx::Rect& R) {

@@ -1,6 +1,8 @@
 #include "platform/diag/trace.h"
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +81,15 @@ void TraceCaught(std::string_view what, SourceLocation where) {
     }
   }
   Write(what, text, where);
+}
+
+void TraceTime(std::string_view what, SourceLocation where) {
+  if (!TraceEnabled()) return;
+  // std::clock is the process's CPU time (all its threads).
+  const auto cpuNs = static_cast<long long>(static_cast<double>(std::clock()) * (1e9 / CLOCKS_PER_SEC));
+  const auto monotonicNs =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  Write(what, "cpu_ns=" + std::to_string(cpuNs) + " monotonic_ns=" + std::to_string(monotonicNs), where);
 }
 
 void SetTraceSink(TraceSink sink) {

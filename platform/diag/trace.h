@@ -32,6 +32,14 @@ void Trace(std::string_view what, SourceLocation where = SourceLocation::current
 // handled ("unknown exception" for one that is not a std::exception).
 void TraceCaught(std::string_view what, SourceLocation where = SourceLocation::current());
 
+// Traces that a step of the program ends, with the time it ends at: the
+// process's CPU time so far and the monotonic clock (the clock of
+// std::chrono::steady_clock), both in nanoseconds:
+//   trace: <what>: cpu_ns=<n> monotonic_ns=<n> (<file>:<line> <function>)
+// The program's start-up marks its steps so (the first paint of a page among
+// them), to see where its time goes from outside.
+void TraceTime(std::string_view what, SourceLocation where = SourceLocation::current());
+
 // For tests: while a sink is set, tracing is on and every line (without its
 // line end) goes to the sink instead of standard error. An empty function
 // removes the sink.

@@ -70,6 +70,18 @@ Canvas::Canvas(QImage* target) : impl_(std::make_unique<Impl>()) {
 
 Canvas::~Canvas() = default;
 
+std::unique_ptr<Canvas> Canvas::OnSameSurface(Canvas& other) {
+  if (other.impl_->external) return std::make_unique<Canvas>(other.impl_->external);
+  Bitmap* bitmap = other.impl_->bitmap;
+  if (bitmap && !bitmap->Empty() &&
+      (bitmap->Format() == PixelFormat::Device || bitmap->Format() == PixelFormat::Bit32)) {
+    // Both draw on the bitmap's own pixels (see Impl::Surface): what one
+    // draws the other sees, with no copy to flush.
+    return std::make_unique<Canvas>(*bitmap);
+  }
+  return nullptr;
+}
+
 void Canvas::FlushWorkingCopy() {
   if (impl_->bitmap && impl_->valid && impl_->dirty && !impl_->wraps) {
     detail::StoreImage(*impl_->bitmap, impl_->working);

@@ -72,6 +72,10 @@ class Canvas {
   // that is not of 32-bit pixels is converted to RGB32 first.
   explicit Canvas(QImage* target);
   ~Canvas();
+  // A canvas in its first state on the pixels another one draws on (an
+  // image of the windowing layer, or a bitmap of 32-bit pixels), or none
+  // when the other draws on nothing or through a working copy.
+  static std::unique_ptr<Canvas> OnSameSurface(Canvas& other);
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 

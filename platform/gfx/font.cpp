@@ -6,9 +6,11 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 #include "platform/gfx/font_engine.h"
@@ -41,13 +43,24 @@ constexpr const char* kFallbackFace = "Liberation Sans";
 // Faces that supply characters a font lacks, in the order they are asked.
 constexpr const char* kStandInFaces[] = {"DejaVu Sans", "Droid Sans Fallback"};
 
+// Whether a family is installed, asked of the font database once per name:
+// each question goes through the font configuration's substitution rules.
+bool HasFamily(const QString& family) {
+  static std::mutex mutex;
+  static std::map<QString, bool> known;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = known.find(family);
+  if (it == known.end()) it = known.emplace(family, QFontDatabase::hasFamily(family)).first;
+  return it->second;
+}
+
 QString RealFace(const std::string& name) {
   const std::string lower = Lower(name);
   for (const Alias& a : kAliases) {
     if (Lower(a.name) == lower) return QString::fromLatin1(a.face);
   }
   const QString family = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-  if (!family.isEmpty() && QFontDatabase::hasFamily(family)) return family;
+  if (!family.isEmpty() && HasFamily(family)) return family;
   return QString::fromLatin1(kFallbackFace);
 }
 
@@ -98,15 +111,14 @@ void Font::SetSize(int points) { Height = -platform::text::MulDiv(points, kPixel
 
 namespace detail {
 
-ResolvedFont::ResolvedFont(QRawFont raw, const Font& font) : raw_(std::move(raw)) {
-  for (const char* face : kStandInFaces) {
-    QFont q{QString::fromLatin1(face)};
-    q.setPixelSize(std::max(1, static_cast<int>(raw_.pixelSize())));
-    q.setBold(font.Bold());
-    q.setItalic(font.Italic());
-    q.setKerning(false);
-    if (QFontDatabase::hasFamily(q.family())) fallbacks_.push_back(QRawFont::fromFont(q));
-  }
+// What FontWorkDone counts.
+static std::atomic<int> gFontsResolved{0};
+static std::atomic<int> gGlyphLookups{0};
+static std::atomic<int> gStandInFacesLoaded{0};
+
+
+ResolvedFont::ResolvedFont(QRawFont raw, const Font& font)
+    : raw_(std::move(raw)), bold_(font.Bold()), italic_(font.Italic()) {
   const double units = raw_.unitsPerEm() > 0 ? raw_.unitsPerEm() : 2048.0;
   const double ppem = raw_.pixelSize();
   const double scale = ppem / units;
@@ -139,14 +151,25 @@ ResolvedFont::ResolvedFont(QRawFont raw, const Font& font) : raw_(std::move(raw)
   m.Italic = font.Italic();
   m.Underlined = (font.Style & font_style::kUnderline) != 0;
   m.StruckOut = (font.Style & font_style::kStrikeOut) != 0;
-  if (IsSymbolFace(font.Name)) m.Charset = charset::kSymbol;
-  else if (font.Charset == charset::kDefault) m.Charset = charset::kRussian;  // the system's code page is 1251
-  else m.Charset = font.Charset;
+  m.Charset = FontCharset(font);
   underlineOffset_ = std::max(1, RoundToInt(std::abs(raw_.underlinePosition())));
   if (underlineOffset_ > m.Descent) underlineOffset_ = std::max(1, m.Descent);
   lineThickness_ = std::max(1, RoundToInt(raw_.lineThickness()));
-  latin_.reserve(256);
-  for (char32_t cp = 0; cp < 256; ++cp) latin_.push_back(Lookup(cp));
+}
+
+void ResolvedFont::MakeStandIns() const {
+  if (standInsMade_) return;
+  standInsMade_ = true;
+  for (const char* face : kStandInFaces) {
+    QFont q{QString::fromLatin1(face)};
+    q.setPixelSize(std::max(1, static_cast<int>(raw_.pixelSize())));
+    q.setBold(bold_);
+    q.setItalic(italic_);
+    q.setKerning(false);
+    if (!HasFamily(q.family())) continue;
+    fallbacks_.push_back(QRawFont::fromFont(q));
+    gStandInFacesLoaded.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 bool ResolvedFont::GlyphOf(const QRawFont& raw, char32_t cp, Item& item) {
@@ -179,11 +202,13 @@ ResolvedFont::Item ResolvedFont::Lookup(char32_t cp) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = items_.find(cp);
   if (it != items_.end()) return it->second;
+  gGlyphLookups.fetch_add(1, std::memory_order_relaxed);
   Item item;
   if (!GlyphOf(raw_, cp, item) && cp >= 0x80) {
     // Characters the face lacks come from the stand-in faces, as the
     // system's font linking did; without any the face's own blank glyph
     // stays.
+    MakeStandIns();
     for (std::size_t k = 0; k < fallbacks_.size(); ++k) {
       Item other;
       if (GlyphOf(fallbacks_[k], cp, other)) {
@@ -203,14 +228,13 @@ ResolvedFont::Item ResolvedFont::ItemAtSlow(const char16_t* text, int count, int
     return Lookup(QChar::surrogateToUcs4(c, text[i + 1]));
   }
   if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text[i - 1])) return Item{};
-  if (c < latin_.size()) return latin_[c];
   const Item item = Lookup(c);
-  if (c >= kCyrillicFirst && c < kCyrillicFirst + kCyrillicCount) {
+  if (const int k = TableIndex(c); k >= 0) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const std::size_t k = c - kCyrillicFirst;
-    if (!cyrillicKnown_[k].load(std::memory_order_relaxed)) {
-      cyrillic_[k] = item;
-      cyrillicKnown_[k].store(true, std::memory_order_release);
+    const auto at = static_cast<std::size_t>(k);
+    if (!known_[at].load(std::memory_order_relaxed)) {
+      table_[at] = item;
+      known_[at].store(true, std::memory_order_release);
     }
   }
   return item;
@@ -283,6 +307,7 @@ std::shared_ptr<const ResolvedFont> ResolveShared(const Font& font) {
     ppem = height == 0 ? 12 : std::max(1, RoundToInt(height * units / cell));
   }
   qfont.setPixelSize(std::max(1, ppem));
+  gFontsResolved.fetch_add(1, std::memory_order_relaxed);
   auto resolved = std::make_shared<ResolvedFont>(QRawFont::fromFont(qfont), font);
   cache[key] = resolved;
   return resolved;
@@ -293,6 +318,18 @@ std::shared_ptr<const ResolvedFont> ResolveShared(const Font& font) {
 }  // namespace detail
 
 TextMetrics GetFontMetrics(const Font& font) { return detail::Resolve(font)->Metrics(); }
+
+FontWork FontWorkDone() {
+  return FontWork{detail::gFontsResolved.load(std::memory_order_relaxed),
+                  detail::gGlyphLookups.load(std::memory_order_relaxed),
+                  detail::gStandInFacesLoaded.load(std::memory_order_relaxed)};
+}
+
+std::uint8_t FontCharset(const Font& font) {
+  if (IsSymbolFace(font.Name)) return charset::kSymbol;
+  if (font.Charset == charset::kDefault) return charset::kRussian;  // the system's code page is 1251
+  return font.Charset;
+}
 
 int CharWidth(const Font& font, char16_t ch) {
   auto f = detail::Resolve(font);

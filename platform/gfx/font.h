@@ -69,6 +69,20 @@ struct TextMetrics {
 
 // Metrics of a font as drawing and measuring use them.
 TextMetrics GetFontMetrics(const Font& font);
+// The character set a font takes (its metrics' Charset), known from its
+// name and asked-for set without loading it.
+std::uint8_t FontCharset(const Font& font);
+
+// Work done for fonts so far, in the whole process: the fonts resolved (a
+// face loaded for a name, height, style and character set), the glyphs
+// looked up in their faces (a character's first use in a font), and the
+// stand-in faces loaded (for a font's first character that it lacks).
+struct FontWork {
+  int FontsResolved = 0;
+  int GlyphLookups = 0;
+  int StandInFacesLoaded = 0;
+};
+FontWork FontWorkDone();
 // Width of one UTF-16 unit (a high surrogate carries the whole character,
 // a low surrogate is 0 wide).
 int CharWidth(const Font& font, char16_t ch);

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -85,6 +86,11 @@ void EnsureApplication() {
   }
   // Only the program name reaches Qt: the command line belongs to the program.
   auto* app = new QApplication(g_argc, g_argv);
+  // Qt splits large gradient and picture fills among the threads of its
+  // global pool, one per core, started at the first such fill (a scroll
+  // bar's groove is one): a thread costs more to start than the share of a
+  // fill it takes over. One helper thread is as many as the pool allows.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
   QApplication::setQuitOnLastWindowClosed(false);
   (void)app;
 }

@@ -124,9 +124,14 @@ class TScreen {
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
 
-  // The cursor table: numbers above 0 are the program's own cursors.
+  // The cursor table: numbers above 0 are the program's own cursors. A
+  // cursor given by a function has its image made when a control or the
+  // screen first shows it.
   void SetCursorImage(TCursor number, const CursorImage& image);
+  void SetCursorImage(TCursor number, std::function<CursorImage()> make);
   bool HasCursor(TCursor number) const;
+  // How many cursor images were made into the window system's cursors.
+  int CursorImagesMade() const;
 
   // Size of the screen in pixels; a test may set it.
   int Width() const;

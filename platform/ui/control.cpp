@@ -275,7 +275,10 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
     // Children kept only while in view may have come into view or left it.
     for (TWinControl* child : controls_)
       if (child->impl_->whileInView) child->UpdateWidgetPresence();
-    if (!impl_->widget) Resize();
+    // At once, as the window system does: a window not yet shown (whose
+    // toolkit widget hears of its size only when it is shown) has its
+    // children in place, and its page laid out, at the size it will show.
+    detail::ControlImpl::Sized(this);
   }
 }
 

@@ -3,11 +3,15 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
 
 #include "platform/gfx/colors.h"
 #include "platform/gfx/font_engine.h"
@@ -333,7 +337,15 @@ void BubbleWheel(TWinControl* c, QWheelEvent* e) {
 
 void HandleResize(TWinControl* c) {
   if (QWidget* w = c->Widget(); w && w->isWindow()) ControlImpl::TakeWindowSize(c, w->width(), w->height());
+  ControlImpl::Sized(c);
+}
+
+void ControlImpl::Sized(TWinControl* c) {
   c->AlignControls();
+  ControlImpl& impl = *c->Impl();
+  if (impl.resizedWidth == c->width_ && impl.resizedHeight == c->height_) return;
+  impl.resizedWidth = c->width_;
+  impl.resizedHeight = c->height_;
   Run(c, [c] { c->Resize(); });
 }
 
@@ -459,11 +471,99 @@ void PaintBorder(TWinControl* c, QWidget* w) {
   line(1, gfx::SystemColor(gfx::kColor3DDkShadow), gfx::SystemColor(gfx::kColor3DLight));
 }
 
-void PaintCustom(TWinControl* c, QWidget* w, QPaintEvent* e) {
-  const QRect r = e->rect();
-  if (r.isEmpty()) return;
+namespace {
+
+// The off-screen image a control is painted on. Its pixels are kept from
+// one paint to the next: a paint then costs no new memory, and the controls
+// of a window share one window's worth of pixels. A paint inside another (a
+// box shown by a failing paint lets paints through) gets pixels of its own.
+class PaintImage {
+ public:
+  explicit PaintImage(QSize size) {
+    if (busy_) {
+      image_ = QImage(size, QImage::Format_RGB32);
+      return;
+    }
+    const std::size_t count = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+    if (count > capacity_) {
+      pixels_.reset();
+      pixels_.reset(new std::uint32_t[count]);
+      capacity_ = count;
+    }
+    busy_ = kept_ = true;
+    image_ = QImage(reinterpret_cast<uchar*>(pixels_.get()), size.width(), size.height(), size.width() * 4,
+                    QImage::Format_RGB32);
+  }
+  ~PaintImage() {
+    image_ = QImage();
+    if (kept_) busy_ = false;
+  }
+  PaintImage(const PaintImage&) = delete;
+  PaintImage& operator=(const PaintImage&) = delete;
+  QImage& Image() { return image_; }
+
+ private:
+  static inline std::unique_ptr<std::uint32_t[]> pixels_;
+  static inline std::size_t capacity_ = 0;
+  static inline bool busy_ = false;
+  QImage image_;
+  bool kept_ = false;
+};
+
+// The pixels of the rectangle r of a widget being painted in the toolkit's
+// own off-screen image of its window (the backing store, copied to the
+// screen once the window's paint is done), when they can be drawn on as
+// they are: 32-bit pixels, one pixel per pixel, no other transform than a
+// shift. Otherwise a null image. A window image with an alpha channel is
+// drawn on as one without: every pixel the canvas leaves is opaque (its
+// alpha byte full), which is the same pixel in both formats.
+QImage WindowPixels(QWidget* w, const QRect& r) {
+  QPainter p(w);
+  QPaintEngine* engine = p.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) return QImage();
+  const auto* window = static_cast<const QImage*>(device);
+  const QTransform t = p.deviceTransform();
+  const QImage::Format format = window->format();
+  if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
+      window->devicePixelRatio() != 1.0 || t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+      t.dy() != std::floor(t.dy()))
+    return QImage();
+  const QRect at = r.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  if (!window->rect().contains(at)) return QImage();
+  // The painter is done with them: the window's other controls may be
+  // painted meanwhile (a box shown by a failing paint lets paints through).
+  uchar* bits = const_cast<uchar*>(window->constBits()) + static_cast<qsizetype>(at.top()) * window->bytesPerLine() +
+                static_cast<qsizetype>(at.left()) * 4;
+  return QImage(bits, r.width(), r.height(), window->bytesPerLine(), QImage::Format_RGB32);
+}
+
+// The part of what is to be painted of a control that it paints itself:
+// the parts that the layer's own controls inside it cover are theirs, and
+// the toolkit paints them right after it (a window's widgets from the back
+// to the front, each its share of what is invalid). The toolkit's controls
+// may let pixels of their parent show, so the parent paints under them.
+QRegion OwnPart(TWinControl* c, QWidget* w, const QRegion& region) {
+  QRegion own = region;
+  for (int i = 0; i < c->ControlCount() && !own.isEmpty(); ++i) {
+    const TWinControl* child = c->Controls(i);
+    const QWidget* cw = child->Widget();
+    if (cw && !child->Impl()->native && cw->parentWidget() == w && !cw->isHidden() && !cw->isWindow())
+      own -= cw->geometry();
+  }
+  return own;
+}
+
+// Paints the rectangle r of the control (widget coordinates), clipped to
+// `clip` when that is not empty.
+void PaintRect(TWinControl* c, QWidget* w, const QRect& r, const QRegion& clip) {
   const int inset = c->BorderWidthNC();
-  QImage image(r.size(), QImage::Format_RGB32);
+  // The control is painted on the window's off-screen image where it can
+  // be, else on an image of its own that is copied there.
+  QImage direct = clip.isEmpty() ? WindowPixels(w, r) : QImage();
+  std::optional<PaintImage> own;
+  if (direct.isNull()) own.emplace(r.size());
+  QImage& image = own ? own->Image() : direct;
   image.fill(ToQColor(c->Color()));
   {
     gfx::Canvas canvas(&image);
@@ -473,9 +573,30 @@ void PaintCustom(TWinControl* c, QWidget* w, QPaintEvent* e) {
     canvas.GetBrush().Color = c->Color();
     Run(c, [&] { c->PaintControl(canvas); });
   }
-  QPainter p(w);
-  p.drawImage(r.topLeft(), image);
-  p.end();
+  if (own) {
+    QPainter p(w);
+    if (!clip.isEmpty()) p.setClipRegion(clip);
+    p.drawImage(r.topLeft(), image);
+  }
+}
+
+}  // namespace
+
+void PaintCustom(TWinControl* c, QWidget* w, QPaintEvent* e) {
+  const QRegion part = OwnPart(c, w, e->region());
+  const QRect bounds = part.boundingRect();
+  if (bounds.isEmpty()) return;
+  // A thin part (a frame around a child) is painted a rectangle at a time,
+  // any other at once in its bounding rectangle.
+  qint64 area = 0;
+  for (const QRect& r : part) area += qint64{r.width()} * r.height();
+  if (part.rectCount() == 1) {
+    PaintRect(c, w, bounds, QRegion());
+  } else if (part.rectCount() <= 4 && 2 * area <= qint64{bounds.width()} * bounds.height()) {
+    for (const QRect& r : part) PaintRect(c, w, r, QRegion());
+  } else {
+    PaintRect(c, w, bounds, part);
+  }
   PaintBorder(c, w);
 }
 

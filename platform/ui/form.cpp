@@ -13,7 +13,11 @@ namespace {
 
 class FormWidget : public detail::Host<QWidget> {
  public:
-  explicit FormWidget(TWinControl* c) : Host<QWidget>(c, nullptr, Qt::Window) {}
+  explicit FormWidget(TWinControl* c) : Host<QWidget>(c, nullptr, Qt::Window) {
+    // The form paints every pixel of what is invalid (PaintCustom): the
+    // toolkit need not clear the window first.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+  }
 
  protected:
   void closeEvent(QCloseEvent* e) override {

@@ -53,6 +53,8 @@ struct ControlImpl {
   bool dragAccepted = false;  // what the last DragOver answered
   TComponentRef<TWinControl> activeControl;  // of a top-level control
   bool aligning = false;
+  // The size the control last told of through Resize (none yet: -1).
+  int resizedWidth = -1, resizedHeight = -1;
 
   // Client coordinates from widget coordinates and back.
   int Inset() const { return control->BorderWidthNC(); }
@@ -62,6 +64,10 @@ struct ControlImpl {
     c->width_ = width;
     c->height_ = height;
   }
+  // The control has its size: its children are aligned to it and, when
+  // the size is new, its Resize runs (the window system's WM_SIZE came when
+  // the size changed, also for a window not yet shown, and only then).
+  static void Sized(TWinControl* c);
 };
 
 // The control a widget (or one of its inner widgets) belongs to, or null.

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <functional>
 #include <map>
 
 #include "platform/gfx/qt_bridge.h"
@@ -19,6 +20,35 @@ namespace {
 std::map<TCursor, QCursor>& CursorTable() {
   static std::map<TCursor, QCursor> table;
   return table;
+}
+
+// Cursors whose image is made when first shown.
+std::map<TCursor, std::function<CursorImage()>>& CursorMakers() {
+  static std::map<TCursor, std::function<CursorImage()>> makers;
+  return makers;
+}
+
+int gCursorImagesMade = 0;
+
+QCursor MakeCursor(const CursorImage& image) {
+  ++gCursorImagesMade;
+  const int w = image.AndMask.Width(), h = image.AndMask.Height();
+  QImage bits(w, h, QImage::Format_Mono), mask(w, h, QImage::Format_Mono);
+  bits.fill(0);
+  mask.fill(0);
+  // Windows: AND white and XOR black shows the screen, AND black gives the
+  // XOR colour, AND and XOR white invert. Qt: mask 1 is opaque (bitmap 1
+  // black, 0 white), mask 0 with bitmap 1 inverts.
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool andWhite = (image.AndMask.Pixel(x, y) & 0xFFFFFF) != 0;
+      const bool xorWhite = x < image.XorMask.Width() && y < image.XorMask.Height() &&
+                            (image.XorMask.Pixel(x, y) & 0xFFFFFF) != 0;
+      mask.setPixel(x, y, andWhite ? 0 : 1);
+      bits.setPixel(x, y, andWhite ? (xorWhite ? 1 : 0) : (xorWhite ? 0 : 1));
+    }
+  }
+  return QCursor(QBitmap::fromImage(bits), QBitmap::fromImage(mask), image.HotX, image.HotY);
 }
 
 Qt::CursorShape BuiltInShape(TCursor c) {
@@ -96,6 +126,12 @@ namespace detail {
 QCursor CursorFor(TCursor number) {
   auto& table = CursorTable();
   if (auto it = table.find(number); it != table.end()) return it->second;
+  auto& makers = CursorMakers();
+  if (auto it = makers.find(number); it != makers.end()) {
+    const std::function<CursorImage()> make = std::move(it->second);
+    makers.erase(it);
+    return table[number] = MakeCursor(make());
+  }
   return QCursor(BuiltInShape(number));
 }
 
@@ -122,27 +158,20 @@ void TScreen::SetCursor(TCursor cursor) {
 
 void TScreen::SetCursorImage(TCursor number, const CursorImage& image) {
   detail::EnsureApplication();
-  const int w = image.AndMask.Width(), h = image.AndMask.Height();
-  QImage bits(w, h, QImage::Format_Mono), mask(w, h, QImage::Format_Mono);
-  bits.fill(0);
-  mask.fill(0);
-  // Windows: AND white and XOR black shows the screen, AND black gives the
-  // XOR colour, AND and XOR white invert. Qt: mask 1 is opaque (bitmap 1
-  // black, 0 white), mask 0 with bitmap 1 inverts.
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const bool andWhite = (image.AndMask.Pixel(x, y) & 0xFFFFFF) != 0;
-      const bool xorWhite = x < image.XorMask.Width() && y < image.XorMask.Height() &&
-                            (image.XorMask.Pixel(x, y) & 0xFFFFFF) != 0;
-      mask.setPixel(x, y, andWhite ? 0 : 1);
-      bits.setPixel(x, y, andWhite ? (xorWhite ? 1 : 0) : (xorWhite ? 0 : 1));
-    }
-  }
-  CursorTable()[number] =
-      QCursor(QBitmap::fromImage(bits), QBitmap::fromImage(mask), image.HotX, image.HotY);
+  CursorMakers().erase(number);
+  CursorTable()[number] = MakeCursor(image);
 }
 
-bool TScreen::HasCursor(TCursor number) const { return CursorTable().count(number) != 0 || number <= 0; }
+void TScreen::SetCursorImage(TCursor number, std::function<CursorImage()> make) {
+  CursorTable().erase(number);
+  CursorMakers()[number] = std::move(make);
+}
+
+int TScreen::CursorImagesMade() const { return gCursorImagesMade; }
+
+bool TScreen::HasCursor(TCursor number) const {
+  return CursorTable().count(number) != 0 || CursorMakers().count(number) != 0 || number <= 0;
+}
 
 int TScreen::Width() const {
   if (testWidth_ > 0) return testWidth_;

@@ -3,6 +3,7 @@
 #include "htmlview/style/fonts.h"
 #include "htmlview/style/properties.h"
 #include "htmlview/style/style_list.h"
+#include "platform/gfx/font.h"
 
 namespace {
 
@@ -219,6 +220,7 @@ TEST(Properties, UpdateFromParentKeepsOwnValuesAndBoxRows) {
 }
 
 TEST(Properties, Charsets) {
+  const int fonts = platform::gfx::FontWorkDone().FontsResolved;
   TProperties p;
   p.SetCharset(31);
   EXPECT_EQ(p.Charset, 238);
@@ -231,6 +233,8 @@ TEST(Properties, Charsets) {
   p.SetCharset(1);
   EXPECT_EQ(p.Charset, 1);
   EXPECT_EQ(p.CodePage, 1251);
+  // The character set a font takes is known without loading one.
+  EXPECT_EQ(platform::gfx::FontWorkDone().FontsResolved, fonts);
   p.AssignUTF8();
   EXPECT_EQ(p.CodePage, 65001);
   EXPECT_EQ(p.Charset, 0);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "htmlview/images/builtin_pictures.h"
 #include "htmlview/text/font_runs.h"
 #include "htmlview/viewer/file_names.h"
 #include "htmlview/viewer/tests/support/viewer_test_support.h"
@@ -466,4 +467,32 @@ TEST_F(ViewerTest, PanelEventsNameTheViewerAndThePanelsStandOnThePaintPanel) {
   EXPECT_GT(made->Left(), 0);
   viewer->ShowHtmlText("<p>no panels", "q.htm");
   EXPECT_EQ(events, (std::vector<std::string>{"create movie avi demo.avi", "destroy made"}));
+}
+
+// A viewer draws its cursors when the screen first shows them, not when it
+// is made: a page shown with the mouse away from it draws only the text
+// cursor, and the link hand comes when a link is first pointed at (in a
+// process of its own, so that no viewer was made before).
+TEST(ViewerCursorImages, DrawnWhenFirstShown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::ui::Application();
+        auto* form = new platform::ui::TCustomForm(nullptr);
+        form->SetBounds(10, 10, 500, 400);
+        auto* viewer = new THTMLViewer(form);
+        viewer->SetParent(form);
+        viewer->SetBounds(0, 0, 400, 300);
+        form->Show();
+        viewer->ShowHtmlText("<p>text and <a href=\"x.htm\">a link</a>", "p.htm");
+        for (int i = 0; i < 3; ++i) platform::ui::Application().ProcessMessages();
+        const int shown = platform::ui::Screen().CursorImagesMade();
+        bool all = true;
+        for (int number = kLinkCursor; number <= kPanDownCursor; ++number)
+          all = all && platform::ui::Screen().HasCursor(number);
+        viewer->PaintPanel()->SetCursor(kLinkCursor);
+        const int pointed = platform::ui::Screen().CursorImagesMade();
+        std::exit(all && shown <= 1 && pointed == shown + 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,27 @@ TEST(Trace, ACaughtFailureBringsItsText) {
   EXPECT_EQ(lines[1].rfind("trace: something odd: unknown exception (", 0), 0u) << lines[1];
 }
 
+// A step's end carries the process's CPU time and the monotonic clock, in
+// nanoseconds, both as they stand then.
+TEST(Trace, TimesOfAStep) {
+  TraceCapture capture;
+  const std::vector<std::string>& lines = capture.Lines();
+  const auto before = std::chrono::steady_clock::now().time_since_epoch();
+  platform::diag::TraceTime("page read");
+  const auto after = std::chrono::steady_clock::now().time_since_epoch();
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string& line = lines[0];
+  ASSERT_EQ(line.rfind("trace: page read: cpu_ns=", 0), 0u) << line;
+  const long long cpu = std::atoll(line.c_str() + line.find("cpu_ns=") + 7);
+  const std::size_t wall = line.find(" monotonic_ns=");
+  ASSERT_NE(wall, std::string::npos) << line;
+  const long long monotonic = std::atoll(line.c_str() + wall + 14);
+  EXPECT_GT(cpu, 0);
+  EXPECT_GE(monotonic, std::chrono::duration_cast<std::chrono::nanoseconds>(before).count());
+  EXPECT_LE(monotonic, std::chrono::duration_cast<std::chrono::nanoseconds>(after).count());
+  EXPECT_NE(line.find("trace_test.cpp:"), std::string::npos) << line;
+}
+
 // Normal runs write nothing: the test command does not set the switch.
 TEST(Trace, OffUnlessSwitchedOn) {
   ASSERT_EQ(std::getenv("CATALOG_KIT_TRACE"), nullptr);
@@ -55,6 +77,7 @@ TEST(Trace, OffUnlessSwitchedOn) {
   } catch (...) {
     TraceCaught("not written either");
   }
+  platform::diag::TraceTime("not timed");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

@@ -238,3 +238,21 @@ TEST(Text, CharactersTheFaceLacksComeFromStandInFaces) {
   c.TextOut(2, 2, text);
   EXPECT_FALSE(Ink(b).IsEmpty());
 }
+
+// A font reads from its face only what a text needs: measuring two letters
+// looks up two glyphs, and the stand-in faces are loaded only for the first
+// character the face lacks.
+TEST(Text, AFontReadsItsGlyphsAndStandInFacesWhenATextNeedsThem) {
+  const Font font = Arial(-23);
+  const FontWork before = FontWorkDone();
+  Bitmap b(10, 10);
+  Canvas& c = b.GetCanvas();
+  c.SetFont(font);
+  EXPECT_GT(c.TextWidth(u"ab"), 0);
+  EXPECT_GT(c.TextWidth(u"abba"), 0);
+  EXPECT_EQ(FontWorkDone().FontsResolved - before.FontsResolved, 1);
+  EXPECT_LE(FontWorkDone().GlyphLookups - before.GlyphLookups, 3);  // a, b and perhaps x for the average width
+  EXPECT_EQ(FontWorkDone().StandInFacesLoaded, before.StandInFacesLoaded);
+  EXPECT_GT(c.TextWidth(u"\u65e5"), 0);
+  EXPECT_GT(FontWorkDone().StandInFacesLoaded, before.StandInFacesLoaded);
+}

@@ -435,6 +435,34 @@ TEST_F(CoreTest, CursorTableAndTheScreenCursor) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A cursor given by a function is drawn when a control first shows it, and
+// once.
+TEST_F(CoreTest, ACursorMadeWhenFirstShown) {
+  int made = 0;
+  Screen().SetCursorImage(7, [&made] {
+    ++made;
+    CursorImage pan;
+    pan.AndMask = gfx::Bitmap(32, 32, gfx::PixelFormat::Bit1);
+    pan.XorMask = gfx::Bitmap(32, 32, gfx::PixelFormat::Bit1);
+    pan.HotX = 15;
+    pan.HotY = 14;
+    return pan;
+  });
+  EXPECT_TRUE(Screen().HasCursor(7));
+  EXPECT_EQ(made, 0);
+  const int imagesBefore = Screen().CursorImagesMade();
+  auto* a = new TCustomControl(form);
+  a->SetParent(form);
+  a->SetCursor(7);
+  EXPECT_EQ(a->Widget()->cursor().hotSpot(), QPoint(15, 14));
+  auto* b = new TCustomControl(form);
+  b->SetParent(form);
+  b->SetCursor(7);
+  EXPECT_EQ(b->Widget()->cursor().hotSpot(), QPoint(15, 14));
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(Screen().CursorImagesMade(), imagesBefore + 1);
+}
+
 TEST_F(CoreTest, AFormSizedFromOutsideAlignsItsControlsToTheNewSize) {
   auto* top = new TCustomPanel(form);
   top->SetParent(form);
@@ -456,6 +484,30 @@ TEST_F(CoreTest, AFormSizedFromOutsideAlignsItsControlsToTheNewSize) {
     EXPECT_EQ(client->Widget()->size(), QSize(w, h - 30));
   }
   EXPECT_EQ(resized, 2);
+}
+
+// A window not yet shown has its controls aligned, and told their size,
+// when its size is set, as the window system tells them: what they lay out
+// then is at the size they show with. Showing the window tells them
+// nothing more; each new size is told once.
+TEST_F(CoreTest, AWindowNotYetShownTellsItsControlsTheirSizeAtOnce) {
+  auto* window = new TCustomForm(nullptr);
+  auto* client = new TCustomPanel(window);
+  client->SetParent(window);
+  client->SetAlign(TAlign::alClient);
+  std::vector<int> widths;
+  client->OnResize = [&](TObject*) { widths.push_back(client->Width()); };
+  window->SetBounds(0, 0, 640, 480);
+  EXPECT_EQ(widths, (std::vector<int>{640}));
+  EXPECT_EQ(client->BoundsRect(), (Rect{0, 0, 640, 480}));
+  window->SetBounds(0, 0, 640, 480);
+  window->Show();
+  Pump();
+  EXPECT_EQ(widths, (std::vector<int>{640}));
+  window->SetBounds(0, 0, 700, 480);
+  Pump();
+  EXPECT_EQ(widths, (std::vector<int>{640, 700}));
+  delete window;
 }
 
 TEST_F(CoreTest, OwnerFreesItsComponentsAndControlPtrLetsGoWhenTheParentWentFirst) {

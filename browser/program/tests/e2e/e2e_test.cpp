@@ -61,10 +61,14 @@ class BrowserProgram : public ::testing::Test {
   void TearDown() override { Stop(pid); }
 
   // Starts the browser and waits for its window, of the size Browser.ini
-  // gives it.
-  void Start(int width = kWidth, int height = kHeight) {
-    pid = Launch((catalog / fs::path(BROWSER_PROGRAM).filename()).string(), {},
-                 ProgramEnvironment({"TMPDIR=" + temp.string()}));
+  // gives it. With a file for its errors, it traces its steps there.
+  void Start(int width = kWidth, int height = kHeight, const fs::path& errors = {}) {
+    const std::string program = (catalog / fs::path(BROWSER_PROGRAM).filename()).string();
+    if (errors.empty())
+      pid = Launch(program, {}, ProgramEnvironment({"TMPDIR=" + temp.string()}));
+    else
+      pid = Launch("/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", program, errors.string()},
+                   ProgramEnvironment({"TMPDIR=" + temp.string(), "CATALOG_KIT_TRACE=1"}));
     ASSERT_GT(pid, 0);
     bool shown = PollUntil([&] {
       for (const std::string& id : WindowsOf(pid)) {
@@ -344,6 +348,39 @@ TEST_F(BrowserProgram, CheckBoxesLookEnabledAndArrowKeysMoveTheChoice) {
   EXPECT_TRUE(PollUntil([&] { return chosen(Shot()) == std::vector<bool>{true, false, false}; }, 10))
       << "Left did not move the choice back";
   EXPECT_EQ(Exit(), 0);
+}
+
+// The start page is read, laid out once, at the width it shows with, and
+// then painted: the window has its size before the page is laid out, and
+// the frames of a frame set theirs before their pages are read. (A viewer's
+// empty page of 0 bytes is laid out when the viewer is made.)
+TEST_F(BrowserProgram, StartPagesAreLaidOutOnceBeforeTheirFirstPaint) {
+  struct Case {
+    const char* page;
+    std::vector<std::string> widths;
+  };
+  // A page alone: the window less the frame set's border and the scroll
+  // bar. The sample's frame set: its contents frame of 210 and the main
+  // frame beside it, each less its borders and bar.
+  for (const Case& c : {Case{"prices.htm", {std::to_string(kWidth - 4 - 16)}}, Case{"index.htm", {"186", "566"}}}) {
+    SCOPED_TRACE(c.page);
+    std::ofstream(catalog / "Browser.ini", std::ios::binary | std::ios::trunc)
+        << "[Common]\r\nURL=" << c.page << "\r\nFixed=1\r\nWidth=800\r\nHeight=600\r\n";
+    const fs::path trace = scratch.path / "trace.txt";
+    Start(kWidth, kHeight, trace);
+    EXPECT_EQ(Exit(), 0);
+    std::ifstream in(trace);
+    std::vector<std::string> widths;
+    bool painted = false;
+    for (std::string line; std::getline(in, line) && !painted;) {
+      painted = line.find("trace: page painted first:") != std::string::npos;
+      const std::size_t at = line.find(" bytes laid out at the width ");
+      if (line.find("trace: page of 0 bytes") == std::string::npos && at != std::string::npos)
+        widths.push_back(line.substr(at + 29, line.find(':', at) - at - 29));
+    }
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(widths, c.widths);
+  }
 }
 
 // A width or height below one pixel in the settings is no size: the window
