@@ -760,13 +760,28 @@ bool ThtmlTable::MeetsClip(const Rect& clip) const {
 }
 
 int ThtmlTable::PaintContent(Canvas& canvas, const Rect& clip, IndentManager&, int x, int, int) {
-  int y = BoxTop;
-  if (MeetsClip(clip)) {
-    PaintLeft = x;
-    PaintTop = y;
-    for (std::size_t i = 0; i < RowList.Count(); ++i)
-      y = RowList[i]->PaintRow(canvas, clip, y, x, ColWidths, DarkEdgeColor, LightEdgeColor, BorderAttr > 0, CellGap,
-                               RowLines, ColumnLines, i);
+  if (!MeetsClip(clip)) return BoxTop + BoxHeight;
+  PaintLeft = x;
+  PaintTop = BoxTop;
+  // The rows stand one below the other (RowLines): those whose spans end
+  // above the clip, all before the last MaxRowSpan rows that start above
+  // it, and those that start below it paint nothing and are passed by
+  // (unless the document paints everything).
+  const std::size_t rows = RowList.Count();
+  const std::int64_t yOffset = Document ? Document->YOffset : 0;
+  const bool whole = Document && Document->PaintOutsideClip;
+  std::size_t first = 0;
+  if (!whole && RowLines.Count() == rows) {
+    first = RowLines.FirstStartingFrom(clip.Top + yOffset - BoxTop);
+    const std::size_t span = static_cast<std::size_t>(std::max(1, MaxRowSpan));
+    first = first > span ? first - span : 0;
+  }
+  int y = SaturateToInt(BoxTop + RowLines.Start(first));
+  std::uint64_t* visits = Document ? &Document->SectionVisits : nullptr;
+  for (std::size_t i = first; i < rows && (whole || y - yOffset < clip.Bottom); ++i) {
+    if (visits) ++*visits;
+    y = RowList[i]->PaintRow(canvas, clip, y, x, ColWidths, DarkEdgeColor, LightEdgeColor, BorderAttr > 0, CellGap,
+                             RowLines, ColumnLines, i);
   }
   return BoxTop + BoxHeight;
 }

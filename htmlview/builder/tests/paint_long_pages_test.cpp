@@ -156,6 +156,11 @@ const std::vector<PageCase>& Cases() {
       {"titles_controls",
        Numbered("<div title='a tip ~' style='border:1px solid blue'>titled ~</div>\n<p><input size=5> field ~</p>\n",
                 50)},
+      {"long_table", "<table border=1 cellpadding=2><tr><td rowspan=40>first column</td>" +
+                         Numbered("<td rowspan=3 valign=bottom>three ~<td><a href=r~.htm>row ~</a>\n"
+                                  "<tr><td style='background:#eeeeff'>two<tr><td>three<tr>",
+                                  60) +
+                         "<td>last</table>"},
       {"in_a_cell", "<table border=1 width=100%><tr><td>" +
                         Numbered("<p><a href=c~.htm>in a cell ~</a></p>\n", 80) + "<td>beside</table>"},
       {"in_a_div", "<div style='background:#eeeeee;border:2px solid black;padding:4px'>" +
@@ -294,9 +299,10 @@ TEST(LongPages, WorkOfAScreenDoesNotGrowWithThePage) {
   EXPECT_GE(whole.positions, 4000u);
 }
 
-// A table of `rows` rows of five cells, as a catalog's price list: a hit
-// test looks into the rows under the point, however long the table.
-TEST(LongPages, HitTestsOfALongTableLookIntoTheRowsUnderThePoint) {
+// A table of `rows` rows of five cells, as a catalog's price list: a paint
+// looks into the rows on the screen and a hit test into those under the
+// point, however long the table.
+TEST(LongPages, PaintsAndHitTestsOfALongTableLookIntoTheirRows) {
   const std::string row = "<tr><td>~<td><a href=i~.htm>item ~</a><td>pcs<td align=right>1~0<td>in stock\n";
   auto table = [&](int rows) { return "<table border=1 cellpadding=3>" + Numbered(row, rows) + "</table>"; };
   const Work shortPage = WorkOfMiddleScreen(table(100), false);
@@ -305,6 +311,9 @@ TEST(LongPages, HitTestsOfALongTableLookIntoTheRowsUnderThePoint) {
   // row, and the sections of its cell.
   EXPECT_LE(longPage.hits, shortPage.hits + 10) << shortPage.hits;
   EXPECT_LT(longPage.hits, 10 * 3 * 8u);
+  // The paint of a screen: the rows on it, a row more at its edges.
+  EXPECT_LE(longPage.paint, shortPage.paint + 2) << shortPage.paint;
+  EXPECT_LT(longPage.paint, 150u);
 }
 
 // Cells spanning rows answer for every row they span, also where the rows
