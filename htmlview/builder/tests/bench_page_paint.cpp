@@ -106,13 +106,15 @@ struct ShapeScreen {
   QTextDocument qt;
   Scroll theirs;
 
-  ShapeScreen(const page_shapes::Shape& shape, bool middle) {
+  // `withQt`: Qt lays the page out too.
+  ShapeScreen(const page_shapes::Shape& shape, bool middle, bool withQt = true) {
     const auto charset = shape.windows1251 ? bench_pages::Charset::Windows1251 : bench_pages::Charset::Utf8;
     doc = build_test::BuildPage(shape.page);
     int position = 0;
     docHeight = doc->LayOut(measure, 0, kWidth, kHeight, docWidth, position);
     ours = ScrollFor(middle, docWidth, docHeight);
     doc->YOffset = ours.y;
+    if (!withQt) return;
     qt.setHtml(bench_pages::PagePeers(shape.page, charset).qtPage);
     qt.setTextWidth(kWidth);
     theirs = ScrollFor(middle, qt.size().width(), qt.size().height());
@@ -273,6 +275,40 @@ void BM_LongPage(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LongPage)->ArgName("hit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The catalog's price list of 20,000 rows against one of 200, the screen in
+// the middle of each: one paint of it (hit 0), and 100 hit tests over it
+// (hit 1), each done several times in a run. Counters, for one: ours_ms
+// (the long table), short_ms and ratio_short (at most 1.2 is the goal).
+// Qt's rich text is left out: its hit tests of the 2,000-row catalog page
+// take seconds (BM_PageHit/catalog).
+void BM_LongTable(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  const bool hit = state.range(0) != 0;
+  auto table = [](int rows) {
+    return std::make_unique<ShapeScreen>(page_shapes::Shape{"", page_shapes::CatalogPage(rows), true}, true, false);
+  };
+  auto longTable = table(20000), shortTable = table(200);
+  platform::gfx::Bitmap bitmap(kWidth, kHeight);
+  const int rounds = hit ? 100 : 10;
+  int sink = 0;
+  auto work = [&](ShapeScreen& page) {
+    for (int i = 0; i < rounds; ++i) {
+      if (hit)
+        sink += OurHits(*page.doc, page.measure, page.ours, true);
+      else
+        page.Paint(bitmap);
+    }
+  };
+  bench_support::VersusPeer(state, [&] { work(*longTable); }, [&] { work(*shortTable); }, "short");
+  benchmark::DoNotOptimize(sink);
+  state.counters["ours_ms"] = state.counters["ours_ms"] / rounds;
+  state.counters["short_ms"] = state.counters["short_ms"] / rounds;
+  state.counters["ratio_short"] = state.counters["ratio"];
+  state.counters.erase("ratio");
+}
+
+BENCHMARK(BM_LongTable)->ArgName("hit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
   for (std::size_t i = 0; i < Pages().size(); ++i)
