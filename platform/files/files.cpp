@@ -123,12 +123,13 @@ fs::path CatalogRoot() {
   return CatalogRootOf(isCurrent);
 }
 
-std::optional<std::string> CatalogNameOf(const fs::path& path) {
-  std::error_code pathError, rootError;
-  const fs::path canonicalPath = fs::weakly_canonical(path, pathError);
-  const fs::path canonicalRoot = fs::weakly_canonical(CatalogRoot(), rootError);
-  if (pathError || rootError) return std::nullopt;
-  const fs::path relative = canonicalPath.lexically_relative(canonicalRoot);
+namespace {
+
+// The catalog name of `path` when it lies below `root`, both spelled alike
+// (absolute, no "." or ".." parts).
+std::optional<std::string> NameBelow(const fs::path& path, fs::path root) {
+  if (!root.has_filename()) root = root.parent_path();  // "/opt/cat/" is "/opt/cat"
+  const fs::path relative = path.lexically_relative(root);
   if (relative.empty()) return std::nullopt;
   std::string name;
   for (const fs::path& part : relative) {
@@ -138,6 +139,25 @@ std::optional<std::string> CatalogNameOf(const fs::path& path) {
     name += PathToAnsi(part);
   }
   return name.empty() ? std::string("\\") : name;
+}
+
+}  // namespace
+
+std::optional<std::string> CatalogNameOf(const fs::path& path) {
+  const fs::path root = CatalogRoot();
+  // By name first: a path below the root is inside the catalog even where a
+  // symbolic link on it leads elsewhere, as a page's own names are.
+  std::error_code pathError, rootError;
+  const fs::path absolutePath = fs::absolute(path, pathError).lexically_normal();
+  const fs::path absoluteRoot = fs::absolute(root, rootError).lexically_normal();
+  if (!pathError && !rootError) {
+    if (std::optional<std::string> name = NameBelow(absolutePath, absoluteRoot)) return name;
+  }
+  // Then with the links resolved: a root or a path reached through a link.
+  const fs::path canonicalPath = fs::weakly_canonical(path, pathError);
+  const fs::path canonicalRoot = fs::weakly_canonical(root, rootError);
+  if (pathError || rootError) return std::nullopt;
+  return NameBelow(canonicalPath, canonicalRoot);
 }
 
 namespace {

@@ -40,8 +40,10 @@ std::filesystem::path CatalogRoot();
 
 // The name from the catalog root ("\folder\file.htm", "\" for the root
 // itself) of a real path that lies inside the catalog root, or nothing for
-// one that lies outside it. Links are followed on both sides; the name keeps
-// the real spelling of each folder and file.
+// one that lies outside it. A path is inside by its name, or else with the
+// links on both sides followed (the name then keeps the real spelling of
+// each folder and file): a link inside the catalog that leads out of it
+// keeps the name it has inside.
 std::optional<std::string> CatalogNameOf(const std::filesystem::path& path);
 
 // The real path of a Windows-style name, or nothing when the name is refused.

@@ -167,6 +167,13 @@ TEST_F(Resolver, SymbolicLinksInsideTheCatalogAreFollowed) {
   std::ofstream(root / "outside.txt") << "outside";
   fs::create_symlink(root / "outside.txt", catalog / "link.txt");
   EXPECT_EQ(ReadWholeFile("\\link.txt", TNameKind::Page).value_or(""), "outside");
+  // Its path keeps the name it has inside the catalog, also through a
+  // linked folder; a name that leaves the root by ".." stays outside.
+  fs::create_directory_symlink(root, catalog / "up");
+  EXPECT_EQ(CatalogNameOf(catalog / "link.txt").value_or("?"), "\\link.txt");
+  EXPECT_EQ(CatalogNameOf(catalog / "up" / "outside.txt").value_or("?"), "\\up\\outside.txt");
+  EXPECT_FALSE(CatalogNameOf(catalog / ".." / "outside.txt"));
+  EXPECT_FALSE(CatalogNameOf(root / "outside.txt"));
 }
 
 // A document is read up to its first byte 0, and one larger than the limit

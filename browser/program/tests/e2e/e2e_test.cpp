@@ -359,6 +359,22 @@ TEST_F(BrowserProgram, SizeBelowOnePixelGivesTheDesignedWindow) {
 // page in Cyrillic letters: the page opens (its title in the caption, no
 // read error), with or without a UTF-8 signature, and so it does from a
 // settings file in code page 1251.
+// A start page that is a symbolic link to a page elsewhere (as Debian's
+// documentation folders hold them) is shown: links are followed.
+TEST_F(BrowserProgram, StartPageLinkedFromElsewhereIsShown) {
+  const fs::path docs = scratch.path / "docs";
+  fs::create_directories(docs / "manual");
+  fs::create_directories(docs / "manual-doc");
+  std::ofstream(docs / "manual" / "ref.html", std::ios::binary) << "<html><title>Manual</title><body>x</body></html>";
+  fs::create_symlink("../manual/ref.html", docs / "manual-doc" / "ref.html");
+  std::ofstream(catalog / "Browser.ini", std::ios::binary | std::ios::trunc)
+      << "[Common]\r\nURL=" << (docs / "manual-doc" / "ref.html").string() << "\r\nWidth=800\r\nHeight=600\r\n";
+  Start();
+  EXPECT_TRUE(PollUntil([&] { return WindowName(window) == "Manual"; })) << WindowName(window);
+  EXPECT_EQ(ShownWindow("Обзор"), "") << "a read error";
+  EXPECT_EQ(Exit(), 0);
+}
+
 TEST_F(BrowserProgram, SettingsInUtf8OrCodePage1251NameCyrillicPages) {
   std::ofstream(catalog / "Прайс.htm", std::ios::binary) << "<html><title>Price</title><body>x</body></html>";
   const std::string settings = "[Common]\r\nURL=Прайс.htm\r\nWidth=800\r\nHeight=600\r\n";
