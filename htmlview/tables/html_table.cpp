@@ -725,13 +725,17 @@ int ThtmlTable::LayOut(Canvas& canvas, int, int y, int, int, int, int availHeigh
   RowLines.Assign(RowHeights, rows);
   std::int64_t boxHeight = 0;
   int rowY = y;
+  MaxRowSpan = 1;
   for (std::size_t i = 0; i < rows; ++i) {
     TCellList& row = *RowList[i];
     const int height = i < RowHeights.size() ? RowHeights[i] : 0;
     row.PlacedHeight = height;
     int span = 0;
     for (const auto& cell : row)
-      if (cell) span = std::max(span, RowLines.Span(i, cell->RowSpanCount));
+      if (cell) {
+        span = std::max(span, RowLines.Span(i, cell->RowSpanCount));
+        MaxRowSpan = std::max<int>(MaxRowSpan, cell->RowSpanCount);
+      }
     row.SpanHeight = span;
     boxHeight += height;
     if (Document && level == 1) Document->TablePlacementPass = true;
@@ -756,13 +760,28 @@ bool ThtmlTable::MeetsClip(const Rect& clip) const {
 }
 
 int ThtmlTable::PaintContent(Canvas& canvas, const Rect& clip, IndentManager&, int x, int, int) {
-  int y = BoxTop;
-  if (MeetsClip(clip)) {
-    PaintLeft = x;
-    PaintTop = y;
-    for (std::size_t i = 0; i < RowList.Count(); ++i)
-      y = RowList[i]->PaintRow(canvas, clip, y, x, ColWidths, DarkEdgeColor, LightEdgeColor, BorderAttr > 0, CellGap,
-                               RowLines, ColumnLines, i);
+  if (!MeetsClip(clip)) return BoxTop + BoxHeight;
+  PaintLeft = x;
+  PaintTop = BoxTop;
+  // The rows stand one below the other (RowLines): those whose spans end
+  // above the clip, all before the last MaxRowSpan rows that start above
+  // it, and those that start below it paint nothing and are passed by
+  // (unless the document paints everything).
+  const std::size_t rows = RowList.Count();
+  const std::int64_t yOffset = Document ? Document->YOffset : 0;
+  const bool whole = Document && Document->PaintOutsideClip;
+  std::size_t first = 0;
+  if (!whole && RowLines.Count() == rows) {
+    first = RowLines.FirstStartingFrom(clip.Top + yOffset - BoxTop);
+    const std::size_t span = static_cast<std::size_t>(std::max(1, MaxRowSpan));
+    first = first > span ? first - span : 0;
+  }
+  int y = SaturateToInt(BoxTop + RowLines.Start(first));
+  std::uint64_t* visits = Document ? &Document->SectionVisits : nullptr;
+  for (std::size_t i = first; i < rows && (whole || y - yOffset < clip.Bottom); ++i) {
+    if (visits) ++*visits;
+    y = RowList[i]->PaintRow(canvas, clip, y, x, ColWidths, DarkEdgeColor, LightEdgeColor, BorderAttr > 0, CellGap,
+                             RowLines, ColumnLines, i);
   }
   return BoxTop + BoxHeight;
 }
@@ -781,7 +800,17 @@ bool ThtmlTable::TakePaintPlace(const Rect& clip, int x, int, int) {
 
 TCellObj* ThtmlTable::CellAt(int x, int y) {
   if (y < BoxTop || y >= BoxBottom || x < PaintLeft || x > PaintLeft + TotalWidth) return nullptr;
-  for (std::size_t i = 0; i < RowList.Count(); ++i) {
+  // The rows stand one below the other from the table's top, where the
+  // paint puts them (PaintedY): a cell holding y starts in the last row
+  // that starts at y or above it, or in one of the rows above that its
+  // span reaches down from.
+  const std::size_t rows = RowList.Count();
+  const std::size_t last = std::min(RowLines.LastStartingBy(std::int64_t{y} - BoxTop), rows);
+  const std::size_t span = static_cast<std::size_t>(std::max(1, MaxRowSpan));
+  const std::size_t end = std::min(rows, last + 1);
+  std::uint64_t* visits = Document ? &Document->SectionVisits : nullptr;
+  for (std::size_t i = last >= span ? last + 1 - span : 0; i < end; ++i) {
+    if (visits) ++*visits;
     const TCellList* row = RowList[i];
     std::int64_t left = PaintLeft;
     for (std::size_t c = 0; c < row->Count(); ++c) {

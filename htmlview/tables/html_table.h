@@ -60,6 +60,7 @@ class ThtmlTable : public TSectionBase {
   std::vector<int> ColMin;
   std::vector<int> RowHeights;
   TGridLines RowLines;     // of the last layout
+  int MaxRowSpan = 1;      // the most rows a cell spans, in the last layout
   TGridLines ColumnLines;  // of the last measuring of the rows
   // The document's LayoutCount at the last layout (-1: none, or no
   // document): the cells' layouts are forgotten when it changes.

@@ -219,6 +219,23 @@ class TGridLines {
     const std::size_t end = std::min(lines_.size() - 1, first + static_cast<std::size_t>(std::max(0, span)));
     return platform::text::SaturateToInt(lines_[end] - lines_[first]);
   }
+  // Where the one of that index starts (the end of the last past them).
+  std::int64_t Start(std::size_t index) const {
+    return lines_.empty() ? 0 : lines_[std::min(index, lines_.size() - 1)];
+  }
+  // The first of them that starts at `offset` or after it (their count
+  // when none does).
+  std::size_t FirstStartingFrom(std::int64_t offset) const {
+    if (lines_.size() < 2) return 0;
+    return static_cast<std::size_t>(std::lower_bound(lines_.begin(), lines_.end() - 1, offset) - lines_.begin());
+  }
+  // The last of them that starts at `offset` or before it (0 when none
+  // does, or there are none).
+  std::size_t LastStartingBy(std::int64_t offset) const {
+    if (lines_.size() < 2) return 0;
+    const auto after = std::upper_bound(lines_.begin(), lines_.end() - 1, offset);
+    return after == lines_.begin() ? 0 : static_cast<std::size_t>(after - lines_.begin()) - 1;
+  }
   bool operator==(const TGridLines& other) const { return lines_ == other.lines_; }
 
  private:

@@ -206,22 +206,12 @@ TSectionBase* TCellBasic::PaintOrderItem(std::size_t i) const {
   return order ? (*order)[i] : Items(i);
 }
 
-TCellBasic::TWalk TCellBasic::Walk() const {
-  TWalk walk;
-  if (!Document) return walk;
-  walk.Visits = &Document->SectionVisits;
-  walk.YOffset = Document->YOffset;
-  walk.Whole = Document->PaintOutsideClip;
-  if (!walk.Whole) walk.Bands = Document->BandsOf(*this);
-  return walk;
-}
-
 void TCellBasic::ForgetBands() {
   if (Document && Count() >= TSectionBands::kMinSections) Document->ForgetBands(*this);
 }
 
 std::size_t TCellBasic::FirstHolding(int pos, bool& ordered) const {
-  const TWalk walk = Walk();
+  const TWalk walk = Walk(PaintOrderCount());
   ordered = walk.Bands && walk.Bands->PositionsAscend;
   if (!ordered) return 0;
   // Ends ascend: halve to the first that ends at pos or after.
@@ -275,43 +265,37 @@ void TCellBasic::CollectAllSections() {
   for (TSectionBase* section : Sections()) section->CollectSections();
 }
 
-int TCellBasic::FindTextForward(int start, std::u16string_view text, bool matchCase) {
-  for (TSectionBase* section : Sections()) {
-    const int pos = section->SearchForward(start, text, matchCase);
-    if (pos >= 0) return pos;
-  }
+namespace {
+
+// The first answer of 0 or more that `ask` gives for the cell's sections,
+// asked first to last or last to first; -1 when none answers.
+template <class Ask>
+int FirstAnswer(const TCellBasic& cell, bool backwards, Ask ask) {
+  const std::size_t n = cell.Count();
+  for (std::size_t k = 0; k < n; ++k)
+    if (const int answer = ask(*cell.Items(backwards ? n - 1 - k : k)); answer >= 0) return answer;
   return -1;
+}
+
+}  // namespace
+
+int TCellBasic::FindTextForward(int start, std::u16string_view text, bool matchCase) {
+  return FirstAnswer(*this, false,
+                     [&](TSectionBase& section) { return section.SearchForward(start, text, matchCase); });
 }
 
 int TCellBasic::FindTextBackward(int start, std::u16string_view text, bool matchCase) {
-  for (std::size_t i = Count(); i-- > 0;) {
-    const int pos = Items(i)->SearchBackward(start, text, matchCase);
-    if (pos >= 0) return pos;
-  }
-  return -1;
+  return FirstAnswer(*this, true,
+                     [&](TSectionBase& section) { return section.SearchBackward(start, text, matchCase); });
 }
 
 int TCellBasic::MapDocToSource(int pos) {
-  for (TSectionBase* section : Sections()) {
-    const int index = section->DocToSourcePos(pos);
-    if (index >= 0) return index;
-  }
-  return -1;
+  return FirstAnswer(*this, false, [&](TSectionBase& section) { return section.DocToSourcePos(pos); });
 }
 
 int TCellBasic::MapSourceToDoc(int sourceIndex, bool previous) {
-  if (previous) {
-    for (std::size_t i = Count(); i-- > 0;) {
-      const int pos = Items(i)->SourceToDocPos(sourceIndex, true);
-      if (pos >= 0) return pos;
-    }
-    return -1;
-  }
-  for (TSectionBase* section : Sections()) {
-    const int pos = section->SourceToDocPos(sourceIndex, false);
-    if (pos >= 0) return pos;
-  }
-  return -1;
+  return FirstAnswer(*this, previous,
+                     [&](TSectionBase& section) { return section.SourceToDocPos(sourceIndex, previous); });
 }
 
 // A section answers a position query only for a position from its first to

@@ -117,15 +117,16 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
 
  private:
   // What the walkers take from the document (none outside one): the band
-  // index of the cell, where to count the sections looked at, the scroll
-  // offset, and whether to walk every section.
+  // index of the cell (none for fewer than TSectionBands::kMinSections in
+  // painting order, `count`), where to count the sections looked at, the
+  // scroll offset, and whether to walk every section.
   struct TWalk {
     const TSectionBands* Bands = nullptr;
     std::uint64_t* Visits = nullptr;
     std::int64_t YOffset = 0;
     bool Whole = true;
   };
-  TWalk Walk() const;
+  TWalk Walk(std::size_t count) const;
   // The first section, in the cell's own order, that may hold `pos` (one
   // ending at it or after): those before it answer no position query.
   // `ordered`: the positions ascend, so none after a section that starts
@@ -139,38 +140,43 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
 
 template <class Paint>
 void TCellBasic::ForSectionsInClip(const platform::gfx::Rect& clip, Paint paint) {
-  const TWalk walk = Walk();
   const std::vector<TSectionBase*>* order = PaintOrder();
   const std::size_t n = order ? order->size() : Count();
+  const TWalk walk = Walk(n);
   const TBand band{clip.Top + walk.YOffset, clip.Bottom + walk.YOffset};
+  std::uint64_t visits = 0;
   auto one = [&](std::size_t i) {
     TSectionBase* section = order ? (*order)[i] : Items(i);
-    if (walk.Visits) ++*walk.Visits;
+    ++visits;
     if (walk.Whole || section->PaintReach().Meets(band)) paint(section);
     return false;
   };
-  if (walk.Bands) {
+  if (walk.Bands)
     walk.Bands->Visit(TSectionBands::TRows::Paint, band, false, one);
-    return;
-  }
-  for (std::size_t i = 0; i < n; ++i) one(i);
+  else
+    for (std::size_t i = 0; i < n; ++i) one(i);
+  if (walk.Visits) *walk.Visits += visits;
 }
 
 template <class Ask>
 bool TCellBasic::ForSectionsAt(int y, bool topmostFirst, Ask ask) {
-  const TWalk walk = Walk();
   const std::vector<TSectionBase*>* order = PaintOrder();
   const std::size_t n = order ? order->size() : Count();
+  const TWalk walk = Walk(n);
+  std::uint64_t visits = 0;
   auto one = [&](std::size_t i) {
     TSectionBase* section = order ? (*order)[i] : Items(i);
-    if (walk.Visits) ++*walk.Visits;
+    ++visits;
     return section->ExtentTop <= y && y < section->ExtentBottom && ask(section);
   };
-  if (walk.Bands)
-    return walk.Bands->Visit(TSectionBands::TRows::Extent, TBand{y, std::int64_t{y} + 1}, topmostFirst, one);
-  for (std::size_t k = 0; k < n; ++k)
-    if (one(topmostFirst ? n - 1 - k : k)) return true;
-  return false;
+  bool answered = false;
+  if (walk.Bands) {
+    answered = walk.Bands->Visit(TSectionBands::TRows::Extent, TBand{y, std::int64_t{y} + 1}, topmostFirst, one);
+  } else {
+    for (std::size_t k = 0; k < n && !answered; ++k) answered = one(topmostFirst ? n - 1 - k : k);
+  }
+  if (walk.Visits) *walk.Visits += visits;
+  return answered;
 }
 
 // A cell with a float manager of its own: the document and table cells.

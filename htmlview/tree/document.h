@@ -117,7 +117,8 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // benchmarks compare the two).
   bool PaintOutsideClip = false;
   // Work count: the sections the paints, hit tests and position queries of
-  // the cells' walkers looked at (tests read it).
+  // the cells' walkers looked at, and the rows tables' hit tests looked
+  // into (tests read it).
   std::uint64_t SectionVisits = 0;
   int YOffset = 0;
   bool YOffsetChanged = false;
@@ -348,3 +349,15 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   // BandsOf's indexes, by cell; a section freed or a layout started lets go of all.
   std::unordered_map<const TCellBasic*, std::unique_ptr<TSectionBands>> bands_;
 };
+
+// Inline: every cell of a deep nest of blocks asks it at each hit test.
+// (The cell walkers that call it are used where the document is known.)
+inline TCellBasic::TWalk TCellBasic::Walk(std::size_t count) const {
+  TWalk walk;
+  if (!Document) return walk;
+  walk.Visits = &Document->SectionVisits;
+  walk.YOffset = Document->YOffset;
+  walk.Whole = Document->PaintOutsideClip;
+  if (!walk.Whole && count >= TSectionBands::kMinSections) walk.Bands = Document->BandsOf(*this);
+  return walk;
+}

@@ -1,10 +1,12 @@
 // One paint of a 1024 x 768 screen of a page laid out at width 1024: the
 // first screen, and the screen in the middle of the page (scrolled down and
 // across to the middle of its height and width), beside Qt's rich text
-// painting the same screen of its own layout of the page. Pages: the wide
-// table (10 rows of 5000 cells), the catalog page, the nested lists, a
-// paragraph for each of 100,000 links, the mixed page, and wide tables of
-// 10 rows of 2000 cells that hold a block each or a table of one cell each.
+// painting the same screen of its own layout of the page. Pages: every
+// shape of page_shapes.h (the catalog page, one paragraph of 0.5, 1 and
+// 2 MB, 100,000 links in one paragraph and in a paragraph each, the mixed
+// page, the wide table of 10 rows of 5000 cells, the nested lists), and
+// wide tables of 10 rows of 2000 cells that hold a block each or a table of
+// one cell each.
 //
 // Counters, besides ours_ms and qt_ms (bench_versus.h):
 // - ratio_qt: ours_ms / qt_ms;
@@ -78,12 +80,8 @@ std::string WideTableOf(const std::string& cell) {
 const std::vector<Page>& Pages() {
   static const std::vector<Page> pages = [] {
     std::vector<Page> list;
-    for (int i = 0; i < page_shapes::ShapeCount(); ++i) {
-      const std::string name = page_shapes::ShapeName(i);
-      if (name == "catalog" || name == "table_10x5000" || name == "nested_lists_2000" || name == "links_p_each" ||
-          name == "mixed_1MB")
-        list.push_back({name, [i] { return page_shapes::MakeShape(i); }});
-    }
+    for (int i = 0; i < page_shapes::ShapeCount(); ++i)
+      list.push_back({page_shapes::ShapeName(i), [i] { return page_shapes::MakeShape(i); }});
     list.push_back({"table_10x2000_blocks", [] { return page_shapes::Shape{"", WideTableOf("<td><div>x</div>")}; }});
     list.push_back({"table_10x2000_tables",
                     [] { return page_shapes::Shape{"", WideTableOf("<td><table><tr><td>x</table>")}; }});
@@ -98,111 +96,128 @@ Scroll ScrollFor(bool middle, double width, double height) {
                 static_cast<int>(std::max(0.0, (height - kHeight) / 2))};
 }
 
-void BM_PagePaint(benchmark::State& state) {
-  platform::gfx::EnsureGraphicsReady();
-  const page_shapes::Shape shape = Pages()[static_cast<std::size_t>(state.range(0))].make();
-  const bool middle = state.range(1) != 0;
-  const auto charset = shape.windows1251 ? bench_pages::Charset::Windows1251 : bench_pages::Charset::Utf8;
-
-  auto doc = build_test::BuildPage(shape.page);
-  platform::gfx::Canvas measure;
-  int docWidth = 0, position = 0;
-  const int docHeight = doc->LayOut(measure, 0, kWidth, kHeight, docWidth, position);
-  const Scroll ours = ScrollFor(middle, docWidth, docHeight);
-  doc->YOffset = ours.y;
-  platform::gfx::Bitmap bitmap(kWidth, kHeight);
-  auto paint = [&] {
-    bitmap.Fill(platform::gfx::kWhite);
-    doc->PaintContent(bitmap.GetCanvas(), platform::gfx::Rect{0, 0, kWidth, kHeight}, 6000, -ours.x, 0, 0, 0);
-  };
-
-  QTextDocument qt;
-  qt.setHtml(bench_pages::PagePeers(shape.page, charset).qtPage);
-  qt.setTextWidth(kWidth);
-  const Scroll theirs = ScrollFor(middle, qt.size().width(), qt.size().height());
-  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  auto paintQt = [&] {
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.translate(-theirs.x, -theirs.y);
-    qt.drawContents(&painter, QRectF(theirs.x, theirs.y, kWidth, kHeight));
-  };
-
-  // Our paint that passes nothing by, as a second side.
-  auto paintAll = [&] {
-    doc->PaintOutsideClip = true;
-    paint();
-    doc->PaintOutsideClip = false;
-  };
-  bench_support::VersusPeers(state, paint, {{"qt", paintQt}, {"all", paintAll}});
-  state.counters["doc_w"] = docWidth;
-  state.counters["doc_h"] = docHeight;
-  state.counters["x"] = ours.x;
-  state.counters["y"] = ours.y;
-}
-
-// A page of paragraphs of one link each, laid out by us and by Qt, with the
-// screen in the middle of each.
-struct LongPage {
+// A page laid out by us and by Qt at width kWidth, with the screen first or
+// in the middle of each.
+struct ShapeScreen {
   std::unique_ptr<TSectionList> doc;
-  int ourMiddle = 0;
+  platform::gfx::Canvas measure;
+  int docWidth = 0, docHeight = 0;
+  Scroll ours;
   QTextDocument qt;
-  int qtMiddle = 0;
+  Scroll theirs;
 
-  explicit LongPage(int paragraphs) : doc(build_test::BuildPage(page_shapes::LinksPage(paragraphs, true))) {
-    platform::gfx::Canvas measure;
-    int width = 0, position = 0;
-    const int height = doc->LayOut(measure, 0, kWidth, kHeight, width, position);
-    ourMiddle = std::max(0, (height - kHeight) / 2);
-    doc->YOffset = ourMiddle;
-    const std::string page = page_shapes::LinksPage(paragraphs, true);
-    qt.setHtml(QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size())));
+  // `withQt`: Qt lays the page out too.
+  ShapeScreen(const page_shapes::Shape& shape, bool middle, bool withQt = true) {
+    const auto charset = shape.windows1251 ? bench_pages::Charset::Windows1251 : bench_pages::Charset::Utf8;
+    doc = build_test::BuildPage(shape.page);
+    int position = 0;
+    docHeight = doc->LayOut(measure, 0, kWidth, kHeight, docWidth, position);
+    ours = ScrollFor(middle, docWidth, docHeight);
+    doc->YOffset = ours.y;
+    if (!withQt) return;
+    qt.setHtml(bench_pages::PagePeers(shape.page, charset).qtPage);
     qt.setTextWidth(kWidth);
-    qtMiddle = std::max(0, static_cast<int>(qt.size().height() - kHeight) / 2);
+    theirs = ScrollFor(middle, qt.size().width(), qt.size().height());
   }
 
   void Paint(platform::gfx::Bitmap& bitmap) {
     bitmap.Fill(platform::gfx::kWhite);
-    doc->PaintContent(bitmap.GetCanvas(), platform::gfx::Rect{0, 0, kWidth, kHeight}, 6000, 0, 0, 0, 0);
+    doc->PaintContent(bitmap.GetCanvas(), platform::gfx::Rect{0, 0, kWidth, kHeight}, 6000, -ours.x, 0, 0, 0);
   }
   void PaintQt(QImage& image) {
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.translate(0, -qtMiddle);
-    qt.drawContents(&painter, QRectF(0, qtMiddle, kWidth, kHeight));
+    painter.translate(-theirs.x, -theirs.y);
+    qt.drawContents(&painter, QRectF(theirs.x, theirs.y, kWidth, kHeight));
   }
+};
 
-  // The points of the hit tests: down and across the screen.
-  static QPoint Point(int k) { return QPoint(5 + k * 37 % 120, k * 7 % kHeight); }
-  static constexpr int kHits = 100;
+void BM_PagePaint(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  ShapeScreen screen(Pages()[static_cast<std::size_t>(state.range(0))].make(), state.range(1) != 0);
+  platform::gfx::Bitmap bitmap(kWidth, kHeight);
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  auto paint = [&] { screen.Paint(bitmap); };
+  auto paintQt = [&] { screen.PaintQt(image); };
+  // Our paint that passes nothing by, as a second side.
+  auto paintAll = [&] {
+    screen.doc->PaintOutsideClip = true;
+    paint();
+    screen.doc->PaintOutsideClip = false;
+  };
+  bench_support::VersusPeers(state, paint, {{"qt", paintQt}, {"all", paintAll}});
+  state.counters["doc_w"] = screen.docWidth;
+  state.counters["doc_h"] = screen.docHeight;
+  state.counters["x"] = screen.ours.x;
+  state.counters["y"] = screen.ours.y;
+}
 
-  int Hits() {
-    platform::gfx::Canvas& canvas = measure_;
-    int found = 0;
-    for (int k = 0; k < kHits; ++k) {
-      const QPoint p = Point(k);
-      std::unique_ptr<TUrlTarget> link;
-      TFormControlObj* control = nullptr;
-      std::string title;
-      found += doc->LinkAt(canvas, p.x(), ourMiddle + p.y(), link, control, title);
-      int caretX = 0, caretY = 0, lineHeight = 0;
-      bool inside = false;
-      found += doc->FindCaretAt(canvas, p.x(), ourMiddle + p.y(), caretX, caretY, lineHeight, inside) >= 0;
-    }
-    return found;
+// Hit tests as a mouse moving over the screen asks them, at `kHits` points
+// down and across it (`spread`: from edge to edge, else near the left edge,
+// where a page of short lines has its text): the link and the caret
+// position under each point. Ours and Qt's on their own layouts, the
+// screen starting at (x, y) of each.
+constexpr int kHits = 100;
+
+QPoint HitPoint(int k, bool spread) {
+  return QPoint(spread ? (5 + k * 211) % kWidth : 5 + k * 37 % 120, k * 7 % kHeight);
+}
+
+int OurHits(TSectionList& doc, platform::gfx::Canvas& canvas, const Scroll& at, bool spread) {
+  int found = 0;
+  for (int k = 0; k < kHits; ++k) {
+    const QPoint p = HitPoint(k, spread);
+    const int x = p.x(), y = at.y + p.y();  // X in the view, Y in the document
+    std::unique_ptr<TUrlTarget> link;
+    TFormControlObj* control = nullptr;
+    std::string title;
+    found += doc.LinkAt(canvas, x, y, link, control, title);
+    int caretX = 0, caretY = 0, lineHeight = 0;
+    bool inside = false;
+    found += doc.FindCaretAt(canvas, x, y, caretX, caretY, lineHeight, inside) >= 0;
   }
-  int HitsQt() {
-    int found = 0;
-    for (int k = 0; k < kHits; ++k) {
-      const QPointF p(Point(k).x(), qtMiddle + Point(k).y());
-      found += !qt.documentLayout()->anchorAt(p).isEmpty();
-      found += qt.documentLayout()->hitTest(p, Qt::FuzzyHit) >= 0;
-    }
-    return found;
-  }
+  return found;
+}
 
- private:
-  platform::gfx::Canvas measure_;
+int QtHits(QTextDocument& qt, const Scroll& at, bool spread) {
+  int found = 0;
+  for (int k = 0; k < kHits; ++k) {
+    const QPointF p(at.x + HitPoint(k, spread).x(), at.y + HitPoint(k, spread).y());
+    found += !qt.documentLayout()->anchorAt(p).isEmpty();
+    found += qt.documentLayout()->hitTest(p, Qt::FuzzyHit) >= 0;
+  }
+  return found;
+}
+
+// 100 hit tests over the screen in the middle of each page (as
+// BM_PagePaint's), ours beside Qt's. Ours, the quicker, are repeated in a
+// run so that it is long enough to time; the counters give one round of
+// each side, and ratio is ours over Qt's.
+void BM_PageHit(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  ShapeScreen screen(Pages()[static_cast<std::size_t>(state.range(0))].make(), true);
+  // A paint first: hit tests ask what the paint placed.
+  platform::gfx::Bitmap bitmap(kWidth, kHeight);
+  screen.Paint(bitmap);
+  constexpr int kRounds = 10;
+  int sink = 0;
+  bench_support::VersusPeer(
+      state,
+      [&] {
+        for (int i = 0; i < kRounds; ++i) sink += OurHits(*screen.doc, screen.measure, screen.ours, true);
+      },
+      [&] { sink += QtHits(screen.qt, screen.theirs, true); });
+  benchmark::DoNotOptimize(sink);
+  state.counters["ours_ms"] = state.counters["ours_ms"] / kRounds;
+  state.counters["ratio"] = state.counters["ours_ms"] / state.counters["qt_ms"];
+}
+
+// A page of `paragraphs` paragraphs of one link each, with the screen in
+// the middle.
+struct LongPage : ShapeScreen {
+  explicit LongPage(int paragraphs) : ShapeScreen({"", page_shapes::LinksPage(paragraphs, true)}, true) {}
+  int Hits() { return OurHits(*doc, measure, ours, false); }
+  int HitsQt() { return QtHits(qt, theirs, false); }
 };
 
 void BM_LongPage(benchmark::State& state) {
@@ -254,12 +269,46 @@ void BM_LongPage(benchmark::State& state) {
     const std::uint64_t before = longPage->doc->SectionVisits;
     work(*longPage);
     const double visits = static_cast<double>(longPage->doc->SectionVisits - before);
-    state.counters[whole ? "all_sections" : "sections"] = hit ? visits / (2 * LongPage::kHits) : visits;
+    state.counters[whole ? "all_sections" : "sections"] = hit ? visits / (2 * kHits) : visits;
   }
   longPage->doc->PaintOutsideClip = false;
 }
 
 BENCHMARK(BM_LongPage)->ArgName("hit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The catalog's price list of 20,000 rows against one of 200, the screen in
+// the middle of each: one paint of it (hit 0), and 100 hit tests over it
+// (hit 1), each done several times in a run. Counters, for one: ours_ms
+// (the long table), short_ms and ratio_short (at most 1.2 is the goal).
+// Qt's rich text is left out: its hit tests of the 2,000-row catalog page
+// take seconds (BM_PageHit/catalog).
+void BM_LongTable(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  const bool hit = state.range(0) != 0;
+  auto table = [](int rows) {
+    return std::make_unique<ShapeScreen>(page_shapes::Shape{"", page_shapes::CatalogPage(rows), true}, true, false);
+  };
+  auto longTable = table(20000), shortTable = table(200);
+  platform::gfx::Bitmap bitmap(kWidth, kHeight);
+  const int rounds = hit ? 100 : 10;
+  int sink = 0;
+  auto work = [&](ShapeScreen& page) {
+    for (int i = 0; i < rounds; ++i) {
+      if (hit)
+        sink += OurHits(*page.doc, page.measure, page.ours, true);
+      else
+        page.Paint(bitmap);
+    }
+  };
+  bench_support::VersusPeer(state, [&] { work(*longTable); }, [&] { work(*shortTable); }, "short");
+  benchmark::DoNotOptimize(sink);
+  state.counters["ours_ms"] = state.counters["ours_ms"] / rounds;
+  state.counters["short_ms"] = state.counters["short_ms"] / rounds;
+  state.counters["ratio_short"] = state.counters["ratio"];
+  state.counters.erase("ratio");
+}
+
+BENCHMARK(BM_LongTable)->ArgName("hit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
   for (std::size_t i = 0; i < Pages().size(); ++i)
@@ -268,6 +317,10 @@ const bool kRegistered = [] {
                                    BM_PagePaint)
           ->Args({static_cast<std::int64_t>(i), middle ? 1 : 0})
           ->Unit(benchmark::kMillisecond);
+  for (std::size_t i = 0; i < Pages().size(); ++i)
+    benchmark::RegisterBenchmark(("BM_PageHit/" + Pages()[i].name).c_str(), BM_PageHit)
+        ->Arg(static_cast<std::int64_t>(i))
+        ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -156,6 +156,11 @@ const std::vector<PageCase>& Cases() {
       {"titles_controls",
        Numbered("<div title='a tip ~' style='border:1px solid blue'>titled ~</div>\n<p><input size=5> field ~</p>\n",
                 50)},
+      {"long_table", "<table border=1 cellpadding=2><tr><td rowspan=40>first column</td>" +
+                         Numbered("<td rowspan=3 valign=bottom>three ~<td><a href=r~.htm>row ~</a>\n"
+                                  "<tr><td style='background:#eeeeff'>two<tr><td>three<tr>",
+                                  60) +
+                         "<td>last</table>"},
       {"in_a_cell", "<table border=1 width=100%><tr><td>" +
                         Numbered("<p><a href=c~.htm>in a cell ~</a></p>\n", 80) + "<td>beside</table>"},
       {"in_a_div", "<div style='background:#eeeeee;border:2px solid black;padding:4px'>" +
@@ -195,11 +200,16 @@ TEST(LongPages, SamePixelsAndPlacesAsWalkingEverySection) {
       ASSERT_FALSE(passing.doc->FormControls.empty()) << "no controls";
     }
     // Twice, with a layout at another width between: the places of the
-    // first layout must not be used after the second.
+    // first layout must not be used after the second. The middle third of
+    // the page is selected (as Find selects what it finds).
     for (const int width : {kPageWidth, kPageWidth - 70}) {
       if (width != kPageWidth) {
         passing.LayOut(width);
         whole.LayOut(width);
+      }
+      for (Page* page : {&passing, &whole}) {
+        page->doc->SelStart = page->doc->PosCount / 3;
+        page->doc->SelEnd = page->doc->PosCount * 2 / 3;
       }
       for (const Screen& screen : ScreensOf(passing.height)) {
         const std::string where = std::string(c.name) + " at width " + std::to_string(width) + ", y " +
@@ -229,8 +239,8 @@ struct Work {
   std::uint64_t paint = 0, hits = 0, positions = 0;
 };
 
-Work WorkOfMiddleScreen(int paragraphs, bool walkWhole) {
-  auto doc = build_test::BuildPage(page_shapes::LinksPage(paragraphs, true));
+Work WorkOfMiddleScreen(const std::string& page, bool walkWhole) {
+  auto doc = build_test::BuildPage(page);
   doc->PaintOutsideClip = walkWhole;
   const int height = tree_test::LayOutDocument(*doc, 600, 400);
   const int middle = std::max(0, (height - 400) / 2);
@@ -270,8 +280,8 @@ Work WorkOfMiddleScreen(int paragraphs, bool walkWhole) {
 }
 
 TEST(LongPages, WorkOfAScreenDoesNotGrowWithThePage) {
-  const Work shortPage = WorkOfMiddleScreen(150, false);
-  const Work longPage = WorkOfMiddleScreen(4000, false);
+  const Work shortPage = WorkOfMiddleScreen(page_shapes::LinksPage(150, true), false);
+  const Work longPage = WorkOfMiddleScreen(page_shapes::LinksPage(4000, true), false);
   // One more group of sections at most, where the screen meets a group
   // boundary differently.
   constexpr std::uint64_t kSlack = 16;
@@ -283,10 +293,78 @@ TEST(LongPages, WorkOfAScreenDoesNotGrowWithThePage) {
   EXPECT_LT(longPage.hits, 10 * 3 * 40u);
   EXPECT_LT(longPage.positions, 4 * 40u);
   // Walking every section visits them all.
-  const Work whole = WorkOfMiddleScreen(4000, true);
+  const Work whole = WorkOfMiddleScreen(page_shapes::LinksPage(4000, true), true);
   EXPECT_GE(whole.paint, 8000u);
   EXPECT_GE(whole.hits, 10 * 4000u);
   EXPECT_GE(whole.positions, 4000u);
+}
+
+// A table of `rows` rows of five cells, as a catalog's price list: a paint
+// looks into the rows on the screen and a hit test into those under the
+// point, however long the table.
+TEST(LongPages, PaintsAndHitTestsOfALongTableLookIntoTheirRows) {
+  const std::string row = "<tr><td>~<td><a href=i~.htm>item ~</a><td>pcs<td align=right>1~0<td>in stock\n";
+  auto table = [&](int rows) { return "<table border=1 cellpadding=3>" + Numbered(row, rows) + "</table>"; };
+  const Work shortPage = WorkOfMiddleScreen(table(100), false);
+  const Work longPage = WorkOfMiddleScreen(table(5000), false);
+  // 10 points, each asked 3 times: a few sections down to the table, a
+  // row, and the sections of its cell.
+  EXPECT_LE(longPage.hits, shortPage.hits + 10) << shortPage.hits;
+  EXPECT_LT(longPage.hits, 10 * 3 * 8u);
+  // The paint of a screen: the rows on it, a row more at its edges.
+  EXPECT_LE(longPage.paint, shortPage.paint + 2) << shortPage.paint;
+  EXPECT_LT(longPage.paint, 150u);
+}
+
+// Cells spanning rows answer for every row they span, also where the rows
+// below their first start cells of their own.
+TEST(LongPages, HitTestsFindCellsThatSpanRows) {
+  // Column 0: a cell of 3 rows from every third row, column 1: one of 5
+  // rows from every fifth, their text at the bottom, in the last row they
+  // span; column 2: a cell per row.
+  std::string page = "<table border=1 cellspacing=0 cellpadding=2>";
+  for (int r = 0; r < 150; ++r) {
+    page += "<tr>";
+    if (r % 3 == 0) page += "<td rowspan=3 valign=bottom><a href=three" + std::to_string(r / 3) + ">three</a>";
+    if (r % 5 == 0) page += "<td rowspan=5 valign=bottom><a href=five" + std::to_string(r / 5) + ">five</a>";
+    page += "<td><a href=one" + std::to_string(r) + ">row " + std::to_string(r) + "</a>\n";
+  }
+  page += "</table>";
+  auto doc = build_test::BuildPage(page);
+  const int height = tree_test::LayOutDocument(*doc, 600, 400);
+  ASSERT_GT(height, 1500);
+  platform::gfx::Canvas canvas;
+  Bitmap bitmap(600, 400);
+  int three = 0, five = 0;
+  for (int top = 0; top < height; top += 400) {
+    doc->ScrollTo(top);
+    doc->PaintContent(bitmap.GetCanvas(), Rect{0, 0, 600, 400}, 6000, 0, 0, 0, 0);
+    for (int y = top; y < top + 400 && y < height; ++y) {
+      // The links across the row at y; the one of its own cell gives the row.
+      std::vector<std::string> found;
+      int row = -1;
+      for (int x = 0; x < 300; x += 2) {
+        std::unique_ptr<TUrlTarget> link;
+        TFormControlObj* control = nullptr;
+        std::string title;
+        if (!(doc->LinkAt(canvas, x, y, link, control, title) & kLinkFound)) continue;
+        found.push_back(link->Url);
+        if (link->Url.starts_with("one")) row = std::stoi(link->Url.substr(3));
+      }
+      if (row < 0) continue;
+      for (const std::string& url : found) {
+        if (url.starts_with("three")) {
+          ++three;
+          EXPECT_EQ(url, "three" + std::to_string(row / 3)) << "y " << y;
+        } else if (url.starts_with("five")) {
+          ++five;
+          EXPECT_EQ(url, "five" + std::to_string(row / 5)) << "y " << y;
+        }
+      }
+    }
+  }
+  EXPECT_GT(three, 50);
+  EXPECT_GT(five, 25);
 }
 
 // A block's box, which its title's hit test asks, stays right after a

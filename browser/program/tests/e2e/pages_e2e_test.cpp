@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -44,15 +45,17 @@ constexpr std::uint32_t kRed = 0xFF0000;        // pictures
 
 std::string Ansi(const char* utf8) { return platform::text::Utf8ToAnsi(utf8); }
 
-std::string RedPng(int width, int height) {
+std::string ColourPng(int width, int height, std::uint32_t rgb) {
   pictures::testing::PngParts p;
   p.width = width;
   p.height = height;
   p.colorType = 2;
-  p.sample = [](int, int, int channel) { return channel == 0 ? 0xFFu : 0u; };
+  p.sample = [rgb](int, int, int channel) { return (rgb >> (16 - 8 * channel)) & 0xFFu; };
   const auto bytes = pictures::testing::MakePng(p);
   return std::string(bytes.begin(), bytes.end());
 }
+
+std::string RedPng(int width, int height) { return ColourPng(width, height, kRed); }
 
 // A run of rows of one colour in the page, and where its first and last
 // columns of that colour are.
@@ -334,4 +337,61 @@ TEST_F(BrowserPages, AltTextOfAUtf8PageShowsAsInA1251Page) {
   Page("ansi.htm", write("windows-1251", Ansi("Картинка")));
   Page("utf8.htm", write("utf-8", "Картинка"));
   EXPECT_TRUE(ShownAlike("ansi.htm", "utf8.htm")) << "the UTF-8 page shows another alternate text";
+}
+
+// A page of 6,000 paragraphs of a link each: its end shows and a link
+// there opens its page; Find brings its middle and a link there opens; and
+// after the window is made smaller, the link at its end still opens.
+TEST_F(BrowserPages, LinksInTheMiddleAndAtTheEndOfALongPageOpen) {
+  constexpr std::uint32_t kGreen = 0x00C000;
+  Page("red.png", RedPng(60, 20));
+  Page("green.png", ColourPng(60, 20, kGreen));
+  std::string page = "<html><body>\n";
+  for (int i = 0; i < 6000; ++i) {
+    if (i == 3000) page += "<p>MIDDLE MARK <a href=middle.htm><img src=red.png border=0></a></p>\n";
+    if (i == 5995) page += "<p><a href=end.htm><img src=green.png border=0></a></p>\n";
+    page += "<p><a href=p" + std::to_string(i) + ".htm>link " + std::to_string(i) + "</a></p>\n";
+  }
+  Page("long.htm", page + "</body></html>");
+  Page("middle.htm", "<html><body bgcolor=#336699>middle</body></html>");
+  Page("end.htm", "<html><body bgcolor=#FFFFC0>end</body></html>");
+  Open("long.htm");
+  ASSERT_TRUE(PollUntil([&] { return CountInPage(Shot(), kWhite) > 100000; })) << "the page never showed";
+  // Clicks the picture of that colour where the page shows it, and waits
+  // for the page of that background.
+  auto follow = [&](std::uint32_t picture, std::uint32_t background, const char* what) {
+    std::vector<Rows> rows;
+    EXPECT_TRUE(PollUntil([&] { return (rows = RowsOf(Shot(), picture)).size() == 1; })) << what << ": no picture";
+    if (rows.size() != 1) return;
+    Click(rows[0].left + 10, rows[0].MiddleY());
+    EXPECT_TRUE(PollUntil([&] { return CountInPage(Shot(), background) > 100000; })) << what << ": not opened";
+  };
+
+  Click(700, 300);  // beside the links
+  PressKeys(window, "End");
+  follow(kGreen, 0xFFFFC0, "the end");
+  Click(kBackX, kButtonY);
+  ASSERT_TRUE(PollUntil([&] { return CountInPage(Shot(), kWhite) > 100000; })) << "Back did not bring the page";
+
+  PressKeys(window, "Home");
+  PressKeys(window, "ctrl+f");
+  std::string find;
+  ASSERT_TRUE(PollUntil([&] { return !(find = ShownWindowNamed(pid, "Найти", window)).empty(); }))
+      << "no find dialog";
+  TypeText(find, "MIDDLE MARK");
+  PressKeys(find, "Return");
+  EXPECT_TRUE(PollUntil([&] { return RowsOf(Shot(), kRed).size() == 1; })) << "Find did not bring the middle";
+  PressKeys(find, "Escape");
+  EXPECT_TRUE(PollUntil([&] { return !Inspect(find).viewable; })) << "the find dialog did not close";
+  follow(kRed, kBlue, "the middle");
+  Click(kBackX, kButtonY);
+  ASSERT_TRUE(PollUntil([&] { return CountInPage(Shot(), kWhite) > 100000; })) << "Back did not bring the page";
+
+  Click(700, 300);
+  PressKeys(window, "End");
+  EXPECT_TRUE(PollUntil([&] { return RowsOf(Shot(), kGreen).size() == 1; })) << "End did not bring the end";
+  std::system(("xdotool windowsize " + window + " 700 500").c_str());
+  ASSERT_TRUE(PollUntil([&] { return Inspect(window).width == 700; })) << "the window kept its size";
+  follow(kGreen, 0xFFFFC0, "the end, in the smaller window");
+  EXPECT_EQ(Exit(), 0);
 }
