@@ -54,6 +54,38 @@ bool HasFamily(const QString& family) {
   return it->second;
 }
 
+static std::atomic<int> gFacesMatched{0};
+
+// The face of a font (its family, bold and italic) at a pixel size. The
+// toolkit matches a face through the font configuration, which costs more
+// than the rest of loading it: an outline face is matched once and made at
+// other sizes by scaling it; a bitmap face is matched at each size (its
+// sizes may be other files).
+QRawFont FaceAtSize(const QFont& font, int pixelSize) {
+  static std::mutex mutex;
+  static std::map<std::tuple<QString, bool, bool>, QRawFont> outlines;
+  const auto key = std::make_tuple(font.family(), font.bold(), font.italic());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = outlines.find(key); it != outlines.end()) {
+      QRawFont raw = it->second;
+      raw.setPixelSize(pixelSize);
+      return raw;
+    }
+  }
+  QFont sized = font;
+  sized.setPixelSize(pixelSize);
+  QRawFont raw = QRawFont::fromFont(sized);
+  gFacesMatched.fetch_add(1, std::memory_order_relaxed);
+  // TrueType outlines have a glyph location table, PostScript ones a CFF
+  // table.
+  if (raw.isValid() && (!raw.fontTable("loca").isEmpty() || !raw.fontTable("CFF ").isEmpty())) {
+    std::lock_guard<std::mutex> lock(mutex);
+    outlines.emplace(key, raw);
+  }
+  return raw;
+}
+
 QString RealFace(const std::string& name) {
   const std::string lower = Lower(name);
   for (const Alias& a : kAliases) {
@@ -111,7 +143,7 @@ void Font::SetSize(int points) { Height = -platform::text::MulDiv(points, kPixel
 
 namespace detail {
 
-// What FontWorkDone counts.
+// What FontWorkDone counts (and gFacesMatched).
 static std::atomic<int> gFontsResolved{0};
 static std::atomic<int> gGlyphLookups{0};
 static std::atomic<int> gStandInFacesLoaded{0};
@@ -162,12 +194,11 @@ void ResolvedFont::MakeStandIns() const {
   standInsMade_ = true;
   for (const char* face : kStandInFaces) {
     QFont q{QString::fromLatin1(face)};
-    q.setPixelSize(std::max(1, static_cast<int>(raw_.pixelSize())));
     q.setBold(bold_);
     q.setItalic(italic_);
     q.setKerning(false);
     if (!HasFamily(q.family())) continue;
-    fallbacks_.push_back(QRawFont::fromFont(q));
+    fallbacks_.push_back(FaceAtSize(q, std::max(1, static_cast<int>(raw_.pixelSize()))));
     gStandInFacesLoaded.fetch_add(1, std::memory_order_relaxed);
   }
 }
@@ -297,18 +328,15 @@ std::shared_ptr<const ResolvedFont> ResolveShared(const Font& font) {
     ppem = -height;
   } else {
     // A cell height: find the em size whose ascent + descent is that height.
-    QFont probe = qfont;
-    probe.setPixelSize(1000);
-    const QRawFont raw = QRawFont::fromFont(probe);
+    const QRawFont raw = FaceAtSize(qfont, 1000);
     const QByteArray os2 = raw.fontTable("OS/2");
     int cell = ReadU16(os2, 74) + ReadU16(os2, 76);
     const double units = raw.unitsPerEm() > 0 ? raw.unitsPerEm() : 2048.0;
     if (cell <= 0) cell = static_cast<int>(units);
     ppem = height == 0 ? 12 : std::max(1, RoundToInt(height * units / cell));
   }
-  qfont.setPixelSize(std::max(1, ppem));
   gFontsResolved.fetch_add(1, std::memory_order_relaxed);
-  auto resolved = std::make_shared<ResolvedFont>(QRawFont::fromFont(qfont), font);
+  auto resolved = std::make_shared<ResolvedFont>(FaceAtSize(qfont, std::max(1, ppem)), font);
   cache[key] = resolved;
   return resolved;
 }
@@ -321,6 +349,7 @@ TextMetrics GetFontMetrics(const Font& font) { return detail::Resolve(font)->Met
 
 FontWork FontWorkDone() {
   return FontWork{detail::gFontsResolved.load(std::memory_order_relaxed),
+                  gFacesMatched.load(std::memory_order_relaxed),
                   detail::gGlyphLookups.load(std::memory_order_relaxed),
                   detail::gStandInFacesLoaded.load(std::memory_order_relaxed)};
 }

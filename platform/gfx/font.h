@@ -74,11 +74,14 @@ TextMetrics GetFontMetrics(const Font& font);
 std::uint8_t FontCharset(const Font& font);
 
 // Work done for fonts so far, in the whole process: the fonts resolved (a
-// face loaded for a name, height, style and character set), the glyphs
-// looked up in their faces (a character's first use in a font), and the
-// stand-in faces loaded (for a font's first character that it lacks).
+// face loaded for a name, height, style and character set), the faces
+// matched through the font configuration (once per family and style, or
+// per size for a bitmap face), the glyphs looked up in their faces (a
+// character's first use in a font), and the stand-in faces loaded (for a
+// font's first character that it lacks).
 struct FontWork {
   int FontsResolved = 0;
+  int FacesMatched = 0;
   int GlyphLookups = 0;
   int StandInFacesLoaded = 0;
 };

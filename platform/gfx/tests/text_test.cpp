@@ -256,3 +256,25 @@ TEST(Text, AFontReadsItsGlyphsAndStandInFacesWhenATextNeedsThem) {
   EXPECT_GT(c.TextWidth(u"\u65e5"), 0);
   EXPECT_GT(FontWorkDone().StandInFacesLoaded, before.StandInFacesLoaded);
 }
+
+// A face is matched through the font configuration once: the same face at
+// other sizes, and the cell heights that measure it at a large size first,
+// are made by scaling it.
+TEST(Text, AFaceIsMatchedOnceForAllItsSizes) {
+  Font font;
+  font.Name = "Times New Roman";
+  font.Style = font_style::kItalic;
+  font.Height = -11;
+  const FontWork before = FontWorkDone();
+  std::vector<TextMetrics> metrics;
+  for (int height : {-11, -14, -29, 17}) {
+    font.Height = height;
+    metrics.push_back(GetFontMetrics(font));
+  }
+  EXPECT_EQ(FontWorkDone().FontsResolved - before.FontsResolved, 4);
+  EXPECT_LE(FontWorkDone().FacesMatched - before.FacesMatched, 1);
+  EXPECT_LT(metrics[0].Height, metrics[1].Height);
+  EXPECT_LT(metrics[1].Height, metrics[2].Height);
+  EXPECT_NEAR(metrics[3].Height, 17, 1);  // a cell height, met as closely as whole em sizes can
+  EXPECT_TRUE(metrics[2].Italic);
+}
