@@ -27,9 +27,11 @@
 // helpers dpid and file.dpi, whose time and memory count as dillo's). The
 // screen is read every few milliseconds, so the first paint's CPU time may
 // include a few milliseconds of the work the program goes on with (Qt lays
-// a long page out in steps after its first paint); the QTextBrowser program
-// also writes the CPU time at the end of its first paint event itself, and
-// the table shows that beside it. Quit keys: Esc for ours and the
+// a long page out in steps after its first paint). Our browser (through its
+// trace of the start-up's steps) and the QTextBrowser program also write
+// the CPU time at the end of their first paint event themselves, and the
+// table shows that beside it (own_paint, own_cpu): it tells whether the
+// screen's reading comes as late for both. Quit keys: Esc for ours and the
 // QTextBrowser program, Ctrl+Q for dillo.
 //
 // - BM_BrowserProcess/<page>: our browser alone, 5 runs; the medians:
@@ -161,16 +163,20 @@ bool Installed(const std::string& program) {
   return false;
 }
 
+// Ours traces the steps of its start-up (the trace variable) to a file:
+// its own account of its first paint is the step "page painted first".
 Program Ours() {
   return Program{"browser",
                  [](const fs::path& folder, const std::string&) {
                    return program_run::StartQuietly((folder / fs::path(BROWSER_PROGRAM).filename()).string(), {},
-                                                    sys_test::ProgramEnvironment());
+                                                    sys_test::ProgramEnvironment({"CATALOG_KIT_TRACE=1"}),
+                                                    (folder / "trace.txt").string());
                  },
                  48,
                  program_run::kHeight,
                  "Escape",
-                 ""};
+                 "trace.txt",
+                 "trace: page painted first:"};
 }
 
 Program QtTextBrowser() {
@@ -183,7 +189,8 @@ Program QtTextBrowser() {
                  8,
                  program_run::kHeight,
                  "Escape",
-                 "first_paint.txt"};
+                 "first_paint.txt",
+                 ""};
 }
 
 // dillo with a home folder of its own: its settings, and its helpers' keys.
@@ -202,6 +209,7 @@ Program Dillo() {
                  80,
                  program_run::kHeight - 24,
                  "ctrl+q",
+                 "",
                  ""};
 }
 

@@ -147,9 +147,15 @@ struct Reading {
   long ink = 0;
 };
 
-// The program's own account of its first paint, from its report file.
-void ReadOwnReport(const fs::path& file, Clock::time_point start, Run& run) {
-  const std::string text = ReadText(file.string());
+// The program's own account of its first paint, from its report file: the
+// line that holds `line` (or the first).
+void ReadOwnReport(const fs::path& file, const std::string& line, Clock::time_point start, Run& run) {
+  std::string text = ReadText(file.string());
+  if (!line.empty()) {
+    const std::size_t at = text.find(line);
+    if (at == std::string::npos) return;
+    text = text.substr(at, text.find('\n', at) - at);
+  }
   const std::size_t cpu = text.find("cpu_ns="), wall = text.find("monotonic_ns=");
   if (cpu == std::string::npos || wall == std::string::npos) return;
   run.ownPaintCpuMs = std::atof(text.c_str() + cpu + 7) / 1e6;
@@ -181,7 +187,7 @@ int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 pid_t StartQuietly(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment) {
+                   const std::vector<std::string>& environment, const std::string& errors) {
   std::vector<std::string> texts{program};
   texts.insert(texts.end(), args.begin(), args.end());
   std::vector<char*> argv, env;
@@ -193,7 +199,10 @@ pid_t StartQuietly(const std::string& program, const std::vector<std::string>& a
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (errors.empty())
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   const int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -345,7 +354,7 @@ Run RunOnce(const Screen& screen, const Program& program, const fs::path& folder
         run.paintCpuMs = r.cpuMs;
         break;
       }
-    if (!program.ownReport.empty()) ReadOwnReport(folder / program.ownReport, start, run);
+    if (!program.ownReport.empty()) ReadOwnReport(folder / program.ownReport, program.ownReportLine, start, run);
   }
 
   // The quit key, and the end.

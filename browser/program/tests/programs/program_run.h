@@ -25,8 +25,9 @@
 //   size of the program, plus that of each process it started).
 //
 // A program that reports its own first paint (it writes "cpu_ns=...
-// monotonic_ns=..." to a file) has that account read too, to show how late
-// the screen's reading comes.
+// monotonic_ns=..." to a file, on a line of its own or on the line that
+// holds a given text) has that account read too, to show how late the
+// screen's reading comes.
 
 #include <sys/types.h>
 
@@ -54,8 +55,9 @@ struct Program {
   int pageTop = 0, pageBottom = kHeight;
   std::string quitKeys;  // xdotool key names
   // The file in the page's folder where it reports its own first paint, or
-  // none.
+  // none, and the text of the report's line (none: its first line).
   std::string ownReport;
+  std::string ownReportLine;
 };
 
 // The figures of one run; times in milliseconds from the program's start.
@@ -108,9 +110,10 @@ class Screen {
 };
 
 // Starts a program (looked up on PATH when the name has no folder) with its
-// output and errors going nowhere; -1 when it could not be started.
+// output going nowhere, and its errors too unless a file is named for them;
+// -1 when it could not be started.
 pid_t StartQuietly(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment);
+                   const std::vector<std::string>& environment, const std::string& errors = {});
 
 // Starts the program on the page and watches it to its end.
 Run RunOnce(const Screen& screen, const Program& program, const std::filesystem::path& folder, const std::string& file);
