@@ -49,12 +49,18 @@ Palette VgaPalette() {
                               MakeColor(255, 255, 255)});
 }
 
-Palette DefaultColorTable(PixelFormat format) {
+// Made once per format: a pixel read or written alone looks its colour up
+// here.
+const Palette& DefaultColorTable(PixelFormat format) {
+  static const Palette mono = Palette::FromColors({kBlack, kWhite});
+  static const Palette vga = VgaPalette();
+  static const Palette system = SystemPalette();
+  static const Palette none;
   switch (format) {
-    case PixelFormat::Bit1: return Palette::FromColors({kBlack, kWhite});
-    case PixelFormat::Bit4: return VgaPalette();
-    case PixelFormat::Bit8: return SystemPalette();
-    default: return Palette();
+    case PixelFormat::Bit1: return mono;
+    case PixelFormat::Bit4: return vga;
+    case PixelFormat::Bit8: return system;
+    default: return none;
   }
 }
 
@@ -271,9 +277,13 @@ void Bitmap::SetPixel(int x, int y, Color c) {
   ++t_singlePixelAccesses;
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   BeforeWrite();
-  const Palette table = IsIndexFormat(format_) ? ColorTable() : Palette();
-  ColorEncoder encoder(format_, table);
-  WriteRaw(bits_.data() + static_cast<std::size_t>(y) * stride_, x, format_, encoder.Encode(ColorToRGB(c)));
+  // As ColorEncoder encodes it, without copying the colour table.
+  std::uint32_t v = ColorToRGB(c) & 0x00FFFFFF;
+  if (IsIndexFormat(format_)) {
+    const Palette& table = palette_ && !palette_->Empty() ? *palette_ : DefaultColorTable(format_);
+    v = static_cast<std::uint32_t>(table.NearestIndex(v));
+  }
+  WriteRaw(bits_.data() + static_cast<std::size_t>(y) * stride_, x, format_, v);
 }
 
 void Bitmap::Fill(Color c) {
