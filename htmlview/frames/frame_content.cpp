@@ -83,10 +83,7 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
                            ? IsFrameSetDocument(TFrameSourceKind::Text, "", record.AString, *viewer)
                            : IsFrameSetDocument(TFrameSourceKind::FileName, record.NewName, "", *viewer);
     if (isSet) {
-      if (record.LStyle == TFrameSourceKind::Text)
-        viewer->ReadFrameSetDocument(this, TFrameSourceKind::Text, record.AString, FCurrentFile);
-      else
-        viewer->ReadFrameSetDocument(this, TFrameSourceKind::FileName, "", record.NewName);
+      viewer->ReadFrameSetDocument(this, record, FCurrentFile);
       // The frames are placed before their pages are read, so that each
       // page is laid out once, at the size of its frame; the sets that
       // their documents bring are shared out and placed after.
@@ -119,20 +116,21 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
   }
 }
 
-void TFrameViewer::ReadFrameSetDocument(TSubFrameSet* set, TFrameSourceKind kind, const std::string& text,
-                                        const std::string& fileName) {
+void TFrameViewer::ReadFrameSetDocument(TSubFrameSet* set, const EventRec& record, const std::string& textName) {
   FillReaderHandlers();
   TMetaType meta = [this](void* sender, const std::string& httpEq, const std::string& n,
                           const std::string& content) {
     FrameSetMetaHandler(static_cast<TSubFrameSet*>(sender), httpEq, n, content);
   };
-  ParseFrameSetDocument(*this, set, kind, meta, text, fileName);
+  if (record.LStyle == TFrameSourceKind::Text)
+    ParseFrameSetDocument(*this, set, TFrameSourceKind::Text, meta, record.AString, textName);
+  else
+    ParseFrameSetDocument(*this, set, TFrameSourceKind::FileName, meta, "", record.NewName);
 }
 
 // --- a frame's content ----------------------------------------------------------------
 
-TSubFrameSet* TfvFrame::MakeDocumentSet(const EventRec& record, const std::string& source) {
-  TFrameViewer* viewer = Viewer();
+void TfvFrame::MakeDocumentSet(const EventRec& record, const std::string& source) {
   FFrameSet = MakeSharedFrameSet<TSubFrameSet>(this, MasterSet);
   TSubFrameSet* set = FFrameSet.get();
   set->FHostFrame = this;
@@ -142,11 +140,7 @@ TSubFrameSet* TfvFrame::MakeDocumentSet(const EventRec& record, const std::strin
   set->SendToBack();
   set->Show();
   FollowBorder();
-  if (record.LStyle == TFrameSourceKind::Text)
-    viewer->ReadFrameSetDocument(set, TFrameSourceKind::Text, record.AString, source);
-  else
-    viewer->ReadFrameSetDocument(set, TFrameSourceKind::FileName, "", record.NewName);
-  return set;
+  Viewer()->ReadFrameSetDocument(set, record, source);
 }
 
 void TfvFrame::FillDocumentSet() {

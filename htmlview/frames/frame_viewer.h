@@ -207,7 +207,7 @@ class TfvFrame : public TFrameBase {
   void StopRefreshTimer();
   // A nested set made for this frame's document and read from what the
   // record holds; the frame holds it as FFrameSet.
-  TSubFrameSet* MakeDocumentSet(const EventRec& record, const std::string& source);
+  void MakeDocumentSet(const EventRec& record, const std::string& source);
   // Opens the frames of the document's set.
   void FillDocumentSet();
   // The frame's lowered bevel of the page's border width; none for a border
@@ -576,9 +576,9 @@ class TFrameViewer : public TFVBase {
   void ConfigureViewer(THTMLViewer* viewer, TfvFrame* frame);
   void FrameSetMetaHandler(TSubFrameSet* set, const std::string& httpEq, const std::string& name,
                            const std::string& content);
-  // Reads a frame-set document into `set` with the frame viewer's handlers.
-  void ReadFrameSetDocument(TSubFrameSet* set, TFrameSourceKind kind, const std::string& text,
-                            const std::string& fileName);
+  // Reads the frame-set document a record holds into `set` with the frame
+  // viewer's handlers; a text is read as coming from `textName`.
+  void ReadFrameSetDocument(TSubFrameSet* set, const EventRec& record, const std::string& textName);
   // Gives a top frame set or a child viewer the frame viewer's drag
   // handlers: a drag over it reaches OnDragOver and OnDragDrop with the
   // frame viewer as sender, and is refused while the frame viewer has no
