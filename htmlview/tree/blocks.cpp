@@ -33,6 +33,13 @@ bool ValueHasPercent(const TPropValue& value) {
 
 GColor PaletteColor(std::int32_t color) { return static_cast<GColor>(color) | platform::gfx::kPaletteRelative; }
 
+// The rectangle moved `dy` rows down, its rows kept within int.
+Rect MovedDown(Rect rect, std::int64_t dy) {
+  rect.Top = platform::text::SaturateToInt(rect.Top + dy);
+  rect.Bottom = platform::text::SaturateToInt(rect.Bottom + dy);
+  return rect;
+}
+
 }  // namespace
 
 constinit const TBoxArray TBlockBox::kPlain = [] {
@@ -431,11 +438,7 @@ void TBlock::SetContentIndent(int indent) {
 Rect TBlock::BorderRect() const {
   const Rect* kept = !Title().empty() ? &rare()->BorderRect : Box.Painted();
   if (!kept) return Rect{};
-  const std::int64_t yOffset = Document ? Document->YOffset : 0;
-  Rect shown = *kept;
-  shown.Top = platform::text::SaturateToInt(shown.Top - yOffset);
-  shown.Bottom = platform::text::SaturateToInt(shown.Bottom - yOffset);
-  return shown;
+  return MovedDown(*kept, -std::int64_t{Document ? Document->YOffset : 0});
 }
 
 // The content is a block's member (TBlockContent holds the cell and nothing
@@ -645,10 +648,7 @@ void TBlock::PaintZOrder(Canvas& canvas, const Rect& clip, IndentManager& floats
 }
 
 void TBlock::KeepBorderRect(const Rect& borderBox) {
-  const std::int64_t yOffset = Document ? Document->YOffset : 0;
-  Rect kept = borderBox;
-  kept.Top = platform::text::SaturateToInt(kept.Top + yOffset);
-  kept.Bottom = platform::text::SaturateToInt(kept.Bottom + yOffset);
+  const Rect kept = MovedDown(borderBox, Document ? Document->YOffset : 0);
   if (!Title().empty())
     rare()->BorderRect = kept;
   else

@@ -733,10 +733,8 @@ const TSectionBands* TSectionList::BandsOf(const TCellBasic& cell) {
   const std::size_t count = cell.PaintOrderCount();
   if (count < TSectionBands::kMinSections) return nullptr;
   auto found = bands_.find(&cell);
-  if (found != bands_.end() && found->second->LayoutStamp == LayoutCount && found->second->Count() == count)
-    return found->second.get();
+  if (found != bands_.end() && found->second->Count() == count) return found->second.get();
   auto bands = std::make_unique<TSectionBands>(count, [&](std::size_t i) { return cell.PaintOrderItem(i); });
-  bands->LayoutStamp = LayoutCount;
   bands->PositionsAscend = true;
   std::int64_t first = INT64_MIN, end = INT64_MIN;
   for (const TSectionBase* section : cell.Sections()) {

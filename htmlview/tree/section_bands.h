@@ -46,8 +46,6 @@ class TSectionBands {
   TSectionBands(std::size_t count, At at);
 
   std::size_t Count() const { return count_; }
-  // The layout pass of the document the bands were made after.
-  int LayoutStamp = 0;
   // The cell's sections in their own order have ascending positions (each
   // starts where the one before it ends, or later), so the first that may
   // hold a position is found by halving.

@@ -64,6 +64,12 @@ const Palette& DefaultColorTable(PixelFormat format) {
   }
 }
 
+// The colours the pixels of an index format name: the bitmap's own table,
+// or the format's default one while it has none.
+const Palette& IndexTable(const std::optional<Palette>& own, PixelFormat format) {
+  return own && !own->Empty() ? *own : DefaultColorTable(format);
+}
+
 }  // namespace
 
 std::size_t RowSize(int width, int bitsPerPixel) {
@@ -253,8 +259,7 @@ void Bitmap::ReleasePalette() {
 
 Palette Bitmap::ColorTable() const {
   if (!IsIndexFormat(format_)) return palette_ ? *palette_ : Palette();
-  if (palette_ && !palette_->Empty()) return *palette_;
-  return DefaultColorTable(format_);
+  return IndexTable(palette_, format_);
 }
 
 namespace {
@@ -269,8 +274,7 @@ Color Bitmap::Pixel(int x, int y) const {
   SyncFromCanvas();
   const std::uint32_t v = ReadRaw(bits_.data() + static_cast<std::size_t>(y) * stride_, x, format_);
   if (!IsIndexFormat(format_)) return v;
-  if (palette_ && !palette_->Empty()) return palette_->ColorAt(static_cast<int>(v));
-  return DefaultColorTable(format_).ColorAt(static_cast<int>(v));
+  return IndexTable(palette_, format_).ColorAt(static_cast<int>(v));
 }
 
 void Bitmap::SetPixel(int x, int y, Color c) {
@@ -279,10 +283,7 @@ void Bitmap::SetPixel(int x, int y, Color c) {
   BeforeWrite();
   // As ColorEncoder encodes it, without copying the colour table.
   std::uint32_t v = ColorToRGB(c) & 0x00FFFFFF;
-  if (IsIndexFormat(format_)) {
-    const Palette& table = palette_ && !palette_->Empty() ? *palette_ : DefaultColorTable(format_);
-    v = static_cast<std::uint32_t>(table.NearestIndex(v));
-  }
+  if (IsIndexFormat(format_)) v = static_cast<std::uint32_t>(IndexTable(palette_, format_).NearestIndex(v));
   WriteRaw(bits_.data() + static_cast<std::size_t>(y) * stride_, x, format_, v);
 }
 

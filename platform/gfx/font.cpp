@@ -54,7 +54,11 @@ bool HasFamily(const QString& family) {
   return it->second;
 }
 
-static std::atomic<int> gFacesMatched{0};
+// What FontWorkDone counts.
+std::atomic<int> gFontsResolved{0};
+std::atomic<int> gFacesMatched{0};
+std::atomic<int> gGlyphLookups{0};
+std::atomic<int> gStandInFacesLoaded{0};
 
 // The face of a font (its family, bold and italic) at a pixel size. The
 // toolkit matches a face through the font configuration, which costs more
@@ -142,12 +146,6 @@ int Font::Size() const {
 void Font::SetSize(int points) { Height = -platform::text::MulDiv(points, kPixelsPerInch, 72); }
 
 namespace detail {
-
-// What FontWorkDone counts (and gFacesMatched).
-static std::atomic<int> gFontsResolved{0};
-static std::atomic<int> gGlyphLookups{0};
-static std::atomic<int> gStandInFacesLoaded{0};
-
 
 ResolvedFont::ResolvedFont(QRawFont raw, const Font& font)
     : raw_(std::move(raw)), bold_(font.Bold()), italic_(font.Italic()) {
@@ -348,10 +346,8 @@ std::shared_ptr<const ResolvedFont> ResolveShared(const Font& font) {
 TextMetrics GetFontMetrics(const Font& font) { return detail::Resolve(font)->Metrics(); }
 
 FontWork FontWorkDone() {
-  return FontWork{detail::gFontsResolved.load(std::memory_order_relaxed),
-                  gFacesMatched.load(std::memory_order_relaxed),
-                  detail::gGlyphLookups.load(std::memory_order_relaxed),
-                  detail::gStandInFacesLoaded.load(std::memory_order_relaxed)};
+  return FontWork{gFontsResolved.load(std::memory_order_relaxed), gFacesMatched.load(std::memory_order_relaxed),
+                  gGlyphLookups.load(std::memory_order_relaxed), gStandInFacesLoaded.load(std::memory_order_relaxed)};
 }
 
 std::uint8_t FontCharset(const Font& font) {
