@@ -89,6 +89,12 @@ struct Fixture {
   bool WaitStopped() {
     return WaitUntil([this] { return State() == PlaybackState::Stopped; });
   }
+  // The playback thread shows the stopped state before it posts its notice:
+  // a count of notices waits for that notice to come.
+  int StateChangesOnceStopped(int expected) {
+    WaitUntil([&] { return sink.Count(kNotifyStateChanged) >= expected; });
+    return sink.Count(kNotifyStateChanged);
+  }
 
   CFakeClock clock;
   CBusySink sink;
@@ -112,7 +118,7 @@ TEST(Playback, PlaysToTheEndInWaitsOfAtMost500Milliseconds) {
   EXPECT_EQ(f.movie.Position(), 135u);
   EXPECT_EQ(f.movie.Position(), f.movie.TotalTicks());
   EXPECT_EQ(f.clock.Timeouts(), (std::vector<std::uint32_t>{50, 500, 500, 300}));
-  EXPECT_EQ(f.sink.Count(kNotifyStateChanged), 2);
+  EXPECT_EQ(f.StateChangesOnceStopped(2), 2);
   EXPECT_EQ(f.sink.Count(kNotifyRecordExecuted), 2);
   EXPECT_EQ(f.sink.Count(kNotifyPictureChanged), 3);
   HRESULT code;
@@ -265,7 +271,7 @@ TEST(Playback, MovieThatFailsHalfWayStopsAndKeepsTheError) {
   ASSERT_TRUE(f.movie.TakePlaybackError(code, text));
   EXPECT_EQ(static_cast<std::uint32_t>(code), 0x80042001u);
   EXPECT_EQ(text, "Unknown error 0x80042001");
-  EXPECT_EQ(f.sink.Count(kNotifyStateChanged), 2);
+  EXPECT_EQ(f.StateChangesOnceStopped(2), 2);
   // Playing again starts from the beginning and stops at the same place.
   f.movie.Play();
   ASSERT_TRUE(f.WaitStopped());
