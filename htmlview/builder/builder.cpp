@@ -48,6 +48,14 @@ class TTokenizerStyleSource : public TStyleSource {
   TParserContext& P;
 };
 
+// Whether the style sheet of the current LINK or STYLE tag is for the
+// screen, by its MEDIA attribute (none: for all media).
+bool SheetForScreen(const TAttributeList& attributes) {
+  for (const auto& a : attributes)
+    if (a->Which == OtherAttribute && a->Name == "MEDIA") return MediaIncludesScreen(a->Text);
+  return true;
+}
+
 // A page with more links than this gives its links no tab stops.
 constexpr int kMostLinkTabStops = 400;
 
@@ -413,7 +421,8 @@ void THtmlBuilder::ParseLink() {
   const std::string rel = AttributeText(RelSy);
   const std::string rev = AttributeText(RevSy);
   std::string shown = href;
-  if (platform::text::AsciiLowerCase(rel) == "stylesheet" && !href.empty()) ReadLinkedSheet(href, shown);
+  if (platform::text::AsciiLowerCase(rel) == "stylesheet" && !href.empty() && SheetForScreen(P.Attributes))
+    ReadLinkedSheet(href, shown);
   if (OnLink) OnLink(Sender, rel, rev, shown);
   P.NextSymbol();
 }
@@ -472,7 +481,14 @@ void THtmlBuilder::ParseBgSound() {
 void THtmlBuilder::ParseStyle() {
   TTokenizerStyleSource source(P);
   char ch = static_cast<char>(P.Ch);
-  ParseStyleSheet(*Doc->Styles, ch, source, "");
+  // A sheet for other media (print) is read over all the same, so that the
+  // page goes on where it ends, and its rules are dropped.
+  if (SheetForScreen(P.Attributes)) {
+    ParseStyleSheet(*Doc->Styles, ch, source, "");
+  } else {
+    TStyleList unused;
+    ParseStyleSheet(unused, ch, source, "");
+  }
   const unsigned char c = static_cast<unsigned char>(ch);
   if (c == 0 || c == static_cast<unsigned char>(StyleSheetEnd)) {
     P.Ch = P.UCh = 0;

@@ -589,6 +589,46 @@ TEST(Builder, LinkedStyleSheets) {
   EXPECT_EQ(links[1], "stylesheet|/nowhere/missing.css");
 }
 
+// Sheets for other media (print, speech) are not applied; those for the
+// screen or all media, and those that name none, are. The page after a
+// STYLE element that is left out still shows.
+TEST(Builder, StyleSheetsForOtherMediaAreNotApplied) {
+  struct Case {
+    const char* media;  // the MEDIA attribute as written, or nullptr for none
+    bool applied;
+  };
+  const Case cases[] = {
+      {nullptr, true},          {"screen", true},         {"SCREEN", true},     {" all ", true},
+      {"print, Screen", true},  {"only screen and (max-width:600px)", true},   {"", true},
+      {"print", false},         {"Print", false},         {"handheld,print", false},
+      {"screens", false},       {"speech", false},
+  };
+  for (const Case& c : cases) {
+    const std::string media = c.media ? std::string(" media=\"") + c.media + "\"" : "";
+    SCOPED_TRACE(media);
+    TBuildHost host;
+    std::vector<std::string> asked;
+    host.StreamRequest = [&](const std::string& name, std::string& bytes) {
+      asked.push_back(name);
+      bytes = "b { color: #00ff00 }";
+      return true;
+    };
+    std::vector<std::string> links;
+    TLinkType onLink = [&](void*, const std::string& rel, const std::string&, const std::string& href) {
+      links.push_back(rel + "|" + href);
+    };
+    auto linked = NewDocument();
+    ParseHtmlDocument("<link rel=stylesheet href=s.css" + media + "><b>g</b>", *linked, onLink, nullptr, nullptr,
+                      nullptr, &host);
+    EXPECT_EQ(RunOf(*linked, "g")->Font->Color & 0xFFFFFF, c.applied ? 0x00FF00u : 0u);
+    EXPECT_EQ(asked.size(), c.applied ? 1u : 0u);
+    EXPECT_EQ(links, std::vector<std::string>{"stylesheet|s.css"});  // the link is still reported
+    auto inPage = BuildPage("<style" + media + ">b { color: #00ff00 } i {color: blue}</style><b>g</b> <i>after</i>");
+    EXPECT_EQ(RunOf(*inPage, "g")->Font->Color & 0xFFFFFF, c.applied ? 0x00FF00u : 0u);
+    EXPECT_EQ(AllText(*inPage), "g after");
+  }
+}
+
 TEST(Builder, SoundAndScriptEvents) {
   std::vector<std::string> got;
   TBuildHost host;
