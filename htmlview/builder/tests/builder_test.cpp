@@ -15,6 +15,7 @@
 #include "htmlview/text/text_section.h"
 #include "htmlview/tree/blocks.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
+#include "platform/gfx/canvas.h"
 
 using namespace build_test;
 
@@ -444,6 +445,53 @@ TEST(Builder, CenterAndForms) {
   EXPECT_EQ(Blocks(*BuildPage("<blockquote>q</blockquote><address>a</address>"), "blockquote.").size(), 1u);
 }
 
+// A TAB in preformatted text advances to the next multiple of 8 characters
+// counted from the start of its line, whatever fonts the line holds; the
+// blanks it becomes stand at the TAB's place in the page.
+TEST(Builder, TabsInPreformattedTextStopEveryEightCharacters) {
+  const std::string b7(7, ' '), b8(8, ' ');
+  struct Case {
+    std::string page, text;
+  };
+  const Case cases[] = {
+      {"<pre>a\tb</pre>", "a" + b7 + "b"},
+      {"<pre>\tb</pre>", b8 + "b"},
+      {"<pre>abcdefg\tx</pre>", "abcdefg x"},
+      {"<pre>abcdefgh\tx</pre>", "abcdefgh" + b8 + "x"},
+      {"<pre>ab\t\tc\t</pre>", "ab      " + b8 + "c" + b7},
+      {"<pre>ab \tc</pre>", "ab" + std::string(6, ' ') + "c"},
+      {"<pre>xyz\r\na\tb</pre>", "xyz|a" + b7 + "b"},
+      {"<pre>xyz<br>ab\tc</pre>", "xyz|ab      c"},
+      {"<pre><b>ab</b><i>c</i>\td</pre>", "abc     d"},
+      {"<pre>&lt;a&gt;\tb</pre>", "<a>     b"},
+      {"<meta charset=utf-8><pre>\xD0\x9F\xD0\x90\tb</pre>", "\xD0\x9F\xD0\x90      b"},
+      {"<pre><a href=x>ab</a>\tc</pre>", "ab      c"},
+      // Outside preformatted text a TAB is a blank as ever.
+      {"<p>a\tb</p>", "a b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(AllText(*BuildPage(c.page)), c.text);
+  }
+  // A text page (one preformatted run per line) counts the same way.
+  auto text = NewDocument();
+  ParseTextDocument("a\tb\r\n12345678\tc\r\n\t" + std::string(250, 'x') + "\ty", *text);
+  EXPECT_EQ(AllText(*text), "a" + b7 + "b|12345678" + b8 + "c|" + b8 + std::string(250, 'x') + "      y");
+
+  // Laid out, the letter behind a TAB stands where the ninth letter of a
+  // line stands, and its blanks map to the TAB's place in the page.
+  auto doc = BuildPage("<pre>a\tb\r\n12345678b</pre>");
+  tree_test::LayOutDocument(*doc, 600);
+  platform::gfx::Canvas canvas;
+  int tabX = 0, ninthX = 0, y = 0;
+  ASSERT_TRUE(doc->CaretPoint(&canvas, 8, tabX, y));
+  ASSERT_TRUE(doc->CaretPoint(&canvas, 9 + 8, ninthX, y));
+  EXPECT_EQ(tabX, ninthX);
+  EXPECT_GT(tabX, 0);
+  for (int pos = 1; pos < 8; ++pos) EXPECT_EQ(doc->MapDocToSource(pos), 6) << pos;
+  EXPECT_EQ(doc->MapDocToSource(8), 7);
+}
+
 TEST(Builder, NestedListKeepsWhatFollowsItsEnd) {
   EXPECT_EQ(AllText(*BuildPage("<ul><li>a<ul><li>b</ul>c</ul>d")), "a|b|c|d");
 }
@@ -453,7 +501,7 @@ TEST(Builder, PreKeepsBlanksAndLines) {
   auto runs = TextRuns(*doc);
   ASSERT_GE(runs.size(), 4u);
   EXPECT_STREQ(runs[0]->KindName(), "pre");
-  EXPECT_EQ(AllText(*doc), "a  b|| c|after");
+  EXPECT_EQ(AllText(*doc), "a  b||        c|after");
   EXPECT_TRUE(tree_test::MatchesExpected(BuildAndDump("<pre>a  b\r\n\r\n\tc</pre>after"), "pre.txt"));
   EXPECT_EQ(AllText(*BuildPage("<pre>\r\nx</pre>")), "|x");
   // Bold opened in PRE ends with it.
