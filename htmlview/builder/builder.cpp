@@ -222,7 +222,10 @@ bool ApplyCharsetName(TParserContext& parser, TProperties& props, const std::str
 
 void ApplyHeadCharset(TParserContext& parser, TProperties& root) {
   if (parser.DocStart != 0 || parser.ConvertedToShiftJis) return;
-  if (std::optional<std::string> name = FindHeadCharset(parser.DocText)) ApplyCharsetName(parser, root, *name);
+  if (std::optional<std::string> name = FindHeadCharset(parser.DocText))
+    if (ApplyCharsetName(parser, root, *name)) return;
+  // A page that names no charset is read as UTF-8 when its bytes say so.
+  if (IsUtf8PageWithoutCharset(parser.DocText)) root.AssignUTF8();
 }
 
 void THtmlBuilder::InitParser(TSectionList& document, const TIncludeType& include, std::string text, bool html) {
@@ -244,7 +247,10 @@ void THtmlBuilder::InitParser(TSectionList& document, const TIncludeType& includ
   // The page's signature or escapes may switch the root entry's charset
   // before the body is made from it.
   P.LoadDocument(std::move(text));
-  if (html) ApplyHeadCharset(P, *Stack.At(0));
+  if (html)
+    ApplyHeadCharset(P, *Stack.At(0));
+  else if (P.DocStart == 0 && HighBytesFormUtf8(P.DocText))
+    Stack.At(0)->AssignUTF8();  // a text file names no charset: its bytes alone say
   Section.reset();
   P.Attributes.Clear();
   auto body = std::make_unique<TBodyBlock>(Doc, nullptr, Doc, *Stack.Top());

@@ -16,6 +16,7 @@
 #include "htmlview/tree/blocks.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
 #include "platform/gfx/canvas.h"
+#include "platform/text/codepage.h"
 
 using namespace build_test;
 
@@ -152,6 +153,51 @@ TEST(Builder, MetaCharsetChangesHowTextReads) {
   EXPECT_EQ(AllText(*utf), "\xD0\x90");
   // A UTF-8 signature switches the root entry before the body is made from it.
   EXPECT_EQ(AllText(*BuildPage("\xEF\xBB\xBF<b>\xD0\x90</b>\xD0\x91")), "\xD0\x90\xD0\x91");
+}
+
+// A page that names no charset (no META, no UTF-8 signature, no FONT
+// CHARSET the reader takes) is read as UTF-8 when its bytes above 127 all
+// form UTF-8 and it has at least one; any other stays in code page 1251.
+TEST(Builder, PagesThatNameNoCharsetAreReadAsUtf8WhenTheirBytesSay) {
+  const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
+  const std::string ansi = "\xCF\xF0\xE8\xE2\xE5\xF2";                                // the same in 1251
+  const std::string mojibake = platform::text::AnsiToUtf8(utf8);                 // UTF-8 read as 1251
+  struct Case {
+    std::string page;
+    std::string text;  // UTF-8
+  };
+  const Case cases[] = {
+      {"<title>t</title><p>" + utf8 + "</p>", utf8},
+      {"<p>" + ansi + "</p>", utf8},
+      // One byte that is no UTF-8 makes the page a 1251 one.
+      {"<p>" + utf8 + " \xE9</p>", mojibake + " \xD0\xB9"},
+      // A charset named in the head, in the body or by a FONT wins.
+      {"<meta http-equiv=content-type content='text/html; charset=windows-1251'><p>" + utf8, mojibake},
+      {"<p>" + utf8 + "</p><meta http-equiv=content-type content='text/html; charset=cp1251'>", mojibake},
+      {std::string(9000, ' ') + "<p>" + utf8 + "</p><meta http-equiv=content-type content='text/html; charset=cp1251'>",
+       mojibake},
+      {"<p>" + utf8 + "<font charset=russian>" + "</font>", mojibake},
+      // A META or FONT that names nothing the reader takes, or one inside a
+      // comment or a script, names no charset.
+      {"<meta http-equiv=content-type content=text/html><p>" + utf8, utf8},
+      {"<p>" + utf8 + "<font charset=martian>x</font>", utf8 + "x"},
+      {"<!-- <meta charset=windows-1251> --><script>'<font charset=russian>'</script><p>" + utf8, utf8},
+      // ASCII alone is no sign: a reference below 256 still reads in 1251.
+      {"<p>&#233;</p>", "\xD0\xB9"},
+      {"<p>&#233;" + utf8 + "</p>", "\xC3\xA9" + utf8},
+  };
+  TBuildHost host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page.substr(0, 120));
+    EXPECT_EQ(AllText(*BuildPage(c.page, &host)), c.text);
+  }
+  // A text file too: its bytes alone say.
+  for (const auto& [bytes, text] : {std::pair{utf8 + " <meta charset=koi8-r>", utf8 + " <meta charset=koi8-r>"},
+                                    std::pair{utf8 + "\xCF", mojibake + "\xD0\x9F"}}) {
+    auto doc = NewDocument();
+    ParseTextDocument(bytes, *doc);
+    EXPECT_EQ(AllText(*doc), text);
+  }
 }
 
 // Pages in an encoding the charset table folds into a neighbour's code page
