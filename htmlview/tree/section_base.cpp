@@ -68,6 +68,17 @@ int TSectionBase::DocToSourcePos(int) { return -1; }
 
 int TSectionBase::SourceToDocPos(int, bool) { return -1; }
 
+void TSectionBase::SourcesToDocPos(TSourcePositions&) {}
+
+void TSourcePositions::Sort() {
+  std::stable_sort(items_.begin(), items_.end(), [](const TItem& a, const TItem& b) { return a.Source < b.Source; });
+  next_ = 0;
+}
+
+void TSourcePositions::AnswerRest(int docPos) {
+  while (!Done()) Answer(docPos);
+}
+
 bool TSectionBase::CaretToPoint(platform::gfx::Canvas*, int, int&, int&) { return false; }
 
 bool TSectionBase::CharAtDocPos(int, char16_t&, TSectionBase*&) { return false; }

@@ -33,7 +33,11 @@ class TChPosObj : public TIDObject {
 };
 
 // Sorted, case-blind list of names; each name once, the last registration
-// wins. Owns its TChPosObj entries; every other object belongs to the tree.
+// wins. Owns the jump targets AddTextAnchor makes (each made when its name
+// is first looked up: most are never jumped to, and many are replaced by
+// the NAME of the same element); every other object belongs to the tree.
+// Names are put in order when the list is next read, all at once: a page
+// of many thousand anchors registers them in the time of one sort.
 class TIDNameList {
  public:
   explicit TIDNameList(TAnchorDocument* document) : Document(document) {}
@@ -50,17 +54,32 @@ class TIDNameList {
   // Sorted search; index of the name or of where it would go.
   bool Find(std::string_view name, int& index) const;
   TIDObject* Lookup(std::string_view name) const;
-  int Count() const { return static_cast<int>(entries_.size()); }
-  const std::string& Strings(int index) const { return entries_[index].name; }
-  TIDObject* Objects(int index) const { return entries_[index].object; }
+  int Count() const {
+    Settle();
+    return static_cast<int>(entries_.size());
+  }
+  const std::string& Strings(int index) const {
+    Settle();
+    return entries_[index].name;
+  }
+  TIDObject* Objects(int index) const;
 
   TAnchorDocument* Document;
 
  private:
   struct Entry {
     std::string name;
-    TIDObject* object;
+    TIDObject* object;  // for a text anchor, none until it is asked for
+    int sourcePos;      // of a text anchor
+    bool owned;         // a text anchor
   };
-  static void FreeIfOwned(TIDObject* object);
-  std::vector<Entry> entries_;
+  TIDObject* ObjectOf(Entry& entry) const;
+  // Lets go of the object of a name that another object has taken.
+  static void Replaced(const Entry& entry, const TIDObject* by);
+  // Puts the names registered since the last read into the sorted list.
+  void Settle() const;
+  // In order, each name once.
+  mutable std::vector<Entry> entries_;
+  // Registered since, in the order of registration.
+  mutable std::vector<Entry> pending_;
 };
