@@ -92,8 +92,9 @@ std::optional<fs::path> TLinkActions::FindCommandProgram(const TPreparedCommand&
     found = platform::files::ResolvePageName(platform::text::Utf8ToAnsi(name), FProgramFolder, FProgramFolder);
   }
   if (found && platform::sys::IsProgramFile(*found)) return found;
-  // A bare name that is no program of the catalog is the system's.
-  if (command.Folder.empty() && name.find_first_of("/:") == std::string::npos)
+  // A bare name that is no program of the catalog is the system's, and so
+  // is a full path that names none of the catalog's.
+  if (command.Folder.empty() && (name.find_first_of("/:") == std::string::npos || name[0] == '/'))
     return platform::sys::FindProgramOnPath(name);
   return std::nullopt;
 }

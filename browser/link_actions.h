@@ -50,7 +50,7 @@ class TLinkActions {
   // folder, each found as a page's names are found (every folder and file
   // name without regard to case where the exact one is missing, never above
   // the folder it starts from); a bare name that names no program there is
-  // looked for on PATH.
+  // looked for on PATH, and a full path ("/usr/bin/x") is taken as it stands.
   std::optional<std::filesystem::path> FindCommandProgram(const TPreparedCommand& command) const;
   // Starts the program in the program folder and waits until it is ready.
   bool Start(const std::filesystem::path& program, const std::vector<std::string>& args);
