@@ -11,105 +11,63 @@ int TChPosObj::AnchorTop() {
   return Document->CaretPointY(pos, y) ? y : 0;
 }
 
-namespace {
-
-bool NameLess(std::string_view a, std::string_view b) { return platform::text::AnsiCompareText(a, b) < 0; }
-
-}  // namespace
-
-bool TIDNameList::Find(std::string_view name, int& index) const {
-  Settle();
-  int low = 0;
-  int high = static_cast<int>(entries_.size()) - 1;
-  while (low <= high) {
-    int mid = (low + high) / 2;
-    int c = platform::text::AnsiCompareText(entries_[mid].name, name);
-    if (c == 0) {
-      index = mid;
-      return true;
-    }
-    if (c < 0) low = mid + 1;
-    else high = mid - 1;
-  }
-  index = low;
-  return false;
-}
-
-TIDObject* TIDNameList::ObjectOf(Entry& entry) const {
-  if (entry.owned && !entry.object) entry.object = new TChPosObj(Document, entry.sourcePos);
-  return entry.object;
-}
-
 TIDObject* TIDNameList::Lookup(std::string_view name) const {
-  int index;
-  return Find(name, index) ? ObjectOf(entries_[index]) : nullptr;
+  auto it = entries_.find(platform::text::AnsiLowerCase(name));
+  return it == entries_.end() ? nullptr : it->second.object;
 }
 
-TIDObject* TIDNameList::Objects(int index) const {
-  Settle();
-  return ObjectOf(entries_[index]);
-}
-
-void TIDNameList::Replaced(const Entry& entry, const TIDObject* by) {
-  if (entry.owned && entry.object != by) delete entry.object;
+void TIDNameList::FreeIfOwned(TIDObject* object) {
+  if (dynamic_cast<TChPosObj*>(object)) delete object;
 }
 
 void TIDNameList::AddObject(std::string_view name, TIDObject* object) {
-  pending_.push_back(Entry{std::string(name), object, 0, false});
+  std::string key = platform::text::AnsiLowerCase(name);
+  sortedValid_ = false;
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    TIDObject* old = it->second.object;
+    it->second = Entry{std::string(name), object};
+    if (old != object && dynamic_cast<TChPosObj*>(old)) {
+      namesOf_.erase(old);  // a text anchor has its one name
+      delete old;
+    }
+  } else {
+    entries_.emplace(key, Entry{std::string(name), object});
+  }
+  namesOf_[object].push_back(std::move(key));
 }
 
 void TIDNameList::AddTextAnchor(std::string_view name, int sourcePos) {
-  pending_.push_back(Entry{std::string(name), nullptr, sourcePos, true});
-}
-
-// As if each pending name had replaced, in its turn, the object its name
-// had before: of a name registered again, every object but the last is
-// let go. The pending names are sorted by their lower-case form, which
-// orders them as the case-blind comparison does, made once for each.
-void TIDNameList::Settle() const {
-  if (pending_.empty()) return;
-  std::vector<Entry> pending;
-  pending.swap(pending_);
-  std::vector<std::pair<std::string, std::size_t>> keys;
-  keys.reserve(pending.size());
-  for (std::size_t k = 0; k < pending.size(); ++k) keys.emplace_back(platform::text::AnsiLowerCase(pending[k].name), k);
-  std::sort(keys.begin(), keys.end());  // equal names in the order they came
-  std::vector<Entry> merged;
-  merged.reserve(entries_.size() + pending.size());
-  std::size_t i = 0;
-  for (std::size_t j = 0; j < keys.size();) {
-    const Entry& first = pending[keys[j].second];
-    while (i < entries_.size() && NameLess(entries_[i].name, first.name)) merged.push_back(std::move(entries_[i++]));
-    const Entry* previous = nullptr;
-    if (i < entries_.size() && !NameLess(first.name, entries_[i].name)) previous = &entries_[i++];
-    const std::string& key = keys[j].first;
-    for (; j < keys.size() && keys[j].first == key; ++j) {
-      const Entry& next = pending[keys[j].second];
-      if (previous) Replaced(*previous, next.object);
-      previous = &next;
-    }
-    merged.push_back(std::move(pending[keys[j - 1].second]));
-  }
-  while (i < entries_.size()) merged.push_back(std::move(entries_[i++]));
-  entries_.swap(merged);
+  AddObject(name, new TChPosObj(Document, sourcePos));
 }
 
 void TIDNameList::Clear() {
-  Settle();
-  std::vector<Entry> entries;
+  Entries entries;
   entries.swap(entries_);
-  for (const Entry& entry : entries)
-    if (entry.owned) delete entry.object;
+  namesOf_.clear();
+  sorted_.clear();
+  sortedValid_ = false;
+  for (auto& [key, entry] : entries) FreeIfOwned(entry.object);
 }
 
 void TIDNameList::RemoveObject(const TIDObject* object) {
-  // An object registered since the last read may have replaced another
-  // under its name: that replacement is made first, as it was made before.
-  for (const Entry& entry : pending_)
-    if (entry.object == object) {
-      Settle();
-      break;
+  auto names = namesOf_.find(object);
+  if (names == namesOf_.end()) return;
+  for (const std::string& key : names->second)
+    if (auto it = entries_.find(key); it != entries_.end() && it->second.object == object) {
+      entries_.erase(it);
+      sortedValid_ = false;
     }
-  if (!object) return;
-  std::erase_if(entries_, [object](const Entry& entry) { return entry.object == object; });
+  namesOf_.erase(names);
+}
+
+const std::vector<const TIDNameList::Entries::value_type*>& TIDNameList::Sorted() const {
+  if (!sortedValid_) {
+    sorted_.clear();
+    for (const auto& entry : entries_) sorted_.push_back(&entry);
+    std::sort(sorted_.begin(), sorted_.end(), [](const auto* a, const auto* b) {
+      return platform::text::AnsiCompareText(a->second.name, b->second.name) < 0;
+    });
+    sortedValid_ = true;
+  }
+  return sorted_;
 }

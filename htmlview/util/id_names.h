@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Anything the document can jump to by name.
@@ -32,12 +33,11 @@ class TChPosObj : public TIDObject {
   int SourcePos;
 };
 
-// Sorted, case-blind list of names; each name once, the last registration
-// wins. Owns the jump targets AddTextAnchor makes (each made when its name
-// is first looked up: most are never jumped to, and many are replaced by
-// the NAME of the same element); every other object belongs to the tree.
-// Names are put in order when the list is next read, all at once: a page
-// of many thousand anchors registers them in the time of one sort.
+// Case-blind list of names; each name once, the last registration wins.
+// Owns its TChPosObj entries; every other object belongs to the tree. Names
+// are found by hash, and an object's names without a walk over all of them,
+// so a page of many IDs registers and frees them in time linear in their
+// number; the sorted order is made when first asked for by index.
 class TIDNameList {
  public:
   explicit TIDNameList(TAnchorDocument* document) : Document(document) {}
@@ -51,35 +51,26 @@ class TIDNameList {
   // Takes an object that is going away out of the list (its names go too).
   void RemoveObject(const TIDObject* object);
 
-  // Sorted search; index of the name or of where it would go.
-  bool Find(std::string_view name, int& index) const;
   TIDObject* Lookup(std::string_view name) const;
-  int Count() const {
-    Settle();
-    return static_cast<int>(entries_.size());
-  }
-  const std::string& Strings(int index) const {
-    Settle();
-    return entries_[index].name;
-  }
-  TIDObject* Objects(int index) const;
+  int Count() const { return static_cast<int>(entries_.size()); }
+  // The names in sorted (case-blind) order.
+  const std::string& Strings(int index) const { return Sorted()[static_cast<std::size_t>(index)]->second.name; }
+  TIDObject* Objects(int index) const { return Sorted()[static_cast<std::size_t>(index)]->second.object; }
 
   TAnchorDocument* Document;
 
  private:
   struct Entry {
     std::string name;
-    TIDObject* object;  // for a text anchor, none until it is asked for
-    int sourcePos;      // of a text anchor
-    bool owned;         // a text anchor
+    TIDObject* object;
   };
-  TIDObject* ObjectOf(Entry& entry) const;
-  // Lets go of the object of a name that another object has taken.
-  static void Replaced(const Entry& entry, const TIDObject* by);
-  // Puts the names registered since the last read into the sorted list.
-  void Settle() const;
-  // In order, each name once.
-  mutable std::vector<Entry> entries_;
-  // Registered since, in the order of registration.
-  mutable std::vector<Entry> pending_;
+  using Entries = std::unordered_map<std::string, Entry>;  // by the name in lower case
+  static void FreeIfOwned(TIDObject* object);
+  const std::vector<const Entries::value_type*>& Sorted() const;
+  Entries entries_;
+  // The lower-case names each object was registered under (some may have
+  // gone to another object since).
+  std::unordered_map<const TIDObject*, std::vector<std::string>> namesOf_;
+  mutable std::vector<const Entries::value_type*> sorted_;
+  mutable bool sortedValid_ = false;
 };

@@ -155,11 +155,10 @@ TEST(IDNameList, CaseBlindLastRegistrationWins) {
   EXPECT_EQ(names.Count(), 0);
 }
 
-// Names registered in any order, again and again, read back as if each
-// registration had been put in its place at once: each name once, the
-// last registration winning, replaced text anchors freed (the sanitizer
-// build sees a leak or a double free), removed objects gone with all
-// their names, also those registered since the list was last read.
+// Names registered in any order, again and again, read back in order: each
+// name once, the last registration winning, replaced text anchors freed
+// (the sanitizer build sees a leak or a double free), removed objects gone
+// with all their names, also one that replaced a text anchor.
 TEST(IDNameList, ManyNamesInAnyOrder) {
   FakeDocument document;
   Section sections[3];  // outlive the list, which looks at them as it ends
@@ -183,8 +182,8 @@ TEST(IDNameList, ManyNamesInAnyOrder) {
   EXPECT_EQ(names.Lookup("Name1"), &sections[1]);
   EXPECT_EQ(names.Lookup("name" + std::to_string(kNames)), nullptr);
 
-  // Removed: a section's names, also one it took since the last read from
-  // a text anchor (which is freed as it was replaced).
+  // Removed: a section's names, also one it took from a text anchor (which
+  // is freed as it was replaced).
   names.AddObject("name12", &sections[2]);
   names.RemoveObject(&sections[2]);
   EXPECT_EQ(names.Lookup("name12"), nullptr);
