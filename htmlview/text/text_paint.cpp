@@ -639,16 +639,6 @@ int TSection::SourceToDocPos(int sourceIndex, bool previous) {
   return FirstPos + static_cast<int>(std::clamp<long long>(pos, 0, Length() - 1));
 }
 
-// The sources still open that this run holds: the lowest first, until one
-// lies past its end (and so do all after it).
-void TSection::SourcesToDocPos(TSourcePositions& positions) {
-  while (!positions.Done()) {
-    const int pos = SourceToDocPos(positions.Source(), false);
-    if (pos < 0) return;
-    positions.Answer(pos);
-  }
-}
-
 // --- copy -------------------------------------------------------------------------
 
 void TSection::CopySelectionText() {

@@ -141,7 +141,8 @@ class TSectionBase : public TIDObject {
   virtual int DocToSourcePos(int pos);
   virtual int SourceToDocPos(int sourceIndex, bool previous);
   // Answers the open sources of `positions` the section holds, in one walk
-  // as SourceToDocPos(source, false) answers each (none by default).
+  // as SourceToDocPos(source, false) answers each (sections that hold
+  // others pass it to them).
   virtual void SourcesToDocPos(TSourcePositions& positions);
   // Caret point of a position; the canvas may be absent.
   virtual bool CaretToPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y);
