@@ -517,6 +517,12 @@ TEST_F(ScrollBarTest, TheWheelOverABarGoesToItsControl) {
   QApplication::sendEvent(w, &wheel);
   EXPECT_EQ(viewer->deltas, (std::vector<int>{-120}));
   EXPECT_EQ(bar->Position(), 40);
+  // A horizontal wheel is not the vertical one: it reaches no control.
+  QWheelEvent sideways(QPointF(5, 50), w->mapToGlobal(QPointF(5, 50)), QPoint(), QPoint(120, 0), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &sideways);
+  EXPECT_EQ(viewer->deltas, (std::vector<int>{-120}));
+  EXPECT_EQ(bar->Position(), 40);
   EXPECT_EQ(w->contextMenuPolicy(), Qt::NoContextMenu);
 }
 
