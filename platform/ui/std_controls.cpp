@@ -421,11 +421,14 @@ void TCheckBox::WidgetMade() {
 
 void TCheckBox::ApplyLook() {
   TNativeControl::ApplyLook();
-  // The box is filled as the platform's style fills an enabled one: the
-  // control's colour is its background only (a grey box looks disabled).
+  // The box is filled as the platform's style fills it, enabled or
+  // disabled: the control's colour is its background only (a grey box looks
+  // disabled).
   if (QWidget* w = Widget()) {
     QPalette palette = w->palette();
-    palette.setColor(QPalette::Base, QApplication::palette(w).color(QPalette::Base));
+    const QPalette& style = QApplication::palette(w);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      palette.setColor(group, QPalette::Base, style.color(group, QPalette::Base));
     w->setPalette(palette);
   }
 }

@@ -136,6 +136,70 @@ TEST_F(StdControlsTest, BoxesAreDrawnWholeAndEnabled) {
   }
 }
 
+// A disabled control shows its text (or check) greyed as the style draws
+// disabled controls, whatever its font colour; enabled, the same control
+// shows it in its font colour, black here.
+TEST_F(StdControlsTest, DisabledControlsShowGreyedText) {
+  // Each kind with a text (or a check) to show, 10 pixels from the left.
+  auto text = [&]<typename T>(T* c) -> TWinControl* {
+    if constexpr (requires { c->SetText(u""); })
+      c->SetText(u"WWWW");
+    else
+      c->SetItems({u"WWWW"});
+    return c;
+  };
+  const std::vector<std::pair<const char*, std::function<TWinControl*(int top)>>> kinds = {
+      {"edit", [&](int top) { return text(Make<TEdit>(10, top, 120, 22)); }},
+      {"memo", [&](int top) { return text(Make<TMemo>(10, top, 120, 40)); }},
+      {"list box", [&](int top) { return text(Make<TListBox>(10, top, 120, 40)); }},
+      {"drop-down list",
+       [&](int top) {
+         auto* c = Make<TComboBox>(10, top, 120, 22);
+         text(c);
+         c->SetItemIndex(0);
+         return c;
+       }},
+      {"button",
+       [&](int top) {
+         auto* c = Make<TButton>(10, top, 120, 25);
+         c->SetCaption(u"WWWW");
+         return c;
+       }},
+      {"check box",
+       [&](int top) {
+         auto* c = Make<TCheckBox>(10, top, 13, 13);
+         c->ClicksDisabled = true;
+         c->SetChecked(true);
+         return c;
+       }},
+  };
+  // Pixels that are nearly black: text and check marks in the font colour.
+  auto blackPixels = [](TWinControl* c) {
+    const QImage shot = c->Widget()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) n += qGray(shot.pixel(x, y)) < 80;
+    return n;
+  };
+  for (const auto& [name, make] : kinds) {
+    SCOPED_TRACE(name);
+    TWinControl* enabled = make(10);
+    TWinControl* disabled = make(60);
+    disabled->SetEnabled(false);
+    Pump();
+    EXPECT_GT(blackPixels(enabled), 3);
+    EXPECT_EQ(blackPixels(disabled), 0);
+    // The look applied again (a new font) keeps the disabled colours.
+    gfx::Font font = disabled->Font();
+    font.Color = 0xFF0000;  // blue
+    disabled->SetFont(font);
+    Pump();
+    EXPECT_EQ(blackPixels(disabled), 0);
+    delete enabled;
+    delete disabled;
+  }
+}
+
 TEST_F(StdControlsTest, ListBoxSingleAndMultipleSelection) {
   auto* list = Make<TListBox>(10, 10, 120, 80);
   list->SetItems({u"red", u"green", u"blue", u"черный"});
