@@ -471,6 +471,7 @@ void TWinControl::SetFont(const gfx::Font& f) {
   if (f == font_) return;
   font_ = f;
   ApplyLook();
+  FontChanged();
   Invalidate();
   for (TWinControl* child : controls_) child->InheritFromParent();
 }
@@ -487,12 +488,11 @@ void TWinControl::InheritFromParent() {
     color_ = parent_->color_;
     changed = true;
   }
-  if (parentFont_ && !(font_ == parent_->font_)) {
-    font_ = parent_->font_;
-    changed = true;
-  }
-  if (!changed) return;
+  const bool fontChanged = parentFont_ && !(font_ == parent_->font_);
+  if (fontChanged) font_ = parent_->font_;
+  if (!changed && !fontChanged) return;
   ApplyLook();
+  if (fontChanged) FontChanged();
   Invalidate();
   for (TWinControl* child : controls_) child->InheritFromParent();
 }

@@ -84,7 +84,7 @@ QLineEdit* EditOf(const TWinControl* c) { return static_cast<QLineEdit*>(c->Widg
 
 TEdit::TEdit(TComponent* AOwner) : TNativeControl(AOwner, &MakeEdit, true) {
   SetBounds(0, 0, 121, Height());
-  ApplyLook();
+  FontChanged();
 }
 
 void TEdit::WidgetMade() {
@@ -108,8 +108,7 @@ void TEdit::WidgetGoing() {
   selLength_ = SelLength();
 }
 
-void TEdit::ApplyLook() {
-  TNativeControl::ApplyLook();
+void TEdit::FontChanged() {
   if (AutoSize) SetHeight(TextHeight() + 8);
 }
 
@@ -760,7 +759,7 @@ int TListBox::ItemHeight() { return TextHeight(); }
 
 TComboBox::TComboBox(TComponent* AOwner) : TListControl(AOwner, &MakeComboBox, false) {
   SetBounds(0, 0, 145, Height());
-  ApplyLook();
+  FontChanged();
 }
 
 void TComboBox::WidgetMade() {
@@ -780,9 +779,10 @@ void TComboBox::WidgetMade() {
 
 void TComboBox::WidgetGoing() { current_ = ComboOf(this)->currentIndex(); }
 
+void TComboBox::FontChanged() { SetHeight(TextHeight() + 8); }
+
 void TComboBox::ApplyLook() {
   TListControl::ApplyLook();
-  SetHeight(TextHeight() + 8);
   if (auto* c = ComboOf(this)) c->setMaxVisibleItems(std::max(1, DropDownCount));
 }
 

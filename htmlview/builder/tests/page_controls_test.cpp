@@ -99,6 +99,31 @@ TEST_F(PageControlsInView, OnlyControlsOnScreenHaveWidgets) {
   EXPECT_EQ(viewer.Results[0], "f0=");
 }
 
+// An edit line and a drop-down list keep the height of their style once
+// their widgets are made, and again after scrolling away and back.
+TEST_F(PageControlsInView, StyleHeightsStayWithTheWidgets) {
+  std::string html = "<form><input name=e style=\"height:40px\"> <select name=s style=\"height:40px\">"
+                     "<option>one<option>two</select>";
+  for (int i = 0; i < 60; ++i) html += "<p>line " + std::to_string(i);
+  Show(html + "</form>");
+  ASSERT_EQ(doc->FormControls.size(), 2u);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first shown" : "scrolled back");
+    for (TFormControlObj* c : doc->FormControls) {
+      ASSERT_TRUE(c->WinControl()->HandleAllocated());
+      EXPECT_EQ(c->WinControl()->Height(), 40);
+      EXPECT_EQ(c->WinControl()->Widget()->height(), 40);
+    }
+    doc->ScrollTo(1000);
+    tree_test::PaintDocument(*doc, 380, 280);
+    Pump();
+    EXPECT_EQ(WithWidgets(), 0);
+    doc->ScrollTo(0);
+    tree_test::PaintDocument(*doc, 380, 280);
+    Pump();
+  }
+}
+
 // A radio button takes its cell's background colour, or the document's;
 // a focused radio button or check box is framed by a focus rectangle.
 TEST_F(PageControlsInView, RadioColoursAndFocusRectangles) {

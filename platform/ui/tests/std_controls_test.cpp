@@ -360,6 +360,39 @@ TEST_F(StdControlsTest, MemoKeepsLinesAndWrapsWords) {
   EXPECT_EQ(memo->DisplayLines().size(), 1u);
 }
 
+// An edit and a drop-down list take the height of their font when made
+// and when their font changes; a height given afterwards stays when their
+// widget is made, given up and made again, and when their colour changes.
+TEST_F(StdControlsTest, GivenHeightsOutliveTheWidgets) {
+  auto* edit = new TEdit(form);
+  auto* combo = new TComboBox(form);
+  for (TWinControl* c : std::initializer_list<TWinControl*>{edit, combo}) {
+    SCOPED_TRACE(c == edit ? "edit" : "drop-down list");
+    const int fontHeight = gfx::GetFontMetrics(c->Font()).Height + 8;
+    EXPECT_EQ(c->Height(), fontHeight);
+    c->SetWidgetWhileInView(true);
+    c->SetLeft(-4000);
+    c->SetParent(form);
+    c->SetHeight(40);
+    ASSERT_FALSE(c->HandleAllocated());
+    for (int round = 0; round < 2; ++round) {
+      c->SetLeft(10);  // into view: the widget is made
+      ASSERT_TRUE(c->HandleAllocated());
+      Pump();
+      EXPECT_EQ(c->Height(), 40);
+      EXPECT_EQ(c->Widget()->height(), 40);
+      c->SetLeft(-4000);
+      EXPECT_FALSE(c->HandleAllocated());
+    }
+    c->SetColor(0x00FFFF);
+    EXPECT_EQ(c->Height(), 40);
+    gfx::Font big = c->Font();
+    big.Height = -20;
+    c->SetFont(big);
+    EXPECT_EQ(c->Height(), gfx::GetFontMetrics(big).Height + 8);
+  }
+}
+
 // Controls kept only while in view have no widget outside their parent's
 // client area and one inside it or while they hold the focus; the state set
 // by the program or changed by the user outlives every widget.
