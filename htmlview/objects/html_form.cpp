@@ -15,6 +15,10 @@ namespace {
 
 constexpr int kOffscreenLeft = -4000;
 
+// The left of a control of that width out of sight: no part of it in the
+// panel, whose widgets then leave it without one.
+int OffscreenLeft(int width) { return std::min(kOffscreenLeft, -width); }
+
 }  // namespace
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -93,8 +97,13 @@ int TFormControlObj::ControlHeight() const {
   return control ? control->Height() : 0;
 }
 
-void TFormControlObj::SetControlWidth(int width) {
-  if (platform::ui::TWinControl* control = WinControl()) control->SetWidth(width);
+void TFormControlObj::SetControlWidth(int width) { SizeControl(width, ControlHeight()); }
+
+void TFormControlObj::SizeControl(int width, int height) {
+  platform::ui::TWinControl* control = WinControl();
+  if (!control) return;
+  const int left = control->Left() <= kOffscreenLeft ? OffscreenLeft(width) : control->Left();
+  control->SetBounds(left, control->Top(), width, height);
 }
 
 void TFormControlObj::ShowAt(int x, int y) {
@@ -105,7 +114,7 @@ void TFormControlObj::ShowAt(int x, int y) {
 }
 
 void TFormControlObj::ParkOffscreen() {
-  if (platform::ui::TWinControl* control = WinControl()) control->SetLeft(kOffscreenLeft);
+  if (platform::ui::TWinControl* control = WinControl()) control->SetLeft(OffscreenLeft(control->Width()));
 }
 
 void TFormControlObj::ApplyStyle(const TProperties& props) {
