@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "htmlview/parse/symbols.h"
 #include "htmlview/style/box_values.h"
@@ -204,7 +205,27 @@ ThtmlForm* ThtmlForm::Create(TSectionList* document, const TAttributeList* attri
 TFormControlObj* ThtmlForm::AddControl(std::unique_ptr<TFormControlObj> control) {
   control->Form = this;
   Members.push_back(std::move(control));
-  return Members.back().get();
+  TFormControlObj* added = Members.back().get();
+  if (added->IsRadioButton() && !added->Disabled && added->WinControl()) {
+    // The first of its group: a checked button made later takes the tab
+    // stop from it when it unchecks it.
+    if (firstRadios_.emplace(NameKey(added->Name), added).second && !added->IsChecked())
+      added->WinControl()->SetTabStop(true);
+  }
+  return added;
+}
+
+void ThtmlForm::SetRadioTabStops() {
+  std::unordered_set<std::string> checkedGroups;
+  for (const auto& member : Members)
+    if (member->IsRadioButton() && member->IsChecked()) checkedGroups.insert(NameKey(member->Name));
+  for (const auto& member : Members) {
+    if (!member->IsRadioButton() || !member->WinControl()) continue;
+    const std::string key = NameKey(member->Name);
+    const auto found = firstRadios_.find(key);
+    const bool first = !checkedGroups.count(key) && found != firstRadios_.end() && found->second == member.get();
+    member->WinControl()->SetTabStop(member->IsChecked() || first);
+  }
 }
 
 namespace {
@@ -231,6 +252,7 @@ void ThtmlForm::Submit(const std::string& extraPart) {
 
 void ThtmlForm::ResetAll() {
   for (const auto& member : Members) member->ResetValue();
+  SetRadioTabStops();
 }
 
 std::vector<std::string> ThtmlForm::GetFormValues() {

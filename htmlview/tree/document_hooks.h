@@ -146,6 +146,8 @@ class TFormControlObj : public TTabStopEntry, public TIDObject {
   virtual void ClearForRestore() {}
   // Radio buttons: the group is their Name.
   virtual bool IsRadioButton() const { return false; }
+  // A check box or radio button that is checked.
+  virtual bool IsChecked() const { return false; }
   // Another radio button of the group was clicked: uncheck, leave the tab order.
   virtual void TurnOffInGroup() {}
   // An arrow key moved the focus of a radio group to this button: the
