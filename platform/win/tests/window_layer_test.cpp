@@ -271,6 +271,38 @@ TEST_F(LayerTest, WheelsKeepTheirDirection) {
   }
 }
 
+// A child window that holds the focus, or whose parent does, gives it to
+// its top-level window when it is disabled or hidden: the window hears
+// WM_SETFOCUS and has the keyboard. Without the focus nothing moves.
+TEST_F(LayerTest, ADisabledOrHiddenFocusGoesToTheTopLevelWindow) {
+  ShowWindow(window.m_hWnd, SW_SHOW);
+  const struct {
+    const char* title;
+    bool hide, parentLoses, focused;
+  } cases[] = {{"disabled", false, false, true},
+               {"hidden", true, false, true},
+               {"parent hidden", true, true, true},
+               {"parent disabled", false, true, true},
+               {"without the focus", false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    HWND bar = CreateWindowEx(0, TOOLBARCLASSNAME, u"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 40, window.m_hWnd, 7);
+    HWND slider = CreateWindowEx(0, TRACKBAR_CLASS, u"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, bar, 8);
+    ASSERT_TRUE(bar && slider);
+    SetFocus(c.focused ? slider : window.m_hWnd);
+    ASSERT_EQ(GetFocus(), c.focused ? slider : window.m_hWnd);
+    window.seen.clear();
+    HWND loses = c.parentLoses ? bar : slider;
+    if (c.hide)
+      ShowWindow(loses, SW_HIDE);
+    else
+      EnableWindow(loses, false);
+    EXPECT_EQ(GetFocus(), window.m_hWnd);
+    EXPECT_EQ(window.Count(WM_SETFOCUS), c.focused ? 1 : 0);
+    DestroyWindow(bar);
+  }
+}
+
 TEST_F(LayerTest, TrackBarSendsEndOfTrackingAfterEveryInteraction) {
   ShowWindow(window.m_hWnd, SW_SHOW);
   HWND bar = CreateWindowEx(0, TRACKBAR_CLASS, u"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, window.m_hWnd, 5);
