@@ -127,8 +127,10 @@ class BrowserProgram : public ::testing::Test {
   // Продукция, 2 Прайс-лист, 3 План склада, 4 Заявка, 5 Документы, 6 О
   // компании): the lines of ink that start furthest left (the two parts of
   // Продукция stand further in).
-  // Waits until the frame's list is painted: the same in two shots in a row.
+  // Waits until the frame's list is painted whole: all its entries, the
+  // same in two shots in a row.
   void ClickContentsLink(size_t n) {
+    constexpr std::size_t kEntries = 7;
     std::vector<Band> entries;
     std::vector<int> last;
     PollUntil([&] {
@@ -142,7 +144,7 @@ class BrowserProgram : public ::testing::Test {
           entries.push_back(b);
           tops.push_back(b.top);
         }
-      const bool settled = entries.size() > n && tops == last;
+      const bool settled = entries.size() == kEntries && tops == last;
       last = tops;
       return settled;
     });
@@ -164,7 +166,7 @@ class BrowserProgram : public ::testing::Test {
   // Ends the browser with Esc; gives its exit code.
   int Exit() {
     PressKeys(window, "Escape");
-    int code = WaitFor(pid, 60);
+    int code = WaitFor(pid);
     pid = -1;
     return code;
   }
@@ -326,7 +328,7 @@ TEST_F(BrowserProgram, TabOntoAnImageButtonScrollsToIt) {
   EXPECT_EQ(CountIn(Shot(), kRed, kPage), 0);
   Click(40, kPage.top + 14);  // into the edit
   PressKeys(window, "Tab");
-  EXPECT_TRUE(PollUntil([&] { return CountIn(Shot(), kRed, kPage) >= 60 * 40 - 200; }, 10))
+  EXPECT_TRUE(PollUntil([&] { return CountIn(Shot(), kRed, kPage) >= 60 * 40 - 200; }))
       << "the image button did not come into view";
   EXPECT_EQ(Exit(), 0);
 }
@@ -342,7 +344,7 @@ TEST_F(RadioPage, CheckBoxesLookEnabledAndArrowKeysMoveTheChoice) {
   ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kPageBlue, kPage) > 100000; })) << "the page never showed";
   // The boxes' insides: the check box's row, then the radio buttons' row.
   std::vector<Band> rows;
-  ASSERT_TRUE(PollUntil([&] { return (rows = Bands(Shot(), kWhite, kPage)).size() == 2; }, 10))
+  ASSERT_TRUE(PollUntil([&] { return (rows = Bands(Shot(), kWhite, kPage)).size() == 2; }))
       << "white boxes in " << rows.size() << " rows";
   const Band radios = rows[1];
   const std::vector<int> centres = RadioCentres(radios);
@@ -352,10 +354,10 @@ TEST_F(RadioPage, CheckBoxesLookEnabledAndArrowKeysMoveTheChoice) {
   EXPECT_EQ(chosen(), (std::vector<bool>{true, false, false}));
   Click(centres[0], middle);
   PressKeys(window, "Right");
-  EXPECT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{false, true, false}; }, 10))
+  EXPECT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{false, true, false}; }))
       << "Right did not move the choice";
   PressKeys(window, "Right Left Left");
-  EXPECT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{true, false, false}; }, 10))
+  EXPECT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{true, false, false}; }))
       << "Left did not move the choice back";
   EXPECT_EQ(Exit(), 0);
 }
@@ -370,7 +372,7 @@ TEST_F(RadioPage, TabReachesARadioGroupWithNoneChecked) {
                "<input type=reset></form></body></html>");
   Start();
   std::vector<Band> rows;
-  ASSERT_TRUE(PollUntil([&] { return (rows = Bands(Shot(), kWhite, kPage)).size() >= 2; }, 30))
+  ASSERT_TRUE(PollUntil([&] { return (rows = Bands(Shot(), kWhite, kPage)).size() >= 2; }))
       << "white rows: " << rows.size();
   const Band edit = rows[0], radios = rows[1];
   const std::vector<int> centres = RadioCentres(radios);
@@ -382,14 +384,14 @@ TEST_F(RadioPage, TabReachesARadioGroupWithNoneChecked) {
     SCOPED_TRACE(round);
     Click(edit.left + 20, (edit.top + edit.bottom) / 2);
     PressKeys(window, "Tab space");
-    EXPECT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{true, false}; }, 10))
+    EXPECT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{true, false}; }))
         << "Tab did not reach the first radio button";
     // The second, then Reset by the keyboard: Tab from the second goes on
     // to the Reset button.
     Click(centres[1], middle);
-    ASSERT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{false, true}; }, 10));
+    ASSERT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{false, true}; }));
     PressKeys(window, "Tab space");
-    ASSERT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{false, false}; }, 10)) << "Reset did not reset";
+    ASSERT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{false, false}; })) << "Reset did not reset";
   }
   EXPECT_EQ(Exit(), 0);
 }
@@ -409,20 +411,19 @@ TEST_F(BrowserProgram, TabBringsLinksInTableCellsIntoView) {
   std::string tabs = "Tab";
   for (int i = 1; i < 45; ++i) tabs += " Tab";
   PressKeys(window, tabs);
-  EXPECT_TRUE(PollUntil([&] { return CountIn(Shot(), kRed, kPage) > 2000; }, 10))
+  EXPECT_TRUE(PollUntil([&] { return CountIn(Shot(), kRed, kPage) > 2000; }))
       << "the focused link did not come into view";
   // From the end of the page, back along the links above the red rows: the
   // page shows from the focused link down, white rows above red ones.
   PressKeys(window, "End");
-  ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kRed, Area{kPage.left, kPage.top, kPage.right, kPage.top + 30}) > 0; },
-                        10))
+  ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kRed, Area{kPage.left, kPage.top, kPage.right, kPage.top + 30}) > 0; }))
       << "End did not show the end of the page";
   PressKeys(window, "shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab");
   EXPECT_TRUE(PollUntil([&] {
     const ScreenShot s = Shot();
     return CountIn(s, kRed, Area{kPage.left, kPage.top, kPage.right, kPage.top + 30}) == 0 &&
            CountIn(s, kRed, kPage) > 2000;
-  }, 10)) << "the link focused from the end is not in view";
+  })) << "the link focused from the end is not in view";
   EXPECT_EQ(Exit(), 0);
 }
 
@@ -453,13 +454,13 @@ TEST_F(BrowserProgram, StyleHeightsOfEditsAndDropDownListsShow) {
   int clickX = 400;  // a pointer already where it is sent makes no move
   for (const char* when : {"at first", "scrolled back"}) {
     SCOPED_TRACE(when);
-    EXPECT_TRUE(PollUntil([&] { return (shown = heights()).size() >= 2 && shown[0] == 40 && shown[1] == 40; }, 20))
+    EXPECT_TRUE(PollUntil([&] { return (shown = heights()).size() >= 2 && shown[0] == 40 && shown[1] == 40; }))
         << "rows of the controls: " << (shown.size() > 0 ? shown[0] : 0) << ", "
         << (shown.size() > 1 ? shown[1] : 0);
     // Away (the white edit is gone) and back.
     Click(clickX += 40, kPage.top + 300);  // the page has the keyboard
     PressKeys(window, "End");
-    ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kWhite, kPage) == 0; }, 10)) << "End did not scroll";
+    ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kWhite, kPage) == 0; })) << "End did not scroll";
     PressKeys(window, "Home");
   }
   EXPECT_EQ(Exit(), 0);
