@@ -201,8 +201,11 @@ TEST_F(Forms, EveryRadioGroupHasATabStop) {
     // the first state back.
     TRadioButtonFormControlObj* last = radios.back();
     last->Control->SetChecked(true);
-    for (auto* r : radios)
-      if (SameName(r->Name, last->Name)) EXPECT_EQ(r->Control->TabStop(), r == last);
+    for (auto* r : radios) {
+      if (SameName(r->Name, last->Name)) {
+        EXPECT_EQ(r->Control->TabStop(), r == last);
+      }
+    }
     current->ResetAll();
     EXPECT_EQ(stops(), c.stops);
   }
