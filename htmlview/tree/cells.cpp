@@ -464,19 +464,19 @@ void PlaceFloatingObject(IndentManager& floats, int y, TFloatingObj* object) {
   if (object->Align == TAlignCode::FloatLeft) {
     const int e = floats.LeftEdgeAt(y);
     object->FloatX = e + object->HSpaceLeft - floats.BaseX;
-    floats.LeftRanges.push_back(IndentRec{e + w - floats.BaseX, y, bottom, false, nullptr});
+    floats.AddFloatRange(TFloatSide::Left, IndentRec{e + w - floats.BaseX, y, bottom, false, nullptr});
   } else {
     const int e = floats.RightEdgeAt(y);
-    floats.RightRanges.push_back(IndentRec{e - w - floats.BaseX, y, bottom, false, nullptr});
+    floats.AddFloatRange(TFloatSide::Right, IndentRec{e - w - floats.BaseX, y, bottom, false, nullptr});
     object->FloatX = e + object->HSpaceLeft - w - floats.BaseX;
   }
 }
 
 void RegisterBlockFloat(IndentManager& floats, int y, int x, int height, TFloatKind kind) {
   if (kind == TFloatKind::Left)
-    floats.LeftRanges.push_back(IndentRec{x - floats.BaseX, y, y + height, true, nullptr});
+    floats.AddFloatRange(TFloatSide::Left, IndentRec{x - floats.BaseX, y, y + height, true, nullptr});
   else if (kind == TFloatKind::Right)
-    floats.RightRanges.push_back(IndentRec{floats.RightEdgeAt(y) - x, y, y + height, true, nullptr});
+    floats.AddFloatRange(TFloatSide::Right, IndentRec{floats.RightEdgeAt(y) - x, y, y + height, true, nullptr});
 }
 
 void TDrawList::AddImage(TImageObj* image, Canvas& canvas, int x, int topY, int baselineY, TFontObj* fontRun) {
