@@ -176,10 +176,12 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineInd
     TFontObj* run = FontRuns.GetFontObjAt(i);
     if (c == kObject) {
       if (TFloatingObj* obj = Objects().FindObject(i)) {
-        const bool first = i == start;
         if (IsFloat(obj)) {
           if (!measureOnly) {
-            const int top = first ? y - line.TextHeight - line.LeadAbove : y;
+            // Drawn where layout placed it: at its line's top, below the
+            // line when it came after text, or lower down where it found
+            // room.
+            const int top = obj->FloatY;
             if (auto* image = dynamic_cast<TImageObj*>(obj); image && Document) {
               Document->DeferredImages.AddImage(image, canvas, floats.BaseX + obj->FloatX, top - yOff,
                                                 baseline - yOff, run);

@@ -545,8 +545,18 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   const void* previousOwner = floats.CurrentOwner;
   floats.CurrentOwner = this;
 
-  // 5., 6. Top and content X.
-  const int y1 = y + clearOffset;
+  // 5., 6. Top and content X. A float that does not fit beside the floats
+  // already there goes below them, where it does.
+  int y1 = y + clearOffset;
+  int floatTop = y;
+  if ((FloatKind == TFloatKind::Left || FloatKind == TFloatKind::Right) && Positioning != TPositioning::Absolute) {
+    const int top = floats.FloatTopFor(y1, ContentWidth + HorizontalFrame(), x, x + availWidth);
+    if (top > y1) {
+      clearOffset += top - y1;
+      SetClearOffset(clearOffset);
+      y1 = floatTop = top;
+    }
+  }
   ExtentTop = mt < 0 ? y1 + mt : y1;
   int contentIndent = 0;
   if (FloatKind == TFloatKind::Left)
@@ -624,10 +634,11 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   // 14. Floating and absolutely positioned blocks take no room in the flow.
   if (FloatKind != TFloatKind::None || Positioning == TPositioning::Absolute) {
     if (FloatKind == TFloatKind::Left)
-      RegisterBlockFloat(floats, y, x + ContentWidth + mr + Box[PaddingRight] + Box[BorderRightWidth],
-                         ExtentBottom - y, TFloatKind::Left);
+      RegisterBlockFloat(floats, floatTop, x + ContentWidth + mr + Box[PaddingRight] + Box[BorderRightWidth],
+                         ExtentBottom - floatTop, TFloatKind::Left);
     else if (FloatKind == TFloatKind::Right)
-      RegisterBlockFloat(floats, y, HorizontalFrame() + ContentWidth, ExtentBottom - y, TFloatKind::Right);
+      RegisterBlockFloat(floats, floatTop, HorizontalFrame() + ContentWidth, ExtentBottom - floatTop,
+                         TFloatKind::Right);
     BoxHeight = 0;
     result = 0;
   }

@@ -25,6 +25,11 @@ void DeleteRange(std::vector<IndentRec>& owned, TFloatRanges& floats, int index)
   }
 }
 
+// A float that finds no room within this many changes of the edges below
+// its place goes below every float: a page cannot make each of many floats
+// step past each of many others.
+constexpr int kMaxFitSteps = 64;
+
 // Mixes a counter into well-spread bits (the finaliser of splitmix64).
 std::uint64_t Mix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -48,6 +53,10 @@ IndentRec TFloatRanges::At(std::size_t index) const {
   return IndentRec{n.Edge, n.Top, n.Bottom, n.BlockFloat, nullptr};
 }
 
+std::uint32_t TFloatRanges::Priority(std::uint32_t index) const {
+  return static_cast<std::uint32_t>(Mix(seed_ + index));
+}
+
 void TFloatRanges::Pull(std::uint32_t index) {
   Node& n = nodes_[index];
   n.MaxBottom = n.MinBottom = n.Bottom;
@@ -68,8 +77,8 @@ void TFloatRanges::Add(const IndentRec& range) {
   node.Bottom = range.BottomY;
   node.Edge = range.EdgeX;
   node.BlockFloat = range.BlockFloat;
-  node.Priority = static_cast<std::uint32_t>(Mix(seed_ + id));
   nodes_.push_back(node);
+  const std::uint32_t priority = Priority(id);
   largestBottom_ = std::max(largestBottom_, range.BottomY);
 
   // Down from the root while the nodes outrank the new one; ties of top go
@@ -77,7 +86,7 @@ void TFloatRanges::Add(const IndentRec& range) {
   // added.
   walk_.clear();
   std::uint32_t* link = &root_;
-  while (*link != kNone && nodes_[*link].Priority >= node.Priority) {
+  while (*link != kNone && Priority(*link) >= priority) {
     walk_.push_back(*link);
     Node& n = nodes_[*link];
     link = node.Top < n.Top ? &n.Left : &n.Right;
@@ -180,6 +189,7 @@ void IndentManagerBasic::ResetFloats() {
   ownedLeft_.clear();
   ownedRight_.clear();
   CurrentOwner = nullptr;
+  floatFloor_ = INT_MIN;
 }
 
 void IndentManagerBasic::InitBounds(int baseX, int rightEdge) {
@@ -231,6 +241,24 @@ int IndentManagerBasic::NextEdgeChange(int y) const {
   if (leftFound) return left;
   if (rightFound) return right;
   return y;
+}
+
+int IndentManagerBasic::FloatTopFor(int y, int width, int leftBound, int rightBound) {
+  int top = std::max(y, floatFloor_);
+  for (int step = 0;; ++step) {
+    const long long room =
+        static_cast<long long>(std::min(rightBound, RightEdgeAt(top))) - std::max(leftBound, LeftEdgeAt(top));
+    if (room >= width) break;
+    const int next = NextEdgeChange(top);
+    if (next <= top) break;  // below every float: it fits nowhere, and stays here
+    if (step == kMaxFitSteps) {
+      top = std::max(top, LowestFloatBottom());
+      break;
+    }
+    top = next;
+  }
+  if (top > y) floatFloor_ = std::max(floatFloor_, top);
+  return top;
 }
 
 void IndentManagerBasic::AddFloatRange(TFloatSide side, const IndentRec& range) {

@@ -2,7 +2,8 @@
 // The float manager of a cell: the horizontal ranges that floating pictures,
 // floating blocks and the cell's own edges take away from the text, by
 // vertical extent. Line layout asks it for the text edges at a Y; blocks and
-// cells add and remove ranges and ask how far floats hang down.
+// cells add and remove ranges, ask how far floats hang down and where a new
+// float finds room.
 //
 // Two kinds of ranges: those of floats (no owner), which apply to everything
 // laid out in the cell and stay until ResetFloats (AddFloatRange); and the
@@ -20,6 +21,7 @@
 // float, so a page of many floats lays out in time linear in their number.
 // Queries never allocate once the tree's walk has grown to its depth.
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -67,9 +69,11 @@ class TFloatRanges {
     // that beats the others.
     int MaxBottom = 0, MinBottom = 0, BestEdge = 0;
     std::uint32_t Left = kNone, Right = kNone;
-    std::uint32_t Priority = 0;
     bool BlockFloat = false;
   };
+  // The priority of the node added `index`-th: well-spread bits of the
+  // index, worked out when needed rather than kept.
+  std::uint32_t Priority(std::uint32_t index) const;
   bool Beats(int edge, int other) const { return side_ == TFloatSide::Left ? edge > other : edge < other; }
   void Pull(std::uint32_t index);
   // Walks down from the root, counting the nodes in `visits`: visit(node)
@@ -106,6 +110,13 @@ class IndentManagerBasic {
   // Smallest bottom below Y of the ranges without owner; Y when none.
   int NextEdgeChange(int y) const;
 
+  // The top for a float `width` wide that stands at `y` between `leftBound`
+  // and `rightBound` (and the edges there): `y` when the room beside the
+  // floats at `y` takes it; else the first change of the edges below where
+  // it does; below every float when none does. Never above the top of an
+  // earlier float that had to go lower: floats keep their order.
+  int FloatTopFor(int y, int width, int leftBound, int rightBound);
+
   // A range of a float (no owner), or of its owner's edges (as AddLeftFloat
   // and AddRightFloat make them).
   void AddFloatRange(TFloatSide side, const IndentRec& range);
@@ -141,6 +152,9 @@ class IndentManagerBasic {
   // The owned ranges, innermost owner last.
   std::vector<IndentRec> ownedLeft_;
   std::vector<IndentRec> ownedRight_;
+  // The lowest top a float took below its place for want of room: later
+  // floats go no higher.
+  int floatFloor_ = INT_MIN;
 };
 
 class IndentManager : public IndentManagerBasic {};

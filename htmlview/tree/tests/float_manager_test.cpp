@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -219,6 +220,50 @@ TEST(FloatManager, SearchedRangesAnswerAsAScanOfEveryRangeWould) {
       EXPECT_EQ(m.NextEdgeChange(y), next) << "y " << y;
     }
   }
+}
+
+TEST(FloatManager, ANewFloatGoesWhereItsWidthFitsBesideTheFloats) {
+  // Left floats of 300 (rows 0..20) and 200 (0..50), a right one of 100
+  // (30..60), in a cell of 600.
+  auto made = [] {
+    auto m = std::make_unique<IndentManager>();
+    m->InitBounds(0, 600);
+    m->AddFloatRange(TFloatSide::Left, Range(300, 0, 20));
+    m->AddFloatRange(TFloatSide::Left, Range(200, 0, 50));
+    m->AddFloatRange(TFloatSide::Right, Range(500, 30, 60));
+    return m;
+  };
+  struct Case {
+    int y, width, top;
+  } cases[] = {
+      {0, 300, 0},    // beside them
+      {0, 301, 20},   // below the first
+      {0, 450, 50},   // below both left ones, beside the right one
+      {0, 501, 60},   // below the right one too
+      {35, 450, 50},  // from lower down
+      {0, 600, 60},   // the whole width
+      {0, 601, 60},   // wider than the cell: below every float
+      {70, 601, 70},  // already below them
+  };
+  for (const Case& c : cases) {
+    auto m = made();
+    EXPECT_EQ(m->FloatTopFor(c.y, c.width, 0, 600), c.top) << c.y << " " << c.width;
+  }
+  // Bounds narrower than the cell count too.
+  EXPECT_EQ(made()->FloatTopFor(0, 300, 0, 550), 20);
+  // A float that went lower keeps the later ones from going above it.
+  auto m = made();
+  EXPECT_EQ(m->FloatTopFor(0, 450, 0, 600), 50);
+  EXPECT_EQ(m->FloatTopFor(0, 10, 0, 600), 50);
+  m->ResetFloats();
+  EXPECT_EQ(m->FloatTopFor(0, 10, 0, 600), 0);
+  // Past many changes of the edges, a float that finds no room goes below
+  // every float.
+  IndentManager stairs;
+  stairs.InitBounds(0, 600);
+  for (int i = 0; i < 200; ++i) stairs.AddFloatRange(TFloatSide::Left, Range(590 - i, 0, i + 1));
+  stairs.AddFloatRange(TFloatSide::Right, Range(600, 0, 5000));
+  EXPECT_EQ(stairs.FloatTopFor(0, 500, 0, 600), 5000);
 }
 
 }  // namespace
