@@ -344,6 +344,22 @@ TEST(Builder, LineBreaks) {
   EXPECT_EQ(AllText(*BuildPage("<nobr>a<wbr>b</nobr>c<wbr>d")), "a bcd");
 }
 
+TEST(Builder, TheFirstLineOfParagraphsCellsAndQuotesTakesTheTextIndent) {
+  // Whatever opens the first line (text, a link, a picture), it starts at
+  // the indent; the line after a BR does not.
+  EXPECT_TRUE(tree_test::MatchesExpected(
+      BuildAndDump("<style>p.em {text-indent:3em}</style>"
+                   "<p style=\"text-indent:40px\">paragraph</p>"
+                   "<p class=em>sheet</p>"
+                   "<table><tr><td style=\"text-indent:40px\">cell</td></tr></table>"
+                   "<blockquote style=\"text-indent:40px\">quote</blockquote>"
+                   "<p style=\"text-indent:40px\"><a href=x.htm>link</a> first</p>"
+                   "<p style=\"text-indent:40px\"><img src=a width=10 height=10>picture</p>"
+                   "<p style=\"text-indent:40px\"><b>bold</b> first</p>"
+                   "<p style=\"text-indent:40px\">before<br>after the break</p>"),
+      "text_indent.txt"));
+}
+
 TEST(Builder, ListsNumberTheirItems) {
   auto doc = BuildPage("<OL START=5><LI>a<LI VALUE=10>b<LI>c<LI VALUE=0>d</OL>");
   std::vector<int> numbers;
