@@ -728,6 +728,28 @@ TEST(TablePages, CellPictureIsTiledOverThePaintedBandOnly) {
   EXPECT_EQ(requests, 1);
 }
 
+TEST(TablePages, ARowBackgroundPictureTilesAsACellOneDoes) {
+  // However the picture is named, it covers the cell: far from the corner
+  // where the first tile stands too.
+  for (const char* page :
+       {"<table cellspacing=0 cellpadding=0><tr background=tile.bmp><td width=60 height=40>x</table>",
+        "<table cellspacing=0 cellpadding=0><tr style=\"background-image:url(tile.bmp)\"><td width=60 height=40>x"
+        "</table>",
+        "<table cellspacing=0 cellpadding=0><tr><td background=tile.bmp width=60 height=40>x</table>"}) {
+    auto doc = BuildPage(page);
+    doc->OnBitmapRequest = [](void*, const std::string&, std::unique_ptr<Bitmap>& bitmap, int&) {
+      bitmap = std::make_unique<Bitmap>(10, 10);
+      bitmap->Fill(kRed);
+    };
+    tree_test::LayOutDocument(*doc, 300);
+    const Bitmap bitmap = tree_test::PaintDocument(*doc, 300, 100);
+    const ThtmlTable& t = *Tables(*doc)[0];
+    const int x0 = t.PaintLeft, y0 = t.RowList[0]->PaintedY;
+    for (const auto& [x, y] : {std::pair{12, 2}, std::pair{35, 25}, std::pair{55, 35}})
+      EXPECT_EQ(bitmap.Pixel(x0 + x, y0 + y), kRed) << page << " at " << x << "," << y;
+  }
+}
+
 TEST(TablePages, LinksInCellsAreFoundWhereTheyArePainted) {
   for (const char* page : {"<table><tr><td>text<td><a href=x.htm>link</a></table>",
                            "<body marginwidth=0><div style=\"float:left;width:100px;height:40px\"></div>"
