@@ -163,7 +163,9 @@ int TBlockLI::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
   if (FirstBaseline <= 0 || DisplayNone || Visibility == TVisibility::Hidden) return result;
   const int y = FirstBaseline - (Document ? Document->YOffset : 0);
   if (y < clip.Top - 50 || y > clip.Bottom + 50) return result;
-  const int left = x + ContentIndent();
+  // Beside the content wherever the paint put it (a relatively placed
+  // item moves with its offsets).
+  const int left = PaintPlace(x, refX, refY).ContentX;
   TImageObj* image = BulletImage();
   if (image && !image->IsPendingPicture() && Document && Document->ShowImages) {
     image->DrawImage(canvas, left - 16, y - image->DrawHeight);

@@ -609,6 +609,21 @@ TEST(TablePages, BulletsByLevelArePaintedBesideTheFirstLine) {
     for (int x = 0; x < 40; ++x) ASSERT_EQ(none.Pixel(x, y), white) << x << "," << y;
 }
 
+TEST(TablePages, TheMarkerOfARelativelyPlacedItemMovesWithIt) {
+  struct Case {
+    const char* style;
+    int dx;
+  } cases[] = {{"left:40px", 40}, {"left:40px;top:10px", 40}, {"left:-5px", -5}, {"top:10px", 0}};
+  for (const Case& c : cases) {
+    auto doc = LaidOut(std::string("<ul><li style=\"position:relative;") + c.style + "\">a</ul>", 400);
+    const Bitmap bitmap = tree_test::PaintDocument(*doc, 400, 100);
+    TBlockLI* li = SectionsOf<TBlockLI>(*doc)[0];
+    const int x = li->BoxLeft + c.dx, y = li->FirstBaseline;
+    EXPECT_EQ(bitmap.Pixel(x - 13, y - 4), platform::gfx::kBlack) << c.style;
+    if (c.dx != 0) EXPECT_EQ(bitmap.Pixel(li->BoxLeft - 13, y - 4), platform::gfx::kWhite) << c.style;
+  }
+}
+
 TEST(TablePages, NumbersArePaintedLeftOfTheContent) {
   auto doc = LaidOut("<ol><li>a</ol>", 300);
   TBlockLI* li = SectionsOf<TBlockLI>(*doc)[0];
