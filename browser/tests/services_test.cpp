@@ -158,6 +158,30 @@ TEST(SettingsFile, OnlyTheFirstMegabyteIsRead) {
   EXPECT_EQ(sparse.ReadString("Common", "URL", "default"), "default");
 }
 
+// A settings file of exactly 1 MB is read whole, its last line too (one
+// without an end of line); one byte more cuts through that line, which is
+// then left out.
+TEST(SettingsFile, ExactlyOneMegabyteIsReadWhole) {
+  ScratchFolder folder;
+  constexpr std::size_t kOneMB = 1'048'576;
+  std::string text = "[Common]\nWidth=700\n";
+  const std::string last = "Height=600";
+  while (text.size() + 20 < kOneMB - last.size()) text += "Key" + std::to_string(text.size()) + "=value\n";
+  text += std::string(kOneMB - last.size() - text.size() - 1, ' ') + "\n" + last;
+  ASSERT_EQ(text.size(), kOneMB);
+  const struct {
+    std::string text;
+    int height;
+  } cases[] = {{text, 600}, {text + "0", 507}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    WriteFile(folder.path / "exact.ini", c.text);
+    TIniFile ini(folder.path / "exact.ini");
+    EXPECT_EQ(ini.ReadInteger("Common", "Width", 648), 700);
+    EXPECT_EQ(ini.ReadInteger("Common", "Height", 507), c.height);
+  }
+}
+
 TEST(SettingsFile, RelativePathsStartInTheProgramFolder) {
   struct Case {
     const char* value;
@@ -210,6 +234,40 @@ TEST_F(LinkActionsTest, ExecStartsTheProgramFromTheProgramFolder) {
   // The wait for the program ran under the hourglass and ended.
   EXPECT_EQ(cursors, (std::vector<int>{TPauseService::crHourGlass, TPauseService::crDefault}));
   EXPECT_EQ(pause.Count(), 0);
+}
+
+// A program's name is a catalog name: written in any letter case, with "\"
+// or "/" and a drive, it finds its file in the program folder, and ".."
+// stops there. A bare name that is no program of the catalog is the system's.
+TEST_F(LinkActionsTest, ExecNamesAreFoundAsCatalogNames) {
+  fs::create_directory(folder.path / "Sub");
+  WriteRecorder(folder.path / "Sub" / "Tool.sh", folder.path / "tool.txt");
+  WriteRecorder(folder.path / "rec.sh", folder.path / "rec.txt");
+  const struct {
+    const char* url;
+    const char* record;
+  } cases[] = {
+      {"exec://sub\\tool.sh%20a", "tool.txt"},     {"exec://SUB/TOOL.SH%20a", "tool.txt"},
+      {"exec://C:\\sub\\Tool.sh%20a", "tool.txt"}, {"exec://REC.SH%20a", "rec.txt"},
+      {"exec://..\\..\\Rec.sh%20a", "rec.txt"},      {"exec://\\sub\\..\\REC.sh%20a", "rec.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const fs::path out = folder.path / c.record;
+    fs::remove(out);
+    EXPECT_TRUE(actions->Handle(c.url));
+    EXPECT_EQ(WaitForFile(out), folder.path.string() + "\n[a]\n");
+  }
+  EXPECT_TRUE(boxes.empty());
+  // A program of the system by its bare name; one with a folder part stays
+  // inside the catalog.
+  const fs::path file = folder.path / "made.txt";
+  EXPECT_TRUE(actions->Handle("exec://touch%20" + file.string()));
+  EXPECT_TRUE(actions->Handle("exec://bin\\touch%20x"));
+  WaitForFile(file);
+  EXPECT_TRUE(fs::exists(file));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], Utf8ToAnsi("Ошибка запуска|Не удается запустить программу \"bin\\touch x\"."));
 }
 
 TEST_F(LinkActionsTest, ProgramsThatCannotStartShowTheBox) {

@@ -37,7 +37,7 @@ struct PicturePage {
   PicturePage(const std::string& html, std::map<std::string, std::pair<int, int>> sizes, std::size_t budget)
       : doc(NewDocument()) {
     doc->ImageCache = &cache;
-    doc->PictureBudget = TPictureBudget(budget);
+    doc->PictureBudget = std::make_shared<TPictureBudget>(budget);
     doc->OnBitmapRequest = [sizes, this](void*, const std::string& name, std::unique_ptr<gfx::Bitmap>& bitmap, int&) {
       auto it = sizes.find(name);
       if (it == sizes.end()) return;
@@ -77,14 +77,14 @@ TEST(PagePictureBudget, PicturesPastTheBudgetShowAsBroken) {
   EXPECT_FALSE(images[2]->IsBrokenPicture());
   EXPECT_TRUE(images[3]->IsBrokenPicture());
   EXPECT_GE(images[3]->ObjWidth, 24 + 2);  // the box holds the placeholder and the ALT text
-  EXPECT_EQ(page.doc->PictureBudget.Used(), 8000u);
+  EXPECT_EQ(page.doc->PictureBudget->Used(), 8000u);
   // The cache keeps no user for the picture it could not show.
   ASSERT_NE(page.Cached("c"), nullptr);
   EXPECT_EQ(page.Cached("c")->Users, 0);
   EXPECT_EQ(page.Cached("a")->Users, 2);
 
   page.doc->ResetContent();
-  EXPECT_EQ(page.doc->PictureBudget.Used(), 0u);
+  EXPECT_EQ(page.doc->PictureBudget->Used(), 0u);
   EXPECT_EQ(page.Cached("a")->Users, 0);
 }
 
@@ -147,7 +147,7 @@ TEST(PagePictureBudget, GifsPastTheBudgetAreNotDecoded) {
       TStringBitmapList cache;
       std::unique_ptr<TSectionList> doc = NewDocument();
       doc->ImageCache = &cache;
-      doc->PictureBudget = TPictureBudget(kBudget);
+      doc->PictureBudget = std::make_shared<TPictureBudget>(kBudget);
       int requests = 0;
       if (!fromFiles) {
         doc->OnImageRequest = [&](void*, const std::string&, const std::vector<std::uint8_t>*& stream) {
@@ -160,7 +160,7 @@ TEST(PagePictureBudget, GifsPastTheBudgetAreNotDecoded) {
       const std::vector<TImageObj*> images = build_test::Images(*doc);
       ASSERT_EQ(images.size(), 5u);
       for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(images[i]->IsBrokenPicture(), i >= 2) << i;
-      EXPECT_EQ(doc->PictureBudget.Used(), 2u * 4'500'000);
+      EXPECT_EQ(doc->PictureBudget->Used(), 2u * 4'500'000);
       EXPECT_EQ(cache.Count(), 2);  // the others were never decoded
       EXPECT_EQ(requests, fromFiles ? 0 : 5);
       EXPECT_LE(gfx::PixelBuffer::PeakBytes() - before, kBudget);
@@ -194,7 +194,7 @@ TEST(PagePictureBudget, TheDefaultBudgetHolds512MegabytesOfPixels) {
   EXPECT_FALSE(images[1]->IsBrokenPicture());
   EXPECT_FALSE(images[2]->IsBrokenPicture());
   EXPECT_TRUE(images[3]->IsBrokenPicture());
-  EXPECT_EQ(doc->PictureBudget.Used(), std::size_t{512} << 20);
+  EXPECT_EQ(doc->PictureBudget->Used(), std::size_t{512} << 20);
 }
 
 // Drawn smaller than it is, a picture is drawn from a copy at that size,
@@ -210,7 +210,7 @@ TEST(PagePictureBudget, LargePicturesDrawnSmallShareScaledCopies) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(page.requests, 1);
   EXPECT_EQ(item->Scaled.Count(), 3u);  // 40 x 30, 80 x 60 and half the width
-  EXPECT_EQ(page.doc->PictureBudget.Used(), 480000u + 4800 + 19200 + 4u * images[3]->DrawWidth * images[3]->DrawHeight);
+  EXPECT_EQ(page.doc->PictureBudget->Used(), 480000u + 4800 + 19200 + 4u * images[3]->DrawWidth * images[3]->DrawHeight);
   for (const TImageObj* image : {images[0], images[2]}) {
     gfx::Bitmap expected(image->DrawWidth, image->DrawHeight);
     expected.GetCanvas().SetStretchBltMode(gfx::StretchMode::ColorOnColor);
@@ -225,6 +225,56 @@ TEST(PagePictureBudget, LargePicturesDrawnSmallShareScaledCopies) {
   page.LayOut(500);
   EXPECT_EQ(images[3]->DrawWidth, wide - 50);
   EXPECT_EQ(item->Scaled.Count(), 3u);
+}
+
+// An animation drawn smaller than it is steps at the cost of its drawn size:
+// its frames are scaled once, its whole strip at that size, held within the
+// budget; a step then reads only the drawn pixels of each picture (not the
+// whole frame), and draws what stretching the frame drew.
+TEST(PagePictureBudget, AnimationsDrawnSmallStepAtTheirDrawnSize) {
+  constexpr int kSide = 400, kFrames = 4, kDrawn = 40;
+  pictures::testing::GifParts parts;
+  parts.width = parts.height = kSide;
+  parts.globalTable = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
+  for (int i = 0; i < kFrames; ++i) {
+    pictures::testing::GifFrame frame;
+    frame.width = frame.height = kSide;
+    frame.minCodeSize = 2;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) frame.pixels.push_back(static_cast<std::uint8_t>((x / 7 + y / 11 + i) % 4));
+    frame.graphicControl = true;
+    frame.delay = 10;
+    parts.frames.push_back(frame);
+  }
+  const pictures::testing::Bytes gif = pictures::testing::MakeGif(parts);
+  TStringBitmapList cache;
+  std::unique_ptr<TSectionList> doc = NewDocument();
+  doc->ImageCache = &cache;
+  doc->OnImageRequest = [&](void*, const std::string&, const std::vector<std::uint8_t>*& stream) { stream = &gif; };
+  ParseHtmlDocument("<p><img src=a width=40 height=40> <img src=b width=40 height=40> "
+                    "<img src=c width=40 height=40> <img src=d width=40 height=40>",
+                    *doc, nullptr, nullptr, nullptr, nullptr);
+  tree_test::LayOutDocument(*doc, 600);
+  const std::vector<TImageObj*> images = build_test::Images(*doc);
+  ASSERT_EQ(images.size(), 4u);
+  const std::size_t strips = 4u * (gfx::RowSize(kSide * kFrames, 24) * kSide);
+  EXPECT_EQ(doc->PictureBudget->Used(), strips + 4u * (4u * kDrawn * kFrames * kDrawn));
+  tree_test::PaintDocument(*doc, 600, 400);
+  for (TImageObj* image : images) {
+    ASSERT_NE(image->Image.Gif, nullptr);
+    image->Image.Gif->SelectFrame(3);
+  }
+  const std::uint64_t before = gfx::Canvas::BitmapPixelsRead();
+  const gfx::Bitmap shown = tree_test::PaintDocument(*doc, 600, 400);
+  EXPECT_LE(gfx::Canvas::BitmapPixelsRead() - before, 4u * kDrawn * kDrawn);
+  const ThtBitmap& strip = *images[0]->Image.Gif->FrameStrip;
+  gfx::Bitmap expected(kDrawn, kDrawn);
+  expected.GetCanvas().SetStretchBltMode(gfx::StretchMode::ColorOnColor);
+  expected.GetCanvas().StretchBlt(0, 0, kDrawn, kDrawn, strip, 2 * kSide, 0, kSide, kSide, gfx::RasterOp::SrcCopy);
+  for (const TImageObj* image : images)
+    for (int y = 0; y < kDrawn; ++y)
+      for (int x = 0; x < kDrawn; ++x)
+        ASSERT_EQ(shown.Pixel(image->PaintedX + x, image->PaintedY + y), expected.Pixel(x, y)) << x << "," << y;
 }
 
 }  // namespace
