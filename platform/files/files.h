@@ -63,8 +63,11 @@ std::optional<std::string> ReadWholeFile(std::string_view name, TNameKind kind);
 std::optional<std::string> ReadPathContent(const std::filesystem::path& path);
 
 // The most a document (a page, a frame's page or a text file) may hold; a
-// larger file is not read.
-constexpr std::uint64_t kMaxDocumentSize = std::uint64_t{64} << 20;
+// larger file is not read. Laid out, a page of the costliest shape (a tiny
+// element every few bytes: "<p>x", "<hr>", "<img>") takes about 100 bytes of
+// memory and 1 to 1.5 us of CPU time per byte of page: at 8 MB, under 1 GB
+// and 20 s whatever the page holds.
+constexpr std::uint64_t kMaxDocumentSize = std::uint64_t{8} << 20;
 
 // A file larger than its reader takes; the message names the file and its size.
 class EFileTooLarge : public std::runtime_error {

@@ -206,24 +206,24 @@ TEST_F(Resolver, DocumentsStopAtTheirEndAndHugeOnesAreNotRead) {
   EXPECT_FALSE(ReadDocumentFile("pages", TNameKind::Page));
 }
 
-// A document of exactly 64 MB is read whole; one byte more is too large,
+// A document of exactly 8 MB is read whole; one byte more is too large,
 // and the message names its size. The limit stands here as a number, not as
 // the constant, so that a change of it shows.
-TEST_F(Resolver, DocumentsOfExactly64MegabytesAreReadAndOneByteMoreIsNot) {
-  constexpr std::uint64_t k64MB = 67'108'864;
-  const std::string page(k64MB, 'x');
+TEST_F(Resolver, DocumentsOfExactly8MegabytesAreReadAndOneByteMoreIsNot) {
+  constexpr std::uint64_t k8MB = 8'388'608;
+  const std::string page(k8MB, 'x');
   sys_test::WriteFile(root / "exact.htm", page);
   sys_test::WriteFile(root / "over.htm", page + 'x');
   const std::optional<std::string> exact = ReadDocumentFile("exact.htm", TNameKind::Page);
   ASSERT_TRUE(exact);
-  EXPECT_EQ(exact->size(), k64MB);
+  EXPECT_EQ(exact->size(), k8MB);
   EXPECT_EQ(exact->back(), 'x');
   try {
     ReadDocumentFile("over.htm", TNameKind::Page);
     ADD_FAILURE() << "read";
   } catch (const EFileTooLarge& e) {
-    EXPECT_EQ(e.Size(), k64MB + 1);
-    EXPECT_EQ(std::string(e.what()), "Can't read file: over.htm (67108865 bytes, more than 64 MB)");
+    EXPECT_EQ(e.Size(), k8MB + 1);
+    EXPECT_EQ(std::string(e.what()), "Can't read file: over.htm (8388609 bytes, more than 8 MB)");
   }
 }
 
