@@ -26,7 +26,8 @@ namespace platform::ui::testing {
 // waits until the widget has had the move there. On a real X server the
 // pointer moves by a request and its move events come later, so nothing
 // that follows may assume the move has arrived; off screen it comes at once.
-// False when no move arrived within two seconds.
+// False when no move arrived: the wait is for the move itself, its limit of
+// two minutes only against a hang (a busy machine takes its time).
 inline bool MovePointer(QWidget* widget, QPoint point) {
   struct Watch : QObject {
     QPoint want;
@@ -42,7 +43,7 @@ inline bool MovePointer(QWidget* widget, QPoint point) {
   if (QCursor::pos() == global) QCursor::setPos(global + QPoint(1, 0));
   widget->installEventFilter(&watch);
   QCursor::setPos(global);
-  const bool arrived = QTest::qWaitFor([&] { return watch.seen; }, 2000);
+  const bool arrived = QTest::qWaitFor([&] { return watch.seen; }, 120000);
   widget->removeEventFilter(&watch);
   return arrived;
 }
