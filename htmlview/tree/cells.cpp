@@ -298,6 +298,10 @@ int TCellBasic::MapSourceToDoc(int sourceIndex, bool previous) {
                      [&](TSectionBase& section) { return section.SourceToDocPos(sourceIndex, previous); });
 }
 
+void TCellBasic::MapSourcesToDoc(TSourcePositions& positions) {
+  for (std::size_t i = 0, n = Count(); i < n && !positions.Done(); ++i) Items(i)->SourcesToDocPos(positions);
+}
+
 // A section answers a position query only for a position from its first to
 // just past its last: the walk starts at the first that may hold the
 // position and ends when the sections start after it.
@@ -443,6 +447,11 @@ bool TCell::MoveLaidOut(int y, int& curPos) {
     for (int* top : {&section->BoxTop, &section->ExtentTop, &section->BoxBottom, &section->ExtentBottom})
       *top = moved(*top, dy);
     section->FirstPos = moved(section->FirstPos, dpos);
+    // The lines of the links move with them: a link's tab stop scrolls to
+    // its line.
+    auto& runs = static_cast<TSection*>(section)->FontRuns;
+    for (std::size_t r = 0; r < runs.Count(); ++r)
+      if (TFontObj* run = runs[r]; run->TabControl) run->LinkY = moved(run->LinkY, dy);
   }
   curPos = moved(Last()->FirstPos, Last()->PosCount);
   return true;
