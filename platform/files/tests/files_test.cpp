@@ -206,6 +206,31 @@ TEST_F(Resolver, DocumentsStopAtTheirEndAndHugeOnesAreNotRead) {
   EXPECT_FALSE(ReadDocumentFile("pages", TNameKind::Page));
 }
 
+// Any other file (a picture, a style sheet) is read whole, zero bytes and
+// all, up to the same limit; a larger one is not read at all and counts as
+// missing.
+TEST_F(Resolver, WholeFilesPastTheLimitAreNotRead) {
+  const std::string head = std::string("GIF89a\0\x01", 8) + "picture";
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    bool read;
+  };
+  const Case cases[] = {
+      {"small.gif", head.size(), true},
+      {"over.gif", kMaxDocumentSize + 1, false},
+      {"sparse.css", std::uint64_t{2} << 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys_test::WriteSparseFile(root / c.name, head, c.size);
+    const std::uint64_t before = sys_test::BytesReadSoFar();
+    const std::optional<std::string> content = ReadWholeFile(c.name, TNameKind::Page);
+    EXPECT_EQ(content.value_or("-"), c.read ? head : "-");
+    EXPECT_LT(sys_test::BytesReadSoFar() - before, 64u * 1024);
+  }
+}
+
 // The head of a file: at most as many bytes as asked for, and whether
 // there was more.
 TEST_F(Resolver, FileHeadsAreCut) {
