@@ -129,7 +129,11 @@ void TFrameViewer::DetachChildViewer(THTMLViewer* v) {
 
 // --- frame-set callbacks ---------------------------------------------------------------
 
+// A set takes as many children as its sizes have cells for, and the page as
+// many frames and sets as it holds; FRAMEs and FRAMESETs past them are not
+// made.
 void TFrameViewer::NewFrame(TSubFrameSet* set, const TAttributeList& attributes, const std::string& base) {
+  if (set->FList.size() >= kMaxFrameSizeEntries || !set->MasterSet || !set->MasterSet->RoomForFrame()) return;
   auto* frame = new TfvFrame(set, ExtractFilePath(base), set->MasterSet, &attributes);
   set->FList.push_back(frame);
   frame->SetBounds(set->FInset, set->FInset, std::max(0, set->Width() - 2 * set->FInset),
@@ -138,6 +142,7 @@ void TFrameViewer::NewFrame(TSubFrameSet* set, const TAttributeList& attributes,
 }
 
 TSubFrameSet* TFrameViewer::NewSubFrameSet(TSubFrameSet* set) {
+  if (set->FList.size() >= kMaxFrameSizeEntries || !set->MasterSet || !set->MasterSet->RoomForSet()) return nullptr;
   auto* sub = new TSubFrameSet(set, set->MasterSet);
   set->FList.push_back(sub);
   sub->SetParent(set);
