@@ -186,14 +186,16 @@ void TfvFrame::OpenFrameContent(const EventRec* record) {
   const bool requests = viewer->HasRequestEvents();
   const bool picture = !requests && IsPictureName(FSource);
   const bool textFile = !requests && IsTextName(FSource);
+  // The frame's source was expanded when the frame was made, unless the
+  // host hands in documents by their names as written.
   EventRec rec;
   if (picture || textFile) {
-    rec.NewName = viewer->ExpandFrameName(FSource);
+    rec.NewName = FSource;
   } else if (record) {
     rec = *record;
   } else if (!viewer->RequestDocument(FSource, rec)) {
     rec = EventRec{};
-    rec.NewName = viewer->ExpandFrameName(FSource);
+    rec.NewName = requests ? viewer->ExpandFrameName(FSource) : FSource;
   }
   ++master->FNesting;
   struct TNestingDown {

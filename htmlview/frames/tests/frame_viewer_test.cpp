@@ -1454,6 +1454,25 @@ TEST_F(FrameViewerTest, SubfolderNamesResolveOnceAtTheTopAndInFrames) {
   EXPECT_EQ(FileOf(0), "\\sub\\page.htm");
 }
 
+// A name is decoded once, when it is read from the page: a file whose name
+// holds "%" and two hex digits opens as the start page, as a frame's SRC and
+// into a named frame, and again on Refresh.
+TEST_F(FrameViewerTest, NamesWithPercentEscapesAreDecodedOnce) {
+  Write("%41BC.htm", "<title>Percent</title><p>percent page");
+  Write("pct.htm", "<frameset cols=*,*><frame src=\"%41BC.htm\" name=L><frame src=plain.htm name=R></frameset>");
+  fv->LoadDocument("\\%41BC.htm");
+  EXPECT_EQ(FileOf(0), "\\%41BC.htm");
+  EXPECT_EQ(fv->CurrentTitle(), "Percent");
+  fv->LoadDocument("\\pct.htm");
+  EXPECT_EQ(FileOf(0), "\\%41BC.htm");
+  EXPECT_EQ(ViewerOf(0)->PageTitle(), "Percent");
+  Click(ViewerOf(0), "%41BC.htm", "R");
+  EXPECT_EQ(FileOf(1), "\\%41BC.htm");
+  fv->ReloadDocuments();
+  EXPECT_EQ(ViewerOf(0)->PageTitle(), "Percent");
+  EXPECT_EQ(ViewerOf(1)->PageTitle(), "Percent");
+}
+
 // A link to a page that is not there leaves the page and names the file
 // from the catalog root, with the separators the link used.
 TEST_F(FrameViewerTest, MissingLinkTargetIsNamedAsWritten) {
