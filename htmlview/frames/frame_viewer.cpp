@@ -199,9 +199,19 @@ void TFrameViewer::DoExit() {
 
 std::string TFrameViewer::CurrentTitle() const { return FCurFrameSet->FTitle; }
 
+// Without a current viewer (no frame chosen yet: the focus that the window
+// hands its first frame as it opens chooses none) the frames are searched in
+// document order, and the one that holds the text becomes the active frame,
+// where the next search goes on.
 bool TFrameViewer::SearchText(const std::u16string& text, bool matchCase, bool reverse) {
-  THTMLViewer* v = CurrentViewer();
-  return v ? v->SearchDocument(text, matchCase, reverse) : false;
+  if (THTMLViewer* v = CurrentViewer()) return v->SearchDocument(text, matchCase, reverse);
+  for (TfvFrame* frame : std::vector<TfvFrame*>(FCurFrameSet->FFrames)) {
+    THTMLViewer* v = frame->FChildViewer;
+    if (!v || !v->SearchDocument(text, matchCase, reverse)) continue;
+    FCurFrameSet->FActiveViewer = v;
+    return true;
+  }
+  return false;
 }
 
 // --- busy state -------------------------------------------------------------------------------
@@ -323,7 +333,11 @@ void TFrameViewer::ReloadDocuments() {
   TProcessingScope processing(*this);
   FProcessList.clear();
   UpdateBusy();
+  // The frame that was active stays so: Find and the focus go on there.
+  THTMLViewer* active = FCurFrameSet->FActiveViewer;
   FCurFrameSet->CloseFrameContent();
   FCurFrameSet->ReopenFrameContent(-1);
+  if (std::find(FCurFrameSet->FViewers.begin(), FCurFrameSet->FViewers.end(), active) != FCurFrameSet->FViewers.end())
+    FCurFrameSet->FActiveViewer = active;
   MarkVisitedInFrames();
 }

@@ -198,6 +198,39 @@ TEST_F(FrameViewerTest, ReloadSearchAndFocusUseTheCurrentViewer) {
   EXPECT_TRUE(fv->CurrentViewer()->ContainsControl(ui::Screen().ActiveControl()));
 }
 
+// With no active frame, Find searches the frames in document order from the
+// first, and the frame that holds the text becomes the active one, where the
+// next search goes on; Refresh keeps the active frame.
+TEST_F(FrameViewerTest, FindWithoutAnActiveFrameSearchesTheFramesInOrder) {
+  fv->LoadDocument("\\two.htm");
+  // Frame A holds a frame set whose viewers were made after B's.
+  Click(ViewerOf(0), "self_set.htm");
+  ASSERT_EQ(fv->ChildViewerCount(), 3);
+  ASSERT_EQ(fv->ChildViewerAt(0), Set()->FindFrameName("B")->FChildViewer) << "B's viewer is the oldest";
+  THTMLViewer* a1 = ViewerOf(1);
+  THTMLViewer* a2 = ViewerOf(2);
+  THTMLViewer* b1 = ViewerOf(3);
+  struct Case {
+    const char16_t* text;
+    THTMLViewer* found;  // none: not found
+  };
+  const Case cases[] = {
+      {u"Page b1", b1}, {u"to a2", a1}, {u"Page a2", a2}, {u"no such words", nullptr},
+  };
+  for (const Case& c : cases) {
+    Set()->FActiveViewer = nullptr;
+    for (THTMLViewer* v : {a1, a2, b1}) v->SetCaretIndex(0);
+    EXPECT_EQ(fv->SearchText(c.text, false, false), c.found != nullptr);
+    EXPECT_EQ(fv->CurrentViewer(), c.found);
+  }
+  Set()->FActiveViewer = nullptr;
+  ASSERT_TRUE(fv->SearchText(u"Page a2", false, false));
+  EXPECT_FALSE(fv->SearchText(u"Page b1", false, false)) << "the next search stays in the active frame";
+  fv->ReloadDocuments();
+  EXPECT_EQ(fv->CurrentViewer(), a2) << "Refresh keeps the active frame";
+  EXPECT_TRUE(fv->SearchText(u"Page a2", false, false));
+}
+
 TEST_F(FrameViewerTest, FailedLoadFromAClickLeavesThePageAndIsShown) {
   fv->LoadDocument("\\two.htm");
   std::vector<std::u16string> shown;

@@ -463,3 +463,54 @@ TEST_F(BrowserProgram, FileNamesWithPercentAndHexDigitsOpen) {
     EXPECT_EQ(Exit(), 0);
   }
 }
+
+// Find right after the start on a frame set, where no frame has had the
+// focus yet: the frames are searched in order and the text is marked in the
+// frame that holds it, which becomes the active frame. Refresh keeps it so: a
+// word of both frames is then found in that frame, not in the first one.
+TEST_F(BrowserProgram, FindOnAFrameSetRightAfterStartAndAfterRefresh) {
+  std::ofstream(catalog / "left.htm", std::ios::binary) << "<html><body><font size=6>alpha common</font>";
+  std::ofstream(catalog / "right.htm", std::ios::binary) << "<html><body><font size=6>beta target common</font>";
+  UseStartPage(catalog, "two.htm",
+               "<html><title>Two</title><frameset cols=\"*,*\"><frame src=left.htm><frame src=right.htm>"
+               "</frameset>");
+  Start();
+  // The first lines of the frames, above where the find dialog comes.
+  const int top = kToolBar + 4;
+  const Area left{4, top, kWidth / 2 - 16, top + 80}, right{kWidth / 2 + 8, top, kWidth - 24, top + 80};
+  constexpr std::uint32_t kBlack = 0x000000;
+  long leftInk = 0, rightInk = 0;
+  ASSERT_TRUE(PollUntil([&] {
+    const ScreenShot s = Shot();
+    leftInk = CountIn(s, kBlack, left);
+    rightInk = CountIn(s, kBlack, right);
+    return leftInk > 200 && rightInk > 200;
+  })) << "the frames never showed";
+  struct Step {
+    const char* text;
+    bool refreshFirst;
+  };
+  for (const Step& step : {Step{"target", false}, Step{"common", true}}) {
+    SCOPED_TRACE(step.text);
+    if (step.refreshFirst) {
+      PressKeys(window, "F5");
+      ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kBlack, right) < rightInk + 100; }))
+          << "the refreshed page kept its mark";
+    }
+    PressKeys(window, "ctrl+f");
+    std::string find;
+    ASSERT_TRUE(PollUntil([&] { return !(find = ShownWindow("Найти")).empty(); })) << "no find dialog";
+    PressKeys(find, "ctrl+a");
+    TypeText(find, step.text);
+    PressKeys(find, "Return");
+    // The marked word is drawn light on a black box.
+    ScreenShot marked;
+    EXPECT_TRUE(PollUntil([&] { return CountIn(marked = Shot(), kBlack, right) > rightInk + 400; }))
+        << "no mark in the right frame; a not-found box: " << !ShownWindow("Обзор").empty();
+    EXPECT_LT(CountIn(marked, kBlack, left), leftInk + 100) << "marked in the left frame";
+    EXPECT_EQ(ShownWindow("Обзор"), "");
+    PressKeys(find, "Escape");
+    ASSERT_TRUE(PollUntil([&] { return !Inspect(find).viewable; })) << "the find dialog did not close";
+  }
+  EXPECT_EQ(Exit(), 0);
+}
