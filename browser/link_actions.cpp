@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/diag/trace.h"
 #include "platform/files/files.h"
 #include "platform/sys/process.h"
 #include "platform/sys/shell.h"
@@ -79,21 +80,42 @@ bool TLinkActions::Handle(const std::string& url) {
   return false;
 }
 
-bool TLinkActions::Start(const std::vector<std::string>& words) {
-  if (words.empty()) return false;
-  std::optional<fs::path> program = platform::sys::FindProgram(words[0], FProgramFolder);
-  if (!program) return false;
-  std::vector<std::string> args(words.begin() + 1, words.end());
-  std::optional<pid_t> pid = platform::sys::StartDetached(*program, args, FProgramFolder);
+std::optional<fs::path> TLinkActions::FindCommandProgram(const TPreparedCommand& command) const {
+  if (command.Words.empty()) return std::nullopt;
+  const std::string& name = command.Words[0];
+  std::optional<fs::path> found;
+  if (!command.Folder.empty()) {
+    const fs::path folder(command.Folder);
+    found = platform::files::ResolvePageName(platform::text::Utf8ToAnsi(name.substr(command.Folder.size())), folder,
+                                             folder);
+  } else {
+    found = platform::files::ResolvePageName(platform::text::Utf8ToAnsi(name), FProgramFolder, FProgramFolder);
+  }
+  if (found && platform::sys::IsProgramFile(*found)) return found;
+  // A bare name that is no program of the catalog is the system's, and so
+  // is a full path that names none of the catalog's.
+  if (command.Folder.empty() && (name.find_first_of("/:") == std::string::npos || name[0] == '/'))
+    return platform::sys::FindProgramOnPath(name);
+  return std::nullopt;
+}
+
+bool TLinkActions::Start(const fs::path& program, const std::vector<std::string>& args) {
+  std::optional<pid_t> pid = platform::sys::StartDetached(program, args, FProgramFolder);
   if (!pid) return false;
   TPauseScope pause(FPause);
-  platform::sys::WaitForInputIdle(*pid, kIdleWait);
+  // A program that never shows a window (or shows it after the limit) lets
+  // the browser go on when the wait runs out; the trace says so.
+  if (!platform::sys::WaitForInputIdle(*pid, kIdleWait))
+    platform::diag::Trace("the started program showed no window within " + std::to_string(kIdleWait.count()) +
+                          " ms: " + program.string());
   return true;
 }
 
 void TLinkActions::Execute(const std::string& rest) {
   TPreparedCommand command = PrepareCommand(rest, FPaths);
-  if (!Start(command.Words) && FShowBox) {
+  std::optional<fs::path> program = FindCommandProgram(command);
+  if (program && Start(*program, std::vector<std::string>(command.Words.begin() + 1, command.Words.end()))) return;
+  if (FShowBox) {
     using platform::text::Utf8ToAnsi;
     FShowBox(Utf8ToAnsi("Не удается запустить программу \"") + command.Text + "\".",
              Utf8ToAnsi("Ошибка запуска"));
@@ -155,9 +177,8 @@ void TLinkActions::ShellOpenText(const std::string& rest) {
   }
   if (!resolved) return;  // a server's name: nothing to open
   // A program file is started as an "exec://" link starts it.
-  std::error_code ec;
-  if (fs::is_regular_file(*resolved, ec) && platform::sys::FindProgram(resolved->string(), FProgramFolder)) {
-    Start({resolved->string()});
+  if (platform::sys::IsProgramFile(*resolved)) {
+    Start(*resolved, {});
     return;
   }
   TPauseScope pause(FPause);

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,15 @@ class TLinkActions {
  private:
   void Execute(const std::string& rest);
   void ShellOpenText(const std::string& rest);
-  bool Start(const std::vector<std::string>& words);
+  // The program that a command's first word names. A name that starts with
+  // a placeholder is looked for in that folder, any other from the program
+  // folder, each found as a page's names are found (every folder and file
+  // name without regard to case where the exact one is missing, never above
+  // the folder it starts from); a bare name that names no program there is
+  // looked for on PATH, and a full path ("/usr/bin/x") is taken as it stands.
+  std::optional<std::filesystem::path> FindCommandProgram(const TPreparedCommand& command) const;
+  // Starts the program in the program folder and waits until it is ready.
+  bool Start(const std::filesystem::path& program, const std::vector<std::string>& args);
 
   TPauseService& FPause;
   const TPathService& FPaths;

@@ -37,6 +37,7 @@ const char* const kInvalidPalette = "The current image being loaded has an inval
 const char* const kUnknownColorType = "Could not read the image because it has an unknown color type.";
 const char* const kUnknownFilter = "The image could not be loaded because it uses an unknown set of filter types.";
 const char* const kTooLarge = "The image is too large to be loaded.";
+const char* const kInvalidBitDepth = "The image has a bit depth that its color type does not allow.";
 }  // namespace png_messages
 
 using namespace png_messages;
@@ -150,11 +151,12 @@ int StoredBits(int colorType, int depth) {
   switch (colorType) {
     case 0:
     case 3:
-    case 4:
       if (depth == 1) return 1;
       if (depth == 2 || depth == 4) return 4;
       if (depth == 8 || depth == 16) return 8;
       return 0;
+    case 4:
+      return (depth == 8 || depth == 16) ? 8 : 0;
     case 2:
     case 6:
       return (depth == 8 || depth == 16) ? 24 : 0;
@@ -630,6 +632,9 @@ void TChunkIDAT::DecodeImage() {
   const int colorType = header->ColorType();
   const std::int64_t rowSize = RowSize(colorType, depth, width);
   const std::size_t bpp = static_cast<std::size_t>(PixelOffset(colorType, depth));
+  // Grey with alpha has samples of 8 or 16 bits only: at fewer bits a row
+  // holds no whole pixels, and the file is damaged.
+  if (colorType == 4 && depth != 8 && depth != 16) RaisePngError(kInvalidBitDepth);
   if (!pictures::PictureSizeAllowed(width, height)) RaisePngError(kTooLarge);
 
   // Deflate turns one byte into at most 1032: image data too short to hold

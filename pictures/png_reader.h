@@ -56,6 +56,7 @@ extern const char* const kInvalidPalette;       // 65309
 extern const char* const kUnknownColorType;     // 65310
 extern const char* const kUnknownFilter;        // 65311
 extern const char* const kTooLarge;
+extern const char* const kInvalidBitDepth;
 }  // namespace png_messages
 
 constexpr std::uint32_t ChunkTypeOf(const char (&name)[5]) {

@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core fonts-droid-fallback
   xvfb xauth x11-utils xfonts-base imagemagick openbox xdotool
   freerdp2-dev
-  libx11-dev xdg-utils alsa-utils
+  libx11-dev libxres-dev xdg-utils alsa-utils
   # Real test inputs written elsewhere (tools/test_corpora.h): the PNG suite,
   # GIF/JPEG pictures, bzip2 streams, HTML tree-construction inputs, go1.html.
   golang-1.19-src golang-golang-x-net-dev

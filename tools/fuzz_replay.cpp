@@ -4,14 +4,19 @@
 // missing folder is skipped) or a file.
 //
 // An input fails the replay the way it fails under the fuzzer: a crash or a
-// sanitizer report, a single allocation over 512 MB, or a run that does not
-// end within the watchdog's time. An input the fuzzer saved for running too
-// long (a file named timeout-*, saved when it ran over the fuzzer's 1 s) gets
-// half that in CPU time: its fixed code takes under a twentieth of it, and
-// the code it was saved against takes seconds, so a slow input whose fix is
-// undone fails its replay.
+// sanitizer report, a single allocation over 512 MB, or a run without end.
+// The time an input takes depends on the machine and on what else runs on
+// it, so no input is judged by its time here except a runaway: one that uses
+// more CPU time than kInputCpuSeconds (every input of every corpus, those
+// the fuzzer saved for running long included, takes less than a twentieth
+// of that in this build on a busy two-core machine), or one that stays
+// blocked past the watchdog's time. An input saved for running long
+// (timeout-*) is held to the work its module's tests count for it against
+// its size (the SavedSlowInputs tests), which fails the same on any machine
+// when its fix is undone. Each input's CPU time is printed beside its name.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -34,14 +39,13 @@ extern "C" const char* __asan_default_options() { return "max_allocation_size_mb
 
 namespace {
 
-// Far above what any input of the corpus needs even in a sanitizer build on a
-// busy machine; only a hang or a blow-up reaches it.
-constexpr unsigned kWatchdogSeconds = 30;
+// A runaway input: more CPU time than this, in seconds.
+constexpr long kInputCpuSeconds = 20;
+// Only against a run blocked without using CPU time (the CPU limit ends one
+// that spins): far beyond what a busy machine takes for any input.
+constexpr unsigned kWatchdogSeconds = 240;
 
 char g_current[4096];
-
-// CPU time for an input saved as slow, in microseconds.
-constexpr long kSlowInputCpuMicroseconds = 500000;
 
 void Fail(const char* why) {
   [[maybe_unused]] ssize_t w = write(STDERR_FILENO, why, std::strlen(why));
@@ -50,16 +54,23 @@ void Fail(const char* why) {
   _exit(1);
 }
 
-void OnWatchdog(int) { Fail("fuzz replay: input ran longer than the watchdog allows: "); }
+void OnWatchdog(int) { Fail("fuzz replay: input blocked longer than the watchdog allows: "); }
 
-void OnCpuLimit(int) { Fail("fuzz replay: input saved as slow used more than 0.5 s of CPU time: "); }
+void OnCpuLimit(int) { Fail("fuzz replay: input ran away (more CPU time than an input may take): "); }
 
-// Arms (or, with 0, disarms) the CPU-time limit of an input saved as slow.
-void LimitCpu(long microseconds) {
+// Arms (or, with 0, disarms) the CPU-time limit of an input.
+void LimitCpu(long seconds) {
   itimerval timer{};
-  timer.it_value.tv_sec = microseconds / 1000000;
-  timer.it_value.tv_usec = microseconds % 1000000;
+  timer.it_value.tv_sec = seconds;
   setitimer(ITIMER_PROF, &timer, nullptr);
+}
+
+// CPU time this process has used, in milliseconds.
+long CpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
 }
 
 std::vector<std::filesystem::path> InputsOf(const std::filesystem::path& argument) {
@@ -94,12 +105,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s (%zu bytes)\n", g_current, bytes.size());
       // The harness gets its own copy, so reading past the end is caught.
       std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-      const bool savedAsSlow = input.filename().string().rfind("timeout-", 0) == 0;
+      const long before = CpuMilliseconds();
       alarm(kWatchdogSeconds);
-      if (savedAsSlow) LimitCpu(kSlowInputCpuMicroseconds);
+      LimitCpu(kInputCpuSeconds);
       LLVMFuzzerTestOneInput(data.empty() ? nullptr : data.data(), data.size());
       LimitCpu(0);
       alarm(0);
+      std::fprintf(stderr, "  %ld ms of CPU time\n", CpuMilliseconds() - before);
       ++replayed;
     }
   }

@@ -17,6 +17,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import zlib
 
 ROOT = os.getcwd()
 GO_SRC = "/usr/share/go-1.19/src"
@@ -196,10 +197,27 @@ def url_paths():
 
 # --- Pictures ---
 
+def png_file(width, height, depth, colour_type, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows)))
+            + chunk(b"IEND", b""))
+
+
+# Grey with alpha at 4 bits a sample, which the format does not allow: rows
+# of whole bytes that hold no whole pixels.
+def grey_alpha_depth4():
+    rows = [b"\0" + bytes((x * 37 + y) & 0xFF for x in range(256)) for y in range(8)]
+    return png_file(256, 8, 4, 4, rows)
+
+
 def png():
     folder = seeds_folder("htmlview/images", "png")
     copy_small(folder, os.path.join(PNG_SUITE, "*.png"), 4096)
     copy_small(folder, os.path.join(PNG, "*.png"), 4096)
+    write(folder, "grey_alpha_depth4.png", grey_alpha_depth4())
 
 
 def bmp(work):

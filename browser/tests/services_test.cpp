@@ -212,6 +212,40 @@ TEST_F(LinkActionsTest, ExecStartsTheProgramFromTheProgramFolder) {
   EXPECT_EQ(pause.Count(), 0);
 }
 
+// A program's name is a catalog name: written in any letter case, with "\"
+// or "/" and a drive, it finds its file in the program folder, and ".."
+// stops there. A bare name that is no program of the catalog is the system's.
+TEST_F(LinkActionsTest, ExecNamesAreFoundAsCatalogNames) {
+  fs::create_directory(folder.path / "Sub");
+  WriteRecorder(folder.path / "Sub" / "Tool.sh", folder.path / "tool.txt");
+  WriteRecorder(folder.path / "rec.sh", folder.path / "rec.txt");
+  const struct {
+    const char* url;
+    const char* record;
+  } cases[] = {
+      {"exec://sub\\tool.sh%20a", "tool.txt"},     {"exec://SUB/TOOL.SH%20a", "tool.txt"},
+      {"exec://C:\\sub\\Tool.sh%20a", "tool.txt"}, {"exec://REC.SH%20a", "rec.txt"},
+      {"exec://..\\..\\Rec.sh%20a", "rec.txt"},      {"exec://\\sub\\..\\REC.sh%20a", "rec.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const fs::path out = folder.path / c.record;
+    fs::remove(out);
+    EXPECT_TRUE(actions->Handle(c.url));
+    EXPECT_EQ(WaitForFile(out), folder.path.string() + "\n[a]\n");
+  }
+  EXPECT_TRUE(boxes.empty());
+  // A program of the system by its bare name; one with a folder part stays
+  // inside the catalog.
+  const fs::path file = folder.path / "made.txt";
+  EXPECT_TRUE(actions->Handle("exec://touch%20" + file.string()));
+  EXPECT_TRUE(actions->Handle("exec://bin\\touch%20x"));
+  WaitForFile(file);
+  EXPECT_TRUE(fs::exists(file));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], Utf8ToAnsi("Ошибка запуска|Не удается запустить программу \"bin\\touch x\"."));
+}
+
 TEST_F(LinkActionsTest, ProgramsThatCannotStartShowTheBox) {
   EXPECT_TRUE(actions->Handle("exec://"));
   EXPECT_TRUE(actions->Handle("exec://missing-program%20{WIN}"));

@@ -48,6 +48,14 @@ class TTokenizerStyleSource : public TStyleSource {
   TParserContext& P;
 };
 
+// Whether the style sheet of the current LINK or STYLE tag is for the
+// screen, by its MEDIA attribute (none: for all media).
+bool SheetForScreen(const TAttributeList& attributes) {
+  for (const auto& a : attributes)
+    if (a->Which == OtherAttribute && a->Name == "MEDIA") return MediaIncludesScreen(a->Text);
+  return true;
+}
+
 // A page with more links than this gives its links no tab stops.
 constexpr int kMostLinkTabStops = 400;
 
@@ -214,7 +222,10 @@ bool ApplyCharsetName(TParserContext& parser, TProperties& props, const std::str
 
 void ApplyHeadCharset(TParserContext& parser, TProperties& root) {
   if (parser.DocStart != 0 || parser.ConvertedToShiftJis) return;
-  if (std::optional<std::string> name = FindHeadCharset(parser.DocText)) ApplyCharsetName(parser, root, *name);
+  if (std::optional<std::string> name = FindHeadCharset(parser.DocText))
+    if (ApplyCharsetName(parser, root, *name)) return;
+  // A page that names no charset is read as UTF-8 when its bytes say so.
+  if (IsUtf8PageWithoutCharset(parser.DocText)) root.AssignUTF8();
 }
 
 void THtmlBuilder::InitParser(TSectionList& document, const TIncludeType& include, std::string text, bool html) {
@@ -236,7 +247,10 @@ void THtmlBuilder::InitParser(TSectionList& document, const TIncludeType& includ
   // The page's signature or escapes may switch the root entry's charset
   // before the body is made from it.
   P.LoadDocument(std::move(text));
-  if (html) ApplyHeadCharset(P, *Stack.At(0));
+  if (html)
+    ApplyHeadCharset(P, *Stack.At(0));
+  else if (P.DocStart == 0 && HighBytesFormUtf8(P.DocText))
+    Stack.At(0)->AssignUTF8();  // a text file names no charset: its bytes alone say
   Section.reset();
   P.Attributes.Clear();
   auto body = std::make_unique<TBodyBlock>(Doc, nullptr, Doc, *Stack.Top());
@@ -413,7 +427,8 @@ void THtmlBuilder::ParseLink() {
   const std::string rel = AttributeText(RelSy);
   const std::string rev = AttributeText(RevSy);
   std::string shown = href;
-  if (platform::text::AsciiLowerCase(rel) == "stylesheet" && !href.empty()) ReadLinkedSheet(href, shown);
+  if (platform::text::AsciiLowerCase(rel) == "stylesheet" && !href.empty() && SheetForScreen(P.Attributes))
+    ReadLinkedSheet(href, shown);
   if (OnLink) OnLink(Sender, rel, rev, shown);
   P.NextSymbol();
 }
@@ -472,7 +487,14 @@ void THtmlBuilder::ParseBgSound() {
 void THtmlBuilder::ParseStyle() {
   TTokenizerStyleSource source(P);
   char ch = static_cast<char>(P.Ch);
-  ParseStyleSheet(*Doc->Styles, ch, source, "");
+  // A sheet for other media (print) is read over all the same, so that the
+  // page goes on where it ends, and its rules are dropped.
+  if (SheetForScreen(P.Attributes)) {
+    ParseStyleSheet(*Doc->Styles, ch, source, "");
+  } else {
+    TStyleList unused;
+    ParseStyleSheet(unused, ch, source, "");
+  }
   const unsigned char c = static_cast<unsigned char>(ch);
   if (c == 0 || c == static_cast<unsigned char>(StyleSheetEnd)) {
     P.Ch = P.UCh = 0;

@@ -74,7 +74,8 @@ bool ApplyCharsetName(TParserContext& parser, TProperties& props, const std::str
 // The charset the head of the page `parser` has loaded names, read before
 // anything else, given to the root property set: a TITLE ahead of the META is
 // then read in it too. A page with a UTF-8 signature or in ISO-2022-JP has
-// its encoding already.
+// its encoding already. A page that names no charset the reader takes, and
+// whose bytes above 127 all form UTF-8, is read as UTF-8.
 void ApplyHeadCharset(TParserContext& parser, TProperties& root);
 
 // Title, base and base target of the last parse.

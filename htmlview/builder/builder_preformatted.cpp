@@ -10,6 +10,13 @@
 #include "htmlview/tree/blocks.h"
 #include "htmlview/util/char_buffers.h"
 
+namespace {
+
+// Preformatted text has a tab stop every this many characters.
+constexpr int kTabColumns = 8;
+
+}  // namespace
+
 // PRE content is read character by character so blanks and line ends stay.
 void THtmlBuilder::ParsePreformatted() {
   TokenObj token;
@@ -81,6 +88,18 @@ void THtmlBuilder::ParsePreformatted() {
               run.Clear();
             }
             P.ReadEntity(token, codePage);
+            continue;
+          }
+          if (P.RawChar == TRawChar::Tab) {
+            // A TAB advances to the next multiple of 8 characters from the
+            // start of the line: blanks up to there, each at the TAB's place.
+            if (run.Count() > 0) {
+              token.AddCollection(run, codePage);
+              run.Clear();
+            }
+            const int column = (Section ? Section->Length() : 0) + token.Count();
+            for (int i = kTabColumns - column % kTabColumns; i > 0; --i) token.AddWideChar(u' ', P.SourceIndex);
+            P.NextChar();
             continue;
           }
           run.AddChar(static_cast<char>(P.Ch), P.SourceIndex);
@@ -229,6 +248,10 @@ void THtmlBuilder::RunText(std::string text, TSectionList& document) {
       flush();
       AppendSection();
       OpenPreSection(false);
+    } else if (P.RawChar == TRawChar::Tab) {
+      flush();
+      for (int i = kTabColumns - Section->Length() % kTabColumns; i > 0; --i)
+        Section->AppendChar(u' ', P.SourceIndex, *this);
     } else {
       line.AddChar(static_cast<char>(c), P.SourceIndex);
       // Handed on in pieces, after a byte that ends its character (no

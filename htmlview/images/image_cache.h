@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "htmlview/images/picture_budget.h"
 #include "htmlview/images/picture_kinds.h"
 #include "htmlview/images/scaled_copies.h"
 #include "pictures/animated_gif.h"
@@ -80,6 +81,9 @@ class TStringBitmapList {
   void Clear();
 
   int MaxAge = 4;
+  // The decoded pixels that the documents of every viewer sharing this cache
+  // hold: one limit for them all, as their pictures are one set.
+  const std::shared_ptr<TPictureBudget> Budget = std::make_shared<TPictureBudget>();
 
  private:
   void Delete(std::size_t index);

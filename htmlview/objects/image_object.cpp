@@ -237,16 +237,18 @@ bool TImageObj::TakeBudget(const TPicture& picture) {
   const void* key = picture.Gif ? static_cast<const void*>(picture.Gif) : picture.Bitmap;
   std::size_t bytes = picture.Gif ? PictureBytes(*picture.Gif) : PictureBytes(*picture.Bitmap);
   if (Mask) bytes += PictureBytes(*Mask);
-  if (!Document->PictureBudget.Take(key, bytes)) return false;
+  if (!budget_) budget_ = Document->PictureBudget;
+  if (!budget_->Take(key, bytes)) return false;
   budgetKey_ = key;
   return true;
 }
 
 void TImageObj::ReleasePicture() {
-  if (Document && scaled_) Document->PictureBudget.Release(scaled_.get());
+  if (budget_ && scaled_) budget_->Release(scaled_.get());
   scaled_.reset();
-  if (Document && budgetKey_) Document->PictureBudget.Release(budgetKey_);
+  if (budget_ && budgetKey_) budget_->Release(budgetKey_);
   budgetKey_ = nullptr;
+  budget_.reset();
   if (Document && sourceInCache_ && !Source.empty() && Document->ImageCache)
     Document->ImageCache->ReleaseImage(Source);
   sourceInCache_ = false;
@@ -275,11 +277,12 @@ bool TImageObj::HoldScaledCopy() {
                       static_cast<std::int64_t>(DrawWidth) * DrawHeight <
                           static_cast<std::int64_t>(picture->Width()) * picture->Height();
   if (wanted && scaled_ && scaled_->Width == DrawWidth && scaled_->Height == DrawHeight) return true;
-  if (scaled_) Document->PictureBudget.Release(scaled_.get());
+  if (scaled_ && budget_) budget_->Release(scaled_.get());
   scaled_.reset();
   if (!wanted) return true;
   std::shared_ptr<TScaledCopy> copy = ScaledCopiesOfPicture().Acquire(DrawWidth, DrawHeight);
-  if (!Document->PictureBudget.Take(copy.get(), copy->Bytes(Mask != nullptr))) return false;
+  if (!budget_) budget_ = Document->PictureBudget;
+  if (!budget_->Take(copy.get(), copy->Bytes(Mask != nullptr))) return false;
   scaled_ = std::move(copy);
   return true;
 }

@@ -109,6 +109,9 @@ class TImageObj : public TFloatingObj {
   TOwnedPicture owned_;                   // a picture the cache could not take
   TImageHandle handle_;
   const void* budgetKey_ = nullptr;        // what the picture holds of the document's budget
+  // The budget the picture and its copy were charged to (the document's at
+  // the time), given back to it whatever became of the document's since.
+  std::shared_ptr<TPictureBudget> budget_;
   std::shared_ptr<TScaledCopy> scaled_;    // the picture at its drawing size
   std::unique_ptr<TScaledCopies> ownScaled_;  // copies of an owned picture
 };

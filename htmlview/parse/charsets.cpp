@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text/case.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -179,8 +180,17 @@ bool EncodingCodePageFromName(std::string_view name, unsigned& codePage) {
   return false;
 }
 
-std::optional<std::string> FindHeadCharset(std::string_view page) {
-  const std::string_view text = page.substr(0, kHeadCharsetScanBytes);
+namespace {
+
+using TTagAttributes = std::vector<std::pair<std::string, std::string>>;
+
+// Walks the tags of `text` as the page reader meets them (comments,
+// declarations, the content of SCRIPT and the sheet of STYLE passed over)
+// and hands each META and FONT tag, its name lower-cased, with its
+// attributes to `visit` until `visit` says it is done; the walk stops at
+// the BODY tag when `headOnly`. True when `visit` said it was done.
+template <class Visit>
+bool VisitCharsetTags(std::string_view text, bool headOnly, Visit visit) {
   std::size_t pos = 0;
   while ((pos = text.find('<', pos)) != std::string_view::npos) {
     if (text.substr(pos, 2) == "<!") {
@@ -191,23 +201,64 @@ std::optional<std::string> FindHeadCharset(std::string_view page) {
     const std::size_t nameStart = pos;
     while (pos < text.size() && IsAsciiLetter(text[pos])) ++pos;
     const std::string tag = platform::text::AsciiLowerCase(text.substr(nameStart, pos - nameStart));
-    if (tag == "body") break;
+    if (headOnly && tag == "body") break;
     const bool tagEnds = pos >= text.size() || IsTagBlank(text[pos]) || text[pos] == '>';
-    if ((tag == "script" || tag == "style") && tagEnds) {
+    if (!tagEnds) continue;
+    if (tag == "script" || tag == "style") {
       ReadTagAttributes(text, pos);
       pos = tag == "script" ? SkipScriptContent(text, pos) : SkipStyleSheet(text, pos);
       continue;
     }
-    if (tag != "meta" || !tagEnds) continue;
-    std::string httpEquiv, content;
-    for (const auto& [attribute, value] : ReadTagAttributes(text, pos)) {
-      if (attribute == "charset" && !value.empty()) return value;
-      if (attribute == "http-equiv" && httpEquiv.empty()) httpEquiv = value;
-      if (attribute == "content" && content.empty()) content = value;
-    }
-    if (platform::text::AsciiLowerCase(httpEquiv) == "content-type" && !content.empty()) return content;
+    if ((tag == "meta" || tag == "font") && visit(tag, ReadTagAttributes(text, pos))) return true;
   }
+  return false;
+}
+
+// The charset name of a META: its CHARSET attribute, or the CONTENT of one
+// whose HTTP-EQUIV is "content-type". Nothing for any other META.
+std::optional<std::string> MetaCharsetName(const TTagAttributes& attributes) {
+  std::string httpEquiv, content;
+  for (const auto& [attribute, value] : attributes) {
+    if (attribute == "charset" && !value.empty()) return value;
+    if (attribute == "http-equiv" && httpEquiv.empty()) httpEquiv = value;
+    if (attribute == "content" && content.empty()) content = value;
+  }
+  if (platform::text::AsciiLowerCase(httpEquiv) == "content-type" && !content.empty()) return content;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FindHeadCharset(std::string_view page) {
+  std::optional<std::string> found;
+  VisitCharsetTags(page.substr(0, kHeadCharsetScanBytes), true,
+                   [&found](const std::string& tag, const TTagAttributes& attributes) {
+                     if (tag == "meta") found = MetaCharsetName(attributes);
+                     return found.has_value();
+                   });
+  return found;
+}
+
+bool HighBytesFormUtf8(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) > 127) return platform::text::IsValidUtf8(text);
+  return false;
+}
+
+bool IsUtf8PageWithoutCharset(std::string_view page) {
+  if (!HighBytesFormUtf8(page)) return false;
+  int charset = 0;
+  const bool named = VisitCharsetTags(page, false, [&charset](const std::string& tag, const TTagAttributes& attributes) {
+    if (tag == "meta") {
+      const std::optional<std::string> name = MetaCharsetName(attributes);
+      return name && (CharsetFromName(*name, charset) ||
+                      platform::text::AsciiLowerCase(*name).find("utf-8") != std::string::npos);
+    }
+    for (const auto& [attribute, value] : attributes)
+      if (attribute == "charset" && CharsetFromName(value, charset)) return true;
+    return false;
+  });
+  return !named;
 }
 
 bool CharsetFromName(std::string_view name, int& charset, bool& isEucJp) {

@@ -36,6 +36,14 @@ bool EncodingCodePageFromName(std::string_view name, unsigned& codePage);
 constexpr std::size_t kHeadCharsetScanBytes = 8192;
 std::optional<std::string> FindHeadCharset(std::string_view page);
 
+// Whether the text holds at least one byte above 127 and all of them form
+// valid UTF-8 (as a text in code page 1251 practically never does).
+bool HighBytesFormUtf8(std::string_view text);
+// Whether a page that has no UTF-8 signature is read as UTF-8: its bytes
+// above 127 form UTF-8 (above), and no META or FONT of it names a charset
+// that the page reader would take.
+bool IsUtf8PageWithoutCharset(std::string_view page);
+
 // Shift-JIS lead byte of a 7-bit JIS row byte.
 unsigned char JisLeadByte(unsigned char row);
 // Shift-JIS trail byte of a 7-bit JIS cell byte, after the given row.

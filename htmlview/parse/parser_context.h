@@ -76,7 +76,9 @@ class TTextAreaContent {
 };
 
 enum class TSourceKind { Document, Include };
-enum class TLineEnd { None, AfterCR, AfterLF };
+// What the current character was read from: line ends fold into one CR,
+// and a TAB reads as a blank (preformatted text still wants to know).
+enum class TRawChar { Other, CR, LF, Tab };
 
 class TParserContext {
  public:
@@ -126,7 +128,7 @@ class TParserContext {
       if (c > '\r' && (DocPos + 1) % kProgressStep != 0) {
         ++DocPos;
         ++SourceIndex;
-        LineEnd = TLineEnd::None;
+        RawChar = TRawChar::Other;
         Ch = c;
         UCh = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
         return;
@@ -185,7 +187,7 @@ class TParserContext {
 
   unsigned char Ch = 0;   // current character
   unsigned char UCh = 0;  // the same, a to z upper-cased
-  TLineEnd LineEnd = TLineEnd::None;
+  TRawChar RawChar = TRawChar::Other;
   bool InComment = false;
   bool InScript = false;   // comments are not recognised
   bool PreScan = false;    // no progress reports, no ID registration

@@ -46,7 +46,7 @@ void TParserContext::ResetForParse() {
   IncludeCount = 0;
   IncludeBytes = 0;
   Ch = UCh = 0;
-  LineEnd = TLineEnd::None;
+  RawChar = TRawChar::Other;
   InComment = InScript = PreScan = false;
   ConvertedToShiftJis = false;
   readingIncludeComment_ = false;
@@ -89,7 +89,7 @@ void TParserContext::RestartDocument() {
   DropIncludeText();
   DocPos = DocStart;
   SourceIndex = static_cast<int>(DocStart) - 1;
-  LineEnd = TLineEnd::None;
+  RawChar = TRawChar::Other;
   // Nothing of the earlier reading carries over: no open comment, no error
   // still to be raised.
   InComment = false;
@@ -173,21 +173,24 @@ void TParserContext::NextSourceCharSlow() {
   for (;;) {
     c = ReadSourceChar();
     if (c == '\n') {
-      if (LineEnd == TLineEnd::AfterCR) {
-        LineEnd = TLineEnd::None;
+      if (RawChar == TRawChar::CR) {
+        RawChar = TRawChar::Other;
         continue;
       }
-      LineEnd = TLineEnd::AfterLF;
+      RawChar = TRawChar::LF;
       c = '\r';
     } else if (c == '\r') {
-      if (LineEnd == TLineEnd::AfterLF) {
-        LineEnd = TLineEnd::None;
+      if (RawChar == TRawChar::LF) {
+        RawChar = TRawChar::Other;
         continue;
       }
-      LineEnd = TLineEnd::AfterCR;
+      RawChar = TRawChar::CR;
     } else {
-      LineEnd = TLineEnd::None;
-      if (c == '\t') c = ' ';
+      RawChar = TRawChar::Other;
+      if (c == '\t') {
+        RawChar = TRawChar::Tab;
+        c = ' ';
+      }
     }
     break;
   }

@@ -274,23 +274,36 @@ class TShorthands {
     }
   }
 
+  // The url() part is taken out whole first, as for background: a word
+  // split at its "/" would lose the picture.
   void ListStyle(std::string_view value) {
-    for (const std::string& w : SplitValueWords(value, 6)) {
-      if (Contains(w, "url("))
-        Store("list-style-image", Url(w));
-      else
-        Store("list-style-type", w);
-    }
+    std::string rest(value);
+    for (const std::string& part : ExtractFunctions(rest))
+      if (StartsWith(part, "url(")) Store("list-style-image", Url(part));
+    for (const std::string& w : SplitValueWords(rest, 6)) Store("list-style-type", w);
   }
 
   const TStore& Store;
   const std::string& Base;
 };
 
-// Declarations of a property name and a value; shorthands are expanded and,
-// with a base, url() values resolved. `raw` still has its quotes.
+// Without a trailing "!important" (blanks may stand around the "!"): the
+// value is read as it is, and the declaration weighs as any other.
+std::string_view WithoutImportant(std::string_view value) {
+  constexpr std::string_view kImportant = "important";
+  std::string_view rest = TrimBlanks(value);
+  if (rest.size() < kImportant.size() || rest.substr(rest.size() - kImportant.size()) != kImportant) return value;
+  rest = TrimBlanks(rest.substr(0, rest.size() - kImportant.size()));
+  if (rest.empty() || rest.back() != '!') return value;
+  return TrimBlanks(rest.substr(0, rest.size() - 1));
+}
+
+// Declarations of a property name and a value (lower-cased and trimmed);
+// shorthands are expanded and, with a base, url() values resolved. `raw`
+// still has its quotes.
 void Declare(const TStore& store, const std::string& base, const std::string& name,
              std::string_view raw) {
+  raw = WithoutImportant(raw);
   std::string_view value = Unquote(raw);
   int shorthand = TShorthands::IndexOf(name);
   if (shorthand >= 0) {
@@ -307,7 +320,7 @@ void Declare(const TStore& store, const std::string& base, const std::string& na
 class TSheetReader {
  public:
   TSheetReader(TStyleList& styles, TStyleSource& source, std::string_view base)
-      : Styles(styles), Source(source), Base(base) {}
+      : Styles(styles), Source(source), Base(base), TagEnds(source.TagEndsSheet()) {}
 
   char Parse(char callerChar) {
     if (callerChar == '\r') callerChar = ' ';
@@ -317,7 +330,7 @@ class TSheetReader {
     // Over the ">" of the STYLE tag and an opening "<!--".
     while (IsBlank(Ch) || Ch == '!' || Ch == '-' || Ch == '>' || (Ch == '<' && CommentFollows()))
       GetCh();
-    while (!IsEnd(Ch) && Ch != '<') {
+    while (!Stops(Ch)) {
       if (Ch == '@') {
         SkipAtRule();
       } else {
@@ -325,7 +338,16 @@ class TSheetReader {
         ReadSelectors();
         ReadDeclarations();
       }
-      while (IsBlank(Ch) || Ch == '-' || Ch == '>') GetCh();
+      // Over "-->", and in a sheet file over "<!--" too.
+      for (;;) {
+        if (Ch == '<' && !TagEnds && CommentFollows()) {
+          for (int i = 0; i < 4; ++i) GetCh();
+        } else if (IsBlank(Ch) || Ch == '-' || Ch == '>') {
+          GetCh();
+        } else {
+          break;
+        }
+      }
     }
     if (IsEnd(Ch) && EndWasZero) return 0;
     return platform::text::AsciiUpper(Ch);
@@ -360,7 +382,7 @@ class TSheetReader {
       Raw();  // the "*"
       for (;;) {
         char c = Raw();
-        if (IsEnd(c) || (c == '<' && Source.TagEndsComment())) {
+        if (Stops(c)) {
           Ch = c;
           return;
         }
@@ -381,7 +403,11 @@ class TSheetReader {
            IsLetter(c) || c == '_';
   }
 
-  static bool EndsSelector(char c) { return c == ',' || c == '{' || c == '<' || IsEnd(c); }
+  // The end of the sheet: its end mark, or in a page the "<" of the STYLE
+  // element's end tag.
+  bool Stops(char c) const { return IsEnd(c) || (c == '<' && TagEnds); }
+
+  bool EndsSelector(char c) const { return c == ',' || c == '{' || Stops(c); }
 
   // The rule key of one selector: simple selectors as they are, descendant
   // selectors as the element's part, the ancestor count, the sequence number
@@ -426,13 +452,13 @@ class TSheetReader {
         SkipDroppedSelector();
       }
     } while (Ch == ',');
-    while (Ch != '{' && Ch != '<' && !IsEnd(Ch)) GetCh();
+    while (Ch != '{' && !Stops(Ch)) GetCh();
   }
 
   void SkipDroppedSelector() {
     std::size_t depth = 0;
     char quote = 0;
-    while (Ch != '<' && !IsEnd(Ch)) {
+    while (!Stops(Ch)) {
       if (quote) {
         if (Ch == quote) quote = 0;
       } else if (Ch == '"' || Ch == '\'') {
@@ -470,7 +496,7 @@ class TSheetReader {
       if (Ch == ':' || Ch == '=') {
         GetCh();
         std::string value;
-        while (Ch != ';' && Ch != '}' && Ch != '<' && !IsEnd(Ch)) {
+        while (Ch != ';' && Ch != '}' && !Stops(Ch)) {
           value += Ch;
           GetCh();
         }
@@ -478,9 +504,8 @@ class TSheetReader {
       }
       SkipSpaces();
       if (Ch == ';') GetCh();
-      while (!(IsLetter(Ch) || IsDigit(Ch) || Ch == '-' || Ch == '}' || Ch == '<' || IsEnd(Ch)))
-        GetCh();
-      if (Ch == '}' || Ch == '<' || IsEnd(Ch)) break;
+      while (!(IsLetter(Ch) || IsDigit(Ch) || Ch == '-' || Ch == '}' || Stops(Ch))) GetCh();
+      if (Ch == '}' || Stops(Ch)) break;
     }
     if (Ch == '}') GetCh();
     if (any)
@@ -489,7 +514,7 @@ class TSheetReader {
 
   // "@import ...;" or "@media ... { ... }": read over.
   void SkipAtRule() {
-    while (Ch != ';' && Ch != '{' && Ch != '<' && !IsEnd(Ch)) GetCh();
+    while (Ch != ';' && Ch != '{' && !Stops(Ch)) GetCh();
     if (Ch == '{') SkipBlock();
     else if (Ch == ';') GetCh();
   }
@@ -499,7 +524,7 @@ class TSheetReader {
   void SkipBlock() {
     GetCh();
     for (std::size_t depth = 1; depth > 0;) {
-      if (Ch == '<' || IsEnd(Ch)) return;
+      if (Stops(Ch)) return;
       if (Ch == '{') ++depth;
       else if (Ch == '}') --depth;
       GetCh();
@@ -514,6 +539,7 @@ class TSheetReader {
   char Pushed = 0;
   bool HasPushed = false;
   bool EndWasZero = false;
+  const bool TagEnds;
 };
 
 }  // namespace
@@ -521,6 +547,27 @@ class TSheetReader {
 void ParseStyleSheet(TStyleList& styles, char& currentChar, TStyleSource& source,
                      std::string_view base) {
   currentChar = TSheetReader(styles, source, base).Parse(currentChar);
+}
+
+bool MediaIncludesScreen(std::string_view media) {
+  if (TrimBlanks(media).empty()) return true;
+  const std::string list = Lower(media);
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string_view entry = TrimBlanks(std::string_view(list).substr(start, end - start));
+    // The first word, behind an "only".
+    auto firstWord = [](std::string_view text) {
+      std::size_t n = 0;
+      while (n < text.size() && (IsLetter(text[n]) || IsDigit(text[n]) || text[n] == '-')) ++n;
+      return text.substr(0, n);
+    };
+    std::string_view word = firstWord(entry);
+    if (word == "only") word = firstWord(TrimBlanks(entry.substr(word.size())));
+    if (word == "screen" || word == "all") return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 void ParseInlineStyle(std::string_view text, TProperties& props) {

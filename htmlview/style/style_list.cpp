@@ -118,10 +118,8 @@ void TStyleList::RulesChanged() {
 void TStyleList::Clear() {
   RulesChanged();
   Rules.clear();
-  FirstByKey.clear();
-  Sorted = true;
-  DescendantIndexValid = false;
-  KeyRangesValid = false;
+  ByKey.clear();
+  DescendantsByLead.clear();
   ElementRules.clear();
   LastElementRules = nullptr;
   DefaultProps = nullptr;
@@ -143,92 +141,112 @@ std::string TStyleList::NextSequence() {
   return digits;
 }
 
+namespace {
+
+// Descendant rules are met by the element's tag, class and pseudo-class: the
+// rules whose key begins with the tag, then those that begin with "." and
+// the class, then ":" and the pseudo-class, each in the order of their keys,
+// and of those only the rules whose own part fits the element. So a rule
+// led by a tag fits an element of that tag, one led by "." an element of the
+// class its own part names (none for "." alone), one led by ":" an element of
+// its pseudo-class; a key led by "#" or a blank is never met.
+enum class TLead : std::uint8_t { Tag, Class, Pseudo, Never };
+
+TLead LeadOf(const std::string& key) {
+  if (key.empty()) return TLead::Never;
+  switch (key.front()) {
+    case '.': return TLead::Class;
+    case ':': return TLead::Pseudo;
+    case '#':
+    case ' ': return TLead::Never;
+    default: return TLead::Tag;
+  }
+}
+
+bool PieceFits(const std::string& piece, const std::string& value) {
+  return piece.empty() || piece == value;
+}
+
+bool PartFits(const TSelectorPart& part, const std::string& tag, const std::string& cls,
+              const std::string& id, const std::string& pseudo) {
+  return PieceFits(part.Tag, tag) && PieceFits(part.Class, cls) && PieceFits(part.Id, id) &&
+         PieceFits(part.Pseudo, pseudo);
+}
+
+// Whether the own part of a descendant rule fits an element as the passes
+// meet it.
+bool OwnPartFits(const TStyleRule& rule, const std::string& tag, const std::string& cls, const std::string& id,
+                 const std::string& pseudo) {
+  const TSelectorPart& own = rule.Parts.front();
+  switch (LeadOf(rule.Key)) {
+    case TLead::Tag:
+      if (own.Tag != tag) return false;
+      break;
+    case TLead::Class:
+      if (own.Class != cls) return false;
+      break;
+    case TLead::Pseudo:
+      if (own.Pseudo != pseudo) return false;
+      break;
+    case TLead::Never: return false;
+  }
+  return PartFits(own, tag, cls, id, pseudo);
+}
+
+// The table entry a descendant rule is kept under: the one piece of the
+// element it fits that is most its own. Its id when the own part names one;
+// else its class when the part names one, or "." for a rule led by "." alone;
+// else its tag for a rule led by a tag, its pseudo-class for one led by ":".
+// An element looks under "#" and its id, "." and its class, " " and its tag,
+// ":" and its pseudo-class: every rule that may fit it is under one of them.
+std::string DescendantLead(const TStyleRule& rule) {
+  const TSelectorPart& own = rule.Parts.front();
+  const TLead lead = LeadOf(rule.Key);
+  if (lead == TLead::Never) return {};
+  if (!own.Id.empty()) return "#" + own.Id;
+  if (!own.Class.empty() || lead == TLead::Class) return "." + own.Class;
+  if (lead == TLead::Pseudo) return ":" + own.Pseudo;
+  return " " + own.Tag;
+}
+
+}  // namespace
+
 TRuleValues* TStyleList::AddObject(std::string_view key, std::unique_ptr<TRuleValues> rule) {
   RulesChanged();
   std::string folded = platform::text::AsciiLowerCase(key);
   TRuleValues* result = rule.get();
-  FirstByKey.try_emplace(folded, result);
+  const auto at = static_cast<std::uint32_t>(Rules.size());
   // Only descendant rules need their parts; simple keys are found by lookup.
   std::vector<TSelectorPart> parts;
   if (folded.find(' ') != std::string::npos) {
     parts = SplitSelectorKey(folded);
     if (parts.size() < 2) parts.clear();
   }
-  if (!Rules.empty() && TStyleKeyLess()(folded, Rules.back().Key)) Sorted = false;
+  if (auto [entry, added] = ByKey.try_emplace(folded, at, at); !added) {
+    Rules[entry->second.second].NextSameKey = at;
+    entry->second.second = at;
+  }
   Rules.push_back(TStyleRule{std::move(folded), std::move(rule), std::move(parts)});
-  DescendantIndexValid = false;
-  KeyRangesValid = false;
+  ++RulesVisited_;
+  if (!Rules.back().Parts.empty()) {
+    if (std::string lead = DescendantLead(Rules.back()); !lead.empty()) DescendantsByLead[std::move(lead)].push_back(at);
+  }
   ElementRules.clear();
   LastElementRules = nullptr;
   return result;
 }
 
-void TStyleList::Sort() const {
-  if (Sorted) return;
-  std::stable_sort(Rules.begin(), Rules.end(),
-                   [](const TStyleRule& a, const TStyleRule& b) { return TStyleKeyLess()(a.Key, b.Key); });
-  Sorted = true;
-}
-
-const TStyleList::TRules& TStyleList::Items() const {
-  Sort();
-  return Rules;
-}
-
-std::size_t TStyleList::LowerBound(std::string_view key) const {
-  Sort();
-  auto at = std::lower_bound(Rules.begin(), Rules.end(), key,
-                             [](const TStyleRule& r, std::string_view k) { return TStyleKeyLess()(r.Key, k); });
-  return static_cast<std::size_t>(at - Rules.begin());
-}
-
-std::size_t TStyleList::NextDescendant(std::size_t index) const {
-  Sort();
-  if (!DescendantIndexValid) {
-    DescendantIndex.assign(Rules.size() + 1, Rules.size());
-    for (std::size_t i = Rules.size(); i-- > 0;)
-      DescendantIndex[i] = Rules[i].Parts.size() < 2 ? DescendantIndex[i + 1] : i;
-    DescendantIndexValid = true;
-  }
-  return index < DescendantIndex.size() ? DescendantIndex[index] : Rules.size();
-}
-
-std::pair<std::size_t, std::size_t> TStyleList::KeyRange(std::string_view key) const {
-  Sort();
-  if (!KeyRangesValid) {
-    // Stored keys are in lower case, so rules under one key lie side by side.
-    KeyRanges.clear();
-    for (std::size_t first = 0; first < Rules.size();) {
-      std::size_t last = first + 1;
-      while (last < Rules.size() && Rules[last].Key == Rules[first].Key) ++last;
-      KeyRanges.emplace(Rules[first].Key, std::make_pair(first, last));
-      first = last;
-    }
-    KeyRangesValid = true;
-  }
-  FoldedKey.assign(key);
-  for (char& c : FoldedKey) c = static_cast<char>(FoldCase(c));
-  auto it = KeyRanges.find(FoldedKey);
-  return it == KeyRanges.end() ? std::make_pair(Rules.size(), Rules.size()) : it->second;
-}
-
-std::vector<std::size_t> TStyleList::DescendantsWithPrefix(const std::string& prefix) const {
-  std::vector<std::size_t> found;
-  for (std::size_t at = NextDescendant(LowerBound(prefix)); at < Rules.size() && StartsWith(Rules[at].Key, prefix);
-       at = NextDescendant(at + 1))
-    found.push_back(at);
-  return found;
-}
-
 const TStyleList::TElementRules& TStyleList::RulesFor(const std::string& tag, const std::string& cls,
                                                       const std::string& id, const std::string& pseudo) const {
-  Sort();
   // Elements come in runs of one kind (the cells of a table): the last
   // answer is checked first.
   if (LastElementRules && tag == LastElement[0] && cls == LastElement[1] && id == LastElement[2] &&
-      pseudo == LastElement[3])
+      pseudo == LastElement[3]) {
+    RulesVisited_ += LastElementRules->Simple.size() + LastElementRules->Descendant.size();
     return *LastElementRules;
+  }
   const TElementRules& rules = ElementRulesFor(tag, cls, id, pseudo);
+  RulesVisited_ += rules.Simple.size() + rules.Descendant.size();
   LastElement[0] = tag;
   LastElement[1] = cls;
   LastElement[2] = id;
@@ -257,10 +275,10 @@ const TStyleList::TElementRules& TStyleList::ElementRulesFor(const std::string& 
   auto apply = [&](std::initializer_list<std::string_view> pieces) {
     key.clear();
     for (std::string_view piece : pieces) key += piece;
-    auto [at, last] = KeyRange(key);
-    if (at == last) return;
-    r.Simple.push_back(at);
-    for (++at; at < last && Rules[at].Key == key; ++at) r.Simple.push_back(at);
+    for (char& c : key) c = static_cast<char>(FoldCase(c));
+    auto it = ByKey.find(key);
+    if (it == ByKey.end()) return;
+    for (std::uint32_t at = it->second.first; at != UINT32_MAX; at = Rules[at].NextSameKey) r.Simple.push_back(at);
   };
   const bool notLinkState = pseudo != "hover" && pseudo != "visited";
   const bool t = !tag.empty(), c = !cls.empty(), p = !pseudo.empty();
@@ -282,27 +300,34 @@ const TStyleList::TElementRules& TStyleList::ElementRulesFor(const std::string& 
     if (c && p) apply({".", cls, "#", id, ":", pseudo});
     if (t && c && p) apply({tag, ".", cls, "#", id, ":", pseudo});
   }
-  if (NextDescendant(0) < Rules.size()) {
-    // Descendant rules, by the element's tag, class and pseudo-class: every
-    // key of two or more parts that begins with the prefix, in list order.
-    // Keys of one part never merge there, so the pass steps over them. A key
-    // whose first part does not fit does not end the pass: in byte order
-    // ".nav-item" and ".nav2" lie between ".nav" and ".nav:link".
-    auto pass = [&](const std::string& prefix) {
-      std::vector<std::size_t> more = DescendantsWithPrefix(prefix);
-      r.Descendant.insert(r.Descendant.end(), more.begin(), more.end());
+  if (!DescendantsByLead.empty()) {
+    // The descendant rules under the element's id, class, tag and
+    // pseudo-class whose own part fits it, put in the order the passes meet
+    // them.
+    Candidates.clear();
+    auto gather = [&](char mark, const std::string& piece) {
+      key.assign(1, mark);
+      key += piece;
+      for (char& ch : key) ch = static_cast<char>(FoldCase(ch));
+      auto it = DescendantsByLead.find(key);
+      if (it == DescendantsByLead.end()) return;
+      RulesVisited_ += it->second.size();
+      for (std::uint32_t at : it->second)
+        if (OwnPartFits(Rules[at], tag, cls, id, pseudo)) Candidates.push_back(at);
     };
-    pass(tag);
-    // An element without a class fits only the class-led rules whose own
-    // part has an empty class ("." alone before "#", ":" or the blank), and
-    // one without a pseudo-class only those whose part is ":" alone. These
-    // are walked in list order, so the result is that of the whole pass.
-    if (!cls.empty()) {
-      pass("." + cls);
-    } else {
-      for (const char* prefix : {". ", ".#", ".:"}) pass(prefix);
-    }
-    pass(pseudo.empty() ? std::string(": ") : ":" + pseudo);
+    if (!id.empty()) gather('#', id);
+    gather('.', cls);
+    if (t) gather(' ', tag);
+    gather(':', pseudo);
+    std::sort(Candidates.begin(), Candidates.end(), [this](std::uint32_t a, std::uint32_t b) {
+      const TLead la = LeadOf(Rules[a].Key), lb = LeadOf(Rules[b].Key);
+      if (la != lb) return la < lb;
+      const TStyleKeyLess less;
+      if (less(Rules[a].Key, Rules[b].Key)) return true;
+      if (less(Rules[b].Key, Rules[a].Key)) return false;
+      return a < b;
+    });
+    r.Descendant.assign(Candidates.begin(), Candidates.end());
   }
   return ElementRules.emplace(ElementKey, std::move(r)).first->second;
 }
@@ -312,8 +337,8 @@ TRuleValues* TStyleList::AddCopy(std::string_view key, const TRuleValues& source
 }
 
 TRuleValues* TStyleList::Find(std::string_view key) const {
-  auto it = FirstByKey.find(platform::text::AsciiLowerCase(key));
-  return it == FirstByKey.end() ? nullptr : it->second;
+  auto it = ByKey.find(platform::text::AsciiLowerCase(key));
+  return it == ByKey.end() ? nullptr : Rules[it->second.first].Props.get();
 }
 
 void TStyleList::SetLinkColor(std::string_view state, std::int32_t color) {
@@ -563,29 +588,10 @@ void MergeRuleProps(const TRuleValues& rule, TProperties& props) {
 
 namespace {
 
-struct Element {
-  const std::string& Tag;
-  const std::string& Class;
-  const std::string& Id;
-  const std::string& Pseudo;
-};
-
-bool PieceFits(const std::string& piece, const std::string& value) {
-  return piece.empty() || piece == value;
-}
-
-bool PartFits(const TSelectorPart& part, const std::string& tag, const std::string& cls,
-              const std::string& id, const std::string& pseudo) {
-  return PieceFits(part.Tag, tag) && PieceFits(part.Class, cls) && PieceFits(part.Id, id) &&
-         PieceFits(part.Pseudo, pseudo);
-}
-
-// Looks at one rule met by a descendant pass; merges it when the element and
-// its ancestors on the stack match all its parts.
-void ApplyDescendantRule(const TStyleRule& rule, TProperties& props, const Element& e,
-                         const TPropertyStack& stack, int stackIndex) {
+// Merges a descendant rule whose own part fits the element when the
+// element's ancestors on the stack match its other parts, nearest first.
+void ApplyDescendantRule(const TStyleRule& rule, TProperties& props, const TPropertyStack& stack, int stackIndex) {
   const std::vector<TSelectorPart>& parts = rule.Parts;
-  if (parts.size() < 2 || !PartFits(parts[0], e.Tag, e.Class, e.Id, e.Pseudo)) return;
   std::size_t next = 1;
   for (int i = stackIndex - 1; i >= 1 && next < parts.size(); --i) {
     const TProperties* entry = stack.At(i);
@@ -613,10 +619,8 @@ void CombineStyles(TProperties& props, TStyleList* styles, TPropertyStack* stack
     const TStyleList::TRules& rules = styles->Items();
     const TStyleList::TElementRules& found = styles->RulesFor(tag, cls, id, pseudo);
     for (std::size_t at : found.Simple) MergeRuleProps(*rules[at].Props, props);
-    if (stack) {
-      const Element e{tag, cls, id, pseudo};
-      for (std::size_t at : found.Descendant) ApplyDescendantRule(rules[at], props, e, *stack, stackIndex);
-    }
+    if (stack)
+      for (std::size_t at : found.Descendant) ApplyDescendantRule(rules[at], props, *stack, stackIndex);
   }
   if (inlineProps) MergeRuleProps(*inlineProps, props);
   if (IsText(props.Values[FontSize]))

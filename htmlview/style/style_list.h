@@ -66,6 +66,8 @@ struct TStyleRule {
   std::string Key;
   std::unique_ptr<TRuleValues> Props;
   std::vector<TSelectorPart> Parts;
+  // The position of the next rule added under the same key, or none.
+  std::uint32_t NextSameKey = UINT32_MAX;
 };
 
 // Splits a rule key into its parts.
@@ -73,7 +75,7 @@ std::vector<TSelectorPart> SplitSelectorKey(std::string_view key);
 
 class TStyleList {
  public:
-  // Sorted by key; rules with equal keys in the order they were added.
+  // In the order they were added.
   using TRules = std::vector<TStyleRule>;
 
   explicit TStyleList(TStyleDocument* document = nullptr);
@@ -102,22 +104,13 @@ class TStyleList {
   // The first rule stored under `key`, or nullptr.
   TRuleValues* Find(std::string_view key) const;
   std::size_t Count() const { return Rules.size(); }
-  const TRules& Items() const;
-  // The position of the first rule whose key is not less than `key`.
-  std::size_t LowerBound(std::string_view key) const;
-  // The first position at or after `index` whose rule has ancestor parts
-  // (Count() when none).
-  std::size_t NextDescendant(std::size_t index) const;
-  // The positions [first, last) of the rules stored under `key`, compared
-  // without case (first == last when there are none).
-  std::pair<std::size_t, std::size_t> KeyRange(std::string_view key) const;
-  // The positions of the rules with ancestor parts whose key begins with
-  // `prefix` byte for byte, in list order.
-  std::vector<std::size_t> DescendantsWithPrefix(const std::string& prefix) const;
+  const TRules& Items() const { return Rules; }
 
   // The rules the cascade looks at for an element, as positions of Items()
   // in the order they merge: those whose key the element's tag, class, id and
-  // pseudo-class make, then the descendant rules whose own part may fit it.
+  // pseudo-class make, then the descendant rules whose own part fits it (in
+  // the order of their keys: those led by a tag, then by a class, then by a
+  // pseudo-class, each by key, rules of one key as they were added).
   struct TElementRules {
     std::vector<std::size_t> Simple;
     std::vector<std::size_t> Descendant;
@@ -151,6 +144,10 @@ class TStyleList {
   }
   void KeepLinkStateFonts(TLinkStateKey key, const TLinkStateFonts& fonts) const;
 
+  // The rules the cascade has looked at so far: rules placed in its tables
+  // and rules met for an element (a page's cost in the cascade).
+  std::uint64_t RulesVisited() const { return RulesVisited_; }
+
   // Changes whenever a rule changes: what was worked out from the rules
   // under one version holds while it stays.
   std::uint32_t Version() const { return Version_; }
@@ -161,33 +158,31 @@ class TStyleList {
   TProperties* DefaultProps = nullptr;
 
  private:
-  void Sort() const;
   void RulesChanged();
   const TElementRules& ElementRulesFor(const std::string& tag, const std::string& cls, const std::string& id,
                                        const std::string& pseudo) const;
 
-  // Rules are appended and sorted when they are next read in order.
-  mutable TRules Rules;
-  mutable bool Sorted = true;
-  // The first rule added under each key.
-  std::unordered_map<std::string, TRuleValues*> FirstByKey;
+  TRules Rules;
+  // The first and the last rule added under each key.
+  std::unordered_map<std::string, std::pair<std::uint32_t, std::uint32_t>> ByKey;
+  // Descendant rules by what their own part must have for them to fit: an
+  // element looks at the rules under its id, its class, its tag and its
+  // pseudo-class only (see DescendantLead in the source).
+  std::unordered_map<std::string, std::vector<std::uint32_t>> DescendantsByLead;
   std::unique_ptr<TProperties> defaultProps_;
   // Links of a page mostly stand in the same setting: their state fonts
   // are worked out once per setting. Emptied whenever a rule changes.
   mutable std::vector<std::pair<TLinkStateKey, TLinkStateFonts>> LinkStateFonts;
   std::uint32_t Version_ = 0;
-  mutable std::vector<std::size_t> DescendantIndex;
-  mutable bool DescendantIndexValid = false;
-  // Every element looks its rules up; these answer from tables made once per
-  // set of rules (and per kind of element).
-  mutable std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> KeyRanges;
-  mutable bool KeyRangesValid = false;
+  mutable std::uint64_t RulesVisited_ = 0;
+  // Every element kind's rules, worked out once while the rules stay.
   mutable std::unordered_map<std::string, TElementRules> ElementRules;
   // The last element RulesFor answered (tag, class, id, pseudo-class) and
   // its entry of ElementRules; none after ElementRules changes.
   mutable std::array<std::string, 4> LastElement;
   mutable const TElementRules* LastElementRules = nullptr;
   mutable std::string FoldedKey, ElementKey;
+  mutable std::vector<std::uint32_t> Candidates;
 };
 
 // Merges one rule into an element's properties, setting the set flags and

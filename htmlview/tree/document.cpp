@@ -489,8 +489,8 @@ bool TSectionList::CaretPointY(int docPos, int& y) {
 
 bool TSectionList::PictureMayBeDecoded(std::span<const std::uint8_t> data) {
   const std::size_t bytes = EstimatedPictureBytes(data);
-  if (!PictureBudget.Fits(bytes)) return false;
-  if (ImageCache) ImageCache->MakeRoom(bytes, PictureBudget.Limit());
+  if (!PictureBudget->Fits(bytes)) return false;
+  if (ImageCache) ImageCache->MakeRoom(bytes, PictureBudget->Limit());
   return true;
 }
 

@@ -164,8 +164,10 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   TIDNameList IDs;
   std::vector<TSectionBase*> PositionList;
   TStringBitmapList* ImageCache = nullptr;  // not owned
-  // The decoded pixels the document's pictures hold, within its limit.
-  TPictureBudget PictureBudget;
+  // The decoded pixels the document's pictures hold, within its limit: the
+  // document's own, or the one its viewer shares with the other viewers of
+  // the same picture cache (the frames of a frame viewer).
+  std::shared_ptr<TPictureBudget> PictureBudget = std::make_shared<TPictureBudget>();
   int LayoutCount = 0;
   // The positions of the last layout: the first, and how many.
   int FirstPos = 0;

@@ -1,5 +1,7 @@
 #include "htmlview/util/id_names.h"
 
+#include <algorithm>
+
 #include "platform/text/case.h"
 
 int TChPosObj::AnchorTop() {
@@ -9,26 +11,9 @@ int TChPosObj::AnchorTop() {
   return Document->CaretPointY(pos, y) ? y : 0;
 }
 
-bool TIDNameList::Find(std::string_view name, int& index) const {
-  int low = 0;
-  int high = Count() - 1;
-  while (low <= high) {
-    int mid = (low + high) / 2;
-    int c = platform::text::AnsiCompareText(entries_[mid].name, name);
-    if (c == 0) {
-      index = mid;
-      return true;
-    }
-    if (c < 0) low = mid + 1;
-    else high = mid - 1;
-  }
-  index = low;
-  return false;
-}
-
 TIDObject* TIDNameList::Lookup(std::string_view name) const {
-  int index;
-  return Find(name, index) ? entries_[index].object : nullptr;
+  auto it = entries_.find(platform::text::AnsiLowerCase(name));
+  return it == entries_.end() ? nullptr : it->second.object;
 }
 
 void TIDNameList::FreeIfOwned(TIDObject* object) {
@@ -36,13 +21,19 @@ void TIDNameList::FreeIfOwned(TIDObject* object) {
 }
 
 void TIDNameList::AddObject(std::string_view name, TIDObject* object) {
-  int index;
-  if (Find(name, index)) {
-    TIDObject* old = entries_[index].object;
-    entries_.erase(entries_.begin() + index);
-    if (old != object) FreeIfOwned(old);
+  std::string key = platform::text::AnsiLowerCase(name);
+  sortedValid_ = false;
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    TIDObject* old = it->second.object;
+    it->second = Entry{std::string(name), object};
+    if (old != object && dynamic_cast<TChPosObj*>(old)) {
+      namesOf_.erase(old);  // a text anchor has its one name
+      delete old;
+    }
+  } else {
+    entries_.emplace(key, Entry{std::string(name), object});
   }
-  entries_.insert(entries_.begin() + index, Entry{std::string(name), object});
+  namesOf_[object].push_back(std::move(key));
 }
 
 void TIDNameList::AddTextAnchor(std::string_view name, int sourcePos) {
@@ -50,12 +41,33 @@ void TIDNameList::AddTextAnchor(std::string_view name, int sourcePos) {
 }
 
 void TIDNameList::Clear() {
-  std::vector<Entry> entries;
+  Entries entries;
   entries.swap(entries_);
-  for (auto& entry : entries) FreeIfOwned(entry.object);
+  namesOf_.clear();
+  sorted_.clear();
+  sortedValid_ = false;
+  for (auto& [key, entry] : entries) FreeIfOwned(entry.object);
 }
 
 void TIDNameList::RemoveObject(const TIDObject* object) {
-  for (std::size_t i = entries_.size(); i-- > 0;)
-    if (entries_[i].object == object) entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  auto names = namesOf_.find(object);
+  if (names == namesOf_.end()) return;
+  for (const std::string& key : names->second)
+    if (auto it = entries_.find(key); it != entries_.end() && it->second.object == object) {
+      entries_.erase(it);
+      sortedValid_ = false;
+    }
+  namesOf_.erase(names);
+}
+
+const std::vector<const TIDNameList::Entries::value_type*>& TIDNameList::Sorted() const {
+  if (!sortedValid_) {
+    sorted_.clear();
+    for (const auto& entry : entries_) sorted_.push_back(&entry);
+    std::sort(sorted_.begin(), sorted_.end(), [](const auto* a, const auto* b) {
+      return platform::text::AnsiCompareText(a->second.name, b->second.name) < 0;
+    });
+    sortedValid_ = true;
+  }
+  return sorted_;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Anything the document can jump to by name.
@@ -32,8 +33,11 @@ class TChPosObj : public TIDObject {
   int SourcePos;
 };
 
-// Sorted, case-blind list of names; each name once, the last registration
-// wins. Owns its TChPosObj entries; every other object belongs to the tree.
+// Case-blind list of names; each name once, the last registration wins.
+// Owns its TChPosObj entries; every other object belongs to the tree. Names
+// are found by hash, and an object's names without a walk over all of them,
+// so a page of many IDs registers and frees them in time linear in their
+// number; the sorted order is made when first asked for by index.
 class TIDNameList {
  public:
   explicit TIDNameList(TAnchorDocument* document) : Document(document) {}
@@ -47,12 +51,11 @@ class TIDNameList {
   // Takes an object that is going away out of the list (its names go too).
   void RemoveObject(const TIDObject* object);
 
-  // Sorted search; index of the name or of where it would go.
-  bool Find(std::string_view name, int& index) const;
   TIDObject* Lookup(std::string_view name) const;
   int Count() const { return static_cast<int>(entries_.size()); }
-  const std::string& Strings(int index) const { return entries_[index].name; }
-  TIDObject* Objects(int index) const { return entries_[index].object; }
+  // The names in sorted (case-blind) order.
+  const std::string& Strings(int index) const { return Sorted()[static_cast<std::size_t>(index)]->second.name; }
+  TIDObject* Objects(int index) const { return Sorted()[static_cast<std::size_t>(index)]->second.object; }
 
   TAnchorDocument* Document;
 
@@ -61,6 +64,13 @@ class TIDNameList {
     std::string name;
     TIDObject* object;
   };
+  using Entries = std::unordered_map<std::string, Entry>;  // by the name in lower case
   static void FreeIfOwned(TIDObject* object);
-  std::vector<Entry> entries_;
+  const std::vector<const Entries::value_type*>& Sorted() const;
+  Entries entries_;
+  // The lower-case names each object was registered under (some may have
+  // gone to another object since).
+  std::unordered_map<const TIDObject*, std::vector<std::string>> namesOf_;
+  mutable std::vector<const Entries::value_type*> sorted_;
+  mutable bool sortedValid_ = false;
 };

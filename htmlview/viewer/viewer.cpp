@@ -496,6 +496,7 @@ void THTMLViewer::UseSharedImageCache(TStringBitmapList* cache) {
     OwnCache.reset();
   }
   SectionList->ImageCache = cache;
+  SectionList->PictureBudget = cache ? cache->Budget : std::make_shared<TPictureBudget>();
   OwnsPictureCache = false;
 }
 

@@ -633,6 +633,68 @@ TEST(PngReader, AlphaMaskOfInterlacedAndSmallSamples) {
   EXPECT_TRUE(rgb.AlphaMask().Empty());
 }
 
+// Every colour type and bit depth a header can name, plain and interlaced,
+// with a palette and a tRNS chunk beside the data: the five kinds of picture
+// at the depths they come in load, and so do grey, colour and palette
+// pictures at depths they do not come in (their rows store nothing, or the
+// high byte of a 16-bit index); grey with alpha at fewer than 8 bits, whose
+// rows hold no whole pixels, is a damaged file, and so is an unknown colour
+// type. None reads outside its rows while its pixels or its mask are stored.
+TEST(PngReader, EveryColourTypeAndBitDepth) {
+  const auto allowed = [](int colorType, int depth) {
+    switch (colorType) {
+      case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+      case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+      case 2:
+      case 4:
+      case 6: return depth == 8 || depth == 16;
+      default: return false;
+    }
+  };
+  // Image data that is long enough for any of them (up to 128 bits a
+  // pixel), every byte a valid filter type, so that each row is stored.
+  Bytes raw(static_cast<std::size_t>(2 * (64 * 16 + 1) * 8));
+  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>((i * 7 + i / 5) % 5);
+  uLongf zipped = compressBound(static_cast<uLong>(raw.size()));
+  Bytes data(zipped);
+  ASSERT_EQ(compress(data.data(), &zipped, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+  data.resize(zipped);
+  Bytes palette;
+  for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {std::uint8_t(i), std::uint8_t(i ^ 0x55), 9});
+  const Bytes extra[] = {PngChunk("PLTE", palette), PngChunk("tRNS", {0, 1, 0, 1, 0, 1})};
+
+  for (int colorType = 0; colorType <= 7; ++colorType)
+    for (int depth : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 24, 32})
+      for (int width : {1, 64})
+        for (int interlace : {0, 1}) {
+          const std::string what = "colour type " + std::to_string(colorType) + ", depth " + std::to_string(depth) +
+                                   ", width " + std::to_string(width) + (interlace ? ", interlaced" : "");
+          Bytes file = PngSignature();
+          for (const Bytes& chunk : {PngChunk("IHDR", IhdrData(static_cast<std::uint32_t>(width), 8, depth, colorType,
+                                                               interlace)),
+                                     extra[0], extra[1], PngChunk("IDAT", data), PngChunk("IEND", {})})
+            file.insert(file.end(), chunk.begin(), chunk.end());
+          const std::string error = LoadError(file);
+          if (colorType == 1 || colorType == 5 || colorType == 7) {
+            EXPECT_EQ(error, Message(png_messages::kUnknownColorType)) << what;
+          } else if (colorType == 4 && !allowed(colorType, depth)) {
+            EXPECT_EQ(error, Message(png_messages::kInvalidBitDepth)) << what;
+          } else {
+            EXPECT_EQ(error, "") << what;
+            TPNGImage png;
+            png.LoadFromStream(file);
+            EXPECT_EQ(png.Width(), width) << what;
+            EXPECT_EQ(png.Height(), 8) << what;
+            const platform::gfx::Bitmap picture = pictures::ToBitmap(std::move(png.Pixels()));
+            EXPECT_EQ(picture.Width(), width) << what;
+            // Alpha below half makes the mask.
+            if (allowed(colorType, depth) && (colorType == 4 || colorType == 6)) {
+              EXPECT_FALSE(png.AlphaMask().Empty()) << what;
+            }
+          }
+        }
+}
+
 TEST(PngReader, GammaTables) {
   PngParts p = Grey(16, 16, 8);
   p.sample = [](int x, int y, int) { return static_cast<unsigned>(y * 16 + x); };

@@ -9,16 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <utility>
 
 #ifdef PLATFORM_SYS_HAS_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
 #endif
 
 extern char** environ;
@@ -27,12 +30,6 @@ namespace fs = std::filesystem;
 
 namespace platform::sys {
 namespace {
-
-bool IsExecutableFile(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return ::access(path.c_str(), X_OK) == 0;
-}
 
 // Writes all of a small message; the pipe never blocks for these sizes.
 void WriteAll(int fd, const void* data, size_t size) {
@@ -52,51 +49,149 @@ struct StartReport {
   int value;
 };
 
+// The parent and the session of a process, from /proc; false when it is gone.
+bool ParentAndSession(pid_t pid, pid_t& parent, pid_t& session) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!stat || !std::getline(stat, line)) return false;
+  // "pid (name) state parent group session ...": the name may hold anything.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream rest(line.substr(close + 1));
+  char state = 0;
+  long parentId = 0, group = 0, sessionId = 0;
+  if (!(rest >> state >> parentId >> group >> sessionId)) return false;
+  parent = static_cast<pid_t>(parentId);
+  session = static_cast<pid_t>(sessionId);
+  return true;
+}
+
+// True for the process itself and for its descendants: every process of
+// the session it leads (a started program leads its own, and a session's
+// id is not given to another process while it lasts), and every process
+// whose line of parents leads to it.
+bool OfFamily(pid_t candidate, pid_t pid) {
+  for (int step = 0; step < 64 && candidate > 1; ++step) {
+    if (candidate == pid) return true;
+    pid_t parent = 0, session = 0;
+    if (!ParentAndSession(candidate, parent, session)) return false;
+    if (session == pid) return true;
+    candidate = parent;
+  }
+  return false;
+}
+
 #ifdef PLATFORM_SYS_HAS_X11
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-bool WindowOfProcess(Display* display, Window window, Atom pidAtom, pid_t pid, int depth) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                         &count, &after, &data) == Success && data) {
-    bool match = format == 32 && count == 1 &&
-                 static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-    XFree(data);
-    if (match) return true;
+// The top-level windows of a display as they show, and the processes they
+// belong to: a window's _NET_WM_PID where the program sets one, and the
+// process of the client that made it where the server tells (the X-Resource
+// extension), so a program that names no process is found too.
+class WindowWatch {
+ public:
+  WindowWatch() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return;
+    display_ = XOpenDisplay(name);
+    if (!display_) return;
+    previous_ = XSetErrorHandler(IgnoreXErrors);
+    pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
+    int event = 0, error = 0, major = 0, minor = 0;
+    clientIds_ = XResQueryExtension(display_, &event, &error) && XResQueryVersion(display_, &major, &minor) &&
+                 (major > 1 || (major == 1 && minor >= 2));
+    // Windows made, mapped or reparented on the root wake the wait.
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XFlush(display_);
   }
-  if (depth == 0) return false;
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(display, window, &root, &parent, &children, &n)) return false;
-  bool found = false;
-  for (unsigned int i = 0; i < n && !found; ++i)
-    found = WindowOfProcess(display, children[i], pidAtom, pid, depth - 1);
-  if (children) XFree(children);
-  return found;
-}
+  ~WindowWatch() {
+    if (!display_) return;
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+    XCloseDisplay(display_);
+  }
+  WindowWatch(const WindowWatch&) = delete;
+  WindowWatch& operator=(const WindowWatch&) = delete;
 
-// True when a window of the process is on the display named by DISPLAY.
-bool HasWindow(pid_t pid) {
-  const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return false;
-  Display* display = XOpenDisplay(name);
-  if (!display) return false;
-  auto previous = XSetErrorHandler(IgnoreXErrors);
-  bool found = false;
-  Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-  if (pidAtom != None)
-    found = WindowOfProcess(display, DefaultRootWindow(display), pidAtom, pid, 3);
-  XSync(display, False);
-  XSetErrorHandler(previous);
-  XCloseDisplay(display);
-  return found;
-}
+  // The connection's descriptor, -1 without a display.
+  int Descriptor() const { return display_ ? ConnectionNumber(display_) : -1; }
+  // Reads what the server sent; the events only wake the wait.
+  void Drain() {
+    if (!display_) return;
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+    }
+  }
+
+  // True when a shown top-level window belongs to the process or to one of
+  // its descendants. The windows on the root, and under a window manager
+  // the program's windows inside its frames, are looked at.
+  bool FamilyWindowShown(pid_t pid) {
+    if (!display_) return false;
+    const bool found = Search(DefaultRootWindow(display_), pid, 3);
+    Drain();
+    return found;
+  }
+
+ private:
+  bool Search(Window parent, pid_t pid, int depth) {
+    Window root = 0, parentOf = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, parent, &root, &parentOf, &children, &count)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      const pid_t owners[2] = {PropertyProcess(children[i]), ClientProcess(children[i])};
+      for (pid_t owner : owners) found = found || (owner > 0 && OfFamily(owner, pid));
+      // A frame of the window manager holds the program's window.
+      if (!found && depth > 1) found = Search(children[i], pid, depth - 1);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  pid_t PropertyProcess(Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t owner = 0;
+    if (XGetWindowProperty(display_, window, pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success && data) {
+      if (format == 32 && count == 1) owner = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+      XFree(data);
+    }
+    return owner;
+  }
+
+  pid_t ClientProcess(Window window) {
+    if (!clientIds_) return 0;
+    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    pid_t owner = 0;
+    if (XResQueryClientIds(display_, 1, &spec, &count, &values) == Success) {
+      for (long i = 0; i < count && owner <= 0; ++i) owner = XResGetClientPid(&values[i]);
+      XResClientIdsDestroy(count, values);
+    }
+    return owner;
+  }
+
+  Display* display_ = nullptr;
+  int (*previous_)(Display*, XErrorEvent*) = nullptr;
+  Atom pidAtom_ = None;
+  bool clientIds_ = false;
+};
 #else
-bool HasWindow(pid_t) { return false; }
+class WindowWatch {
+ public:
+  int Descriptor() const { return -1; }
+  void Drain() {}
+  bool FamilyWindowShown(pid_t) { return false; }
+};
 #endif
 
 // The pidfd calls, straight to the kernel (the C library's header for them
@@ -162,25 +257,38 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
   return args;
 }
 
-std::optional<fs::path> FindProgram(const std::string& name, const fs::path& programFolder) {
+bool IsProgramFile(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<fs::path> FindProgramOnPath(const std::string& name) {
   if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-  if (name.find('/') != std::string::npos) {
-    fs::path candidate = name[0] == '/' ? fs::path(name) : programFolder / name;
-    if (IsExecutableFile(candidate)) return candidate;
-    return std::nullopt;
-  }
-  if (IsExecutableFile(programFolder / name)) return programFolder / name;
+  if (name[0] == '/') return IsProgramFile(name) ? std::optional<fs::path>(name) : std::nullopt;
+  if (name.find('/') != std::string::npos) return std::nullopt;
   const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  const std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
   size_t start = 0;
   while (start <= dirs.size()) {
     size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (!dir.empty() && IsExecutableFile(fs::path(dir) / name)) return fs::path(dir) / name;
+    const fs::path dir = dirs.substr(start, end - start);
+    if (dir.is_absolute() && IsProgramFile(dir / name)) return dir / name;
     start = end + 1;
   }
   return std::nullopt;
+}
+
+std::optional<fs::path> FindProgram(const std::string& name, const fs::path& programFolder) {
+  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+  if (name.find('/') != std::string::npos) {
+    fs::path candidate = name[0] == '/' ? fs::path(name) : programFolder / name;
+    if (IsProgramFile(candidate)) return candidate;
+    return std::nullopt;
+  }
+  if (IsProgramFile(programFolder / name)) return programFolder / name;
+  return FindProgramOnPath(name);
 }
 
 std::optional<pid_t> StartDetached(const fs::path& program, const std::vector<std::string>& args,
@@ -274,12 +382,22 @@ bool ProcessRunning(pid_t pid) {
 }
 
 bool WaitForInputIdle(pid_t pid, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    if (!ProcessRunning(pid) || HasWindow(pid)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // The program ending wakes the wait through its pidfd, windows made or
+  // shown on the root through the display's connection; what neither tells
+  // (a window shown inside a window manager's frame, a process id set on a
+  // window after it showed) is looked for every 20 ms.
+  const int pidfd = PidfdOpen(pid);
+  WindowWatch windows;
+  bool ready = false;
+  while (!(ready = !ProcessRunning(pid) || windows.FamilyWindowShown(pid))) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd wakers[2] = {{pidfd, POLLIN, 0}, {windows.Descriptor(), POLLIN, 0}};
+    ::poll(wakers, 2, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 20)));
   }
+  if (pidfd >= 0) ::close(pidfd);
+  return ready;
 }
 
 std::optional<ChildProcess> ChildProcess::Start(const fs::path& program, const std::vector<std::string>& args,

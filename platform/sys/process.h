@@ -19,10 +19,18 @@ namespace platform::sys {
 // literal quote, other backslashes stand as they are.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
+// True for a regular file that may be run.
+bool IsProgramFile(const std::filesystem::path& path);
+
+// A program the system provides: an absolute name as it stands, a bare name
+// in the absolute folders of PATH (a relative one would name a folder of
+// wherever the program runs); nothing for any other name. Only regular
+// executable files count.
+std::optional<std::filesystem::path> FindProgramOnPath(const std::string& name);
+
 // Where a program name is found: a name with a folder part is taken relative
-// to `programFolder` (case-blind where the exact name is missing); a bare name
-// is looked for in `programFolder` and then on PATH. Only regular executable
-// files count.
+// to `programFolder`; a bare name is looked for in `programFolder` and then
+// on PATH. Only regular executable files count.
 std::optional<std::filesystem::path> FindProgram(const std::string& name,
                                                  const std::filesystem::path& programFolder);
 
@@ -33,8 +41,10 @@ std::optional<pid_t> StartDetached(const std::filesystem::path& program,
                                    const std::vector<std::string>& args,
                                    const std::filesystem::path& workingFolder);
 
-// Waits until the process has ended or, on an X display, has shown a window,
-// but at most `limit`. True when one of them happened in time.
+// Waits until the process has ended or, on an X display, a top-level window
+// of the process or of one of its descendants shows (a window whose
+// _NET_WM_PID or whose client's process, as the server tells it, is one of
+// them), but at most `limit`. True when one of them happened in time.
 bool WaitForInputIdle(pid_t pid, std::chrono::milliseconds limit);
 
 // True while a process of that id exists.

@@ -27,7 +27,9 @@ void SetShellHandler(const std::string& program) {
 bool ShellOpen(const std::string& target, const fs::path& workingFolder) {
   std::error_code ec;
   fs::path folder = workingFolder.empty() ? fs::current_path(ec) : workingFolder;
-  std::optional<fs::path> program = FindProgram(Handler(), folder);
+  // The desktop's own handler: a catalog is written by others, and a program
+  // of that name in the program folder must not stand in for it.
+  std::optional<fs::path> program = FindProgramOnPath(Handler());
   if (!program) return false;
   return StartDetached(*program, {target}, folder).has_value();
 }

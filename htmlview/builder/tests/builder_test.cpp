@@ -15,6 +15,8 @@
 #include "htmlview/text/text_section.h"
 #include "htmlview/tree/blocks.h"
 #include "htmlview/tree/tests/support/tree_test_support.h"
+#include "platform/gfx/canvas.h"
+#include "platform/text/codepage.h"
 
 using namespace build_test;
 
@@ -151,6 +153,51 @@ TEST(Builder, MetaCharsetChangesHowTextReads) {
   EXPECT_EQ(AllText(*utf), "\xD0\x90");
   // A UTF-8 signature switches the root entry before the body is made from it.
   EXPECT_EQ(AllText(*BuildPage("\xEF\xBB\xBF<b>\xD0\x90</b>\xD0\x91")), "\xD0\x90\xD0\x91");
+}
+
+// A page that names no charset (no META, no UTF-8 signature, no FONT
+// CHARSET the reader takes) is read as UTF-8 when its bytes above 127 all
+// form UTF-8 and it has at least one; any other stays in code page 1251.
+TEST(Builder, PagesThatNameNoCharsetAreReadAsUtf8WhenTheirBytesSay) {
+  const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // Привет
+  const std::string ansi = "\xCF\xF0\xE8\xE2\xE5\xF2";                                // the same in 1251
+  const std::string mojibake = platform::text::AnsiToUtf8(utf8);                 // UTF-8 read as 1251
+  struct Case {
+    std::string page;
+    std::string text;  // UTF-8
+  };
+  const Case cases[] = {
+      {"<title>t</title><p>" + utf8 + "</p>", utf8},
+      {"<p>" + ansi + "</p>", utf8},
+      // One byte that is no UTF-8 makes the page a 1251 one.
+      {"<p>" + utf8 + " \xE9</p>", mojibake + " \xD0\xB9"},
+      // A charset named in the head, in the body or by a FONT wins.
+      {"<meta http-equiv=content-type content='text/html; charset=windows-1251'><p>" + utf8, mojibake},
+      {"<p>" + utf8 + "</p><meta http-equiv=content-type content='text/html; charset=cp1251'>", mojibake},
+      {std::string(9000, ' ') + "<p>" + utf8 + "</p><meta http-equiv=content-type content='text/html; charset=cp1251'>",
+       mojibake},
+      {"<p>" + utf8 + "<font charset=russian>" + "</font>", mojibake},
+      // A META or FONT that names nothing the reader takes, or one inside a
+      // comment or a script, names no charset.
+      {"<meta http-equiv=content-type content=text/html><p>" + utf8, utf8},
+      {"<p>" + utf8 + "<font charset=martian>x</font>", utf8 + "x"},
+      {"<!-- <meta charset=windows-1251> --><script>'<font charset=russian>'</script><p>" + utf8, utf8},
+      // ASCII alone is no sign: a reference below 256 still reads in 1251.
+      {"<p>&#233;</p>", "\xD0\xB9"},
+      {"<p>&#233;" + utf8 + "</p>", "\xC3\xA9" + utf8},
+  };
+  TBuildHost host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page.substr(0, 120));
+    EXPECT_EQ(AllText(*BuildPage(c.page, &host)), c.text);
+  }
+  // A text file too: its bytes alone say.
+  for (const auto& [bytes, text] : {std::pair{utf8 + " <meta charset=koi8-r>", utf8 + " <meta charset=koi8-r>"},
+                                    std::pair{utf8 + "\xCF", mojibake + "\xD0\x9F"}}) {
+    auto doc = NewDocument();
+    ParseTextDocument(bytes, *doc);
+    EXPECT_EQ(AllText(*doc), text);
+  }
 }
 
 // Pages in an encoding the charset table folds into a neighbour's code page
@@ -444,6 +491,53 @@ TEST(Builder, CenterAndForms) {
   EXPECT_EQ(Blocks(*BuildPage("<blockquote>q</blockquote><address>a</address>"), "blockquote.").size(), 1u);
 }
 
+// A TAB in preformatted text advances to the next multiple of 8 characters
+// counted from the start of its line, whatever fonts the line holds; the
+// blanks it becomes stand at the TAB's place in the page.
+TEST(Builder, TabsInPreformattedTextStopEveryEightCharacters) {
+  const std::string b7(7, ' '), b8(8, ' ');
+  struct Case {
+    std::string page, text;
+  };
+  const Case cases[] = {
+      {"<pre>a\tb</pre>", "a" + b7 + "b"},
+      {"<pre>\tb</pre>", b8 + "b"},
+      {"<pre>abcdefg\tx</pre>", "abcdefg x"},
+      {"<pre>abcdefgh\tx</pre>", "abcdefgh" + b8 + "x"},
+      {"<pre>ab\t\tc\t</pre>", "ab      " + b8 + "c" + b7},
+      {"<pre>ab \tc</pre>", "ab" + std::string(6, ' ') + "c"},
+      {"<pre>xyz\r\na\tb</pre>", "xyz|a" + b7 + "b"},
+      {"<pre>xyz<br>ab\tc</pre>", "xyz|ab      c"},
+      {"<pre><b>ab</b><i>c</i>\td</pre>", "abc     d"},
+      {"<pre>&lt;a&gt;\tb</pre>", "<a>     b"},
+      {"<meta charset=utf-8><pre>\xD0\x9F\xD0\x90\tb</pre>", "\xD0\x9F\xD0\x90      b"},
+      {"<pre><a href=x>ab</a>\tc</pre>", "ab      c"},
+      // Outside preformatted text a TAB is a blank as ever.
+      {"<p>a\tb</p>", "a b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(AllText(*BuildPage(c.page)), c.text);
+  }
+  // A text page (one preformatted run per line) counts the same way.
+  auto text = NewDocument();
+  ParseTextDocument("a\tb\r\n12345678\tc\r\n\t" + std::string(250, 'x') + "\ty", *text);
+  EXPECT_EQ(AllText(*text), "a" + b7 + "b|12345678" + b8 + "c|" + b8 + std::string(250, 'x') + "      y");
+
+  // Laid out, the letter behind a TAB stands where the ninth letter of a
+  // line stands, and its blanks map to the TAB's place in the page.
+  auto doc = BuildPage("<pre>a\tb\r\n12345678b</pre>");
+  tree_test::LayOutDocument(*doc, 600);
+  platform::gfx::Canvas canvas;
+  int tabX = 0, ninthX = 0, y = 0;
+  ASSERT_TRUE(doc->CaretPoint(&canvas, 8, tabX, y));
+  ASSERT_TRUE(doc->CaretPoint(&canvas, 9 + 8, ninthX, y));
+  EXPECT_EQ(tabX, ninthX);
+  EXPECT_GT(tabX, 0);
+  for (int pos = 1; pos < 8; ++pos) EXPECT_EQ(doc->MapDocToSource(pos), 6) << pos;
+  EXPECT_EQ(doc->MapDocToSource(8), 7);
+}
+
 TEST(Builder, NestedListKeepsWhatFollowsItsEnd) {
   EXPECT_EQ(AllText(*BuildPage("<ul><li>a<ul><li>b</ul>c</ul>d")), "a|b|c|d");
 }
@@ -453,7 +547,7 @@ TEST(Builder, PreKeepsBlanksAndLines) {
   auto runs = TextRuns(*doc);
   ASSERT_GE(runs.size(), 4u);
   EXPECT_STREQ(runs[0]->KindName(), "pre");
-  EXPECT_EQ(AllText(*doc), "a  b|| c|after");
+  EXPECT_EQ(AllText(*doc), "a  b||        c|after");
   EXPECT_TRUE(tree_test::MatchesExpected(BuildAndDump("<pre>a  b\r\n\r\n\tc</pre>after"), "pre.txt"));
   EXPECT_EQ(AllText(*BuildPage("<pre>\r\nx</pre>")), "|x");
   // Bold opened in PRE ends with it.
@@ -587,6 +681,46 @@ TEST(Builder, LinkedStyleSheets) {
   ASSERT_EQ(links.size(), 3u);
   EXPECT_EQ(links[0], "StyleSheet|good.css");
   EXPECT_EQ(links[1], "stylesheet|/nowhere/missing.css");
+}
+
+// Sheets for other media (print, speech) are not applied; those for the
+// screen or all media, and those that name none, are. The page after a
+// STYLE element that is left out still shows.
+TEST(Builder, StyleSheetsForOtherMediaAreNotApplied) {
+  struct Case {
+    const char* media;  // the MEDIA attribute as written, or nullptr for none
+    bool applied;
+  };
+  const Case cases[] = {
+      {nullptr, true},          {"screen", true},         {"SCREEN", true},     {" all ", true},
+      {"print, Screen", true},  {"only screen and (max-width:600px)", true},   {"", true},
+      {"print", false},         {"Print", false},         {"handheld,print", false},
+      {"screens", false},       {"speech", false},
+  };
+  for (const Case& c : cases) {
+    const std::string media = c.media ? std::string(" media=\"") + c.media + "\"" : "";
+    SCOPED_TRACE(media);
+    TBuildHost host;
+    std::vector<std::string> asked;
+    host.StreamRequest = [&](const std::string& name, std::string& bytes) {
+      asked.push_back(name);
+      bytes = "b { color: #00ff00 }";
+      return true;
+    };
+    std::vector<std::string> links;
+    TLinkType onLink = [&](void*, const std::string& rel, const std::string&, const std::string& href) {
+      links.push_back(rel + "|" + href);
+    };
+    auto linked = NewDocument();
+    ParseHtmlDocument("<link rel=stylesheet href=s.css" + media + "><b>g</b>", *linked, onLink, nullptr, nullptr,
+                      nullptr, &host);
+    EXPECT_EQ(RunOf(*linked, "g")->Font->Color & 0xFFFFFF, c.applied ? 0x00FF00u : 0u);
+    EXPECT_EQ(asked.size(), c.applied ? 1u : 0u);
+    EXPECT_EQ(links, std::vector<std::string>{"stylesheet|s.css"});  // the link is still reported
+    auto inPage = BuildPage("<style" + media + ">b { color: #00ff00 } i {color: blue}</style><b>g</b> <i>after</i>");
+    EXPECT_EQ(RunOf(*inPage, "g")->Font->Color & 0xFFFFFF, c.applied ? 0x00FF00u : 0u);
+    EXPECT_EQ(AllText(*inPage), "g after");
+  }
 }
 
 TEST(Builder, SoundAndScriptEvents) {

@@ -37,7 +37,7 @@ struct PicturePage {
   PicturePage(const std::string& html, std::map<std::string, std::pair<int, int>> sizes, std::size_t budget)
       : doc(NewDocument()) {
     doc->ImageCache = &cache;
-    doc->PictureBudget = TPictureBudget(budget);
+    doc->PictureBudget = std::make_shared<TPictureBudget>(budget);
     doc->OnBitmapRequest = [sizes, this](void*, const std::string& name, std::unique_ptr<gfx::Bitmap>& bitmap, int&) {
       auto it = sizes.find(name);
       if (it == sizes.end()) return;
@@ -77,14 +77,14 @@ TEST(PagePictureBudget, PicturesPastTheBudgetShowAsBroken) {
   EXPECT_FALSE(images[2]->IsBrokenPicture());
   EXPECT_TRUE(images[3]->IsBrokenPicture());
   EXPECT_GE(images[3]->ObjWidth, 24 + 2);  // the box holds the placeholder and the ALT text
-  EXPECT_EQ(page.doc->PictureBudget.Used(), 8000u);
+  EXPECT_EQ(page.doc->PictureBudget->Used(), 8000u);
   // The cache keeps no user for the picture it could not show.
   ASSERT_NE(page.Cached("c"), nullptr);
   EXPECT_EQ(page.Cached("c")->Users, 0);
   EXPECT_EQ(page.Cached("a")->Users, 2);
 
   page.doc->ResetContent();
-  EXPECT_EQ(page.doc->PictureBudget.Used(), 0u);
+  EXPECT_EQ(page.doc->PictureBudget->Used(), 0u);
   EXPECT_EQ(page.Cached("a")->Users, 0);
 }
 
@@ -147,7 +147,7 @@ TEST(PagePictureBudget, GifsPastTheBudgetAreNotDecoded) {
       TStringBitmapList cache;
       std::unique_ptr<TSectionList> doc = NewDocument();
       doc->ImageCache = &cache;
-      doc->PictureBudget = TPictureBudget(kBudget);
+      doc->PictureBudget = std::make_shared<TPictureBudget>(kBudget);
       int requests = 0;
       if (!fromFiles) {
         doc->OnImageRequest = [&](void*, const std::string&, const std::vector<std::uint8_t>*& stream) {
@@ -160,7 +160,7 @@ TEST(PagePictureBudget, GifsPastTheBudgetAreNotDecoded) {
       const std::vector<TImageObj*> images = build_test::Images(*doc);
       ASSERT_EQ(images.size(), 5u);
       for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(images[i]->IsBrokenPicture(), i >= 2) << i;
-      EXPECT_EQ(doc->PictureBudget.Used(), 2u * 4'500'000);
+      EXPECT_EQ(doc->PictureBudget->Used(), 2u * 4'500'000);
       EXPECT_EQ(cache.Count(), 2);  // the others were never decoded
       EXPECT_EQ(requests, fromFiles ? 0 : 5);
       EXPECT_LE(gfx::PixelBuffer::PeakBytes() - before, kBudget);
@@ -194,7 +194,7 @@ TEST(PagePictureBudget, TheDefaultBudgetHolds512MegabytesOfPixels) {
   EXPECT_FALSE(images[1]->IsBrokenPicture());
   EXPECT_FALSE(images[2]->IsBrokenPicture());
   EXPECT_TRUE(images[3]->IsBrokenPicture());
-  EXPECT_EQ(doc->PictureBudget.Used(), std::size_t{512} << 20);
+  EXPECT_EQ(doc->PictureBudget->Used(), std::size_t{512} << 20);
 }
 
 // Drawn smaller than it is, a picture is drawn from a copy at that size,
@@ -210,7 +210,7 @@ TEST(PagePictureBudget, LargePicturesDrawnSmallShareScaledCopies) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(page.requests, 1);
   EXPECT_EQ(item->Scaled.Count(), 3u);  // 40 x 30, 80 x 60 and half the width
-  EXPECT_EQ(page.doc->PictureBudget.Used(), 480000u + 4800 + 19200 + 4u * images[3]->DrawWidth * images[3]->DrawHeight);
+  EXPECT_EQ(page.doc->PictureBudget->Used(), 480000u + 4800 + 19200 + 4u * images[3]->DrawWidth * images[3]->DrawHeight);
   for (const TImageObj* image : {images[0], images[2]}) {
     gfx::Bitmap expected(image->DrawWidth, image->DrawHeight);
     expected.GetCanvas().SetStretchBltMode(gfx::StretchMode::ColorOnColor);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "htmlview/frames/frame_viewer.h"
+#include "htmlview/images/image_cache.h"
 #include "htmlview/viewer/paint_panel.h"
 #include "platform/files/files.h"
 #include "platform/gfx/canvas.h"
@@ -1373,6 +1374,47 @@ TEST_F(FrameViewerTest, TextAndPictureFramesOpenByName) {
   ASSERT_NE(ViewerOf(0), nullptr);
   EXPECT_EQ(ViewerOf(0)->DocKind, TDocKind::Text);
   ASSERT_NE(ViewerOf(1), nullptr);
+}
+
+// The frames of a frame viewer hold their pictures within one budget, as
+// they share one picture cache: three frames of one 100 x 100 picture each
+// (30,000 bytes of 24-bit rows) under a budget of 70,000 bytes decode two of
+// them; a fourth frame showing one of those again takes nothing more.
+TEST_F(FrameViewerTest, FramesHoldTheirPicturesWithinOneBudget) {
+  auto bmp = [](std::uint8_t shade) {
+    constexpr int kSide = 100, kRow = kSide * 3;
+    std::string b = "BM";
+    auto put = [&b](std::uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(54 + kRow * kSide, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(kSide, 4);
+    put(kSide, 4);
+    put(1, 2);
+    put(24, 2);
+    for (int i = 0; i < 6; ++i) put(0, 4);
+    b.append(static_cast<std::size_t>(kRow * kSide), static_cast<char>(shade));
+    return b;
+  };
+  for (int i = 1; i <= 3; ++i) {
+    Write("p" + std::to_string(i) + ".bmp", bmp(static_cast<std::uint8_t>(40 * i)));
+    Write("f" + std::to_string(i) + ".htm", "<img src=p" + std::to_string(i) + ".bmp alt=P>");
+  }
+  Write("f4.htm", "<img src=p1.bmp>");
+  Write("pictures.htm",
+        "<frameset cols=*,*,*,*><frame src=f1.htm><frame src=f2.htm><frame src=f3.htm><frame src=f4.htm>"
+        "</frameset>");
+  *fv->FImageCache->Budget = TPictureBudget(70'000);
+  fv->LoadDocument("\\pictures.htm");
+  Pump();
+  ASSERT_EQ(fv->ChildViewerCount(), 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(ViewerOf(i)->Document()->PictureBudget.get(), fv->FImageCache->Budget.get()) << "frame " << i;
+  EXPECT_EQ(fv->FImageCache->Budget->Used(), 60'000u);
+  EXPECT_EQ(fv->FImageCache->Count(), 2);
 }
 
 TEST_F(FrameViewerTest, MetaRefreshInAFrameRunsOnItsTimer) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 
 #include "htmlview/style/css_parser.h"
 #include "htmlview/style/fonts.h"
@@ -321,6 +322,136 @@ TEST(Cascade, ClasslessElementsSkipTheClassRules) {
     f.Pop();
   }
   EXPECT_EQ(ColorValue(f.Push("p", "c77")), 0xFF);
+}
+
+}  // namespace
+
+namespace {
+
+// A sheet of many descendant rules, each for its own kind of element, costs
+// each element the rules that may fit it, not every rule: the rules the
+// cascade looks at stay a small multiple of rules and elements together,
+// whether the sheet comes whole, as one rule of many selectors, or a rule at
+// a time between the elements. Every element still gets its own rule.
+TEST(Cascade, ElementsMeetOnlyTheRulesThatMayFitThem) {
+  constexpr int kRules = 3000;
+  struct Shape {
+    const char* name;
+    const char* selector;  // with the rule's number after it
+    const char* tag;       // the element's tag, class and id; "#" in the
+    const char* cls;       // class or id stands for the element's number
+    const char* id;
+  };
+  const Shape shapes[] = {
+      {"tag and class", "div p.c", "p", "c#", ""},
+      {"tag and id", "div p#i", "p", "", "i#"},
+      {"class", "div .c", "span", "c#", ""},
+      {"class and id", "body .k#i", "span", "k", "i#"},
+  };
+  auto numbered = [](std::string text, int i) {
+    if (const std::size_t at = text.find('#'); at != std::string::npos) text.replace(at, 1, std::to_string(i));
+    return text;
+  };
+  auto rule = [](const std::string& selector, int i) {
+    char color[8];
+    std::snprintf(color, sizeof color, "#%06x", 0x100000 + i);
+    return selector + " {color:" + color + "}";
+  };
+  // The colour the rule gives, as colour values are stored (red in the low
+  // byte; a flag above says it is a numbered colour).
+  auto stored = [](int i) { return static_cast<std::int32_t>(((i & 0xFF) << 16) | (i & 0xFF00) | 0x10); };
+  for (const Shape& shape : shapes) {
+    for (const std::string how : {"one sheet", "one rule", "a rule at a time"}) {
+      SCOPED_TRACE(std::string(shape.name) + ", " + how);
+      TStyleFixture f;
+      std::string sheet;
+      for (int i = 0; i < kRules; ++i) {
+        if (how == "one sheet") sheet += rule(shape.selector + std::to_string(i), i) + "\n";
+        if (how == "one rule") sheet += (i ? ", " : "") + (shape.selector + std::to_string(i));
+      }
+      if (how == "one sheet") f.AddSheet(sheet);
+      if (how == "one rule") f.AddSheet(sheet + " {font-style:italic}");
+      f.Push("body");
+      f.Push("div");
+      const std::uint64_t before = f.Styles.RulesVisited();
+      for (int i = 0; i < kRules; ++i) {
+        if (how == "a rule at a time") f.AddSheet(rule(shape.selector + std::to_string(i), i));
+        const TProperties& p = f.Push(shape.tag, numbered(shape.cls, i), numbered(shape.id, i));
+        if (how == "one rule")
+          ASSERT_EQ(TextOf(p.Values[FontStyle]), "italic") << i;
+        else
+          ASSERT_EQ(ColorValue(p) & 0xFFFFFF, stored(i)) << i;
+        f.Pop();
+      }
+      EXPECT_LE(f.Styles.RulesVisited() - before, 8u * kRules);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The descendant rules an element meets are those the passes over the keys
+// in their order would meet, in that order: keys that begin with its tag,
+// then with "." and its class (with no class: "." before a blank, "#" or
+// ":"), then with ":" and its pseudo-class (":" before a blank without one),
+// of these the keys whose own part fits it; keys in the case-folded order of
+// their bytes, equal keys as their rules were added. Compared with those
+// passes, written out here, on sheets of keys made of a few tags, classes,
+// ids and pseudo-classes.
+TEST(Cascade, DescendantRulesAreMetAsThePassesOverTheKeysMeetThem) {
+  const char* const tags[] = {"", "p", "pre", "a"};
+  const char* const classes[] = {"", ".", ".x", ".xy"};
+  const char* const ids[] = {"", "#", "#i", "#ij"};
+  const char* const pseudos[] = {"", ":", ":link", ":hover"};
+  std::uint32_t seed = 46;
+  auto pick = [&seed](const auto& list) {
+    seed = seed * 1103515245u + 12345u;
+    return std::string(list[(seed >> 16) % std::size(list)]);
+  };
+  auto part = [&] { return pick(tags) + pick(classes) + pick(ids) + pick(pseudos); };
+  for (int round = 0; round < 40; ++round) {
+    TStyleFixture f;
+    for (int i = 0; i < 60; ++i) {
+      const std::string own = part();
+      const std::string key = (own.empty() ? std::string("p") : own) + " 1" + f.Styles.NextSequence() + "div";
+      f.Styles.AddRule(key, "margin-left", std::to_string(i) + "px");
+      if (i % 7 == 0) f.Styles.AddCopy(key, *f.Styles.Find(key));  // a second rule under the key
+    }
+    // The passes over the keys in their order.
+    std::vector<const TStyleRule*> sorted;
+    for (const TStyleRule& rule : f.Styles.Items())
+      if (rule.Parts.size() >= 2) sorted.push_back(&rule);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TStyleRule* a, const TStyleRule* b) { return TStyleKeyLess()(a->Key, b->Key); });
+    for (const char* tag : {"p", "pre", "a"})
+      for (const char* cls : {"", "x", "xy"})
+        for (const char* id : {"", "i"})
+          for (const char* pseudo : {"", "link", "hover"}) {
+            auto fits = [&](const TSelectorPart& own) {
+              auto piece = [](const std::string& p, const char* v) { return p.empty() || p == v; };
+              return piece(own.Tag, tag) && piece(own.Class, cls) && piece(own.Id, id) && piece(own.Pseudo, pseudo);
+            };
+            std::vector<const TRuleValues*> want;
+            auto pass = [&](const std::string& prefix) {
+              for (const TStyleRule* rule : sorted)
+                if (rule->Key.starts_with(prefix) && fits(rule->Parts[0])) want.push_back(rule->Props.get());
+            };
+            pass(tag);
+            if (*cls) {
+              pass(std::string(".") + cls);
+            } else {
+              for (const char* prefix : {". ", ".#", ".:"}) pass(prefix);
+            }
+            pass(*pseudo ? std::string(":") + pseudo : std::string(": "));
+            std::vector<const TRuleValues*> got;
+            for (std::size_t at : f.Styles.RulesFor(tag, cls, id, pseudo).Descendant)
+              got.push_back(f.Styles.Items()[at].Props.get());
+            ASSERT_EQ(got, want) << "round " << round << ", element " << tag << "." << cls << "#" << id << ":"
+                                 << pseudo;
+          }
+  }
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ TEST_F(CssParser, Shorthands) {
         "div { background: url(back.gif) no-repeat center top }"
         "td { border: 1px solid red }"
         "th { border-left: thick dashed rgb(0, 0, 255) }"
-        "ul { list-style: square url(dot.gif) }"
+        "ul { list-style: square url(dot.gif) } ol { list-style: url(img/red.png) } "
+        "dir { list-style: url(\"../img/x.png\") circle } menu { list-style: url(pics/a.gif) !important }"
         "h1 { padding: 1px 2px 3px } h2 { border-color: red blue } h3 { margin: }");
   EXPECT_EQ(Text("p", FontStyle), "italic");
   EXPECT_EQ(Text("p", FontWeight), "bold");
@@ -105,6 +106,12 @@ TEST_F(CssParser, Shorthands) {
   EXPECT_EQ(Int("th", BorderLeftColor), 0x02FF0000);
   EXPECT_EQ(Text("ul", ListStyleType), "square");
   EXPECT_EQ(Text("ul", ListStyleImage), "url(dot.gif)");
+  // A URL with "/" in it stays whole, and the type beside it is kept.
+  EXPECT_EQ(Text("ol", ListStyleImage), "url(img/red.png)");
+  EXPECT_EQ(Styles.Find("ol")->Count(), 1u);
+  EXPECT_EQ(Text("dir", ListStyleImage), "url(\"../img/x.png\")");
+  EXPECT_EQ(Text("dir", ListStyleType), "circle");
+  EXPECT_EQ(Text("menu", ListStyleImage), "url(pics/a.gif)");
   EXPECT_EQ(Text("h1", PaddingTop), "1px");
   EXPECT_EQ(Text("h1", PaddingRight), "2px");
   EXPECT_EQ(Text("h1", PaddingBottom), "3px");
@@ -120,8 +127,53 @@ TEST_F(CssParser, ValuesAndDeclarations) {
         " width:10px }");
   EXPECT_EQ(Text("p", FontFamily), "arial");
   EXPECT_EQ(Int("p", Color), 0xFF0000);
-  EXPECT_EQ(Text("p", TextAlign), "center !important");
+  EXPECT_EQ(Text("p", TextAlign), "center");
   EXPECT_EQ(Text("p", Width), "10px");
+}
+
+// A trailing "!important" is dropped from the value, which then reads as
+// it would without it; the declaration weighs as any other, so a later one
+// for the same element still wins.
+TEST_F(CssParser, ImportantIsDroppedFromTheValue) {
+  struct Case {
+    const char* declaration;
+    int index;
+    const char* text;  // the value stored, or nullptr to compare `color`
+    std::int32_t color;
+  };
+  const Case cases[] = {
+      {"color: blue !important", Color, nullptr, 0xFF0000},
+      {"color:#ff0000!important", Color, nullptr, 0x020000FF},
+      {"color: green ! IMPORTANT ", Color, nullptr, 0x008000},
+      {"line-height: 1.5 !important", LineHeight, "1.5", 0},
+      {"width: 10px\t!important", Width, "10px", 0},
+      {"font-family: 'Courier New' !important", FontFamily, "courier new", 0},
+      {"margin: 0 4px !important", MarginRight, "4px", 0},
+      {"font: bold 12px/1.5 serif !important", FontFamily, "serif", 0},
+      {"list-style: square !important", ListStyleType, "square", 0},
+      // Not at the end, or not the word: kept as it stands.
+      {"font-family: important", FontFamily, "important", 0},
+      {"font-family: x!importantly", FontFamily, "x!importantly", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declaration);
+    const std::string declaration = c.declaration;
+    Styles.Clear();
+    Parse("p {" + declaration + "}");
+    TProperties inlineProps;
+    ParseInlineStyle(declaration, inlineProps);
+    if (c.text) {
+      EXPECT_EQ(Text("p", c.index), c.text);
+      EXPECT_EQ(TextOf(inlineProps.Values[static_cast<std::size_t>(c.index)]), c.text);
+    } else {
+      EXPECT_EQ(Int("p", c.index), c.color);
+      EXPECT_EQ(IntegerOf(inlineProps.Values[static_cast<std::size_t>(c.index)], -1), c.color);
+    }
+  }
+  Styles.Clear();
+  Parse("p {color: red !important; color: blue} h1 {color: red !important} h1 {color: lime}");
+  EXPECT_EQ(Int("p", Color), 0xFF0000);
+  EXPECT_EQ(Int("h1", Color), 0xFF00);
 }
 
 TEST_F(CssParser, StyleElementBoundaries) {
@@ -152,6 +204,42 @@ TEST_F(CssParser, CommentsOfLinkedSheetsRunToTheirEnd) {
   EXPECT_EQ(Int("body", Color), 0xFF);
   EXPECT_EQ(Int("p", Color), 0xFF0000);
   EXPECT_EQ(Int("em", Color), 0xFF00);
+}
+
+// Nor in its values and selectors: a data: URL holding an SVG picture, as
+// javadoc's sheets carry one, leaves the rules after it in force. Only a
+// STYLE element ends at a "<" (its end tag).
+TEST_F(CssParser, LinkedSheetsReadPastTheirAngleBrackets) {
+  const std::string sheet =
+      "main a[href*=\"://\"]::after {\r\n"
+      "    content:\"\";\r\n"
+      "    background-image:url('data:image/svg+xml; utf8, \\\r\n"
+      "      <svg xmlns=\"http://www.w3.org/2000/svg\" width=\"768\" height=\"768\">\\\r\n"
+      "        <path d=\"M584 664H104V184h216V80H0v688h688\" fill=\"%234a6782\"/>\\\r\n"
+      "      </svg>');\r\n"
+      "    width:7px;\r\n"
+      "}\r\n"
+      "h1 {color:red}\r\n"
+      "p:not(<x>) {color:lime} h2 {font-family: a<b}\r\n"
+      "<!-- h3 {color:blue} -->\r\n"
+      "h4 {color:green}\r\n";
+  TTextStyleSource linked(sheet);
+  char ch = ' ';
+  ParseStyleSheet(Styles, ch, linked, "");
+  EXPECT_EQ(ch, StyleSheetEnd);
+  EXPECT_EQ(Int("h1", Color), 0xFF);
+  EXPECT_EQ(Styles.Find("p"), nullptr);
+  EXPECT_EQ(Text("h2", FontFamily), "a<b");
+  EXPECT_EQ(Int("h3", Color), 0xFF0000);
+  EXPECT_EQ(Int("h4", Color), 0x008000);
+  for (const char* key : {"main", "a", "svg", "path"}) EXPECT_EQ(Styles.Find(key), nullptr) << key;
+
+  // The same text as a STYLE element's content ends at the first "<".
+  Styles.Clear();
+  EXPECT_EQ(Parse("h1 {color:red} h2 {font-family: a<b} h4 {color:green}"), "b} h4 {color:green}");
+  EXPECT_EQ(Last, '<');
+  EXPECT_EQ(Text("h2", FontFamily), "a");
+  EXPECT_EQ(Styles.Find("h4"), nullptr);
 }
 
 TEST_F(CssParser, UrlsInLinkedSheets) {

@@ -234,6 +234,34 @@ TEST(Shell, OpenHandsTheWholeTargetToTheDesktopHandler) {
   SetShellHandler("xdg-open");
 }
 
+// The desktop's handler is the system's: a program of its name in the
+// working folder (a catalog's, written by others) never stands in for it,
+// not even through a relative folder on PATH.
+TEST(Shell, HandlerIsLookedForOnThePathOnly) {
+  ScratchFolder folder;
+  const fs::path system = folder.path / "system", catalog = folder.path / "catalog";
+  fs::create_directories(system);
+  fs::create_directories(catalog);
+  WriteRecorder(system / "desktop-open", folder.path / "system.txt");
+  WriteRecorder(catalog / "desktop-open", folder.path / "catalog.txt");
+  WriteRecorder(folder.path / "desktop-open", folder.path / "catalog.txt");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  const fs::path current = fs::current_path();
+  fs::current_path(folder.path);
+  SetShellHandler("desktop-open");
+  setenv("PATH", (".::catalog:" + path).c_str(), 1);
+  const bool withoutSystemHandler = ShellOpen("mailto:a@b", catalog) || ShellExplore(catalog);
+  setenv("PATH", (".:" + system.string() + ":" + path).c_str(), 1);
+  const bool withSystemHandler = ShellExplore(catalog);
+  setenv("PATH", path.c_str(), 1);
+  fs::current_path(current);
+  SetShellHandler("xdg-open");
+  EXPECT_FALSE(withoutSystemHandler);
+  EXPECT_TRUE(withSystemHandler);
+  EXPECT_EQ(WaitForFile(folder.path / "system.txt"), catalog.string() + "\n[" + catalog.string() + "]\n");
+  EXPECT_FALSE(fs::exists(folder.path / "catalog.txt"));
+}
+
 TEST(Clock, TodayAtMidnightInTheLocaleFormats) {
   // The C locale writes dates as %m/%d/%y and times as %H:%M:%S.
   std::time_t now = std::time(nullptr);

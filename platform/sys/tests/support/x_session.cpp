@@ -350,9 +350,11 @@ WindowManager::WindowManager(bool wanted) {
     ready = false;
     return;
   }
-  // Running once it has claimed the screen and announced itself on the root window.
+  // Running once it has taken the windows already there and listed them on
+  // the root window (an empty list too): it announces itself earlier, but a
+  // window mapped between that and its list may be lost.
   ready = PollUntil([] {
-    return Capture("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+    return Capture("xprop -root _NET_CLIENT_LIST 2>/dev/null").find("window id") != std::string::npos;
   });
 }
 
