@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 
 #include "pictures/bitmap_convert.h"
 #include "pictures/display_palette.h"
@@ -72,23 +73,52 @@ void ThtBitmap::Draw(gfx::Canvas& canvas, const gfx::Rect& dest) const {
   TGIFImage::StretchStripPart(*this, canvas, dest, gfx::Rect{0, 0, Width(), Height()});
 }
 
+std::size_t GifPictureBytes(std::span<const std::uint8_t> data) {
+  try {
+    TGif gif;
+    const TGifOutline outline = gif.ScanGif(data);
+    const auto width = static_cast<std::int64_t>(outline.screenWidth) * outline.frames;
+    if (width <= 0 || width > INT_MAX) return 0;
+    const auto rows = static_cast<std::size_t>(outline.screenHeight);
+    std::size_t bytes = gfx::RowSize(static_cast<int>(width), 24) * rows;
+    if (outline.anyTransparency) bytes += gfx::RowSize(static_cast<int>(width), 1) * rows;
+    return bytes;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
 std::unique_ptr<TGIFImage> GifImageFromStream(std::span<const std::uint8_t> data, bool& still) {
   still = true;
   try {
     TGif gif;
-    gif.ReadGif(data);
+    const TGifOutline outline = gif.ScanGif(data);
+    const TGifScreen screen = gif.Screen();
     auto image = std::make_unique<TGIFImage>();
-    image->FrameCount = gif.FrameCount();
+    image->FrameList.reserve(static_cast<std::size_t>(outline.frames));
+    pictures::PixelImage strip, mask;
+    TGifStripComposer composer(screen, outline.frames, outline.anyTransparency, strip, mask);
+    gif.ReadGif(data, [&](const TGif& read, const TGifImageRecord& frame) {
+      if (composer.Frames() >= outline.frames) return;
+      composer.AddFrame(frame, read.ColorTable(frame.colorTable));
+      TgfFrame kept;
+      kept.Disposal = FrameDisposalOf(frame);
+      kept.Left = static_cast<std::uint16_t>(frame.left);
+      kept.Top = static_cast<std::uint16_t>(frame.top);
+      kept.Width = static_cast<std::uint16_t>(frame.width);
+      kept.Height = static_cast<std::uint16_t>(frame.height);
+      kept.Delay = std::max(30, FrameDelayOf(frame) * 10);
+      image->FrameList.push_back(kept);
+    });
+    image->FrameCount = composer.Frames();
     image->IsAnimated = image->FrameCount > 1;
     still = image->FrameCount < 2;
-    image->PictureWidth = gif.ScreenWidth();
-    image->PictureHeight = gif.ScreenHeight();
+    image->PictureWidth = screen.width;
+    image->PictureHeight = screen.height;
     const int loops = gif.LoopCount();
     image->PlayCount = loops < 0 ? 1 : loops == 0 ? 0 : loops + 1;
-    image->HasTransparency = gif.AnyTransparency();
+    image->HasTransparency = outline.anyTransparency;
 
-    pictures::PixelImage strip, mask;
-    gif.BuildFrameStrip(strip, mask);
     auto bitmap = std::make_shared<ThtBitmap>(pictures::ToBitmap(std::move(strip)));
     if (!mask.Empty()) {
       bitmap->StripMask = std::make_unique<gfx::Bitmap>(pictures::ToBitmap(std::move(mask)));
@@ -97,17 +127,6 @@ std::unique_ptr<TGIFImage> GifImageFromStream(std::span<const std::uint8_t> data
     bitmap->ReleasePalette();
     if (auto shared = DuplicatePalette(SharedPalette())) bitmap->SetPalette(*shared);
     image->FrameStrip = std::move(bitmap);
-
-    for (int i = 0; i < gif.FrameCount(); ++i) {
-      TgfFrame frame;
-      frame.Disposal = gif.FrameDisposal(i);
-      frame.Left = gif.FrameLeft(i);
-      frame.Top = gif.FrameTop(i);
-      frame.Width = gif.FrameWidth(i);
-      frame.Height = gif.FrameHeight(i);
-      frame.Delay = std::max(30, gif.FrameDelay(i) * 10);
-      image->FrameList.push_back(frame);
-    }
     return image;
   } catch (const std::exception&) {
     platform::diag::TraceCaught("GIF picture not decoded");
@@ -150,6 +169,19 @@ void TGIFImage::DrawCurrentFrame(gfx::Canvas& canvas, int x, int y, int width, i
   const gfx::Rect source{(CurrentFrame - 1) * PictureWidth, 0, CurrentFrame * PictureWidth, PictureHeight};
   canvas.CopyMode = gfx::RasterOp::SrcCopy;
   StretchStripPart(*FrameStrip, canvas, DrawnRect, source);
+}
+
+void TGIFImage::DrawCurrentFrameFromCopy(gfx::Canvas& canvas, int x, int y, const gfx::Bitmap& copy,
+                                         const gfx::Bitmap* mask) {
+  const int width = FrameCount > 0 ? copy.Width() / FrameCount : 0, height = copy.Height();
+  DrawnRect = gfx::Rect{x, y, x + width, y + height};
+  canvas.SetStretchBltMode(gfx::StretchMode::ColorOnColor);
+  if (!IsVisible || FrameCount == 0 || width <= 0) return;
+  const gfx::Rect source{(CurrentFrame - 1) * width, 0, CurrentFrame * width, height};
+  if (mask)
+    canvas.MaskedStretch(DrawnRect, copy, *mask, source);
+  else
+    canvas.StretchBlt(x, y, width, height, copy, source.Left, 0, width, height, gfx::RasterOp::SrcCopy);
 }
 
 void TGIFImage::StretchStripPart(const ThtBitmap& strip, gfx::Canvas& canvas, const gfx::Rect& dest,

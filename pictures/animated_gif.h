@@ -31,11 +31,14 @@ class ThtBitmap : public platform::gfx::Bitmap {
   bool UsesMask = false;
 };
 
+// A frame's place and timing, kept for each frame of an animation (which
+// may have millions of them): 16 bytes. Places are the file's 16-bit values.
 struct TgfFrame {
-  int Left = 0, Top = 0, Width = 0, Height = 0;
-  int Delay = 0;  // milliseconds
+  std::uint16_t Left = 0, Top = 0, Width = 0, Height = 0;
+  std::int32_t Delay = 0;  // milliseconds
   TDisposal Disposal = TDisposal::Unspecified;
 };
+static_assert(sizeof(TgfFrame) <= 16);
 
 // The millisecond clock the animation steps by (wraps around at 2^32).
 using AnimationClock = std::uint32_t (*)();
@@ -53,6 +56,11 @@ class TGIFImage {
 
   // Draws the current frame stretched into (x, y, x + width, y + height).
   void DrawCurrentFrame(platform::gfx::Canvas& canvas, int x, int y, int width, int height);
+  // The same from a copy of the strip made at the drawn size (every frame
+  // side by side, the copy's height high) and its mask, if any: only the
+  // drawn pixels are read.
+  void DrawCurrentFrameFromCopy(platform::gfx::Canvas& canvas, int x, int y, const platform::gfx::Bitmap& copy,
+                                const platform::gfx::Bitmap* mask);
   // Advances the frame when its time is up; `invalidate` gets the drawn
   // rectangle to repaint (with erasing).
   void AdvanceAnimation(const std::function<void(const platform::gfx::Rect&)>& invalidate);
@@ -104,8 +112,15 @@ class TGIFImage {
   std::unique_ptr<platform::gfx::Bitmap> currentMaskCopy_;
 };
 
+// The decoded pixels a GIF takes as a picture, its strip of every frame and
+// the strip's mask, counted by a pass over its blocks before any frame is
+// decoded; 0 when that pass fails (the decoding then fails too).
+std::size_t GifPictureBytes(std::span<const std::uint8_t> data);
+
 // A GIF picture from data in memory; nothing when it cannot be read. `still`
 // is true when the picture has fewer than 2 frames (and also on failure).
+// Its frames are counted first and composed into the strip one by one as
+// they are decoded: none is kept whole on the way.
 std::unique_ptr<TGIFImage> GifImageFromStream(std::span<const std::uint8_t> data, bool& still);
 // The same from a file named as a page names it; nothing also when `admit`,
 // given the file's bytes, turns it away before it is decoded.

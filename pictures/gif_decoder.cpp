@@ -1,6 +1,7 @@
 #include "pictures/gif_decoder.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -100,12 +101,25 @@ void TGif::ResetGif() {
   images_.clear();
   colorTables_.clear();
   loopCount_ = -1;
+  framesRead_ = 0;
+  anyTransparency_ = false;
   stripPixels_ = 0;
   work_ = TGifWork{};
 }
 
-void TGif::ReadGif(std::span<const std::uint8_t> data) {
+void TGif::ReadGif(std::span<const std::uint8_t> data) { Read(data, TMode::Keep, nullptr); }
+
+void TGif::ReadGif(std::span<const std::uint8_t> data, const FrameReceiver& take) { Read(data, TMode::Hand, &take); }
+
+TGifOutline TGif::ScanGif(std::span<const std::uint8_t> data) {
+  Read(data, TMode::Scan, nullptr);
+  return TGifOutline{screen_.width, screen_.height, framesRead_, anyTransparency_};
+}
+
+void TGif::Read(std::span<const std::uint8_t> data, TMode mode, const FrameReceiver* take) {
   ResetGif();
+  mode_ = mode;
+  take_ = take;
   Input in(data);
   std::vector<TGifExtension> pending;
   ReadSignature(in);
@@ -120,7 +134,7 @@ void TGif::ReadGif(std::span<const std::uint8_t> data) {
       default: RaiseGifError(kUnknownOperation);
     }
   }
-  if (images_.empty()) RaiseGifError(kNoImageDescription);
+  if (framesRead_ == 0) RaiseGifError(kNoImageDescription);
 }
 
 void TGif::ReadSignature(Input& in) {
@@ -165,9 +179,20 @@ bool TGif::ReadImage(Input& in, std::vector<TGifExtension>& pending) {
   if (stripPixels_ + cell > pictures::kMaxPicturePixels) return false;
 
   TGifImageRecord image;
-  image.index = static_cast<int>(images_.size());
-  image.extensions = std::move(pending);
-  pending.clear();
+  image.index = framesRead_;
+  // A frame that is kept keeps its extensions; otherwise the list is only
+  // lent to it, and its room serves the next frame.
+  image.extensions.swap(pending);
+  struct GiveBack {
+    TMode mode;
+    TGifImageRecord& image;
+    std::vector<TGifExtension>& pending;
+    ~GiveBack() {
+      if (mode == TMode::Keep) return;
+      image.extensions.clear();
+      pending.swap(image.extensions);
+    }
+  } giveBack{mode_, image, pending};
   image.left = in.ReadInt(2);
   image.top = in.ReadInt(2);
   image.width = in.ReadInt(2);
@@ -181,12 +206,13 @@ bool TGif::ReadImage(Input& in, std::vector<TGifExtension>& pending) {
   if (image.colorTable < 0) RaiseGifError(kNoColorTable);
   image.lzwMinCodeSize = in.ReadU8();
 
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t>& data = imageData_;
+  data.clear();
   for (;;) {
     const std::size_t size = in.ReadU8();
     if (size == 0) break;
     const std::span<const std::uint8_t> block = in.ReadSpan(size);
-    data.insert(data.end(), block.begin(), block.end());
+    if (mode_ != TMode::Scan) data.insert(data.end(), block.begin(), block.end());
   }
 
   if (!pictures::PictureSizeAllowed(image.width, image.height)) RaiseGifError(kValueOutOfRange);
@@ -195,10 +221,20 @@ bool TGif::ReadImage(Input& in, std::vector<TGifExtension>& pending) {
   image.visibleWidth = std::max(0, std::min(image.width, screen_.width - image.left));
   image.visibleHeight = std::max(0, std::min(image.height, screen_.height - image.top));
   image.pixelCount = static_cast<std::int64_t>(image.visibleWidth) * image.visibleHeight;
-  image.pixels.assign(static_cast<std::size_t>(image.pixelCount), 0);
-  if (image.pixelCount > 0) DecodeLzw(image, data);
+  if (mode_ != TMode::Scan) {
+    // A frame handed on decodes into the room of the frame before it.
+    if (mode_ == TMode::Hand) image.pixels.swap(framePixels_);
+    image.pixels.assign(static_cast<std::size_t>(image.pixelCount), 0);
+    if (image.pixelCount > 0) DecodeLzw(image, data);
+  }
   stripPixels_ += cell;
-  images_.push_back(std::move(image));
+  ++framesRead_;
+  if (TransparentIndexOf(image) >= 0) anyTransparency_ = true;
+  if (mode_ == TMode::Keep) images_.push_back(std::move(image));
+  if (mode_ == TMode::Hand) {
+    (*take_)(*this, image);
+    framePixels_.swap(image.pixels);
+  }
   return true;
 }
 
@@ -479,151 +515,137 @@ void TGif::DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& da
 }
 
 const TGifImageRecord& TGif::Image(int i) const {
-  if (i < 0 || i >= FrameCount()) RaiseGifError(kValueOutOfRange);
+  if (i < 0 || i >= static_cast<int>(images_.size())) RaiseGifError(kValueOutOfRange);
   return images_[static_cast<std::size_t>(i)];
-}
-
-const TGifExtension* TGif::GraphicControl(int i) const {
-  for (const TGifExtension& ext : Image(i).extensions)
-    if (ext.label == 0xF9) return &ext;
-  return nullptr;
-}
-
-int TGif::FrameDelay(int i) const {
-  const TGifExtension* gc = GraphicControl(i);
-  return gc && gc->delay > 0 ? gc->delay : 1;
-}
-
-TDisposal TGif::FrameDisposal(int i) const {
-  const TGifExtension* gc = GraphicControl(i);
-  return gc ? static_cast<TDisposal>(gc->disposal & 3) : TDisposal::Unspecified;
-}
-
-int TGif::TransparentIndex(int i) const {
-  const TGifExtension* gc = GraphicControl(i);
-  return gc && gc->transparentFlag ? gc->transparentIndex : -1;
-}
-
-bool TGif::AnyTransparency() const {
-  for (int i = 0; i < FrameCount(); ++i)
-    if (TransparentIndex(i) >= 0) return true;
-  return false;
 }
 
 namespace {
 
-// One byte per pixel (0 or 0xFF) packed into bits, leftmost pixel in the high
-// bit, eight pixels at a time: the top bit of each byte is gathered into the
-// top byte of the product.
-void PackMaskLine(const std::vector<std::uint8_t>& line, std::uint8_t* packed) {
-  const std::size_t whole = line.size() / 8;
-  for (std::size_t i = 0; i < whole; ++i) {
-    std::uint64_t v;
-    std::memcpy(&v, line.data() + i * 8, 8);
-    v &= 0x8080808080808080ull;
-    // Little-endian: the first pixel is the lowest byte and goes to the high bit.
-    std::uint8_t bits = 0;
-    if (v != 0) {
-      const std::uint64_t gathered = (v >> 7) * 0x8040201008040201ull;
-      bits = static_cast<std::uint8_t>(gathered >> 56);
-    }
-    packed[i] = bits;
-  }
-  for (std::size_t x = whole * 8; x < line.size(); ++x)
-    if (line[x]) packed[x >> 3] = static_cast<std::uint8_t>(packed[x >> 3] | (0x80 >> (x & 7)));
+const TGifExtension* GraphicControlOf(const TGifImageRecord& image) {
+  for (const TGifExtension& ext : image.extensions)
+    if (ext.label == 0xF9) return &ext;
+  return nullptr;
 }
 
 }  // namespace
 
-void TGif::BuildFrameStrip(pictures::PixelImage& strip, pictures::PixelImage& mask) const {
-  const int W = screen_.width, H = screen_.height, n = FrameCount();
-  const bool withMask = AnyTransparency();
+int FrameDelayOf(const TGifImageRecord& image) {
+  const TGifExtension* gc = GraphicControlOf(image);
+  return gc && gc->delay > 0 ? gc->delay : 1;
+}
+
+TDisposal FrameDisposalOf(const TGifImageRecord& image) {
+  const TGifExtension* gc = GraphicControlOf(image);
+  return gc ? static_cast<TDisposal>(gc->disposal & 3) : TDisposal::Unspecified;
+}
+
+int TransparentIndexOf(const TGifImageRecord& image) {
+  const TGifExtension* gc = GraphicControlOf(image);
+  return gc && gc->transparentFlag ? gc->transparentIndex : -1;
+}
+
+int TGif::FrameDelay(int i) const { return FrameDelayOf(Image(i)); }
+
+TDisposal TGif::FrameDisposal(int i) const { return FrameDisposalOf(Image(i)); }
+
+int TGif::TransparentIndex(int i) const { return TransparentIndexOf(Image(i)); }
+
+bool TGif::AnyTransparency() const { return anyTransparency_; }
+
+namespace {
+
+bool BitAt(const std::uint8_t* row, std::size_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+
+void SetBitAt(std::uint8_t* row, std::size_t x, bool on) {
+  const auto bit = static_cast<std::uint8_t>(0x80u >> (x & 7));
+  row[x >> 3] = static_cast<std::uint8_t>(on ? row[x >> 3] | bit : row[x >> 3] & ~bit);
+}
+
+// Bits [from, from + count) of a row to [to, to + count), to after from.
+void CopyBits(std::uint8_t* row, std::size_t from, std::size_t to, std::size_t count) {
+  if (from % 8 == 0 && to % 8 == 0) {
+    std::memcpy(row + to / 8, row + from / 8, count / 8);
+    for (std::size_t k = count / 8 * 8; k < count; ++k) SetBitAt(row, to + k, BitAt(row, from + k));
+    return;
+  }
+  for (std::size_t k = 0; k < count; ++k) SetBitAt(row, to + k, BitAt(row, from + k));
+}
+
+}  // namespace
+
+TGifStripComposer::TGifStripComposer(const TGifScreen& screen, int frames, bool withMask, pictures::PixelImage& strip,
+                                     pictures::PixelImage& mask)
+    : width_(screen.width), height_(screen.height), frames_(frames), strip_(strip), mask_(withMask ? &mask : nullptr) {
   strip.Clear();
   mask.Clear();
-  strip.Start(W * n, H, 24, true);
-  if (withMask) {
+  const std::int64_t width = static_cast<std::int64_t>(width_) * frames_;
+  if (width > INT_MAX) throw pictures::EPictureTooLarge();
+  strip.Allocate(static_cast<int>(width), height_, 24);
+  if (mask_) {
     mask.palette = {pictures::PaletteEntry{0, 0, 0, 0}, pictures::PaletteEntry{255, 255, 255, 0}};
-    mask.Start(W * n, H, 1, true);
+    mask.Allocate(static_cast<int>(width), height_, 1);
+    // White (transparent) until a frame's pixel says otherwise.
+    for (int y = 0; y < height_; ++y) std::memset(mask.Row(y), 0xFF, mask.Stride());
   }
+}
 
-  // Each frame's colours as blue, green, red, with the transparent index
-  // marked.
-  struct FrameColors {
-    std::uint8_t bgr[256][3];
-    int transparent;
-    TDisposal disposal;
-  };
-  std::vector<FrameColors> colors(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const TGifImageRecord& img = images_[static_cast<std::size_t>(i)];
-    const std::vector<std::uint32_t>& table = colorTables_[static_cast<std::size_t>(img.colorTable)];
-    FrameColors& fc = colors[static_cast<std::size_t>(i)];
-    for (std::size_t k = 0; k < 256; ++k) {
-      const std::uint32_t c = k < table.size() ? table[k] : 0;
-      fc.bgr[k][0] = pictures::BlueOf(c);
-      fc.bgr[k][1] = pictures::GreenOf(c);
-      fc.bgr[k][2] = pictures::RedOf(c);
+void TGifStripComposer::AddFrame(const TGifImageRecord& image, const std::vector<std::uint32_t>& colors) {
+  if (next_ >= frames_) return;
+  const int i = next_++;
+  const std::size_t W = static_cast<std::size_t>(width_);
+  const std::size_t cell = static_cast<std::size_t>(i) * W;
+  if (i > 0) {
+    // This frame starts from the previous frame's finished picture.
+    const bool cleared = lastDisposal_ == TDisposal::Background || lastDisposal_ == TDisposal::Previous;
+    for (int y = 0; y < height_; ++y) {
+      std::uint8_t* row = strip_.Row(y);
+      std::memcpy(row + cell * 3, row + (cell - W) * 3, W * 3);
+      if (!mask_) continue;
+      std::uint8_t* m = mask_->Row(y);
+      CopyBits(m, cell - W, cell, W);
+      const int inLast = y - lastTop_;
+      if (cleared && inLast >= 0 && inLast < lastHeight_)
+        for (int x = 0; x < lastWidth_; ++x) SetBitAt(m, cell + static_cast<std::size_t>(lastLeft_ + x), true);
     }
-    fc.transparent = TransparentIndex(i);
-    fc.disposal = FrameDisposal(i);
   }
+  // Each colour as blue, green, red.
+  std::uint8_t bgr[256][3];
+  for (std::size_t k = 0; k < 256; ++k) {
+    const std::uint32_t c = k < colors.size() ? colors[k] : 0;
+    bgr[k][0] = pictures::BlueOf(c);
+    bgr[k][1] = pictures::GreenOf(c);
+    bgr[k][2] = pictures::RedOf(c);
+  }
+  const int transparent = TransparentIndexOf(image);
+  // The frame's part on the logical screen.
+  const int x1 = image.visibleWidth;
+  for (int y = 0; y < image.visibleHeight; ++y) {
+    const std::uint8_t* src = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(x1);
+    const std::size_t at = cell + static_cast<std::size_t>(image.left);
+    std::uint8_t* d = strip_.Row(image.top + y) + at * 3;
+    std::uint8_t* m = mask_ ? mask_->Row(image.top + y) : nullptr;
+    for (int x = 0; x < x1; ++x, d += 3) {
+      const int index = src[x];
+      if (index == transparent) {
+        // Black in the first frame (whose mask is white there already).
+        if (i == 0) d[0] = d[1] = d[2] = 0;
+        continue;
+      }
+      d[0] = bgr[index][0];
+      d[1] = bgr[index][1];
+      d[2] = bgr[index][2];
+      if (m) SetBitAt(m, at + static_cast<std::size_t>(x), false);
+    }
+  }
+  lastLeft_ = image.left;
+  lastTop_ = image.top;
+  lastWidth_ = image.visibleWidth;
+  lastHeight_ = image.visibleHeight;
+  lastDisposal_ = FrameDisposalOf(image);
+}
 
-  // The strip is composed line by line, the cells of a line from left to
-  // right: each cell starts from the cell before it (the previous frame's
-  // finished picture, with its disposal applied to the mask) and gets its
-  // own frame's pixels. The mask is built one byte per pixel (0xFF
-  // transparent) for the line and packed.
-  const std::size_t lineWidth = static_cast<std::size_t>(W) * static_cast<std::size_t>(n);
-  const std::size_t cellBytes = static_cast<std::size_t>(W) * 3;
-  std::vector<std::uint8_t> maskLine(withMask ? lineWidth : 0);
-  for (int line = 0; line < H; ++line) {
-    std::uint8_t* row = strip.RowToWrite(line, true);
-    if (withMask) std::fill(maskLine.begin(), maskLine.end(), 0xFF);
-    for (int i = 0; i < n; ++i) {
-      const TGifImageRecord& img = images_[static_cast<std::size_t>(i)];
-      const FrameColors& fc = colors[static_cast<std::size_t>(i)];
-      const std::size_t cell = static_cast<std::size_t>(i) * static_cast<std::size_t>(W);
-      std::uint8_t* dst = row + cell * 3;
-      std::uint8_t* m = withMask ? maskLine.data() + cell : nullptr;
-      if (i == 0) {
-        std::memset(dst, 0, cellBytes);
-      } else {
-        // This frame starts from the previous frame's finished picture.
-        std::memcpy(dst, dst - cellBytes, cellBytes);
-        if (m) {
-          std::memcpy(m, m - W, static_cast<std::size_t>(W));
-          const TGifImageRecord& before = images_[static_cast<std::size_t>(i - 1)];
-          const TDisposal disposal = colors[static_cast<std::size_t>(i - 1)].disposal;
-          const int y = line - before.top;
-          const bool cleared = disposal == TDisposal::Background || disposal == TDisposal::Previous;
-          if (cleared && y >= 0 && y < before.visibleHeight && before.visibleWidth > 0)
-            std::memset(m + before.left, 0xFF, static_cast<std::size_t>(before.visibleWidth));
-        }
-      }
-      const int y = line - img.top;
-      if (y < 0 || y >= img.visibleHeight) continue;
-      // The frame's part on the logical screen.
-      const int x1 = img.visibleWidth;
-      const std::uint8_t* src = img.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(x1);
-      std::uint8_t* d = dst + static_cast<std::size_t>(img.left) * 3;
-      std::uint8_t* mm = m ? m + img.left : nullptr;
-      for (int x = 0; x < x1; ++x, d += 3) {
-        const int index = src[x];
-        if (index == fc.transparent) {
-          if (i == 0) {
-            d[0] = d[1] = d[2] = 0;
-            if (mm) mm[x] = 0xFF;
-          }
-          continue;
-        }
-        d[0] = fc.bgr[index][0];
-        d[1] = fc.bgr[index][1];
-        d[2] = fc.bgr[index][2];
-        if (mm) mm[x] = 0;
-      }
-    }
-    if (withMask) PackMaskLine(maskLine, mask.RowToWrite(line));
-  }
-  strip.FinishRows();
-  mask.FinishRows();
+void TGif::BuildFrameStrip(pictures::PixelImage& strip, pictures::PixelImage& mask) const {
+  TGifStripComposer composer(screen_, FrameCount(), AnyTransparency(), strip, mask);
+  for (const TGifImageRecord& image : images_)
+    composer.AddFrame(image, colorTables_[static_cast<std::size_t>(image.colorTable)]);
 }

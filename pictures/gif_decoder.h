@@ -4,6 +4,7 @@
 // side into one 24-bit strip with a mask.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -109,6 +110,44 @@ struct TGifWork {
   std::int64_t colors = 0;
 };
 
+// What a pass over a GIF's blocks tells without decoding its images: the
+// frames a decoding keeps and whether any of them is transparent, so that
+// the strip they take is known before any of them is decoded.
+struct TGifOutline {
+  int screenWidth = 0, screenHeight = 0;
+  int frames = 0;
+  bool anyTransparency = false;
+};
+
+// The graphic control values of a frame (from its first graphic control
+// extension; the defaults without one).
+int FrameDelayOf(const TGifImageRecord& image);           // hundredths, at least 1
+TDisposal FrameDisposalOf(const TGifImageRecord& image);  // the method's two low bits
+int TransparentIndexOf(const TGifImageRecord& image);     // -1 when none
+
+// Composes a strip frame by frame, in order: each cell starts from the cell
+// before it (the previous frame's finished picture, its disposal applied to
+// the mask) and gets its own frame's pixels; a transparent pixel is black in
+// the first frame and leaves the picture as it was in the others.
+class TGifStripComposer {
+ public:
+  // Room for `frames` cells of the screen, with a mask when `withMask`.
+  TGifStripComposer(const TGifScreen& screen, int frames, bool withMask, pictures::PixelImage& strip,
+                    pictures::PixelImage& mask);
+  // The next frame, with the colour table it uses.
+  void AddFrame(const TGifImageRecord& image, const std::vector<std::uint32_t>& colors);
+  int Frames() const { return next_; }
+
+ private:
+  int width_, height_, frames_;
+  pictures::PixelImage& strip_;
+  pictures::PixelImage* mask_;
+  int next_ = 0;
+  // The previous frame's place on the screen and disposal.
+  int lastLeft_ = 0, lastTop_ = 0, lastWidth_ = 0, lastHeight_ = 0;
+  TDisposal lastDisposal_ = TDisposal::Unspecified;
+};
+
 class TGif {
  public:
   TGif();
@@ -118,13 +157,22 @@ class TGif {
 
   // Decodes the whole stream; throws pictures::EInvalidGraphicOperation.
   void ReadGif(std::span<const std::uint8_t> data);
+  // Decodes the whole stream the same way but keeps no frame: each is handed
+  // to `take` as soon as it is decoded, and only the count stays (Image() and
+  // the frame accessors then have no frames).
+  using FrameReceiver = std::function<void(const TGif&, const TGifImageRecord&)>;
+  void ReadGif(std::span<const std::uint8_t> data, const FrameReceiver& take);
+  // Reads the blocks without decoding the images: the frames ReadGif would
+  // give (also when it stops early after them); throws as ReadGif does on a
+  // broken block structure.
+  TGifOutline ScanGif(std::span<const std::uint8_t> data);
   void ResetGif();
 
   // Strip (24 bits, all frames side by side) and mask (1 bit, white =
   // transparent; empty when no frame is transparent).
   void BuildFrameStrip(pictures::PixelImage& strip, pictures::PixelImage& mask) const;
 
-  int FrameCount() const { return static_cast<int>(images_.size()); }
+  int FrameCount() const { return framesRead_; }
   int FrameLeft(int i) const { return Image(i).left; }
   int FrameTop(int i) const { return Image(i).top; }
   int FrameWidth(int i) const { return Image(i).width; }
@@ -146,19 +194,28 @@ class TGif {
  struct Input;  // the stream being read
 
  private:
+  enum class TMode { Keep, Hand, Scan };
+  void Read(std::span<const std::uint8_t> data, TMode mode, const FrameReceiver* take);
   void ReadSignature(Input& in);
   void ReadScreenDescriptor(Input& in);
   int ReadColorTable(Input& in, int count);
   bool ReadImage(Input& in, std::vector<TGifExtension>& pending);
   bool ReadExtension(Input& in, std::vector<TGifExtension>& pending);
   void DecodeLzw(TGifImageRecord& image, const std::vector<std::uint8_t>& data);
-  const TGifExtension* GraphicControl(int i) const;
 
   std::string signature_;
   TGifScreen screen_;
   std::vector<TGifImageRecord> images_;
   std::vector<std::vector<std::uint32_t>> colorTables_;
   int loopCount_ = -1;
+  TMode mode_ = TMode::Keep;
+  const FrameReceiver* take_ = nullptr;
+  int framesRead_ = 0;
+  bool anyTransparency_ = false;  // of the frames read so far
+  // The joined image data of the frame being read, and the pixels of the
+  // last frame handed on.
+  std::vector<std::uint8_t> imageData_;
+  std::vector<std::uint8_t> framePixels_;
   // Pixels the frames read so far take in the strip.
   std::int64_t stripPixels_ = 0;
   TGifWork work_;

@@ -158,6 +158,30 @@ TEST(SettingsFile, OnlyTheFirstMegabyteIsRead) {
   EXPECT_EQ(sparse.ReadString("Common", "URL", "default"), "default");
 }
 
+// A settings file of exactly 1 MB is read whole, its last line too (one
+// without an end of line); one byte more cuts through that line, which is
+// then left out.
+TEST(SettingsFile, ExactlyOneMegabyteIsReadWhole) {
+  ScratchFolder folder;
+  constexpr std::size_t kOneMB = 1'048'576;
+  std::string text = "[Common]\nWidth=700\n";
+  const std::string last = "Height=600";
+  while (text.size() + 20 < kOneMB - last.size()) text += "Key" + std::to_string(text.size()) + "=value\n";
+  text += std::string(kOneMB - last.size() - text.size() - 1, ' ') + "\n" + last;
+  ASSERT_EQ(text.size(), kOneMB);
+  const struct {
+    std::string text;
+    int height;
+  } cases[] = {{text, 600}, {text + "0", 507}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    WriteFile(folder.path / "exact.ini", c.text);
+    TIniFile ini(folder.path / "exact.ini");
+    EXPECT_EQ(ini.ReadInteger("Common", "Width", 648), 700);
+    EXPECT_EQ(ini.ReadInteger("Common", "Height", 507), c.height);
+  }
+}
+
 TEST(SettingsFile, RelativePathsStartInTheProgramFolder) {
   struct Case {
     const char* value;

@@ -114,8 +114,8 @@ std::optional<TShape> JpegShape(std::span<const std::uint8_t> d) {
 }
 
 // The logical screen of a GIF: one frame of the 24-bit strip its frames are
-// composed into, with a mask should a frame be transparent (an animation
-// takes a screen for each frame; the header does not tell how many).
+// composed into, with a mask should a frame be transparent; for data whose
+// frames cannot be counted (see EstimatedPictureBytes).
 std::optional<TShape> GifShape(std::span<const std::uint8_t> d) {
   if (d.size() < 10) return {};
   return TShape{LittleEndian(d.data() + 6, 2), LittleEndian(d.data() + 8, 2), 24, true};
@@ -144,7 +144,11 @@ std::size_t EstimatedPictureBytes(std::span<const std::uint8_t> data) {
     case TImageKind::Png: shape = PngShape(data); break;
     case TImageKind::Jpeg: shape = JpegShape(data); break;
     case TImageKind::Gif87a:
-    case TImageKind::Gif89a: shape = GifShape(data); break;
+    case TImageKind::Gif89a:
+      // Every frame, counted by a pass over the blocks.
+      if (const std::size_t bytes = GifPictureBytes(data)) return bytes;
+      shape = GifShape(data);
+      break;
     default: break;
   }
   if (!shape || !gfx::PictureSizeAllowed(shape->width, shape->height) || shape->bitsPerPixel <= 0) return 0;

@@ -47,6 +47,7 @@ std::size_t PictureBytes(const TGIFImage& gif);
 
 // What decoding BMP, PNG, JPEG or GIF data would take in the form the
 // display wants (with a mask where the picture may have one), read from its
-// header alone; for a GIF one frame of its strip. 0 when the header does not
-// tell (the decoder then decides).
+// header alone; for a GIF its strip of every frame, counted by a pass over
+// its blocks (one frame when they cannot be counted). 0 when the header
+// does not tell (the decoder then decides).
 std::size_t EstimatedPictureBytes(std::span<const std::uint8_t> data);

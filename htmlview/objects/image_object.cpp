@@ -271,18 +271,26 @@ TScaledCopies& TImageObj::ScaledCopiesOfPicture() {
 }
 
 bool TImageObj::HoldScaledCopy() {
-  const Bitmap* picture = Image.Bitmap;
+  // An animation's copy is its strip at the drawn size: every frame scaled
+  // once, so that a step draws only the drawn size.
+  const TGIFImage* gif = Image.Gif;
+  const Bitmap* picture = gif ? gif->FrameStrip.get() : Image.Bitmap;
+  const int frames = gif ? std::max(gif->FrameCount, 1) : 1;
+  const std::int64_t pictureWidth = gif ? gif->PictureWidth : picture ? picture->Width() : 0;
+  const std::int64_t copyWidth = static_cast<std::int64_t>(DrawWidth) * frames;
   const bool wanted = Document && Document->ShowImages && picture && !IsBrokenPicture() && !IsPendingPicture() &&
-                      DrawWidth > 0 && DrawHeight > 0 &&
-                      static_cast<std::int64_t>(DrawWidth) * DrawHeight <
-                          static_cast<std::int64_t>(picture->Width()) * picture->Height();
-  if (wanted && scaled_ && scaled_->Width == DrawWidth && scaled_->Height == DrawHeight) return true;
+                      DrawWidth > 0 && DrawHeight > 0 && (!gif || DisplayColorDepth() > 8) &&
+                      platform::gfx::BitmapSizeAllowed(copyWidth, DrawHeight) &&
+                      static_cast<std::int64_t>(DrawWidth) * DrawHeight < pictureWidth * picture->Height();
+  const int width = static_cast<int>(wanted ? copyWidth : 0);
+  if (wanted && scaled_ && scaled_->Width == width && scaled_->Height == DrawHeight) return true;
   if (scaled_ && budget_) budget_->Release(scaled_.get());
   scaled_.reset();
   if (!wanted) return true;
-  std::shared_ptr<TScaledCopy> copy = ScaledCopiesOfPicture().Acquire(DrawWidth, DrawHeight);
+  std::shared_ptr<TScaledCopy> copy = ScaledCopiesOfPicture().Acquire(width, DrawHeight);
+  const bool withMask = gif ? gif->FrameStrip->UsesMask && gif->FrameStrip->StripMask : Mask != nullptr;
   if (!budget_) budget_ = Document->PictureBudget;
-  if (!budget_->Take(copy.get(), copy->Bytes(Mask != nullptr))) return false;
+  if (!budget_->Take(copy.get(), copy->Bytes(withMask))) return false;
   scaled_ = std::move(copy);
   return true;
 }
@@ -495,9 +503,19 @@ void TImageObj::DrawImage(Canvas& canvas, int x, int y) {
   try {
     const bool show = Document && Document->ShowImages;
     if (show && Image.Gif) {
-      Image.Gif->DrawnInLastPaint = true;
-      Image.Gif->IsVisible = true;
-      Image.Gif->DrawCurrentFrame(canvas, x, y, DrawWidth, DrawHeight);
+      TGIFImage* gif = Image.Gif;
+      gif->DrawnInLastPaint = true;
+      gif->IsVisible = true;
+      if (scaled_ && gif->FrameStrip) {
+        // Drawn smaller than it is: the frame from the strip's copy at
+        // this size, made once.
+        const ThtBitmap& strip = *gif->FrameStrip;
+        const Bitmap& copy = scaled_->Picture(strip);
+        const Bitmap* mask = strip.UsesMask && strip.StripMask ? &scaled_->Mask(*strip.StripMask) : nullptr;
+        gif->DrawCurrentFrameFromCopy(canvas, x, y, copy, mask);
+        return;
+      }
+      gif->DrawCurrentFrame(canvas, x, y, DrawWidth, DrawHeight);
       return;
     }
     const Bitmap* picture = show && Image.Bitmap ? Image.Bitmap : &PendingImagePicture();

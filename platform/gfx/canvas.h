@@ -76,6 +76,9 @@ class Canvas {
   // image of the windowing layer, or a bitmap of 32-bit pixels), or none
   // when the other draws on nothing or through a working copy.
   static std::unique_ptr<Canvas> OnSameSurface(Canvas& other);
+  // The pixels of bitmaps that block transfers on this thread have read so
+  // far (what drawing pictures costs).
+  static std::uint64_t BitmapPixelsRead();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::uint32_t kOutside = 0x01000000u;
 
+thread_local std::uint64_t t_bitmapPixelsRead = 0;
+
 // Source pixels of a rectangle after the colour rules, as 0x00RRGGBB-free
 // 0x00BBGGRR values; kOutside marks pixels outside the source.
 struct SourcePixels {
@@ -33,6 +35,7 @@ struct ColorRules {
 };
 
 SourcePixels ReadBitmap(const Bitmap& bitmap, int sx, int sy, int sw, int sh, const ColorRules& rules) {
+  t_bitmapPixelsRead += static_cast<std::uint64_t>(sw) * static_cast<std::uint64_t>(sh);
   SourcePixels out{sx, sy, sw, sh, {}};
   out.px.assign(static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh), kOutside);
   const bool mono = bitmap.Monochrome();
@@ -256,9 +259,12 @@ void Canvas::BlitFrom(int x, int y, int width, int height, int sx, int sy, int s
 // A plain copy from a 32-bit bitmap at the same size: whole rows, as the
 // general path would give them pixel by pixel (pixels outside the source
 // leave the target as it is).
+std::uint64_t Canvas::BitmapPixelsRead() { return t_bitmapPixelsRead; }
+
 void Canvas::CopyRows(int x, int y, int width, int height, const Bitmap& source, int sx, int sy) {
   QImage* s = impl_->Surface();
   if (!s || width <= 0 || height <= 0) return;
+  t_bitmapPixelsRead += static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   const int dx = viewportOrg_.X - windowOrg_.X, dy = viewportOrg_.Y - windowOrg_.Y;
   QRect dest = detail::DeviceRect(x, y, width, height, dx, dy);
   int sw = width, sh = height;

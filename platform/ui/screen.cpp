@@ -34,8 +34,12 @@ QCursor MakeCursor(const CursorImage& image) {
   ++gCursorImagesMade;
   const int w = image.AndMask.Width(), h = image.AndMask.Height();
   QImage bits(w, h, QImage::Format_Mono), mask(w, h, QImage::Format_Mono);
-  bits.fill(0);
-  mask.fill(0);
+  // Index 1 is black, a bitmap's set bit (Qt::color1): a bitmap is made from
+  // an image by its colours, and a new image's table has them the other way.
+  for (QImage* image : {&bits, &mask}) {
+    image->setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    image->fill(0);
+  }
   // Windows: AND white and XOR black shows the screen, AND black gives the
   // XOR colour, AND and XOR white invert. Qt: mask 1 is opaque (bitmap 1
   // black, 0 white), mask 0 with bitmap 1 inverts.

@@ -227,4 +227,54 @@ TEST(PagePictureBudget, LargePicturesDrawnSmallShareScaledCopies) {
   EXPECT_EQ(item->Scaled.Count(), 3u);
 }
 
+// An animation drawn smaller than it is steps at the cost of its drawn size:
+// its frames are scaled once, its whole strip at that size, held within the
+// budget; a step then reads only the drawn pixels of each picture (not the
+// whole frame), and draws what stretching the frame drew.
+TEST(PagePictureBudget, AnimationsDrawnSmallStepAtTheirDrawnSize) {
+  constexpr int kSide = 400, kFrames = 4, kDrawn = 40;
+  pictures::testing::GifParts parts;
+  parts.width = parts.height = kSide;
+  parts.globalTable = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
+  for (int i = 0; i < kFrames; ++i) {
+    pictures::testing::GifFrame frame;
+    frame.width = frame.height = kSide;
+    frame.minCodeSize = 2;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) frame.pixels.push_back(static_cast<std::uint8_t>((x / 7 + y / 11 + i) % 4));
+    frame.graphicControl = true;
+    frame.delay = 10;
+    parts.frames.push_back(frame);
+  }
+  const pictures::testing::Bytes gif = pictures::testing::MakeGif(parts);
+  TStringBitmapList cache;
+  std::unique_ptr<TSectionList> doc = NewDocument();
+  doc->ImageCache = &cache;
+  doc->OnImageRequest = [&](void*, const std::string&, const std::vector<std::uint8_t>*& stream) { stream = &gif; };
+  ParseHtmlDocument("<p><img src=a width=40 height=40> <img src=b width=40 height=40> "
+                    "<img src=c width=40 height=40> <img src=d width=40 height=40>",
+                    *doc, nullptr, nullptr, nullptr, nullptr);
+  tree_test::LayOutDocument(*doc, 600);
+  const std::vector<TImageObj*> images = build_test::Images(*doc);
+  ASSERT_EQ(images.size(), 4u);
+  const std::size_t strips = 4u * (gfx::RowSize(kSide * kFrames, 24) * kSide);
+  EXPECT_EQ(doc->PictureBudget->Used(), strips + 4u * (4u * kDrawn * kFrames * kDrawn));
+  tree_test::PaintDocument(*doc, 600, 400);
+  for (TImageObj* image : images) {
+    ASSERT_NE(image->Image.Gif, nullptr);
+    image->Image.Gif->SelectFrame(3);
+  }
+  const std::uint64_t before = gfx::Canvas::BitmapPixelsRead();
+  const gfx::Bitmap shown = tree_test::PaintDocument(*doc, 600, 400);
+  EXPECT_LE(gfx::Canvas::BitmapPixelsRead() - before, 4u * kDrawn * kDrawn);
+  const ThtBitmap& strip = *images[0]->Image.Gif->FrameStrip;
+  gfx::Bitmap expected(kDrawn, kDrawn);
+  expected.GetCanvas().SetStretchBltMode(gfx::StretchMode::ColorOnColor);
+  expected.GetCanvas().StretchBlt(0, 0, kDrawn, kDrawn, strip, 2 * kSide, 0, kSide, kSide, gfx::RasterOp::SrcCopy);
+  for (const TImageObj* image : images)
+    for (int y = 0; y < kDrawn; ++y)
+      for (int x = 0; x < kDrawn; ++x)
+        ASSERT_EQ(shown.Pixel(image->PaintedX + x, image->PaintedY + y), expected.Pixel(x, y)) << x << "," << y;
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include "htmlview/images/image_cache.h"
 #include "htmlview/images/picture_loading.h"
 #include "htmlview/images/scaled_copies.h"
+#include "pictures/animated_gif.h"
+#include "pictures/tests/support/gif_writer.h"
 #include "pictures/tests/support/png_writer.h"
 #include "pictures/tests/support/test_files.h"
 #include "platform/gfx/canvas.h"
@@ -80,6 +82,34 @@ TEST(PictureBudget, SizesComeFromTheHeaders) {
   EXPECT_EQ(EstimatedPictureBytes(Bytes{'G', 'I', 'F', '8', '7', 'a', 3, 0, 2, 0}), (12u + 4) * 2);
   EXPECT_EQ(EstimatedPictureBytes(Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 1, 0}), 0u);  // no screen
   EXPECT_EQ(EstimatedPictureBytes(Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0}), 0u);        // cut short
+}
+
+// A GIF is charged for its strip of every frame before any is decoded (its
+// blocks are counted), with a mask only when a frame is transparent: what
+// the decoded picture then holds, to the byte.
+TEST(PictureBudget, GifsAreChargedForEveryFrame) {
+  for (int transparentFrame : {-1, 2}) {
+    pictures::testing::GifParts parts;
+    parts.width = 3;
+    parts.height = 2;
+    for (int i = 0; i < 4; ++i) {
+      pictures::testing::GifFrame frame;
+      frame.width = 3;
+      frame.height = 2;
+      frame.minCodeSize = 2;
+      frame.pixels = Bytes(6, static_cast<std::uint8_t>(i % 2));
+      frame.graphicControl = true;
+      frame.transparent = i == transparentFrame ? 0 : -1;
+      parts.frames.push_back(frame);
+    }
+    const Bytes gif = pictures::testing::MakeGif(parts);
+    const std::size_t strip = 36u * 2, mask = 4u * 2;  // rows of 4 x 3 pixels
+    EXPECT_EQ(EstimatedPictureBytes(gif), transparentFrame < 0 ? strip : strip + mask);
+    bool still = true;
+    const std::unique_ptr<TGIFImage> decoded = GifImageFromStream(gif, still);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(PictureBytes(*decoded), EstimatedPictureBytes(gif));
+  }
 }
 
 // A copy samples the picture as the colour-on-colour stretch does, so

@@ -20,6 +20,7 @@
 #include "htmlview/viewer/viewer.h"
 #include "platform/files/files.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/tests/cursor_looks.h"
 #include "platform/ui/tests/ui_test_support.h"
 
 using namespace platform;
@@ -520,6 +521,31 @@ TEST_F(ViewerMouseTest, PanningStepsByDistanceWithItsCursors) {
   EXPECT_FALSE(viewer->AutoScrolling);
   EXPECT_TRUE(viewer->Panning);
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), kPanCursor);
+}
+
+// The link and panning cursors show as they are drawn, pixel for pixel:
+// the hand's outline black and its inside white, the ring's dot black, the
+// screen around them.
+TEST_F(ViewerMouseTest, LinkAndPanCursorsShowTheirPixels) {
+  using platform::ui::testing::CursorLook;
+  using platform::ui::testing::LookOf;
+  for (int number : {kLinkCursor, kPanCursor, kPanUpCursor, kPanDownCursor}) {
+    SCOPED_TRACE(number);
+    viewer->PaintPanel()->SetCursor(number);
+    const QCursor shown = Panel()->cursor();
+    const ViewerCursor drawn = MakeViewerCursor(number);
+    EXPECT_EQ(shown.hotSpot(), QPoint(drawn.HotX, drawn.HotY));
+    int differing = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) differing += LookOf(shown, x, y) != LookOf(drawn.AndMask, drawn.XorMask, x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(LookOf(shown, 0, 0), CursorLook::Screen);
+  }
+  viewer->PaintPanel()->SetCursor(kLinkCursor);
+  EXPECT_EQ(LookOf(Panel()->cursor(), 13, 9), CursorLook::White);  // the hot spot, in the finger
+  EXPECT_EQ(LookOf(Panel()->cursor(), 12, 9), CursorLook::Black);  // the finger's outline
+  viewer->PaintPanel()->SetCursor(kPanCursor);
+  EXPECT_EQ(LookOf(Panel()->cursor(), 15, 15), CursorLook::Black);  // the dot at the hot spot
 }
 
 TEST_F(ViewerMouseTest, MiddleClickPansFromTheTimerUntilTheNextClick) {

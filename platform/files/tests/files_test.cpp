@@ -231,6 +231,27 @@ TEST_F(Resolver, WholeFilesPastTheLimitAreNotRead) {
   }
 }
 
+// A document of exactly 64 MB is read whole; one byte more is too large,
+// and the message names its size. The limit stands here as a number, not as
+// the constant, so that a change of it shows.
+TEST_F(Resolver, DocumentsOfExactly64MegabytesAreReadAndOneByteMoreIsNot) {
+  constexpr std::uint64_t k64MB = 67'108'864;
+  const std::string page(k64MB, 'x');
+  sys_test::WriteFile(root / "exact.htm", page);
+  sys_test::WriteFile(root / "over.htm", page + 'x');
+  const std::optional<std::string> exact = ReadDocumentFile("exact.htm", TNameKind::Page);
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->size(), k64MB);
+  EXPECT_EQ(exact->back(), 'x');
+  try {
+    ReadDocumentFile("over.htm", TNameKind::Page);
+    ADD_FAILURE() << "read";
+  } catch (const EFileTooLarge& e) {
+    EXPECT_EQ(e.Size(), k64MB + 1);
+    EXPECT_EQ(std::string(e.what()), "Can't read file: over.htm (67108865 bytes, more than 64 MB)");
+  }
+}
+
 // The head of a file: at most as many bytes as asked for, and whether
 // there was more.
 TEST_F(Resolver, FileHeadsAreCut) {
@@ -247,6 +268,13 @@ TEST_F(Resolver, FileHeadsAreCut) {
   EXPECT_FALSE(cut);
   EXPECT_EQ(ReadPathHead(root / "pages" / "index.htm", 3, &cut).value_or(""), "<p>");
   EXPECT_TRUE(cut);
+  // Exactly as many bytes as asked for, across read blocks, and one more.
+  for (const std::uint64_t size : {std::uint64_t{1} << 20, (std::uint64_t{1} << 20) + 1}) {
+    SCOPED_TRACE(size);
+    sys_test::WriteFile(root / "exact.ini", std::string(size, 'k'));
+    EXPECT_EQ(ReadPathHead(root / "exact.ini", 1 << 20, &cut).value_or("").size(), 1u << 20);
+    EXPECT_EQ(cut, size > (1u << 20));
+  }
   EXPECT_FALSE(ReadPathHead(root / "none.ini", 10));
 }
 

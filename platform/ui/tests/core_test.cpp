@@ -9,6 +9,7 @@
 #include "platform/gfx/colors.h"
 #include "platform/gfx/font.h"
 #include "platform/ui/control.h"
+#include "platform/ui/tests/cursor_looks.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tests/ui_test_support.h"
 
@@ -474,6 +475,40 @@ TEST_F(CoreTest, CursorTableAndTheScreenCursor) {
   Screen().SetCursor(crHourGlass);
   Screen().SetCursor(crDefault);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A cursor's pixels show as its AND and XOR masks say: the screen where AND
+// is white and XOR black, XOR's colour where AND is black, and the screen
+// inverted where both are white.
+TEST_F(CoreTest, ACursorShowsThePixelsItsMasksGive) {
+  using testing::CursorLook;
+  CursorImage image;
+  image.AndMask = gfx::Bitmap(32, 32, gfx::PixelFormat::Bit1);
+  image.XorMask = gfx::Bitmap(32, 32, gfx::PixelFormat::Bit1);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      // Quarters: left top screen, right top black, left bottom white, right bottom inverted.
+      image.AndMask.SetPixel(x, y, (x < 16) == (y < 16) ? gfx::kWhite : gfx::kBlack);
+      image.XorMask.SetPixel(x, y, y < 16 ? gfx::kBlack : gfx::kWhite);
+    }
+  image.HotX = 3;
+  image.HotY = 4;
+  Screen().SetCursorImage(9, image);
+  auto* c = new TCustomControl(form);
+  c->SetParent(form);
+  c->SetCursor(9);
+  const QCursor cursor = c->Widget()->cursor();
+  const struct {
+    int x, y;
+    CursorLook look;
+  } cases[] = {{2, 3, CursorLook::Screen},
+               {20, 3, CursorLook::Black},
+               {2, 30, CursorLook::White},
+               {31, 31, CursorLook::Inverted}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(testing::LookOf(image.AndMask, image.XorMask, k.x, k.y), k.look) << k.x << "," << k.y;
+    EXPECT_EQ(testing::LookOf(cursor, k.x, k.y), k.look) << k.x << "," << k.y;
+  }
 }
 
 // A cursor given by a function is drawn when a control first shows it, and

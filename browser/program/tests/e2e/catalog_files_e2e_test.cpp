@@ -203,7 +203,7 @@ class CatalogFiles : public ::testing::Test {
   // Fails the test with what the page area shows when the check does not
   // come true in time.
   void Expect(const std::function<bool()>& check, const std::string& what) {
-    if (PollUntil(check, 20)) return;
+    if (PollUntil(check)) return;
     ScreenShot s = Shot();
     ADD_FAILURE() << what << ": page area with root " << CountIn(s, kRootColour, kPage) << ", sub "
                   << CountIn(s, kSubColour, kPage) << ", deep " << CountIn(s, kDeepColour, kPage) << ", nav "
@@ -313,7 +313,8 @@ TEST_F(CatalogFiles, PagesAndTextInTheirEncodings) {
   WriteFile(site / "utf8.htm",
             "<HTML><HEAD><TITLE>Внутренний документ</TITLE><META http-equiv=\"Content-Type\" "
             "content=\"text/html; charset=utf-8\"></HEAD><BODY>Текст</BODY></HTML>");
-  WriteFile(site / "memo.txt", Ansi("ПАМЯТКА ПОКУПАТЕЛЯ\r\n"));
+  // The word stands far below the first screen: Find must scroll to it.
+  WriteFile(site / "memo.txt", std::string(150, '\n') + Ansi("ПАМЯТКА ПОКУПАТЕЛЯ\r\n") + std::string(150, '\n'));
   const fs::path settings = site / "Browser.ini";
   Start(settings, "../site/koi8.htm");
   EXPECT_TRUE(PollUntil([&] { return WindowName(window) == "Привет из KOI8"; })) << WindowName(window);
@@ -321,13 +322,34 @@ TEST_F(CatalogFiles, PagesAndTextInTheirEncodings) {
   EXPECT_TRUE(PollUntil([&] { return WindowName(window) == "Внутренний документ"; })) << WindowName(window);
 
   Start(settings, "../site/memo.txt");
+  Expect([&] { return CountIn(Shot(), 0xFFFFFF, kPage) > 100000; }, "the text file never showed");
+  EXPECT_EQ(CountDark(Shot(), kPage), 0) << "the word shows before Find";
   PressKeys(window, "ctrl+f");
   std::string find;
   ASSERT_TRUE(PollUntil([&] { return !(find = Box("Найти")).empty(); })) << "no find dialog";
   TypeText(find, "ПАМЯТКА");
   PressKeys(find, "Return");
-  // Not found, a box would come up at once.
-  EXPECT_FALSE(PollUntil([&] { return !Box("Обзор").empty(); }, 4)) << "the text file's word was not found";
+  PressKeys(find, "Escape");
+  ASSERT_TRUE(PollUntil([&] { return !Inspect(find).viewable; })) << "the find dialog did not close";
+  // Found: the page scrolled to the word and shows it selected, a block of
+  // black with the letters in white: rows above and below the letters are
+  // black across the word (the text around it shows no such runs).
+  int solidRows = 0;
+  EXPECT_TRUE(PollUntil([&] {
+    const ScreenShot s = Shot();
+    solidRows = 0;
+    for (int y = kPage.top; y < kPage.bottom; ++y) {
+      int run = 0, longest = 0;
+      for (int x = kPage.left; x < kPage.right; ++x) {
+        run = s.At(origin.x + x, origin.y + y) == kBlack ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      solidRows += longest >= 30;
+    }
+    return solidRows >= 2;
+  })) << "no selected word on the page: " << solidRows << " rows of black across it; dark pixels "
+      << CountDark(Shot(), kPage);
+  EXPECT_EQ(Box("Обзор"), "") << "the not-found box";
 }
 
 // A linked sheet that opens with a copyright comment holding a mail

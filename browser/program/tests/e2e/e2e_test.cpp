@@ -127,8 +127,10 @@ class BrowserProgram : public ::testing::Test {
   // Продукция, 2 Прайс-лист, 3 План склада, 4 Заявка, 5 Документы, 6 О
   // компании): the lines of ink that start furthest left (the two parts of
   // Продукция stand further in).
-  // Waits until the frame's list is painted: the same in two shots in a row.
+  // Waits until the frame's list is painted whole: all its entries, the
+  // same in two shots in a row.
   void ClickContentsLink(size_t n) {
+    constexpr std::size_t kEntries = 7;
     std::vector<Band> entries;
     std::vector<int> last;
     PollUntil([&] {
@@ -142,7 +144,7 @@ class BrowserProgram : public ::testing::Test {
           entries.push_back(b);
           tops.push_back(b.top);
         }
-      const bool settled = entries.size() > n && tops == last;
+      const bool settled = entries.size() == kEntries && tops == last;
       last = tops;
       return settled;
     });
@@ -164,7 +166,7 @@ class BrowserProgram : public ::testing::Test {
   // Ends the browser with Esc; gives its exit code.
   int Exit() {
     PressKeys(window, "Escape");
-    int code = WaitFor(pid, 60);
+    int code = WaitFor(pid);
     pid = -1;
     return code;
   }
@@ -299,7 +301,7 @@ TEST_F(BrowserProgram, TabOntoAnImageButtonScrollsToIt) {
   EXPECT_EQ(CountIn(Shot(), kRed, kPage), 0);
   Click(40, kPage.top + 14);  // into the edit
   PressKeys(window, "Tab");
-  EXPECT_TRUE(PollUntil([&] { return CountIn(Shot(), kRed, kPage) >= 60 * 40 - 200; }, 10))
+  EXPECT_TRUE(PollUntil([&] { return CountIn(Shot(), kRed, kPage) >= 60 * 40 - 200; }))
       << "the image button did not come into view";
   EXPECT_EQ(Exit(), 0);
 }
@@ -315,7 +317,7 @@ TEST_F(BrowserProgram, CheckBoxesLookEnabledAndArrowKeysMoveTheChoice) {
   ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kPageBlue, kPage) > 100000; })) << "the page never showed";
   // The boxes' insides: the check box's row, then the radio buttons' row.
   std::vector<Band> rows;
-  ASSERT_TRUE(PollUntil([&] { return (rows = Bands(Shot(), kWhite, kPage)).size() == 2; }, 10))
+  ASSERT_TRUE(PollUntil([&] { return (rows = Bands(Shot(), kWhite, kPage)).size() == 2; }))
       << "white boxes in " << rows.size() << " rows";
   const Band radios = rows[1];
   // The buttons from left to right: the white runs of their top row.
@@ -342,10 +344,10 @@ TEST_F(BrowserProgram, CheckBoxesLookEnabledAndArrowKeysMoveTheChoice) {
   EXPECT_EQ(chosen(Shot()), (std::vector<bool>{true, false, false}));
   Click(centres[0], middle);
   PressKeys(window, "Right");
-  EXPECT_TRUE(PollUntil([&] { return chosen(Shot()) == std::vector<bool>{false, true, false}; }, 10))
+  EXPECT_TRUE(PollUntil([&] { return chosen(Shot()) == std::vector<bool>{false, true, false}; }))
       << "Right did not move the choice";
   PressKeys(window, "Right Left Left");
-  EXPECT_TRUE(PollUntil([&] { return chosen(Shot()) == std::vector<bool>{true, false, false}; }, 10))
+  EXPECT_TRUE(PollUntil([&] { return chosen(Shot()) == std::vector<bool>{true, false, false}; }))
       << "Left did not move the choice back";
   EXPECT_EQ(Exit(), 0);
 }

@@ -94,7 +94,7 @@ class BrowserPages : public ::testing::Test {
   // Ends the browser with Esc; gives its exit code.
   int Exit() {
     PressKeys(window, "Escape");
-    const int code = WaitFor(pid, 60);
+    const int code = WaitFor(pid);
     pid = -1;
     return code;
   }
@@ -205,7 +205,7 @@ TEST_F(BrowserPages, MaxLengthOfZeroOrNoNumberSetsNoLimit) {
   for (int i = 0; i < 3; ++i) {
     const Rows& typed = fields[static_cast<std::size_t>(i)];
     EXPECT_TRUE(PollUntil(
-        [&] { return SameArea(Shot(), typed.left, typed.top, shown.left, shown.top, width, height); }, 10))
+        [&] { return SameArea(Shot(), typed.left, typed.top, shown.left, shown.top, width, height); }))
         << "field " << i << " does not show the whole word";
   }
   EXPECT_EQ(Exit(), 0);
@@ -230,7 +230,7 @@ TEST_F(BrowserPages, SelectedOptionsOfAListBoxShow) {
     }
     return true;
   };
-  EXPECT_TRUE(PollUntil([&] { return selectedRows(2); }, 20)) << "two selected options do not show";
+  EXPECT_TRUE(PollUntil([&] { return selectedRows(2); })) << "two selected options do not show";
   // A click with Ctrl on the third option selects it too, and the list has the focus.
   std::vector<Rows> rows = RowsOf(Shot(), IsHighlight);
   ASSERT_EQ(rows.size(), 2u);
@@ -238,7 +238,7 @@ TEST_F(BrowserPages, SelectedOptionsOfAListBoxShow) {
   PressKeys(window, "ctrl");  // the window has the keyboard
   Capture("xdotool mousemove " + std::to_string(origin.x + rows[0].left + 10) + " " +
           std::to_string(origin.y + between) + " keydown ctrl click 1 keyup ctrl mousemove 0 0");
-  EXPECT_TRUE(PollUntil([&] { return selectedRows(1); }, 10))
+  EXPECT_TRUE(PollUntil([&] { return selectedRows(1); }))
       << "three selected options in a row do not show with the focus";
   EXPECT_EQ(Exit(), 0);
 }
@@ -249,7 +249,7 @@ TEST_F(BrowserPages, AMetaInsideAHeadScriptLeavesThePageInItsEncoding) {
   Page("script.htm", "<html><head><script>var tag = '<meta charset=utf-8>';</script><title>" +
                          Ansi("Справочник") + "</title></head><body>" + Ansi("Текст") + "</body></html>");
   Open("script.htm");
-  EXPECT_TRUE(PollUntil([&] { return WindowName(window) == "Справочник"; }, 20)) << WindowName(window);
+  EXPECT_TRUE(PollUntil([&] { return WindowName(window) == "Справочник"; })) << WindowName(window);
   EXPECT_EQ(Exit(), 0);
 }
 
@@ -259,7 +259,7 @@ TEST_F(BrowserPages, ATitleInTheBodyLeavesThePagesTitle) {
                       "</title></head><body><p>text <svg width=16 height=16><title>Twitter</title>"
                       "<path d=\"M0 0h16v16z\"/></svg> more</body></html>");
   Open("svg.htm");
-  EXPECT_TRUE(PollUntil([&] { return WindowName(window) == "Руководство"; }, 20)) << WindowName(window);
+  EXPECT_TRUE(PollUntil([&] { return WindowName(window) == "Руководство"; })) << WindowName(window);
   EXPECT_EQ(Exit(), 0);
 }
 
@@ -318,7 +318,7 @@ TEST_F(BrowserPages, AnInputAfterASelectWithoutEndTagInsidePreShows) {
        "<html><body><form><pre>Colour: <select name=c><option>red<option>green"
        "<input type=image name=go src=go.png>\nnext line</pre></form></body></html>");
   Open("pre.htm");
-  EXPECT_TRUE(PollUntil([&] { return CountInPage(Shot(), kRed) >= 60 * 40 - 100; }, 20))
+  EXPECT_TRUE(PollUntil([&] { return CountInPage(Shot(), kRed) >= 60 * 40 - 100; }))
       << "the image button after the list does not show";
   EXPECT_EQ(Exit(), 0);
 }

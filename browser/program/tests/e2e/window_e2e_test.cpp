@@ -200,12 +200,10 @@ class BrowserWindow : public ::testing::TestWithParam<bool> {
     for (int i = 1; i <= 8; ++i)
       MouseTo(info.x + fromX + (toX - fromX) * i / 8, info.y + fromY + (toY - fromY) * i / 8);
     ScreenShot during;
-    PollUntil(
-        [&] {
-          during = Shot();
-          return !during.pixels.empty() && followed(during);
-        },
-        10);
+    PollUntil([&] {
+      during = Shot();
+      return !during.pixels.empty() && followed(during);
+    });
     return during;
   }
 
@@ -341,14 +339,14 @@ TEST_P(BrowserWindow, FindHasTheKeyboardAfterItsBox) {
   ASSERT_TRUE(PollUntil([&] { return !(box = Shown("Обзор")).empty(); })) << "no not-found box";
   PressKeys(box, "Return");
   ASSERT_TRUE(PollUntil([&] { return !Inspect(box).viewable; })) << "the box did not close";
-  EXPECT_TRUE(PollUntil([&] { return FocusedWindow() == find; }, 10))
+  EXPECT_TRUE(PollUntil([&] { return FocusedWindow() == find; }))
       << "the keyboard went to " << FocusedWindow() << ", not to the find dialog " << find;
   // Esc as the user presses it: to whichever window has the keyboard.
   Capture("xdotool key Escape");
-  EXPECT_TRUE(PollUntil([&] { return !Inspect(find).viewable; }, 10)) << "Esc did not close the find dialog";
+  EXPECT_TRUE(PollUntil([&] { return !Inspect(find).viewable; })) << "Esc did not close the find dialog";
   ASSERT_TRUE(Running(pid)) << "Esc ended the program";
   PressKeys(window, "Escape");
-  EXPECT_EQ(WaitFor(pid, 60), 0);
+  EXPECT_EQ(WaitFor(pid), 0);
   pid = -1;
 }
 

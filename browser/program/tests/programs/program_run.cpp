@@ -1,6 +1,5 @@
 #include "browser/program/tests/programs/program_run.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <net/if.h>
 #include <signal.h>
@@ -17,12 +16,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
 #include <thread>
 #include <unordered_map>
+
+#include "browser/program/tests/support/process_figures.h"
 
 // Last: its macros (Bool, Status, None) would break headers above.
 #include <X11/Xatom.h>
@@ -48,72 +45,6 @@ constexpr int kBandRows = 240;
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string ReadText(const std::string& file) {
-  std::ifstream in(file);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The fields of /proc/<pid>/stat after the command's name: the first is the
-// state (field 3).
-std::vector<std::string> StatFields(pid_t pid) {
-  const std::string text = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = text.rfind(')');
-  std::vector<std::string> fields;
-  if (close == std::string::npos) return fields;
-  std::istringstream in(text.substr(close + 2));
-  for (std::string f; in >> f;) fields.push_back(f);
-  return fields;
-}
-
-// The CPU time of the process: the scheduler's nanoseconds summed over its
-// threads, or the clock ticks of /proc/<pid>/stat when those are more (they
-// keep the time of threads that have ended too, in steps of 10 ms).
-double ProcessCpuMs(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  double ns = 0;
-  if (DIR* dir = opendir(tasks.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-      double running = 0;
-      if (in >> running) ns += running;
-    }
-    closedir(dir);
-  }
-  const std::vector<std::string> f = StatFields(pid);
-  const double ticksMs =
-      f.size() < 13 ? 0 : (std::stod(f[11]) + std::stod(f[12])) * 1000 / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return std::max(ns / 1e6, ticksMs);
-}
-
-// Every process that `pid` started, and those they started, parents first.
-std::vector<pid_t> Descendants(pid_t pid) {
-  std::multimap<pid_t, pid_t> children;
-  if (DIR* dir = opendir("/proc")) {
-    while (dirent* entry = readdir(dir)) {
-      const pid_t child = static_cast<pid_t>(std::atoi(entry->d_name));
-      if (child <= 0) continue;
-      const std::vector<std::string> f = StatFields(child);
-      if (f.size() > 1) children.emplace(static_cast<pid_t>(std::atoi(f[1].c_str())), child);
-    }
-    closedir(dir);
-  }
-  std::vector<pid_t> found{pid};
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    const auto range = children.equal_range(found[i]);
-    for (auto it = range.first; it != range.second; ++it) found.push_back(it->second);
-  }
-  found.erase(found.begin());
-  return found;
-}
-
-// The peak resident size of a running process, in kB.
-double PeakRssKb(pid_t pid) {
-  const std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
-  const std::size_t at = status.find("VmHWM:");
-  return at == std::string::npos ? 0 : std::atof(status.c_str() + at + 6);
 }
 
 // The program and the processes it started, whose list is renewed every

@@ -2,10 +2,10 @@
 
 #include <stdlib.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
-#include <thread>
+
+#include "platform/sys/tests/support/x_session.h"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +41,7 @@ void WriteRecorder(const fs::path& program, const fs::path& out) {
 }
 
 std::string WaitForFile(const fs::path& file) {
-  for (int i = 0; i < 400 && !fs::exists(file); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  PollUntil([&] { return fs::exists(file); });
   return ReadFile(file);
 }
 

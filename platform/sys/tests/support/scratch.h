@@ -24,7 +24,8 @@ void WriteScript(const std::filesystem::path& file, const std::string& body);
 // A script that writes its working folder and then each argument in
 // brackets, one a line, to `out` (whole, through a rename).
 void WriteRecorder(const std::filesystem::path& program, const std::filesystem::path& out);
-// Waits (up to 10 s) for a file that another process writes whole.
+// Waits for a file that another process writes whole (with the outer limit
+// of every wait, sys_test::kHangSeconds).
 std::string WaitForFile(const std::filesystem::path& file);
 
 // The bytes this process has read from files and pipes so far (rchar of

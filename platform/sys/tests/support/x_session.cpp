@@ -101,7 +101,7 @@ std::string VirtualDisplay::Start(int width, int height) {
   }
   // The server writes its display number once it accepts connections.
   std::string number;
-  auto end = Clock::now() + std::chrono::seconds(60);
+  auto end = Clock::now() + std::chrono::seconds(kHangSeconds);
   while (Clock::now() < end && number.find('\n') == std::string::npos) {
     pollfd p{fds[0], POLLIN, 0};
     if (poll(&p, 1, 500) <= 0) continue;
@@ -173,7 +173,10 @@ pid_t Launch(const std::string& program, const std::vector<std::string>& args,
   return pid;
 }
 
-int WaitFor(pid_t pid, int seconds) {
+namespace {
+
+// Waits for the process to end, at most that long, then kills it.
+int WaitForExit(pid_t pid, int seconds) {
   auto end = Clock::now() + std::chrono::seconds(seconds);
   for (;;) {
     int status = 0;
@@ -188,6 +191,10 @@ int WaitFor(pid_t pid, int seconds) {
   }
 }
 
+}  // namespace
+
+int WaitFor(pid_t pid, int seconds) { return WaitForExit(pid, std::max(seconds, kHangSeconds)); }
+
 bool Running(pid_t pid) {
   siginfo_t info{};
   return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
@@ -200,11 +207,12 @@ void Stop(pid_t pid) {
   siginfo_t info{};
   if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return;
   kill(pid, SIGTERM);
-  WaitFor(pid, 10);
+  // Nothing is judged by how it ends: one that takes long goes by force.
+  WaitForExit(pid, 10);
 }
 
 bool PollUntil(const std::function<bool()>& check, int seconds) {
-  auto end = Clock::now() + std::chrono::seconds(seconds);
+  auto end = Clock::now() + std::chrono::seconds(std::max(seconds, kHangSeconds));
   while (!check()) {
     if (Clock::now() > end) return check();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -304,6 +312,14 @@ std::string WindowNamed(pid_t pid, const std::string& pattern) {
   return line;
 }
 
+std::string ShownWindowMatching(pid_t pid, const std::string& pattern) {
+  std::istringstream lines(
+      Capture("xdotool search --all --pid " + std::to_string(pid) + " --name '" + pattern + "' 2>/dev/null"));
+  for (std::string id; std::getline(lines, id);)
+    if (!id.empty() && Inspect(id).viewable) return id;
+  return "";
+}
+
 std::string ShownWindowNamed(pid_t pid, const std::string& name, const std::string& except) {
   for (const std::string& id : WindowsOf(pid))
     if (id != except && WindowName(id) == name && Inspect(id).viewable) return id;
@@ -360,15 +376,35 @@ WindowManager::WindowManager(bool wanted) {
 
 WindowManager::~WindowManager() { Stop(m_pid); }
 
+namespace {
+
+// Gives the window the keyboard focus and waits until the X server reports
+// it there: keys sent before that go to whichever window had it. A window
+// manager may take a moment to let a new window have it, so the request is
+// made again while the wait lasts.
+void Focus(const std::string& id) {
+  PollUntil([&] {
+    std::system(("xdotool windowfocus " + id + " >/dev/null 2>&1").c_str());
+    return FocusedWindow() == id;
+  });
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
 void PressKeys(const std::string& id, const std::string& keys) {
-  std::system(("timeout 10 xdotool windowfocus --sync " + id + " >/dev/null 2>&1").c_str());
+  Focus(id);
   std::system(("xdotool key --clearmodifiers " + keys + " >/dev/null 2>&1").c_str());
 }
 
 void TypeText(const std::string& id, const std::string& text) {
-  std::string quoted;
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  std::system(("timeout 10 xdotool windowfocus --sync " + id + " type --delay 50 '" + quoted + "' >/dev/null 2>&1").c_str());
+  Focus(id);
+  std::system(("xdotool type --delay 50 " + Quoted(text) + " >/dev/null 2>&1").c_str());
 }
 
 void ClickAt(int x, int y) {

@@ -3,6 +3,13 @@
 // programs started on it as separate processes, and what the X server says
 // about their windows and the screen (xdotool, xwininfo, xprop and
 // ImageMagick's import, installed by scripts/setup.sh).
+//
+// Every wait here waits for the state it names: a process's end, a file, a
+// window's keyboard focus, or whatever a check looks at. Its time is an
+// outer limit against a hang only, so long that a busy machine does not
+// reach it on its way to the state: a wait given a shorter one still waits
+// that long. A test that something does not happen has no place in a wait:
+// it waits for the state that shows the work done and then looks.
 
 #include <sys/types.h>
 
@@ -13,6 +20,9 @@
 #include <vector>
 
 namespace sys_test {
+
+// The outer limit of every wait, against hangs.
+constexpr int kHangSeconds = 120;
 
 // Xvfb on a display of the test program's own; DISPLAY names it for
 // everything started afterwards. The server goes with the object.
@@ -56,16 +66,18 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& extr
 // it could not be started.
 pid_t Launch(const std::string& program, const std::vector<std::string>& args,
              const std::vector<std::string>& environment);
-// Waits for the process and gives its exit code (128 + signal when a signal
-// ended it); -1 when it had to be killed after the time-out.
-int WaitFor(pid_t pid, int seconds);
+// Waits for the process to end and gives its exit code (128 + signal when a
+// signal ended it); -1 when it had to be killed after the outer limit
+// (`seconds`, at least kHangSeconds).
+int WaitFor(pid_t pid, int seconds = kHangSeconds);
 bool Running(pid_t pid);
 // Ends a process the test started and reaps it; nothing when it has been
 // reaped already.
 void Stop(pid_t pid);
 
-// Calls check every 100 ms until it holds or the time is up; gives check().
-bool PollUntil(const std::function<bool()>& check, int seconds = 30);
+// Calls check every 100 ms until it holds or the outer limit (`seconds`, at
+// least kHangSeconds) is up; gives check().
+bool PollUntil(const std::function<bool()>& check, int seconds = kHangSeconds);
 
 // Runs a shell command of the test's own making and gives its standard output.
 std::string Capture(const std::string& command);
@@ -96,6 +108,9 @@ std::vector<std::string> WindowsOf(pid_t pid);
 // The first window of the process whose name matches the pattern (a regular
 // expression, as xdotool takes it), or an empty text.
 std::string WindowNamed(pid_t pid, const std::string& pattern);
+// A shown window of the process whose name matches the pattern, or an
+// empty text (the process may have windows of that name that are not shown).
+std::string ShownWindowMatching(pid_t pid, const std::string& pattern);
 // The window's name (_NET_WM_NAME, UTF-8), or an empty text.
 std::string WindowName(const std::string& id);
 // A shown window of the process, other than `except`, with exactly that
@@ -120,10 +135,11 @@ class WindowManager {
   pid_t m_pid = -1;
 };
 
-// Gives the window the keyboard and presses keys (xdotool key names).
+// Gives the window the keyboard, waits until the X server says it has it,
+// and presses keys (xdotool key names).
 void PressKeys(const std::string& id, const std::string& keys);
-// Gives the window the keyboard and types the text (UTF-8, Latin or
-// Cyrillic letters).
+// Gives the window the keyboard, waits until it has it, and types the text
+// (UTF-8, Latin or Cyrillic letters).
 void TypeText(const std::string& id, const std::string& text);
 // Moves the mouse to a screen point and clicks the left button.
 void ClickAt(int x, int y);

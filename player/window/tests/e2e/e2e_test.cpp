@@ -47,8 +47,9 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The player's main window: the one whose name holds the caption.
-std::string MainWindowOf(pid_t pid) { return sys_test::WindowNamed(pid, "Quillmot Player"); }
+// The player's main window on the screen: the shown one whose name holds
+// the caption (empty while there is none).
+std::string MainWindowOf(pid_t pid) { return sys_test::ShownWindowMatching(pid, "Quillmot Player"); }
 
 [[maybe_unused]] ::testing::Environment* const g_display =
     ::testing::AddGlobalTestEnvironment(new sys_test::VirtualDisplayEnvironment);
@@ -76,10 +77,7 @@ class PlayerWindow : public ::testing::TestWithParam<bool> {
   void Start(const std::vector<std::string>& args) {
     pid = Launch(PLAYER_PROGRAM, args);
     ASSERT_GT(pid, 0);
-    bool shown = PollUntil([&] {
-      window = MainWindowOf(pid);
-      return Inspect(window).viewable;
-    });
+    bool shown = PollUntil([&] { return !(window = MainWindowOf(pid)).empty(); });
     if (!shown) {
       std::string windows;
       for (const std::string& id : WindowsOf(pid)) windows += " " + id + ": " + Describe(Inspect(id)) + ";";
@@ -110,7 +108,7 @@ TEST_F(PlayerProgram, PlaysTheMovieToTheEndAndExitsWithZero) {
   std::string movie = folder.Write("demo.qmv", window_test::ColourMovie(160, 120, 0x3060C0, 30, 20));
   pid_t pid = Launch(program, {"-x", "-e", movie});
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(WaitFor(pid, 60), 0);
+  EXPECT_EQ(WaitFor(pid), 0);
 }
 
 TEST_F(PlayerProgram, CopyWithAnAttachedMovieStartsItByItself) {
@@ -124,7 +122,7 @@ TEST_F(PlayerProgram, CopyWithAnAttachedMovieStartsItByItself) {
   ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
   pid_t pid = Launch(copy, {});
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(WaitFor(pid, 60), 0);
+  EXPECT_EQ(WaitFor(pid), 0);
 }
 
 TEST_F(PlayerProgram, AttachedTitleEndsAtItsFirstZeroByte) {
@@ -137,27 +135,25 @@ TEST_F(PlayerProgram, AttachedTitleEndsAtItsFirstZeroByte) {
   pid_t pid = Launch(copy, {});
   ASSERT_GT(pid, 0);
   std::string window;
-  EXPECT_TRUE(PollUntil([&] {
-    window = MainWindowOf(pid);
-    return Inspect(window).viewable;
-  }));
+  EXPECT_TRUE(PollUntil([&] { return !(window = MainWindowOf(pid)).empty(); }));
   EXPECT_EQ(sys_test::WindowName(window), "Ab - Quillmot Player");
   Stop(pid);
 }
 
 TEST_F(PlayerProgram, ScreenShowsTheMovieWhilePlaying) {
   const std::uint32_t colour = 0xE01830;
-  // About eight seconds of playing, so a slow, loaded machine still catches it.
-  std::string movie = folder.Write("red.qmv", window_test::ColourMovie(320, 200, colour, 80, 10));
-  pid_t pid = Launch(program, {"-e", movie});
+  // Ten minutes of one colour: the picture stays until the test has seen it.
+  std::string movie = folder.Write("red.qmv", window_test::ColourMovie(320, 200, colour, 600, 100));
+  pid_t pid = Launch(program, {movie});
   ASSERT_GT(pid, 0);
   long best = 0;
-  while (Running(pid) && best < 320 * 200) {
+  EXPECT_TRUE(PollUntil([&] {
     best = std::max(best, Shoot(folder.Path()).Count(colour));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    return best >= 320 * 200 - 400 || !Running(pid);
+  }));
   EXPECT_GE(best, 320 * 200 - 400) << "the picture never showed";
-  EXPECT_EQ(WaitFor(pid, 60), 0);
+  EXPECT_TRUE(Running(pid));
+  Stop(pid);
 }
 
 namespace {
@@ -188,7 +184,7 @@ TEST_F(PlayerProgram, HostileMoviesGetTheErrorBoxWithLittleMemory) {
     SCOPED_TRACE(name);
     pid_t pid = Launch(program, {std::string(PROJECT_ROOT_DIR "/player/movie/tests/fuzz/movie/crashers/") + name});
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(PollUntil([&] { return ShowsWindowNamed(pid, "Error"); }, 60));
+    EXPECT_TRUE(PollUntil([&] { return ShowsWindowNamed(pid, "Error"); }));
     EXPECT_LT(PeakResidentBytes(pid), 512L << 20);
     Stop(pid);
   }
@@ -227,8 +223,19 @@ TEST_P(PlayerWindow, FullScreenTogglesReliablyBothWays) {
   const WindowInfo normal = Inspect(window);
   // Every change of the window's structure while it toggles, as the X server reports it.
   const std::string events = folder.Path() + "/events.txt";
-  pid_t watcher = Launch("sh", {"-c", "exec stdbuf -oL xev -id " + window + " -event structure > '" + events + "'"});
+  pid_t watcher = Launch(
+      "sh", {"-c", "exec stdbuf -oL xev -id " + window + " -event structure -event property > '" + events + "'"});
   ASSERT_GT(watcher, 0);
+  // It watches once it reports a property the test sets on the window.
+  auto logged = [&] {
+    std::string log;
+    for (std::uint8_t c : ReadFile(events)) log.push_back(static_cast<char>(c));
+    return log;
+  };
+  ASSERT_TRUE(PollUntil([&] {
+    sys_test::Capture("xprop -id " + window + " -f QUILL_TEST_MARK 8s -set QUILL_TEST_MARK watched 2>&1");
+    return logged().find("PropertyNotify event") != std::string::npos;
+  })) << "the watcher never started";
   const char* enter[] = {"F12", "alt+Return"};
   const char* leave[] = {"Escape", "F12", "alt+Return"};
   for (int step = 0; step < 10; ++step) {
@@ -261,8 +268,7 @@ TEST_P(PlayerWindow, FullScreenTogglesReliablyBothWays) {
   // The window was never taken off the screen on the way: hiding and showing
   // it again races the window manager.
   Stop(watcher);
-  std::string log;
-  for (std::uint8_t c : ReadFile(events)) log.push_back(static_cast<char>(c));
+  const std::string log = logged();
   auto count = [&](const std::string& word) {
     long n = 0;
     for (std::size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1)) ++n;
@@ -339,7 +345,7 @@ TEST_P(PlayerWindow, PausedOrStoppedPlayerDoesNotWake) {
       std::this_thread::sleep_for(std::chrono::seconds(3));
       wakes = ContextSwitches(pid) - before;
       return wakes <= 2;
-    }, 40);
+    });
     EXPECT_TRUE(quiet) << wakes << " wake-ups in three seconds";
     Stop(pid);
     pid = -1;
