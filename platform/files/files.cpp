@@ -328,11 +328,11 @@ std::optional<std::string> ReadWholeFile(std::string_view name, TNameKind kind) 
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(*path, ec);
   std::optional<TBytesRead> read;
-  if (ec || size <= kMaxDocumentSize) read = ReadBytes(*path, kMaxDocumentSize, false);
+  if (ec || size <= kMaxFileSize) read = ReadBytes(*path, kMaxFileSize, false);
   // Too large, before the reading or (a file that grew, or whose size the
   // system does not know in advance) during it.
-  if ((!ec && size > kMaxDocumentSize) || (read && read->More)) {
-    diag::Trace("file of more than " + std::to_string(kMaxDocumentSize >> 20) + " MB not read: " + std::string(name));
+  if ((!ec && size > kMaxFileSize) || (read && read->More)) {
+    diag::Trace("file of more than " + std::to_string(kMaxFileSize >> 20) + " MB not read: " + std::string(name));
     return std::nullopt;
   }
   if (!read) return std::nullopt;

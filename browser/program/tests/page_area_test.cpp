@@ -109,7 +109,7 @@ TEST_F(ProgramPageTest, FindSelectsTheTextOrReportsThatItIsNotThere) {
   EXPECT_EQ(document->SelEnd - document->SelStart, 7);
 }
 
-// Pages, frames and text files larger than 64 MB are not read: a start
+// Pages, frames and text files larger than 8 MB are not read: a start
 // page gives the read-error box with its size, a frame or a text file the
 // error page. A page whose text ends at a byte 0 is read up to it. The files
 // are sparse, so the bytes the process reads count the work.
@@ -131,7 +131,7 @@ TEST_F(ProgramPageTest, HugeFilesAreNotReadAndPagesEndAtTheirFirstZeroByte) {
   EXPECT_LT(sys_test::BytesReadSoFar() - before, kFewBlocks);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], u"Ошибка чтения файла \"" + platform::text::Utf8ToWide((scratch.path / "huge.htm").string()) +
-                          u"\": " + platform::text::Utf8ToWide(std::to_string(huge)) + u" байт, больше 64 МБ.");
+                          u"\": " + platform::text::Utf8ToWide(std::to_string(huge)) + u" байт, больше 8 МБ.");
   EXPECT_EQ(window->Caption(), u"Обзор");
 
   before = sys_test::BytesReadSoFar();

@@ -336,13 +336,15 @@ TEST_F(ViewerTest, PictureInASubfolderIsNamedOnce) {
 
 // A picture or a style sheet whose file holds more than any file the browser
 // reads may hold is not read: the picture is missing and the sheet ignored,
-// as for a file that is not there.
+// as for a file that is not there. Up to that limit they are read, also
+// past the smaller limit of pages.
 TEST_F(ViewerTest, PicturesAndStyleSheetsPastTheFileLimitAreMissing) {
   struct Case {
     std::uint64_t size;  // 0: as written
     bool shown;
   };
-  const Case cases[] = {{0, true}, {platform::files::kMaxDocumentSize + 1, false}};
+  const Case cases[] = {
+      {0, true}, {platform::files::kMaxDocumentSize + 1, true}, {platform::files::kMaxFileSize + 1, false}};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].size);
     const std::string n = std::to_string(i);

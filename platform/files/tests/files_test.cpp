@@ -207,9 +207,10 @@ TEST_F(Resolver, DocumentsStopAtTheirEndAndHugeOnesAreNotRead) {
 }
 
 // Any other file (a picture, a style sheet) is read whole, zero bytes and
-// all, up to the same limit; a larger one is not read at all and counts as
-// missing.
+// all, up to 64 MB; a larger one is not read at all and counts as missing.
+// The limit stands here as a number, so that a change of it shows.
 TEST_F(Resolver, WholeFilesPastTheLimitAreNotRead) {
+  constexpr std::uint64_t k64MB = 67'108'864;
   const std::string head = std::string("GIF89a\0\x01", 8) + "picture";
   struct Case {
     const char* name;
@@ -218,7 +219,8 @@ TEST_F(Resolver, WholeFilesPastTheLimitAreNotRead) {
   };
   const Case cases[] = {
       {"small.gif", head.size(), true},
-      {"over.gif", kMaxDocumentSize + 1, false},
+      {"exact.gif", k64MB, true},
+      {"over.gif", k64MB + 1, false},
       {"sparse.css", std::uint64_t{2} << 30, false},
   };
   for (const Case& c : cases) {
@@ -226,29 +228,34 @@ TEST_F(Resolver, WholeFilesPastTheLimitAreNotRead) {
     sys_test::WriteSparseFile(root / c.name, head, c.size);
     const std::uint64_t before = sys_test::BytesReadSoFar();
     const std::optional<std::string> content = ReadWholeFile(c.name, TNameKind::Page);
-    EXPECT_EQ(content.value_or("-"), c.read ? head : "-");
-    EXPECT_LT(sys_test::BytesReadSoFar() - before, 64u * 1024);
+    ASSERT_EQ(content.has_value(), c.read);
+    if (!c.read) {
+      EXPECT_LT(sys_test::BytesReadSoFar() - before, 64u * 1024);
+      continue;
+    }
+    EXPECT_EQ(content->size(), c.size);
+    EXPECT_EQ(content->substr(0, head.size()), head);
   }
 }
 
-// A document of exactly 64 MB is read whole; one byte more is too large,
+// A document of exactly 8 MB is read whole; one byte more is too large,
 // and the message names its size. The limit stands here as a number, not as
 // the constant, so that a change of it shows.
-TEST_F(Resolver, DocumentsOfExactly64MegabytesAreReadAndOneByteMoreIsNot) {
-  constexpr std::uint64_t k64MB = 67'108'864;
-  const std::string page(k64MB, 'x');
+TEST_F(Resolver, DocumentsOfExactly8MegabytesAreReadAndOneByteMoreIsNot) {
+  constexpr std::uint64_t k8MB = 8'388'608;
+  const std::string page(k8MB, 'x');
   sys_test::WriteFile(root / "exact.htm", page);
   sys_test::WriteFile(root / "over.htm", page + 'x');
   const std::optional<std::string> exact = ReadDocumentFile("exact.htm", TNameKind::Page);
   ASSERT_TRUE(exact);
-  EXPECT_EQ(exact->size(), k64MB);
+  EXPECT_EQ(exact->size(), k8MB);
   EXPECT_EQ(exact->back(), 'x');
   try {
     ReadDocumentFile("over.htm", TNameKind::Page);
     ADD_FAILURE() << "read";
   } catch (const EFileTooLarge& e) {
-    EXPECT_EQ(e.Size(), k64MB + 1);
-    EXPECT_EQ(std::string(e.what()), "Can't read file: over.htm (67108865 bytes, more than 64 MB)");
+    EXPECT_EQ(e.Size(), k8MB + 1);
+    EXPECT_EQ(std::string(e.what()), "Can't read file: over.htm (8388609 bytes, more than 8 MB)");
   }
 }
 

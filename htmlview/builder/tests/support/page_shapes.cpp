@@ -110,6 +110,19 @@ std::string NestedListsPage(int depth) {
   return page + "</body></html>\n";
 }
 
+std::string RepeatedPage(const std::string& unit, int bytes) {
+  std::string page;
+  page.reserve(static_cast<std::size_t>(bytes) + unit.size());
+  while (page.size() < static_cast<std::size_t>(bytes)) page += unit;
+  return page;
+}
+
+std::string IdsPage(int count) {
+  std::string page;
+  for (int i = 0; i < count; ++i) page += "<p id=i" + std::to_string(i) + ">x";
+  return page;
+}
+
 namespace {
 
 struct ShapeMaker {
@@ -129,6 +142,11 @@ const std::vector<ShapeMaker>& Makers() {
       {"mixed_1MB", [] { return MixedPage(1 << 20); }, false},
       {"table_10x5000", [] { return WideTablePage(10, 5000); }, false},
       {"nested_lists_2000", [] { return NestedListsPage(2000); }, false},
+      {"paragraphs_1MB", [] { return RepeatedPage("<p>x", 1 << 20); }, false},
+      {"breaks_1MB", [] { return RepeatedPage("<br>", 1 << 20); }, false},
+      {"rules_1MB", [] { return RepeatedPage("<hr>", 1 << 20); }, false},
+      {"pictures_1MB", [] { return RepeatedPage("<img>", 1 << 20); }, false},
+      {"ids_100000", [] { return IdsPage(100000); }, false},
   };
   return makers;
 }

@@ -24,6 +24,13 @@ std::string WideTablePage(int rows, int cells);
 // `depth` lists, each opened inside the item of the one before ("<ul><li>a").
 std::string NestedListsPage(int depth);
 
+// `unit` repeated until the page has about `bytes` bytes: the shapes of
+// many tiny elements ("<p>x", "<br>", "<hr>", "<img>") that cost the most
+// per byte of page.
+std::string RepeatedPage(const std::string& unit, int bytes);
+// `count` paragraphs, each with an ID of its own ("<p id=i7>x").
+std::string IdsPage(int count);
+
 // A named page for the benchmarks.
 struct Shape {
   std::string name;
@@ -33,8 +40,8 @@ struct Shape {
 
 // The shapes the page benchmarks compare, the catalog page first: the
 // paragraph at 0.5, 1 and 2 MB, 100,000 links in one paragraph and in one
-// paragraph each, the mixed page of 1 MB, 10 rows of 5000 cells, and 2000
-// nested lists.
+// paragraph each, the mixed page of 1 MB, 10 rows of 5000 cells, 2000
+// nested lists, 1 MB of each tiny element and 100,000 IDs.
 int ShapeCount();
 std::string ShapeName(int index);
 Shape MakeShape(int index);
