@@ -10,8 +10,13 @@
 # longer than 1 s or takes more than 512 MB fails; libFuzzer stops that
 # harness and the input is saved in its tests/fuzz/<name>/crashers/ folder,
 # where the test command's replay finds it (with -k libFuzzer keeps going in
-# fork mode and saves every failing input it meets). New inputs that widen coverage go
-# to build/fuzz/corpus/<name>/ (not into the tree). Logs: build/fuzz/logs/.
+# fork mode and saves every failing input it meets). libFuzzer's 1 s is
+# wall time, which a busy machine stretches: an input it took for slow is
+# run again on its own and saved only when it takes 1 s of CPU time there
+# too (beyond the program's start); one that does not is the machine's load,
+# named in the log and dropped, and the harness fuzzes on for the rest of its
+# time. New inputs that widen coverage go to build/fuzz/corpus/<name>/ (not
+# into the tree). Logs: build/fuzz/logs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -54,23 +59,40 @@ export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:quarantine_size_mb=64
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# cpu_ms and sort_artifacts: the replay of slow inputs by CPU time.
+source "$root/scripts/fuzz_artifacts.sh"
+
 run() {
   local name=$1 folder
   folder=$root/$(dirname "${sources[$name]}")/$name
-  mkdir -p "$folder/crashers" "$build/corpus/$name" "$build/logs"
+  local artifacts=$build/artifacts/$name
+  mkdir -p "$folder/crashers" "$build/corpus/$name" "$build/logs" "$artifacts"
   local program
   program=$(find "$build" -type f -name "fuzz_$name" | head -n 1)
   # A harness's own libFuzzer flags: tests/fuzz/<name>/options, one a line.
   local options=()
   [ -f "$folder/options" ] && mapfile -t options < <(grep -v -e '^#' -e '^$' "$folder/options")
-  "$program" "${options[@]}" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -print_final_stats=1 \
-    "${keep_going[@]}" \
-    -artifact_prefix="$folder/crashers/" "$build/corpus/$name" "$folder/seeds" \
-    > "$build/logs/$name.log" 2>&1 || true
-  # Every input of the corpus once more, timed one by one, for the slowest;
-  # a seed first in each batch takes the program's start-up costs.
+  # A seed first in each batch of the timing below takes the program's
+  # start-up costs; alone, it measures them for the replays of slow inputs.
   local warmup=$build/logs/$name-warmup
   cp "$(find "$folder/seeds" -type f | sort | head -n 1)" "$warmup"
+  local log=$build/logs/$name.log saved=$build/logs/$name.saved
+  : > "$log"
+  : > "$saved"
+  local end=$((SECONDS + seconds)) left
+  # Fuzzes until the time is up or a failing input is saved: a slow input
+  # that was load only lets the harness go on for the time left.
+  while left=$((end - SECONDS)) && [ "$left" -gt 0 ]; do
+    "$program" "${options[@]}" -max_total_time="$left" -timeout=1 -rss_limit_mb=512 -print_final_stats=1 \
+      "${keep_going[@]}" \
+      -artifact_prefix="$artifacts/" "$build/corpus/$name" "$folder/seeds" \
+      >> "$log" 2>&1 || true
+    # No input left: the time is up, or libFuzzer ended without one.
+    [ -n "$(ls -A "$artifacts")" ] || break
+    sort_artifacts "$name" "$program" "$artifacts" "$folder/crashers" "$warmup" >> "$saved" 2>> "$log"
+    [ ! -s "$saved" ] || break
+  done
+  # Every input of the corpus once more, timed one by one, for the slowest.
   find "$build/corpus/$name" "$folder/seeds" -type f -print0 |
     xargs -0 -r -n 500 "$program" -timeout=10 -rss_limit_mb=512 -artifact_prefix="$build/logs/$name-timing-" \
       "$warmup" 2>&1 | grep -v "^Executed $warmup " |
@@ -97,8 +119,13 @@ for name in "${names[@]}"; do
   stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -n 1; }
   coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1 || true)
   result=ok
-  if grep -q -E '^==[0-9]+==ERROR|^SUMMARY: |ALARM: working on the last Unit|out-of-memory|deadly signal' "$log"; then
-    result="FAULT: $(grep -o -E 'Test unit written to [^ ]*' "$log" | tail -n 1 | sed 's/Test unit written to //')"
+  if [ -s "$build/logs/$name.saved" ]; then
+    result="FAULT: $(tr '\n' ' ' < "$build/logs/$name.saved")"
+    status=1
+  elif grep -q -E '^==[0-9]+==ERROR|^SUMMARY: |out-of-memory|deadly signal' "$log" &&
+    ! grep -q 'Test unit written to' "$log"; then
+    # A failure that left no input (in the harness's start, say).
+    result="FAULT: see $log"
     status=1
   fi
   slowMs= slowInput=

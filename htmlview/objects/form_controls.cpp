@@ -168,15 +168,15 @@ void TEditFormControlObj::RestoreValue(int, const std::string& text) {
 void TEditFormControlObj::SizeFromFont(platform::gfx::Canvas& canvas) {
   if (!Control) return;
   canvas.SetFont(Control->Font());
+  const int height = std::max(Control->Height(), GivenHeight);
   if (WidthIsPercent) {
-    Control->SetBounds(kOffscreenLeft, Control->Top(), 10, Control->Height());
+    Control->SetBounds(kOffscreenLeft, Control->Top(), 10, height);
   } else if (GivenWidth >= 10) {
-    Control->SetWidth(GivenWidth);
+    SizeControl(GivenWidth, height);
   } else {
     const long long width = static_cast<long long>(canvas.TextWidth(u"0")) * EditSize + 20;
-    Control->SetWidth(static_cast<int>(std::min<long long>(width, 32767)));
+    SizeControl(static_cast<int>(std::min<long long>(width, 32767)), height);
   }
-  Control->SetHeight(std::max(Control->Height(), GivenHeight));
 }
 
 // --- buttons -------------------------------------------------------------------------
@@ -214,11 +214,8 @@ void TButtonFormControlObj::SizeFromFont(platform::gfx::Canvas& canvas) {
   if (!Control) return;
   canvas.SetFont(Control->Font());
   const int textHeight = canvas.TextHeight(u"A");
-  Control->SetHeight(GivenHeight < textHeight ? textHeight + 8 : GivenHeight);
-  if (GivenWidth < 10 || WidthIsPercent)
-    Control->SetWidth(canvas.TextWidth(Control->Caption()) + 20);
-  else
-    Control->SetWidth(GivenWidth);
+  SizeControl(GivenWidth < 10 || WidthIsPercent ? canvas.TextWidth(Control->Caption()) + 20 : GivenWidth,
+              GivenHeight < textHeight ? textHeight + 8 : GivenHeight);
 }
 
 void TButtonFormControlObj::ButtonClick() {
@@ -518,18 +515,14 @@ void TListBoxFormControlObj::SizeFromFont(platform::gfx::Canvas&) {
   if (!Control) return;
   platform::gfx::Canvas& canvas = Control->MeasureCanvas();
   if (Rows == -1) Rows = std::clamp(static_cast<int>(Options.Count()), 1, 8);
-  if (GivenHeight >= 10) {
-    Control->SetHeight(GivenHeight);
-  } else {
-    const long long height = static_cast<long long>(canvas.TextHeight(u"A")) * Rows;
-    Control->SetClientHeight(static_cast<int>(std::min<long long>(height, 32767)));
-  }
+  const long long rowsHeight = static_cast<long long>(canvas.TextHeight(u"A")) * Rows;
+  const int height = GivenHeight >= 10 ? GivenHeight
+                                       : static_cast<int>(std::min<long long>(rowsHeight, 32767)) +
+                                             2 * Control->BorderWidthNC();
   if (WidthIsPercent)
-    Control->SetBounds(kOffscreenLeft, Control->Top(), 10, Control->Height());
-  else if (GivenWidth >= 10)
-    Control->SetWidth(GivenWidth);
+    Control->SetBounds(kOffscreenLeft, Control->Top(), 10, height);
   else
-    Control->SetWidth(ui::GetSystemMetrics(ui::SM_CXVSCROLL) + MaxOptionWidth + 10);
+    SizeControl(GivenWidth >= 10 ? GivenWidth : ui::GetSystemMetrics(ui::SM_CXVSCROLL) + MaxOptionWidth + 10, height);
 }
 
 bool TListBoxFormControlObj::SubmitPart(int index, std::string& text) {
@@ -613,13 +606,13 @@ void TComboFormControlObj::ResetValue() {
 
 void TComboFormControlObj::SizeFromFont(platform::gfx::Canvas&) {
   if (!Control) return;
-  if (GivenHeight > 9) Control->SetHeight(GivenHeight);
+  const int height = GivenHeight > 9 ? GivenHeight : Control->Height();
   if (WidthIsPercent)
-    Control->SetBounds(kOffscreenLeft, Control->Top(), 10, Control->Height());
+    Control->SetBounds(kOffscreenLeft, Control->Top(), 10, height);
   else if (GivenWidth >= 10)
-    Control->SetWidth(GivenWidth);
+    SizeControl(GivenWidth, height);
   else
-    Control->SetClientWidth(ui::GetSystemMetrics(ui::SM_CXVSCROLL) + MaxOptionWidth + 10);
+    SizeControl(ui::GetSystemMetrics(ui::SM_CXVSCROLL) + MaxOptionWidth + 10 + 2 * Control->BorderWidthNC(), height);
 }
 
 bool TComboFormControlObj::SubmitPart(int index, std::string& text) {
@@ -681,19 +674,17 @@ void TTextAreaFormControlObj::ResetValue() {
 void TTextAreaFormControlObj::SizeFromFont(platform::gfx::Canvas&) {
   if (!Control) return;
   platform::gfx::Canvas& canvas = Control->MeasureCanvas();
-  if (GivenHeight >= 10) {
-    Control->SetHeight(GivenHeight);
-  } else {
-    const long long height = static_cast<long long>(canvas.TextHeight(u"A")) * Rows + 5;
-    Control->SetClientHeight(static_cast<int>(std::min<long long>(height, 32767)));
-  }
+  const int border = 2 * Control->BorderWidthNC();
+  const long long rowsHeight = static_cast<long long>(canvas.TextHeight(u"A")) * Rows + 5;
+  const int height =
+      GivenHeight >= 10 ? GivenHeight : static_cast<int>(std::min<long long>(rowsHeight, 32767)) + border;
   if (WidthIsPercent) {
-    Control->SetBounds(kOffscreenLeft, Control->Top(), 50, Control->Height());
+    Control->SetBounds(kOffscreenLeft, Control->Top(), 50, height);
   } else if (GivenWidth >= 10) {
-    Control->SetWidth(GivenWidth);
+    SizeControl(GivenWidth, height);
   } else {
     const long long width = static_cast<long long>(canvas.TextWidth(u"s")) * Cols + 5;
-    Control->SetClientWidth(static_cast<int>(std::min<long long>(width, 32767)));
+    SizeControl(static_cast<int>(std::min<long long>(width, 32767)) + border, height);
   }
 }
 

@@ -133,6 +133,7 @@ class TCheckFormControl : public TWindowedFormControl<TBox> {
   bool SubmitPart(int index, std::string& text) override;
   void RestoreValue(int index, const std::string& text) override;
   bool Checked() const;
+  bool IsChecked() const override { return Checked(); }
   void SetChecked(bool value);
   // A focus rectangle around the box while it has the focus.
   void PaintPlaced(platform::gfx::Canvas& canvas, int left, int top) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "htmlview/parse/symbols.h"
 #include "htmlview/style/box_values.h"
@@ -14,6 +15,10 @@
 namespace {
 
 constexpr int kOffscreenLeft = -4000;
+
+// The left of a control of that width out of sight: no part of it in the
+// panel, whose widgets then leave it without one.
+int OffscreenLeft(int width) { return std::min(kOffscreenLeft, -width); }
 
 }  // namespace
 
@@ -93,8 +98,13 @@ int TFormControlObj::ControlHeight() const {
   return control ? control->Height() : 0;
 }
 
-void TFormControlObj::SetControlWidth(int width) {
-  if (platform::ui::TWinControl* control = WinControl()) control->SetWidth(width);
+void TFormControlObj::SetControlWidth(int width) { SizeControl(width, ControlHeight()); }
+
+void TFormControlObj::SizeControl(int width, int height) {
+  platform::ui::TWinControl* control = WinControl();
+  if (!control) return;
+  const int left = control->Left() <= kOffscreenLeft ? OffscreenLeft(width) : control->Left();
+  control->SetBounds(left, control->Top(), width, height);
 }
 
 void TFormControlObj::ShowAt(int x, int y) {
@@ -105,7 +115,7 @@ void TFormControlObj::ShowAt(int x, int y) {
 }
 
 void TFormControlObj::ParkOffscreen() {
-  if (platform::ui::TWinControl* control = WinControl()) control->SetLeft(kOffscreenLeft);
+  if (platform::ui::TWinControl* control = WinControl()) control->SetLeft(OffscreenLeft(control->Width()));
 }
 
 void TFormControlObj::ApplyStyle(const TProperties& props) {
@@ -195,7 +205,27 @@ ThtmlForm* ThtmlForm::Create(TSectionList* document, const TAttributeList* attri
 TFormControlObj* ThtmlForm::AddControl(std::unique_ptr<TFormControlObj> control) {
   control->Form = this;
   Members.push_back(std::move(control));
-  return Members.back().get();
+  TFormControlObj* added = Members.back().get();
+  if (added->IsRadioButton() && !added->Disabled && added->WinControl()) {
+    // The first of its group: a checked button made later takes the tab
+    // stop from it when it unchecks it.
+    if (firstRadios_.emplace(NameKey(added->Name), added).second && !added->IsChecked())
+      added->WinControl()->SetTabStop(true);
+  }
+  return added;
+}
+
+void ThtmlForm::SetRadioTabStops() {
+  std::unordered_set<std::string> checkedGroups;
+  for (const auto& member : Members)
+    if (member->IsRadioButton() && member->IsChecked()) checkedGroups.insert(NameKey(member->Name));
+  for (const auto& member : Members) {
+    if (!member->IsRadioButton() || !member->WinControl()) continue;
+    const std::string key = NameKey(member->Name);
+    const auto found = firstRadios_.find(key);
+    const bool first = !checkedGroups.count(key) && found != firstRadios_.end() && found->second == member.get();
+    member->WinControl()->SetTabStop(member->IsChecked() || first);
+  }
 }
 
 namespace {
@@ -222,6 +252,7 @@ void ThtmlForm::Submit(const std::string& extraPart) {
 
 void ThtmlForm::ResetAll() {
   for (const auto& member : Members) member->ResetValue();
+  SetRadioTabStops();
 }
 
 std::vector<std::string> ThtmlForm::GetFormValues() {

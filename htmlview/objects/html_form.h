@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TAttributeList;
@@ -46,10 +47,13 @@ class ThtmlForm {
   std::string EncType;
   std::vector<std::unique_ptr<TFormControlObj>> Members;
 
+  // Takes the control; a radio button that is the first of its group to
+  // take the focus, with none of the group checked, becomes a tab stop.
   TFormControlObj* AddControl(std::unique_ptr<TFormControlObj> control);
   // Hands the values of the enabled members, then `extraPart` when not
   // empty, to the viewer; nothing when the viewer takes no submissions.
   void Submit(const std::string& extraPart);
+  // Every member back to its first value; the radio groups' tab stops follow.
   void ResetAll();
   // The submission texts of every member, disabled ones too.
   std::vector<std::string> GetFormValues();
@@ -70,6 +74,14 @@ class ThtmlForm {
   // their own values). Every member is cleared for the restore first.
   virtual TSavedForm SavedValues();
   virtual void RestoreValues(const TSavedForm& saved);
+
+ private:
+  // Tab reaches every radio group: a group's checked buttons are its tab
+  // stops (checking one unchecks the others); with none checked, its first
+  // enabled button is.
+  void SetRadioTabStops();
+  // The first enabled radio button of each group, by NameKey.
+  std::unordered_map<std::string, TFormControlObj*> firstRadios_;
 };
 
 // Case-blind comparison of names.

@@ -443,6 +443,11 @@ bool TCell::MoveLaidOut(int y, int& curPos) {
     for (int* top : {&section->BoxTop, &section->ExtentTop, &section->BoxBottom, &section->ExtentBottom})
       *top = moved(*top, dy);
     section->FirstPos = moved(section->FirstPos, dpos);
+    // The lines of the links move with them: a link's tab stop scrolls to
+    // its line.
+    auto& runs = static_cast<TSection*>(section)->FontRuns;
+    for (std::size_t r = 0; r < runs.Count(); ++r)
+      if (TFontObj* run = runs[r]; run->TabControl) run->LinkY = moved(run->LinkY, dy);
   }
   curPos = moved(Last()->FirstPos, Last()->PosCount);
   return true;

@@ -112,6 +112,8 @@ class TFormControlObj : public TTabStopEntry, public TIDObject {
   virtual int ControlWidth() const;
   virtual int ControlHeight() const;
   virtual void SetControlWidth(int width);
+  // Sizes the window control; one out of sight stays out of sight.
+  void SizeControl(int width, int height);
   // Shows the window control with its left and top at (x, y) on the paint panel.
   virtual void ShowAt(int x, int y);
   // What the line painter adds once it has placed the control at (left,
@@ -121,7 +123,8 @@ class TFormControlObj : public TTabStopEntry, public TIDObject {
   virtual void PaintPlaced(platform::gfx::Canvas& canvas, int left, int top) {}
   // Sizes the window control from its font before each layout.
   virtual void SizeFromFont(platform::gfx::Canvas& canvas) {}
-  // Shows the window control at left -4000, outside the panel, so the
+  // Shows the window control out of sight, wholly left of the panel (at
+  // left -4000, or further left when it is wider than that), so the
   // keyboard can still reach it.
   virtual void ParkOffscreen();
 
@@ -143,6 +146,8 @@ class TFormControlObj : public TTabStopEntry, public TIDObject {
   virtual void ClearForRestore() {}
   // Radio buttons: the group is their Name.
   virtual bool IsRadioButton() const { return false; }
+  // A check box or radio button that is checked.
+  virtual bool IsChecked() const { return false; }
   // Another radio button of the group was clicked: uncheck, leave the tab order.
   virtual void TurnOffInGroup() {}
   // An arrow key moved the focus of a radio group to this button: the

@@ -471,6 +471,7 @@ void TWinControl::SetFont(const gfx::Font& f) {
   if (f == font_) return;
   font_ = f;
   ApplyLook();
+  FontChanged();
   Invalidate();
   for (TWinControl* child : controls_) child->InheritFromParent();
 }
@@ -487,12 +488,11 @@ void TWinControl::InheritFromParent() {
     color_ = parent_->color_;
     changed = true;
   }
-  if (parentFont_ && !(font_ == parent_->font_)) {
-    font_ = parent_->font_;
-    changed = true;
-  }
-  if (!changed) return;
+  const bool fontChanged = parentFont_ && !(font_ == parent_->font_);
+  if (fontChanged) font_ = parent_->font_;
+  if (!changed && !fontChanged) return;
   ApplyLook();
+  if (fontChanged) FontChanged();
   Invalidate();
   for (TWinControl* child : controls_) child->InheritFromParent();
 }
@@ -505,10 +505,15 @@ void TWinControl::ApplyLook() {
   const QColor back = detail::ToQColor(color_);
   pal.setColor(QPalette::Base, back);
   pal.setColor(QPalette::Window, back);
+  // The font colour is the text of an enabled control; a disabled one keeps
+  // the style's greyed text, as the window system greys it.
+  const QPalette& style = QApplication::palette(w);
   const QColor text = detail::ToQColor(font_.Color);
-  pal.setColor(QPalette::Text, text);
-  pal.setColor(QPalette::WindowText, text);
-  pal.setColor(QPalette::ButtonText, text);
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+    pal.setColor(QPalette::Active, role, text);
+    pal.setColor(QPalette::Inactive, role, text);
+    pal.setColor(QPalette::Disabled, role, style.color(QPalette::Disabled, role));
+  }
   w->setPalette(pal);
 }
 

@@ -348,8 +348,13 @@ class TWinControl : public TComponent {
   virtual void WidgetMade() {}
   // The widget is about to go: the subclass keeps what the user changed.
   virtual void WidgetGoing() {}
-  // Applies font and colour to the native widget.
+  // Applies font and colour to the native widget (also each time a widget
+  // is made).
   virtual void ApplyLook();
+  // The font changed, set or taken from the parent: a control whose size
+  // follows its font sizes itself here (not in ApplyLook, so a size given
+  // since stays when a widget is made).
+  virtual void FontChanged() {}
   // A top-level window (a form): shown without a parent.
   virtual bool IsTopLevelWindow() const { return false; }
   // A child control was added or taken away.

@@ -84,7 +84,7 @@ QLineEdit* EditOf(const TWinControl* c) { return static_cast<QLineEdit*>(c->Widg
 
 TEdit::TEdit(TComponent* AOwner) : TNativeControl(AOwner, &MakeEdit, true) {
   SetBounds(0, 0, 121, Height());
-  ApplyLook();
+  FontChanged();
 }
 
 void TEdit::WidgetMade() {
@@ -108,8 +108,7 @@ void TEdit::WidgetGoing() {
   selLength_ = SelLength();
 }
 
-void TEdit::ApplyLook() {
-  TNativeControl::ApplyLook();
+void TEdit::FontChanged() {
   if (AutoSize) SetHeight(TextHeight() + 8);
 }
 
@@ -421,11 +420,14 @@ void TCheckBox::WidgetMade() {
 
 void TCheckBox::ApplyLook() {
   TNativeControl::ApplyLook();
-  // The box is filled as the platform's style fills an enabled one: the
-  // control's colour is its background only (a grey box looks disabled).
+  // The box is filled as the platform's style fills it, enabled or
+  // disabled: the control's colour is its background only (a grey box looks
+  // disabled).
   if (QWidget* w = Widget()) {
     QPalette palette = w->palette();
-    palette.setColor(QPalette::Base, QApplication::palette(w).color(QPalette::Base));
+    const QPalette& style = QApplication::palette(w);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      palette.setColor(group, QPalette::Base, style.color(group, QPalette::Base));
     w->setPalette(palette);
   }
 }
@@ -757,7 +759,7 @@ int TListBox::ItemHeight() { return TextHeight(); }
 
 TComboBox::TComboBox(TComponent* AOwner) : TListControl(AOwner, &MakeComboBox, false) {
   SetBounds(0, 0, 145, Height());
-  ApplyLook();
+  FontChanged();
 }
 
 void TComboBox::WidgetMade() {
@@ -777,9 +779,10 @@ void TComboBox::WidgetMade() {
 
 void TComboBox::WidgetGoing() { current_ = ComboOf(this)->currentIndex(); }
 
+void TComboBox::FontChanged() { SetHeight(TextHeight() + 8); }
+
 void TComboBox::ApplyLook() {
   TListControl::ApplyLook();
-  SetHeight(TextHeight() + 8);
   if (auto* c = ComboOf(this)) c->setMaxVisibleItems(std::max(1, DropDownCount));
 }
 

@@ -60,11 +60,11 @@ class TEdit : public TNativeControl {
   int SelLength() const;
   void SelectAll();
   // The height follows the font (text height + 8), as the class library's
-  // automatic size does.
+  // automatic size does: when the edit is made and when its font changes.
   bool AutoSize = true;
 
  protected:
-  void ApplyLook() override;
+  void FontChanged() override;
   void WidgetMade() override;
   void WidgetGoing() override;
 
@@ -234,6 +234,9 @@ class TComboBox : public TListControl {
   bool DroppedDown() const;
 
  protected:
+  // The height follows the font (text height + 8) when the list is made
+  // and when its font changes.
+  void FontChanged() override;
   void ApplyLook() override;
   void WidgetMade() override;
   void WidgetGoing() override;

@@ -118,6 +118,8 @@ constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MOUSELAST = 0x020A;
+// A horizontal wheel or a sideways swipe; no window of the player handles it.
+constexpr UINT WM_MOUSEHWHEEL = 0x020E;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_PRINTCLIENT = 0x0318;
 constexpr UINT WM_USER = 0x0400;

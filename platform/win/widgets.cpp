@@ -177,11 +177,15 @@ void ClientWidget::mouseMoveEvent(QMouseEvent* e) {
 void ClientWidget::wheelEvent(QWheelEvent* e) {
   Window* w = FromWidget(this);
   if (!w) return;
-  int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
-  delta = std::clamp(delta, -32768, 32767);
-  QPointF global = e->globalPosition();
-  PostInput(w->handle, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeys(e->buttons(), e->modifiers())), delta),
-            PointParam(global), ModState(e->modifiers()));
+  // A vertical wheel is the wheel; a horizontal one (a tilted wheel, a
+  // sideways swipe) is a message of its own, never taken for the other.
+  const bool vertical = e->angleDelta().y() != 0;
+  const int delta = std::clamp(vertical ? e->angleDelta().y() : e->angleDelta().x(), -32768, 32767);
+  if (delta != 0) {
+    PostInput(w->handle, vertical ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL,
+              MAKEWPARAM(static_cast<int>(MouseKeys(e->buttons(), e->modifiers())), delta),
+              PointParam(e->globalPosition()), ModState(e->modifiers()));
+  }
   e->accept();
 }
 

@@ -115,6 +115,25 @@ void ShowHost(Window* w, bool show) {
 
 bool IsChild(const Window* w) { return (w->style & WS_CHILD) != 0 && w->parent != nullptr; }
 
+// Whether the window or one of its children has the keyboard focus (or will
+// have it when its top-level window is active again).
+bool HoldsFocus(const Window* w) {
+  if (!w->host) return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus->window() != w->host->window()) focus = w->host->window()->focusWidget();
+  return focus && (focus == w->host || w->host->isAncestorOf(focus));
+}
+
+// A child window that held the focus was disabled or hidden: the focus goes
+// to its top-level window, which hears WM_SETFOCUS (a frame passes it on to
+// its view) and takes the keys, so that its accelerators work.
+void GiveFocusToTopLevel(HWND hWnd) {
+  const Window* w = FromHandle(hWnd);
+  HWND top = hWnd;
+  for (; w && IsChild(w); w = FromHandle(w->parent)) top = w->parent;
+  if (top != hWnd) SetFocus(top);
+}
+
 void CollectDescendants(HWND h, std::vector<HWND>& out) {
   for (auto& [key, w] : Registry()) {
     if (w->parent == h && IsChild(w.get()) && !w->destroying) {
@@ -466,6 +485,12 @@ HWND SetFocus(HWND hWnd) {
   HWND previous = GetFocus();
   Window* w = FromHandle(hWnd);
   if (!w || !w->client) return previous;
+  // The window's top-level window becomes the active one, as it does on
+  // the window system whose calls these are.
+  if (QWidget* top = w->client->window(); top && !top->isActiveWindow()) {
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+  }
   if (QApplication::focusWidget() != w->client) {
     w->client->setFocus(Qt::OtherFocusReason);
     // Without an active window Qt only remembers the focus; the window hears of it now.
@@ -520,6 +545,7 @@ bool ShowWindow(HWND hWnd, int cmd) {
   Window* w = FromHandle(hWnd);
   if (!w || !w->host) return false;
   bool wasVisible = w->host->isVisible();
+  const bool focusGoes = cmd == SW_HIDE && HoldsFocus(w);
   switch (cmd) {
     case SW_HIDE: w->host->hide(); break;
     case SW_SHOWMAXIMIZED: w->host->showMaximized(); break;
@@ -535,6 +561,7 @@ bool ShowWindow(HWND hWnd, int cmd) {
     }
   }
   if ((w = FromHandle(hWnd)) != nullptr) Relayout(w);
+  if (focusGoes) GiveFocusToTopLevel(hWnd);
   return wasVisible;
 }
 
@@ -554,12 +581,14 @@ bool EnableWindow(HWND hWnd, bool enable) {
   Window* w = FromHandle(hWnd);
   if (!w || !w->host) return false;
   bool wasDisabled = !w->host->isEnabled();
+  const bool focusGoes = !enable && HoldsFocus(w);
   w->host->setEnabled(enable);
   if (enable) {
     w->style &= ~WS_DISABLED;
   } else {
     w->style |= WS_DISABLED;
   }
+  if (focusGoes) GiveFocusToTopLevel(hWnd);
   return wasDisabled;
 }
 

@@ -41,6 +41,12 @@ class CRecordBudget {
   // of line steps take under 20 ms).
   static constexpr std::uint64_t kStartAllowance = kDefaultLimit;
   static constexpr std::uint64_t kUnitsPerMovieByte = std::uint64_t{64} << 10;
+  // A move of a pointer track, whether or not it changes anything: the
+  // pointer's picture of 32 x 32 pixels drawn where it arrives. A packed
+  // byte pays for 64 moves; a hand's moves take a few bytes each, about one
+  // packed byte, while moves that change nothing pack thousands to a byte
+  // and are cut off.
+  static constexpr std::uint64_t kUnitsPerPointerMove = 32 * 32;
 
   // Starts counting for a new record.
   void Start() { m_used = 0; }

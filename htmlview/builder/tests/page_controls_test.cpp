@@ -99,6 +99,65 @@ TEST_F(PageControlsInView, OnlyControlsOnScreenHaveWidgets) {
   EXPECT_EQ(viewer.Results[0], "f0=");
 }
 
+// Controls wider than the page, one a line, are out of sight while they
+// are not on the screen, however wide: only the few on screen have widgets
+// (a widget for each would have the window system walk all of them, one
+// step of its stack each, whenever the page is painted).
+TEST_F(PageControlsInView, WideControlsOffTheScreenHaveNoWidgets) {
+  const std::string kinds[] = {"<input name=e size=99999>",
+                         "<textarea name=t cols=99999 rows=1></textarea>",
+                         "<input name=s style=\"width:9000px\">",
+                         "<input type=submit value=go style=\"width:9000px\">",
+                         "<select name=l><option>" + std::string(600, 'W') + "</select>",
+                         "<select name=m size=2><option>" + std::string(600, 'W') + "</select>",
+                         "<table width=12000><tr><td><input name=p style=\"width:90%\"></table>"};
+  for (const std::string& kind : kinds) {
+    SCOPED_TRACE(kind.substr(0, 60));
+    std::string html = "<form>";
+    for (int i = 0; i < 100; ++i) html += kind + "<br>";
+    Show(html + "</form>");
+    ASSERT_EQ(doc->FormControls.size(), 100u);
+    EXPECT_GT(doc->FormControls[0]->ControlWidth(), 4000);
+    const int onScreen = WithWidgets();
+    EXPECT_GT(onScreen, 0);
+    EXPECT_LT(onScreen, 20);
+    // Scrolled down: others on screen, no more in all.
+    doc->ScrollTo(doc->FormControls[80]->LayoutY - 20);
+    tree_test::PaintDocument(*doc, 380, 280);
+    Pump();
+    EXPECT_GT(WithWidgets(), 0);
+    EXPECT_LT(WithWidgets(), 20);
+    EXPECT_FALSE(doc->FormControls[0]->WinControl()->HandleAllocated());
+    doc.reset();
+    Pump();
+  }
+}
+
+// An edit line and a drop-down list keep the height of their style once
+// their widgets are made, and again after scrolling away and back.
+TEST_F(PageControlsInView, StyleHeightsStayWithTheWidgets) {
+  std::string html = "<form><input name=e style=\"height:40px\"> <select name=s style=\"height:40px\">"
+                     "<option>one<option>two</select>";
+  for (int i = 0; i < 60; ++i) html += "<p>line " + std::to_string(i);
+  Show(html + "</form>");
+  ASSERT_EQ(doc->FormControls.size(), 2u);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first shown" : "scrolled back");
+    for (TFormControlObj* c : doc->FormControls) {
+      ASSERT_TRUE(c->WinControl()->HandleAllocated());
+      EXPECT_EQ(c->WinControl()->Height(), 40);
+      EXPECT_EQ(c->WinControl()->Widget()->height(), 40);
+    }
+    doc->ScrollTo(1000);
+    tree_test::PaintDocument(*doc, 380, 280);
+    Pump();
+    EXPECT_EQ(WithWidgets(), 0);
+    doc->ScrollTo(0);
+    tree_test::PaintDocument(*doc, 380, 280);
+    Pump();
+  }
+}
+
 // A radio button takes its cell's background colour, or the document's;
 // a focused radio button or check box is framed by a focus rectangle.
 TEST_F(PageControlsInView, RadioColoursAndFocusRectangles) {

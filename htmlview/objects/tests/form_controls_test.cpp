@@ -162,6 +162,55 @@ TEST_F(Forms, RadioGroupsByNameInAnyCaseAndArrowKeys) {
   EXPECT_TRUE(small->Control->Focused());
 }
 
+// Tab reaches every radio group: in a group with a checked button that
+// button is the group's tab stop; in one with none checked, its first
+// button that is enabled.
+TEST_F(Forms, EveryRadioGroupHasATabStop) {
+  struct Button {
+    const char* name;
+    bool checked, disabled;
+  };
+  const struct {
+    const char* title;
+    std::vector<Button> buttons;
+    std::vector<bool> stops;
+  } cases[] = {
+      {"none checked", {{"r", false, false}, {"R", false, false}, {"r", false, false}}, {true, false, false}},
+      {"the second checked", {{"r", false, false}, {"r", true, false}, {"r", false, false}}, {false, true, false}},
+      {"the first disabled", {{"r", false, true}, {"r", false, false}}, {false, true}},
+      {"two groups", {{"a", false, false}, {"b", false, false}, {"a", false, false}, {"b", true, false}},
+       {true, false, false, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    NewForm({});
+    std::vector<TRadioButtonFormControlObj*> radios;
+    for (const Button& b : c.buttons) {
+      std::initializer_list<TAttr> plain = {{NameSy, b.name}, {ValueSy, "v"}};
+      std::initializer_list<TAttr> checked = {{NameSy, b.name}, {ValueSy, "v"}, {CheckedSy, ""}};
+      std::initializer_list<TAttr> disabled = {{NameSy, b.name}, {ValueSy, "v"}, {DisabledSy, ""}};
+      radios.push_back(Add<TRadioButtonFormControlObj>("radio", b.checked ? checked : b.disabled ? disabled : plain));
+    }
+    auto stops = [&] {
+      std::vector<bool> out;
+      for (auto* r : radios) out.push_back(r->Control->TabStop());
+      return out;
+    };
+    EXPECT_EQ(stops(), c.stops);
+    // A click moves the group's tab stop to the clicked button; Reset puts
+    // the first state back.
+    TRadioButtonFormControlObj* last = radios.back();
+    last->Control->SetChecked(true);
+    for (auto* r : radios) {
+      if (SameName(r->Name, last->Name)) {
+        EXPECT_EQ(r->Control->TabStop(), r == last);
+      }
+    }
+    current->ResetAll();
+    EXPECT_EQ(stops(), c.stops);
+  }
+}
+
 TEST_F(Forms, SavedValuesGoBackByNameAndOrder) {
   NewForm({});
   auto* first = Add<TEditFormControlObj>("text", {{NameSy, "q"}, {ValueSy, "one"}});

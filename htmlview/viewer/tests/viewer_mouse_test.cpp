@@ -19,6 +19,7 @@
 #include "htmlview/viewer/paint_panel.h"
 #include "htmlview/viewer/viewer.h"
 #include "platform/files/files.h"
+#include "platform/text/codepage.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/tests/cursor_looks.h"
 #include "platform/ui/tests/ui_test_support.h"
@@ -229,6 +230,47 @@ TEST_F(ViewerMouseTest, FocusedLinkComesIntoViewUnlessAClickMovedTheFocus) {
   EXPECT_TRUE(nox->Focused);
   EXPECT_FALSE(viewer->FocusingLink);
   EXPECT_EQ(viewer->DocTop(), nox->LinkY + 3);
+}
+
+// A link alone in a table cell keeps the Y of the line it shows on, as a
+// link in a paragraph does: its tab stop brings that line into view, also
+// from the other end of the page.
+TEST_F(ViewerMouseTest, LinksInTableCellsHaveTheYOfTheirLines) {
+  std::string page = "<table>";
+  for (int i = 0; i < 80; ++i)
+    page += "<tr><td><a href=x" + std::to_string(i) + ".htm>link" + std::to_string(i) + "</a></td></tr>";
+  viewer->ShowHtmlText(page + "</table>", "table.htm");
+  Paint();
+  TSectionList* doc = viewer->Document();
+  std::vector<ThtTabcontrol*> stops;  // one a link, in the page's order
+  for (int k = 0; k < viewer->PaintPanel()->ControlCount(); ++k)
+    if (auto* stop = dynamic_cast<ThtTabcontrol*>(viewer->PaintPanel()->Controls(k))) stops.push_back(stop);
+  ASSERT_EQ(stops.size(), 80u);
+  // The document Y of link N's line: the first "linkN" of the page is link
+  // N's for the numbers asked.
+  auto lineY = [&](int i) {
+    const int pos = doc->FindTextForward(0, u"link" + platform::text::Utf8ToWide(std::to_string(i)), true);
+    int x = 0, y = -1;
+    EXPECT_TRUE(doc->CaretPoint(&viewer->PaintPanel()->MeasureCanvas(), pos, x, y));
+    return y;
+  };
+  for (int i : {0, 1, 40, 79}) {
+    SCOPED_TRACE(i);
+    const TFontObj* run = LinkRun(viewer, "x" + std::to_string(i) + ".htm");
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->LinkY, lineY(i));
+  }
+  for (int i : {60, 20}) {
+    SCOPED_TRACE(i);
+    viewer->SetDocTop(i < 40 ? viewer->DocHeight : 0);  // from the other end
+    Paint();
+    stops[static_cast<std::size_t>(i)]->SetFocus();
+    Paint();
+    const int y = lineY(i);
+    EXPECT_GT(y, 0);
+    EXPECT_LE(viewer->DocTop(), y);
+    EXPECT_GT(viewer->DocTop() + viewer->ClientHeight(), y + 10);
+  }
 }
 
 TEST_F(ViewerMouseTest, ShiftClickSelectsFromTheCaret) {

@@ -136,6 +136,70 @@ TEST_F(StdControlsTest, BoxesAreDrawnWholeAndEnabled) {
   }
 }
 
+// A disabled control shows its text (or check) greyed as the style draws
+// disabled controls, whatever its font colour; enabled, the same control
+// shows it in its font colour, black here.
+TEST_F(StdControlsTest, DisabledControlsShowGreyedText) {
+  // Each kind with a text (or a check) to show, 10 pixels from the left.
+  auto text = [&]<typename T>(T* c) -> TWinControl* {
+    if constexpr (requires { c->SetText(u""); })
+      c->SetText(u"WWWW");
+    else
+      c->SetItems({u"WWWW"});
+    return c;
+  };
+  const std::vector<std::pair<const char*, std::function<TWinControl*(int top)>>> kinds = {
+      {"edit", [&](int top) { return text(Make<TEdit>(10, top, 120, 22)); }},
+      {"memo", [&](int top) { return text(Make<TMemo>(10, top, 120, 40)); }},
+      {"list box", [&](int top) { return text(Make<TListBox>(10, top, 120, 40)); }},
+      {"drop-down list",
+       [&](int top) {
+         auto* c = Make<TComboBox>(10, top, 120, 22);
+         text(c);
+         c->SetItemIndex(0);
+         return c;
+       }},
+      {"button",
+       [&](int top) {
+         auto* c = Make<TButton>(10, top, 120, 25);
+         c->SetCaption(u"WWWW");
+         return c;
+       }},
+      {"check box",
+       [&](int top) {
+         auto* c = Make<TCheckBox>(10, top, 13, 13);
+         c->ClicksDisabled = true;
+         c->SetChecked(true);
+         return c;
+       }},
+  };
+  // Pixels that are nearly black: text and check marks in the font colour.
+  auto blackPixels = [](TWinControl* c) {
+    const QImage shot = c->Widget()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) n += qGray(shot.pixel(x, y)) < 80;
+    return n;
+  };
+  for (const auto& [name, make] : kinds) {
+    SCOPED_TRACE(name);
+    TWinControl* enabled = make(10);
+    TWinControl* disabled = make(60);
+    disabled->SetEnabled(false);
+    Pump();
+    EXPECT_GT(blackPixels(enabled), 3);
+    EXPECT_EQ(blackPixels(disabled), 0);
+    // The look applied again (a new font) keeps the disabled colours.
+    gfx::Font font = disabled->Font();
+    font.Color = 0xFF0000;  // blue
+    disabled->SetFont(font);
+    Pump();
+    EXPECT_EQ(blackPixels(disabled), 0);
+    delete enabled;
+    delete disabled;
+  }
+}
+
 TEST_F(StdControlsTest, ListBoxSingleAndMultipleSelection) {
   auto* list = Make<TListBox>(10, 10, 120, 80);
   list->SetItems({u"red", u"green", u"blue", u"черный"});
@@ -294,6 +358,39 @@ TEST_F(StdControlsTest, MemoKeepsLinesAndWrapsWords) {
   EXPECT_EQ(joined, longText);  // the breaks fall between words, nothing lost
   memo->SetWordWrap(false);
   EXPECT_EQ(memo->DisplayLines().size(), 1u);
+}
+
+// An edit and a drop-down list take the height of their font when made
+// and when their font changes; a height given afterwards stays when their
+// widget is made, given up and made again, and when their colour changes.
+TEST_F(StdControlsTest, GivenHeightsOutliveTheWidgets) {
+  auto* edit = new TEdit(form);
+  auto* combo = new TComboBox(form);
+  for (TWinControl* c : std::initializer_list<TWinControl*>{edit, combo}) {
+    SCOPED_TRACE(c == edit ? "edit" : "drop-down list");
+    const int fontHeight = gfx::GetFontMetrics(c->Font()).Height + 8;
+    EXPECT_EQ(c->Height(), fontHeight);
+    c->SetWidgetWhileInView(true);
+    c->SetLeft(-4000);
+    c->SetParent(form);
+    c->SetHeight(40);
+    ASSERT_FALSE(c->HandleAllocated());
+    for (int round = 0; round < 2; ++round) {
+      c->SetLeft(10);  // into view: the widget is made
+      ASSERT_TRUE(c->HandleAllocated());
+      Pump();
+      EXPECT_EQ(c->Height(), 40);
+      EXPECT_EQ(c->Widget()->height(), 40);
+      c->SetLeft(-4000);
+      EXPECT_FALSE(c->HandleAllocated());
+    }
+    c->SetColor(0x00FFFF);
+    EXPECT_EQ(c->Height(), 40);
+    gfx::Font big = c->Font();
+    big.Height = -20;
+    c->SetFont(big);
+    EXPECT_EQ(c->Height(), gfx::GetFontMetrics(big).Height + 8);
+  }
 }
 
 // Controls kept only while in view have no widget outside their parent's
@@ -515,6 +612,12 @@ TEST_F(ScrollBarTest, TheWheelOverABarGoesToItsControl) {
   QWheelEvent wheel(QPointF(5, 50), w->mapToGlobal(QPointF(5, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(w, &wheel);
+  EXPECT_EQ(viewer->deltas, (std::vector<int>{-120}));
+  EXPECT_EQ(bar->Position(), 40);
+  // A horizontal wheel is not the vertical one: it reaches no control.
+  QWheelEvent sideways(QPointF(5, 50), w->mapToGlobal(QPointF(5, 50)), QPoint(), QPoint(120, 0), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &sideways);
   EXPECT_EQ(viewer->deltas, (std::vector<int>{-120}));
   EXPECT_EQ(bar->Position(), 40);
   EXPECT_EQ(w->contextMenuPolicy(), Qt::NoContextMenu);

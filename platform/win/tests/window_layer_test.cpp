@@ -242,6 +242,67 @@ TEST_F(LayerTest, InputBecomesQueuedMessages) {
   EXPECT_EQ(downs, expected);
 }
 
+// The wheel posts the vertical turn as WM_MOUSEWHEEL; a horizontal wheel
+// or a sideways swipe comes as WM_MOUSEHWHEEL, never as the vertical one.
+TEST_F(LayerTest, WheelsKeepTheirDirection) {
+  ShowWindow(window.m_hWnd, SW_SHOW);
+  QWidget* client = ClientOf(window.m_hWnd);
+  ASSERT_TRUE(client);
+  const struct {
+    QPoint turn;
+    UINT message;  // 0: nothing posted
+    int delta;
+  } cases[] = {{{0, -120}, WM_MOUSEWHEEL, -120},   {{0, 240}, WM_MOUSEWHEEL, 240},
+               {{120, 0}, WM_MOUSEHWHEEL, 120},    {{-360, 0}, WM_MOUSEHWHEEL, -360},
+               {{40, -120}, WM_MOUSEWHEEL, -120},  {{0, 0}, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.turn.x() << "," << c.turn.y());
+    Drain();
+    QWheelEvent wheel(QPointF(50, 50), client->mapToGlobal(QPointF(50, 50)), QPoint(), c.turn, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(client, &wheel);
+    std::vector<std::pair<UINT, int>> wheels;
+    for (const MSG& m : Queued(window.m_hWnd))
+      if (m.message == WM_MOUSEWHEEL || m.message == WM_MOUSEHWHEEL)
+        wheels.emplace_back(m.message, GET_WHEEL_DELTA_WPARAM(m.wParam));
+    const std::vector<std::pair<UINT, int>> expected =
+        c.message ? std::vector<std::pair<UINT, int>>{{c.message, c.delta}} : std::vector<std::pair<UINT, int>>{};
+    EXPECT_EQ(wheels, expected);
+  }
+}
+
+// A child window that holds the focus, or whose parent does, gives it to
+// its top-level window when it is disabled or hidden: the window hears
+// WM_SETFOCUS and has the keyboard. Without the focus nothing moves.
+TEST_F(LayerTest, ADisabledOrHiddenFocusGoesToTheTopLevelWindow) {
+  ShowWindow(window.m_hWnd, SW_SHOW);
+  const struct {
+    const char* title;
+    bool hide, parentLoses, focused;
+  } cases[] = {{"disabled", false, false, true},
+               {"hidden", true, false, true},
+               {"parent hidden", true, true, true},
+               {"parent disabled", false, true, true},
+               {"without the focus", false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    HWND bar = CreateWindowEx(0, TOOLBARCLASSNAME, u"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 40, window.m_hWnd, 7);
+    HWND slider = CreateWindowEx(0, TRACKBAR_CLASS, u"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, bar, 8);
+    ASSERT_TRUE(bar && slider);
+    SetFocus(c.focused ? slider : window.m_hWnd);
+    ASSERT_EQ(GetFocus(), c.focused ? slider : window.m_hWnd);
+    window.seen.clear();
+    HWND loses = c.parentLoses ? bar : slider;
+    if (c.hide)
+      ShowWindow(loses, SW_HIDE);
+    else
+      EnableWindow(loses, false);
+    EXPECT_EQ(GetFocus(), window.m_hWnd);
+    EXPECT_EQ(window.Count(WM_SETFOCUS), c.focused ? 1 : 0);
+    DestroyWindow(bar);
+  }
+}
+
 TEST_F(LayerTest, TrackBarSendsEndOfTrackingAfterEveryInteraction) {
   ShowWindow(window.m_hWnd, SW_SHOW);
   HWND bar = CreateWindowEx(0, TRACKBAR_CLASS, u"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, window.m_hWnd, 5);

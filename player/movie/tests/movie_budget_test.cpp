@@ -84,6 +84,51 @@ TEST(MovieBudget, ManyRecordsOfFullWorkStopWithinTheMoviesBytes) {
   EXPECT_LT(played.records, 10u);
 }
 
+// Pointer moves are paid for by the movie's bytes: a movie of nothing but
+// moves that change nothing, thousands to a packed byte, stops within its
+// allowance after a small share of its moves; tracks as a hand moves the
+// mouse (a move every 10 to 30 ms, a few pixels at a time) come nowhere
+// near theirs.
+TEST(MovieBudget, PointerMovesArePaidForByTheMoviesBytes) {
+  std::uint32_t seed = 1;
+  auto next = [&seed](std::uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  // 600,000 moves behind a record of noise that keeps the packing within
+  // what a movie may unpack to.
+  Bytes noise(1000);
+  for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(next(256));
+  constexpr std::size_t kMoves = 600'000;
+  Bytes track(4 + 3 * kMoves, 0);  // at 10, 10, then moves (delay 0, dx 0, dy 0)
+  track[0] = track[2] = 10;
+  for (std::size_t m = 0; m < kMoves; ++m) track[4 + 3 * m + 1] = track[4 + 3 * m + 2] = 0x80;
+  CRecordWriter idle;
+  idle.Share(31, noise);
+  idle.Raw(Bytes{0x10});
+  idle.Raw(EncodeVarUInt(static_cast<std::uint32_t>(track.size())));
+  idle.Raw(track);
+  const Bytes idleFile = MakeMovie(idle.Data(), MovieHeaderFields{640, 480, 1, 10});
+  const std::uint64_t idleBound = CRecordBudget::kStartAllowance + CRecordBudget::kUnitsPerMovieByte * idleFile.size();
+  const PlayedMovie cut = Play(idleFile, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(cut.failure, E_BAD_UPDATE_DATA);
+  EXPECT_LE(cut.work, idleBound + CRecordBudget::kUnitsPerPointerMove);
+  EXPECT_LT(cut.work / CRecordBudget::kUnitsPerPointerMove, kMoves / 2);
+
+  CRecordWriter hand;
+  for (int r = 0; r < 200; ++r) {
+    std::vector<PointerMove> moves;
+    for (int m = 0; m < 300; ++m)
+      moves.push_back({1 + next(3), static_cast<std::int32_t>(next(9)) - 4, static_cast<std::int32_t>(next(9)) - 4});
+    hand.Pointer(static_cast<std::uint16_t>(next(640)), static_cast<std::uint16_t>(next(480)), moves, 5);
+  }
+  const PlayedMovie played = Play(MakeMovie(hand.Data(), MovieHeaderFields{640, 480, hand.TotalTicks(), 10}),
+                                  std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(played.failure, 0);
+  EXPECT_EQ(played.work, 200u * 301 * CRecordBudget::kUnitsPerPointerMove);
+  EXPECT_GT(played.lowestMargin, 16.0);
+}
+
 // The recorded session plays to its end without a record cut short, and could
 // do 16 times its work at every record and still not be cut.
 TEST(MovieBudget, ARecordedSessionKeepsFarBelowItsAllowance) {

@@ -5,6 +5,8 @@
 
 #include "player/movie/byte_reader.h"
 #include "player/movie/container.h"
+#include "player/movie/movie.h"
+#include "player/movie/record_budget.h"
 #include "player/movie/record_reader.h"
 #include "player/movie/update_decoder.h"
 #include "player/movie/tests/support/movie_writer.h"
@@ -202,6 +204,52 @@ TEST(MovieRecords, FirstStepOnlyReadsAndPointerTrackTakesMovesPlusOneSteps) {
   EXPECT_EQ(p.reader->PointerY(), 49);
   EXPECT_FALSE(p.reader->StepRecord(delay));
   EXPECT_EQ(w.TotalTicks(), 2u + 3 + 4 + 6);
+}
+
+// Moves with no delay between them are one step that ends where the last
+// of them puts the pointer; a step that leaves the pointer where it was
+// posts nothing; every move is charged to the movie's work.
+TEST(MovieRecords, MovesAtOneTimeAreOneStepAndMovesThatChangeNothingPostNothing) {
+  std::vector<PointerMove> moves(1000, PointerMove{0, 0, 0});
+  moves.push_back({5, 3, 0});
+  moves.insert(moves.end(), 10, PointerMove{0, 0, 0});
+  moves.push_back({0, 1, -1});
+  moves.push_back({7, 0, 0});
+  CRecordWriter w;
+  w.Pointer(100, 50, moves).Pointer(104, 49).Share(31, {}, 6);
+  const Bytes file = MakeMovie(w.Data(), MovieHeaderFields{32, 16, w.TotalTicks(), 10});
+  CMovie movie;
+  const int fd = MemoryFile(file);
+  movie.Source().OpenFile(fd);
+  ::close(fd);
+  CRecordingSink sink;
+  sink.SetMovie(&movie);
+  ASSERT_NE(sink.GetSurface(), nullptr);
+  CUpdateDecoder decoder(&sink, sink.GetSurface());
+  CRecordReader reader(&movie.Source(), &decoder, &sink);
+  const struct {
+    std::uint32_t delay;
+    std::uint16_t x, y;
+    int posts;       // picture-changed notices so far
+    int movesUsed;   // moves charged by the step
+  } steps[] = {
+      {0, 0, 0, 0, 0},        // the first step only reads
+      {5, 100, 50, 1, 1001},  // the absolute move and the 1000 that change nothing
+      {7, 104, 49, 2, 12},    // 3 right, 10 that change nothing, 1 right and 1 up
+      {0, 104, 49, 2, 1},     // one that changes nothing, then the next track is read
+      {6, 104, 49, 2, 1},     // an absolute move to where the pointer is
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    std::uint32_t delay = 0;
+    ASSERT_TRUE(reader.StepRecord(delay));
+    EXPECT_EQ(delay, steps[i].delay);
+    EXPECT_EQ(reader.PointerX(), steps[i].x);
+    EXPECT_EQ(reader.PointerY(), steps[i].y);
+    EXPECT_EQ(sink.Count(kNotifyPictureChanged), steps[i].posts);
+    EXPECT_EQ(decoder.budget.Used(), steps[i].movesUsed * CRecordBudget::kUnitsPerPointerMove);
+  }
+  sink.DetachMovie();
 }
 
 TEST(MovieRecords, PointerMovesWrapInSixteenBits) {

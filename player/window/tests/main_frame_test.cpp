@@ -300,6 +300,25 @@ TEST_F(FrameTest, CloseReturnsToTheLogo) {
   EXPECT_EQ(SendMessage(frame().Slider(), TBM_GETPOS), 0);
 }
 
+// The position slider had the focus when closing the movie disabled it, or
+// full screen hid it: the view has the focus then, and the keys.
+TEST_F(FrameTest, TheViewTakesTheFocusFromADisabledOrHiddenSlider) {
+  CreateFrame();
+  const struct {
+    const char* title;
+    UINT command;
+  } cases[] = {{"closing the movie", ID_FILE_CLOSE}, {"full screen", ID_FULL_SCREEN}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    frame().OpenMovieFile(LongMovie());
+    SetFocus(frame().Slider());
+    ASSERT_EQ(GetFocus(), frame().Slider());
+    Command(c.command);
+    EXPECT_EQ(GetFocus(), frame().View().m_hWnd);
+    if (frame().IsFullScreen()) Command(ID_FULL_SCREEN);
+  }
+}
+
 TEST_F(FrameTest, ExitCommandClosesTheWindowAndEndsTheLoop) {
   CreateFrame();
   frame().OpenMovieFile(LongMovie());

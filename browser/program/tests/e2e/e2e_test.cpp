@@ -287,6 +287,33 @@ constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kPageBlue = 0x336699;
 
+// Pages of radio buttons on the page's blue.
+class RadioPage : public BrowserProgram {
+ protected:
+  // The buttons of a row of them from left to right: the middles of the
+  // white runs of their top row.
+  std::vector<int> RadioCentres(const Band& radios) {
+    std::vector<int> centres;
+    const ScreenShot s = Shot();
+    for (int x = kPage.left, start = -1; x <= kPage.right; ++x) {
+      const bool white = x < kPage.right && s.At(origin.x + x, origin.y + radios.top) == kWhite;
+      if (white && start < 0) start = x;
+      if (!white && start >= 0) {
+        centres.push_back((start + x - 1) / 2);
+        start = -1;
+      }
+    }
+    return centres;
+  }
+  // Which of those buttons show their dot (are checked).
+  std::vector<bool> Dots(const std::vector<int>& centres, int middle) {
+    const ScreenShot s = Shot();
+    std::vector<bool> dots;
+    for (int x : centres) dots.push_back(s.At(origin.x + x, origin.y + middle) != kWhite);
+    return dots;
+  }
+};
+
 }  // namespace
 
 // Tab from an edit at the top onto an image button far down the page
@@ -308,7 +335,7 @@ TEST_F(BrowserProgram, TabOntoAnImageButtonScrollsToIt) {
 
 // Check boxes and radio buttons look as the style draws enabled ones (white
 // boxes, not grey), and an arrow key moves the choice of a radio group.
-TEST_F(BrowserProgram, CheckBoxesLookEnabledAndArrowKeysMoveTheChoice) {
+TEST_F(RadioPage, CheckBoxesLookEnabledAndArrowKeysMoveTheChoice) {
   UseStartPage(catalog, "choice.htm",
                "<html><body bgcolor=#336699><form><input type=checkbox name=c><br>"
                "<input type=radio name=r value=1 checked> &nbsp; <input type=radio name=r value=2> &nbsp; "
@@ -320,35 +347,122 @@ TEST_F(BrowserProgram, CheckBoxesLookEnabledAndArrowKeysMoveTheChoice) {
   ASSERT_TRUE(PollUntil([&] { return (rows = Bands(Shot(), kWhite, kPage)).size() == 2; }))
       << "white boxes in " << rows.size() << " rows";
   const Band radios = rows[1];
-  // The buttons from left to right: the white runs of their top row.
-  std::vector<int> centres;
-  {
-    ScreenShot s = Shot();
-    const int y = radios.top;
-    for (int x = kPage.left, start = -1; x <= kPage.right; ++x) {
-      const bool white = x < kPage.right && s.At(origin.x + x, origin.y + y) == kWhite;
-      if (white && start < 0) start = x;
-      if (!white && start >= 0) {
-        centres.push_back((start + x - 1) / 2);
-        start = -1;
-      }
-    }
-  }
+  const std::vector<int> centres = RadioCentres(radios);
   ASSERT_EQ(centres.size(), 3u);
   const int middle = (radios.top + radios.bottom) / 2;
-  auto chosen = [&](const ScreenShot& s) {
-    std::vector<bool> dots;
-    for (int x : centres) dots.push_back(s.At(origin.x + x, origin.y + middle) != kWhite);
-    return dots;
-  };
-  EXPECT_EQ(chosen(Shot()), (std::vector<bool>{true, false, false}));
+  auto chosen = [&] { return Dots(centres, middle); };
+  EXPECT_EQ(chosen(), (std::vector<bool>{true, false, false}));
   Click(centres[0], middle);
   PressKeys(window, "Right");
-  EXPECT_TRUE(PollUntil([&] { return chosen(Shot()) == std::vector<bool>{false, true, false}; }))
+  EXPECT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{false, true, false}; }))
       << "Right did not move the choice";
   PressKeys(window, "Right Left Left");
-  EXPECT_TRUE(PollUntil([&] { return chosen(Shot()) == std::vector<bool>{true, false, false}; }))
+  EXPECT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{true, false, false}; }))
       << "Left did not move the choice back";
+  EXPECT_EQ(Exit(), 0);
+}
+
+// Tab from an edit reaches a radio group in which no button is checked:
+// Space then checks its first button. After a click on the second and
+// Reset (none checked again), Tab reaches the first again.
+TEST_F(RadioPage, TabReachesARadioGroupWithNoneChecked) {
+  UseStartPage(catalog, "radio.htm",
+               "<html><body bgcolor=#336699><form>F: <input name=f><br>"
+               "<input type=radio name=r value=1> &nbsp; <input type=radio name=r value=2><br>"
+               "<input type=reset></form></body></html>");
+  Start();
+  std::vector<Band> rows;
+  ASSERT_TRUE(PollUntil([&] { return (rows = Bands(Shot(), kWhite, kPage)).size() >= 2; }))
+      << "white rows: " << rows.size();
+  const Band edit = rows[0], radios = rows[1];
+  const std::vector<int> centres = RadioCentres(radios);
+  ASSERT_EQ(centres.size(), 2u);
+  const int middle = (radios.top + radios.bottom) / 2;
+  auto chosen = [&] { return Dots(centres, middle); };
+  ASSERT_EQ(chosen(), (std::vector<bool>{false, false}));
+  for (const char* round : {"at first", "after Reset"}) {
+    SCOPED_TRACE(round);
+    Click(edit.left + 20, (edit.top + edit.bottom) / 2);
+    PressKeys(window, "Tab space");
+    EXPECT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{true, false}; }))
+        << "Tab did not reach the first radio button";
+    // The second, then Reset by the keyboard: Tab from the second goes on
+    // to the Reset button.
+    Click(centres[1], middle);
+    ASSERT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{false, true}; }));
+    PressKeys(window, "Tab space");
+    ASSERT_TRUE(PollUntil([&] { return chosen() == std::vector<bool>{false, false}; })) << "Reset did not reset";
+  }
+  EXPECT_EQ(Exit(), 0);
+}
+
+// Tab along the links of a table, one a row: the focused link comes into
+// view, far down the page and again from its end.
+TEST_F(BrowserProgram, TabBringsLinksInTableCellsIntoView) {
+  // Rows 40 on are red, so the screen shows when the page has moved to them.
+  std::string html = "<html><body><table>";
+  for (int i = 0; i < 80; ++i)
+    html += std::string("<tr><td") + (i >= 40 ? " bgcolor=#FF0000" : "") + "><a href=x" + std::to_string(i) +
+            ".htm>link " + std::to_string(i) + "</a></td></tr>";
+  UseStartPage(catalog, "links.htm", html + "</table></body></html>");
+  Start();
+  ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kWhite, kPage) > 100000; })) << "the page never showed";
+  EXPECT_EQ(CountIn(Shot(), kRed, kPage), 0);
+  std::string tabs = "Tab";
+  for (int i = 1; i < 45; ++i) tabs += " Tab";
+  PressKeys(window, tabs);
+  EXPECT_TRUE(PollUntil([&] { return CountIn(Shot(), kRed, kPage) > 2000; }))
+      << "the focused link did not come into view";
+  // From the end of the page, back along the links above the red rows: the
+  // page shows from the focused link down, white rows above red ones.
+  PressKeys(window, "End");
+  ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kRed, Area{kPage.left, kPage.top, kPage.right, kPage.top + 30}) > 0; }))
+      << "End did not show the end of the page";
+  PressKeys(window, "shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab");
+  EXPECT_TRUE(PollUntil([&] {
+    const ScreenShot s = Shot();
+    return CountIn(s, kRed, Area{kPage.left, kPage.top, kPage.right, kPage.top + 30}) == 0 &&
+           CountIn(s, kRed, kPage) > 2000;
+  })) << "the link focused from the end is not in view";
+  EXPECT_EQ(Exit(), 0);
+}
+
+// An edit line and a drop-down list of a style's height (40 pixels) are
+// drawn that high when the page shows, and again after it was scrolled away
+// and back.
+TEST_F(BrowserProgram, StyleHeightsOfEditsAndDropDownListsShow) {
+  std::string html = "<html><body bgcolor=#336699><form><input name=e style=\"height:40px\" value=x><p>"
+                     "<select name=s style=\"height:40px\"><option>one<option>two</select>";
+  for (int i = 0; i < 150; ++i) html += "<p>line " + std::to_string(i);
+  UseStartPage(catalog, "heights.htm", html + "</form></body></html>");
+  Start();
+  // The rows of the two controls: the runs of rows at x = 20 that are not
+  // the page's blue, top down.
+  auto heights = [&] {
+    const ScreenShot s = Shot();
+    std::vector<int> runs;
+    bool open = false;
+    for (int y = kPage.top; y < kPage.bottom && runs.size() <= 2; ++y) {
+      const bool control = s.At(origin.x + 20, origin.y + y) != kPageBlue;
+      if (control && !open) runs.push_back(0);
+      if (control) ++runs.back();
+      open = control;
+    }
+    return runs;
+  };
+  std::vector<int> shown;
+  int clickX = 400;  // a pointer already where it is sent makes no move
+  for (const char* when : {"at first", "scrolled back"}) {
+    SCOPED_TRACE(when);
+    EXPECT_TRUE(PollUntil([&] { return (shown = heights()).size() >= 2 && shown[0] == 40 && shown[1] == 40; }))
+        << "rows of the controls: " << (shown.size() > 0 ? shown[0] : 0) << ", "
+        << (shown.size() > 1 ? shown[1] : 0);
+    // Away (the white edit is gone) and back.
+    Click(clickX += 40, kPage.top + 300);  // the page has the keyboard
+    PressKeys(window, "End");
+    ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kWhite, kPage) == 0; })) << "End did not scroll";
+    PressKeys(window, "Home");
+  }
   EXPECT_EQ(Exit(), 0);
 }
 

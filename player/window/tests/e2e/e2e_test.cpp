@@ -26,6 +26,7 @@
 namespace {
 
 using window_test::Bytes;
+using sys_test::ClickAt;
 using sys_test::Describe;
 using sys_test::Inspect;
 using sys_test::PollUntil;
@@ -60,6 +61,11 @@ class PlayerProgram : public ::testing::Test {
   movie_test::CTempFolder folder;
 };
 
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr long kPicture = 320L * 200L;
+// Room for a pointer drawn over the picture.
+constexpr long kSlack = 400;
+
 // The window tests, with and without a window manager.
 class PlayerWindow : public ::testing::TestWithParam<bool> {
  protected:
@@ -83,6 +89,13 @@ class PlayerWindow : public ::testing::TestWithParam<bool> {
       for (const std::string& id : WindowsOf(pid)) windows += " " + id + ": " + Describe(Inspect(id)) + ";";
       FAIL() << "the window never showed; running " << Running(pid) << ", windows:" << windows;
     }
+  }
+
+  // Starts the player on a movie of one colour and waits until its picture shows.
+  void StartShowing(std::uint32_t colour) {
+    Start({Movie(colour)});
+    ASSERT_TRUE(PollUntil([&] { return Shoot(folder.Path()).Count(colour) >= kPicture - kSlack; }))
+        << "the picture never showed";
   }
 
   std::string Movie(std::uint32_t rgb) {
@@ -192,11 +205,6 @@ TEST_F(PlayerProgram, HostileMoviesGetTheErrorBoxWithLittleMemory) {
 
 namespace {
 
-constexpr std::uint32_t kBlack = 0x000000;
-constexpr long kPicture = 320L * 200L;
-// Room for a pointer drawn over the picture.
-constexpr long kSlack = 400;
-
 // Context switches of a process's main thread so far: each one is a wake-up.
 long ContextSwitches(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
@@ -217,9 +225,7 @@ long ContextSwitches(pid_t pid) {
 // back the earlier place and size.
 TEST_P(PlayerWindow, FullScreenTogglesReliablyBothWays) {
   const std::uint32_t colour = 0x30A0E0;
-  Start({Movie(colour)});
-  ASSERT_TRUE(PollUntil([&] { return Shoot(folder.Path()).Count(colour) >= kPicture - kSlack; }))
-      << "the picture never showed";
+  StartShowing(colour);
   const WindowInfo normal = Inspect(window);
   // Every change of the window's structure while it toggles, as the X server reports it.
   const std::string events = folder.Path() + "/events.txt";
@@ -350,6 +356,34 @@ TEST_P(PlayerWindow, PausedOrStoppedPlayerDoesNotWake) {
     Stop(pid);
     pid = -1;
   }
+}
+
+// A click on the position slider gives it the keyboard; File > Close then
+// disables it, and the keys still work: F12 brings full screen, Escape
+// leaves it.
+TEST_P(PlayerWindow, KeysWorkAfterTheMovieClosesUnderTheSlider) {
+  const std::uint32_t colour = 0x40C0A0;
+  StartShowing(colour);
+  const WindowInfo normal = Inspect(window);
+  // The slider fills the tool bar right of its buttons, below the menu bar.
+  const int sliderX = normal.x + normal.width / 2, sliderY = normal.y + 32;
+  // Away first: a pointer already where ClickAt sends it makes no move to wait for.
+  std::system("xdotool mousemove 1 1 >/dev/null 2>&1");
+  ClickAt(sliderX, sliderY);
+  PressKeys(window, "alt+f c");
+  ASSERT_TRUE(PollUntil([&] { return Shoot(folder.Path()).Count(colour) == 0; })) << "the movie did not close";
+  PressKeys(window, "F12");
+  WindowInfo now;
+  EXPECT_TRUE(PollUntil([&] {
+    now = Inspect(MainWindowOf(pid));
+    const sys_test::ScreenShot screen = Shoot(folder.Path());
+    return now.viewable && now.x == 0 && now.y == 0 && now.width == screen.width && now.height == screen.height;
+  })) << "F12 did not bring full screen: " << Describe(now);
+  PressKeys(window, "Escape");
+  EXPECT_TRUE(PollUntil([&] {
+    now = Inspect(MainWindowOf(pid));
+    return now.viewable && now.width == normal.width && now.height == normal.height;
+  })) << "Escape did not leave full screen: " << Describe(now) << "; before: " << Describe(normal);
 }
 
 // Shift+F10, like the Menu key, opens the context menu at the pointer.
