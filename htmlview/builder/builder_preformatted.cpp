@@ -59,6 +59,7 @@ void THtmlBuilder::ParsePreformatted() {
     formOwner = nullptr;
   };
   bool done = false;
+  TCharCollection run;  // a run of text, its room kept from one to the next
   // A SELECT without its end tag leaves the symbol that ended its options
   // current: that tag is the next element, not yet another character.
   bool symbolPending = false;
@@ -80,7 +81,7 @@ void THtmlBuilder::ParsePreformatted() {
         }
         // A run of text up to a line end, "<" or a control byte.
         const unsigned codePage = CurrentCodePage();
-        TCharCollection run;
+        run.Clear();
         while (P.Ch != 0 && P.Ch != '\r' && P.Ch != '<' && P.Ch > 8) {
           if (P.Ch == '&') {
             if (run.Count() > 0) {

@@ -877,6 +877,13 @@ int ThtmlTable::SourceToDocPos(int sourceIndex, bool previous) {
   return FirstAnswer(RowList, previous, [&](TCell& c) { return c.MapSourceToDoc(sourceIndex, previous); });
 }
 
+void ThtmlTable::SourcesToDocPos(TSourcePositions& positions) {
+  FirstAnswer(RowList, false, [&](TCell& c) {
+    c.MapSourcesToDoc(positions);
+    return positions.Done() ? 0 : -1;
+  });
+}
+
 bool ThtmlTable::CaretToPoint(Canvas* canvas, int pos, int& x, int& y) {
   if (PosCount == 0 || pos > FirstPos + PosCount) return false;
   return FirstAnswer(RowList, false, [&](TCell& c) { return c.LocateCaretPoint(canvas, pos, x, y) ? 1 : -1; }) >= 0;

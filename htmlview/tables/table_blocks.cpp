@@ -301,6 +301,11 @@ void TTableAndCaptionBlock::WidthRange(Canvas& canvas, int& minWidth, int& maxWi
   maxWidth = std::max(tMax, cMin);
 }
 
+void TTableAndCaptionBlock::SourcesToDocPos(TSourcePositions& positions) {
+  for (TSectionBase* s : {static_cast<TSectionBase*>(Caption), static_cast<TSectionBase*>(TableBlock)})
+    if (s && !positions.Done()) s->SourcesToDocPos(positions);
+}
+
 int TTableAndCaptionBlock::SourceToDocPos(int sourceIndex, bool previous) {
   TSectionBase* first = previous ? static_cast<TSectionBase*>(TableBlock) : Caption;
   TSectionBase* second = previous ? static_cast<TSectionBase*>(Caption) : TableBlock;

@@ -71,6 +71,7 @@ class TTableAndCaptionBlock : public TBlock {
   int ResolveContentWidth(platform::gfx::Canvas& canvas, int availWidth, int availHeight, int autoCount) override;
   void WidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth) override;
   int SourceToDocPos(int sourceIndex, bool previous) override;
+  void SourcesToDocPos(TSourcePositions& positions) override;
   bool IsTableBox() const override { return true; }
   const char* KindName() const override { return "captionbox"; }
   std::string TagClass() const override { return "TableAndCaption."; }

@@ -853,6 +853,10 @@ int TBlock::SourceToDocPos(int sourceIndex, bool previous) {
   return DisplayNone ? -1 : Content->MapSourceToDoc(sourceIndex, previous);
 }
 
+void TBlock::SourcesToDocPos(TSourcePositions& positions) {
+  if (!DisplayNone) Content->MapSourcesToDoc(positions);
+}
+
 bool TBlock::CaretToPoint(Canvas* canvas, int pos, int& x, int& y) {
   return !DisplayNone && Content->LocateCaretPoint(canvas, pos, x, y);
 }

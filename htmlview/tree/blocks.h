@@ -251,6 +251,7 @@ class TBlock : public TSectionBase {
   int SearchBackward(int start, std::u16string_view text, bool matchCase) override;
   int DocToSourcePos(int pos) override;
   int SourceToDocPos(int sourceIndex, bool previous) override;
+  void SourcesToDocPos(TSourcePositions& positions) override;
   bool CaretToPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y) override;
   bool CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner) override;
   void CopySelectionText() override;

@@ -298,6 +298,10 @@ int TCellBasic::MapSourceToDoc(int sourceIndex, bool previous) {
                      [&](TSectionBase& section) { return section.SourceToDocPos(sourceIndex, previous); });
 }
 
+void TCellBasic::MapSourcesToDoc(TSourcePositions& positions) {
+  for (std::size_t i = 0, n = Count(); i < n && !positions.Done(); ++i) Items(i)->SourcesToDocPos(positions);
+}
+
 // A section answers a position query only for a position from its first to
 // just past its last: the walk starts at the first that may hold the
 // position and ends when the sections start after it.

@@ -100,6 +100,8 @@ class TCellBasic : public TFreeList<TSectionBase, TSectionOwners> {
   int FindTextBackward(int start, std::u16string_view text, bool matchCase);
   int MapDocToSource(int pos);
   int MapSourceToDoc(int sourceIndex, bool previous);
+  // MapSourceToDoc(source, false) of many sources in one walk (sorted).
+  void MapSourcesToDoc(TSourcePositions& positions);
   bool LocateCaretPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y);
   bool FindCharAtPos(int pos, char16_t& ch, TSectionBase*& owner);
   void CopyCellSelection();

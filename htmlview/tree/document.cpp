@@ -114,12 +114,17 @@ void TInlineList::Clear() {
   NeedsConverting = true;
 }
 
+// All in one walk over the document: a page of many inline boxes (every
+// anchor of a long manual) costs one walk, not one for each box.
 void TInlineList::AdjustPositions() {
+  TSourcePositions positions;
   for (InlineRec* rec : Pointers()) {
-    rec->StartPos = Document->DocPosOfSource(rec->StartPos, false);
-    rec->EndPos = Document->DocPosOfSource(rec->EndPos, false);
-    if (rec->StartPos == rec->EndPos) --rec->StartPos;
+    positions.Add(rec->StartPos, &rec->StartPos);
+    positions.Add(rec->EndPos, &rec->EndPos);
   }
+  Document->DocPosOfSources(positions);
+  for (InlineRec* rec : Pointers())
+    if (rec->StartPos == rec->EndPos) --rec->StartPos;
   NeedsConverting = false;
 }
 
@@ -468,6 +473,12 @@ TSectionBase* TSectionList::SectionAtY(int y, int& sectionY, int& index) {
 int TSectionList::DocPosOfSource(int sourceIndex, bool previous) {
   const int pos = MapSourceToDoc(sourceIndex, previous);
   return pos >= 0 ? pos : PosCount;
+}
+
+void TSectionList::DocPosOfSources(TSourcePositions& positions) {
+  positions.Sort();
+  MapSourcesToDoc(positions);
+  positions.AnswerRest(PosCount);
 }
 
 bool TSectionList::CaretPoint(Canvas* canvas, int pos, int& x, int& y) {

@@ -227,6 +227,9 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
   TSectionBase* SectionAtY(int y, int& sectionY, int& index);
   int DocPosOfSource(int sourceIndex, bool previous);
   int DocPosOfSource(int sourceIndex) override { return DocPosOfSource(sourceIndex, false); }
+  // DocPosOfSource(source, false) of every source added to `positions`, in
+  // one walk over the document.
+  void DocPosOfSources(TSourcePositions& positions);
   bool CaretPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y);
   bool CaretPointY(int docPos, int& y) override;
   // Total number of document positions (after layout).

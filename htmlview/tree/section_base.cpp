@@ -68,6 +68,25 @@ int TSectionBase::DocToSourcePos(int) { return -1; }
 
 int TSectionBase::SourceToDocPos(int, bool) { return -1; }
 
+// A section that holds text answers the sources still open that it holds:
+// the lowest first, until one lies past its end (and so do all after it).
+void TSectionBase::SourcesToDocPos(TSourcePositions& positions) {
+  while (!positions.Done()) {
+    const int pos = SourceToDocPos(positions.Source(), false);
+    if (pos < 0) return;
+    positions.Answer(pos);
+  }
+}
+
+void TSourcePositions::Sort() {
+  std::stable_sort(items_.begin(), items_.end(), [](const TItem& a, const TItem& b) { return a.Source < b.Source; });
+  next_ = 0;
+}
+
+void TSourcePositions::AnswerRest(int docPos) {
+  while (!Done()) Answer(docPos);
+}
+
 bool TSectionBase::CaretToPoint(platform::gfx::Canvas*, int, int&, int&) { return false; }
 
 bool TSectionBase::CharAtDocPos(int, char16_t&, TSectionBase*&) { return false; }

@@ -64,6 +64,33 @@ struct TBand {
   }
 };
 
+// Source positions turned into document positions in one walk over the
+// document: each gets what SourceToDocPos(source, false) of the document
+// gives it. The walk asks the sections in the order that one query asks
+// them; a section answers, from the lowest still open, every source it
+// holds (those of an earlier section it has already passed by).
+class TSourcePositions {
+ public:
+  // `answer` gets the document position of `source` (read now).
+  void Add(int source, int* answer) { items_.push_back({source, answer}); }
+  // Ready for a walk: the sources in ascending order.
+  void Sort();
+  bool Done() const { return next_ == items_.size(); }
+  // The lowest source still to answer.
+  int Source() const { return items_[next_].Source; }
+  void Answer(int docPos) { *items_[next_++].Answer = docPos; }
+  // Every source still open gets `docPos`.
+  void AnswerRest(int docPos);
+
+ private:
+  struct TItem {
+    int Source;
+    int* Answer;
+  };
+  std::vector<TItem> items_;
+  std::size_t next_ = 0;
+};
+
 class TSectionBase : public TIDObject {
  public:
   explicit TSectionBase(TSectionList* document);
@@ -113,6 +140,10 @@ class TSectionBase : public TIDObject {
   virtual int SearchBackward(int start, std::u16string_view text, bool matchCase);
   virtual int DocToSourcePos(int pos);
   virtual int SourceToDocPos(int sourceIndex, bool previous);
+  // Answers the open sources of `positions` the section holds, in one walk
+  // as SourceToDocPos(source, false) answers each (sections that hold
+  // others pass it to them).
+  virtual void SourcesToDocPos(TSourcePositions& positions);
   // Caret point of a position; the canvas may be absent.
   virtual bool CaretToPoint(platform::gfx::Canvas* canvas, int pos, int& x, int& y);
   virtual bool CharAtDocPos(int pos, char16_t& ch, TSectionBase*& owner);

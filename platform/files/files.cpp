@@ -284,6 +284,10 @@ std::optional<TBytesRead> ReadBytes(const fs::path& path, std::uint64_t limit, b
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   TBytesRead read;
+  // Room for the whole file at once where its size is known: a long page
+  // is not copied again each time its text outgrows the room it had.
+  if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size < limit)
+    read.Bytes.reserve(static_cast<std::size_t>(size) + 1);
   constexpr std::size_t kBlock = 65536;
   char buffer[kBlock + 1];
   while (true) {

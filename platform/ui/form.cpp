@@ -19,7 +19,23 @@ class FormWidget : public detail::Host<QWidget> {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
   }
 
+  // Before the window is shown: its picture, painted off the screen, is
+  // what it shows until it has painted itself.
+  void PrepareFirstPicture() { pictureShown_ = detail::GiveFirstPicture(this); }
+
  protected:
+  bool event(QEvent* e) override {
+    const bool result = Host<QWidget>::event(e);
+    // The window has painted itself (and the toolkit puts that on the
+    // screen before it takes the next event): the picture it brought is
+    // let go.
+    if (e->type() == QEvent::Paint && pictureShown_) {
+      pictureShown_ = false;
+      QMetaObject::invokeMethod(this, [this] { detail::DropFirstPicture(this); }, Qt::QueuedConnection);
+    }
+    return result;
+  }
+
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     if (auto* form = dynamic_cast<TCustomForm*>(control_)) {
@@ -27,6 +43,9 @@ class FormWidget : public detail::Host<QWidget> {
       detail::Run(form, [form] { form->Close(); });
     }
   }
+
+ private:
+  bool pictureShown_ = false;
 };
 
 QWidget* MakeForm(TWinControl* c) { return new FormWidget(c); }
@@ -74,7 +93,10 @@ void TCustomForm::Center() {
 
 void TCustomForm::Show() {
   // Centred for the size it has when it shows.
-  if (!Visible()) Center();
+  if (!Visible()) {
+    Center();
+    if (auto* form = dynamic_cast<FormWidget*>(Widget())) form->PrepareFirstPicture();
+  }
   SetVisible(true);
   if (OnShow) OnShow(this);
 }

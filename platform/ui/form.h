@@ -23,6 +23,10 @@ class TCustomForm : public TWinControl {
   void SetFormStyle(TFormStyle s);
   TPosition Position() const { return position_; }
   void SetPosition(TPosition p);
+  // Shows the form. On a window system that lets a window bring its own
+  // picture, the window appears with its first paint in place: the form is
+  // painted off the screen first, and that picture is the window's until
+  // its first paint on the screen is done (never a moment of black).
   void Show();
 
   // The control that has (or last had) the focus in this form.

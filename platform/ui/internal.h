@@ -112,6 +112,14 @@ bool HandleDrop(TWinControl* c, QDropEvent* e);
 bool HandleContextMenu(TWinControl* c, QContextMenuEvent* e);
 void HandleHover(TWinControl* c, bool entered);
 void PaintCustom(TWinControl* c, QWidget* w, QPaintEvent* e);
+
+// A top-level window not yet shown is painted off the screen, and on a
+// window system that allows it that picture becomes the window's own
+// background, which the system shows the moment the window appears: true
+// when it did. DropFirstPicture lets it go once the window has painted
+// itself (later exposures are painted by the window again).
+bool GiveFirstPicture(QWidget* window);
+void DropFirstPicture(QWidget* window);
 void PaintBorder(TWinControl* c, QWidget* w);
 // Runs a control's handler in the application's guard.
 void Run(TWinControl* c, const std::function<void()>& f);

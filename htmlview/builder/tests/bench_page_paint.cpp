@@ -4,7 +4,8 @@
 // painting the same screen of its own layout of the page. Pages: every
 // shape of page_shapes.h (the catalog page, one paragraph of 0.5, 1 and
 // 2 MB, 100,000 links in one paragraph and in a paragraph each, the mixed
-// page, the wide table of 10 rows of 5000 cells, the nested lists), and
+// page, the wide table of 10 rows of 5000 cells, the nested lists, the
+// manual of 10,000 anchors), and
 // wide tables of 10 rows of 2000 cells that hold a block each or a table of
 // one cell each.
 //
@@ -26,6 +27,14 @@
 // of a screen not growing with the page), qt_long_x_short (the same for
 // Qt), sections (the sections our work looked at on the long page, per
 // paint or hit test) and all_sections (the same walking every section).
+//
+// BM_AnchorPage: the road to a long manual's first screen (read, laid out
+// at width 1024, its first screen painted), a manual of 10,000 sections
+// each opened by an anchor that is a jump target and an inline box, beside
+// the same page without the anchors (blanks of their size in their place)
+// and beside Qt's rich text doing the same with the manual. Counters:
+// ours_ms, plain_ms, ratio_plain (ours over plain: at most 1.2 is the goal,
+// anchors costing little more than their bytes), qt_ms and ratio_qt.
 
 #include <benchmark/benchmark.h>
 
@@ -275,6 +284,39 @@ void BM_LongPage(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LongPage)->ArgName("hit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_AnchorPage(benchmark::State& state) {
+  platform::gfx::EnsureGraphicsReady();
+  constexpr int kAnchors = 10000;
+  const std::string anchors = page_shapes::AnchorsPage(kAnchors, true);
+  const std::string plain = page_shapes::AnchorsPage(kAnchors, false);
+  platform::gfx::Bitmap bitmap(kWidth, kHeight);
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  const QString qtPage = bench_pages::PagePeers(anchors, bench_pages::Charset::Utf8).qtPage;
+  int sink = 0;
+  auto firstScreen = [&](const std::string& page) {
+    auto doc = build_test::BuildPage(page);
+    platform::gfx::Canvas measure;
+    int width = 0, position = 0;
+    sink += doc->LayOut(measure, 0, kWidth, kHeight, width, position);
+    bitmap.Fill(platform::gfx::kWhite);
+    doc->PaintContent(bitmap.GetCanvas(), platform::gfx::Rect{0, 0, kWidth, kHeight}, 6000, 0, 0, 0, 0);
+  };
+  auto qtFirstScreen = [&] {
+    QTextDocument qt;
+    qt.setHtml(qtPage);
+    qt.setTextWidth(kWidth);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    qt.drawContents(&painter, QRectF(0, 0, kWidth, kHeight));
+  };
+  bench_support::VersusPeers(state, [&] { firstScreen(anchors); },
+                             {{"plain", [&] { firstScreen(plain); }}, {"qt", qtFirstScreen}});
+  benchmark::DoNotOptimize(sink);
+  state.counters["page_kb"] = static_cast<double>(anchors.size()) / 1024;
+}
+
+BENCHMARK(BM_AnchorPage)->Unit(benchmark::kMillisecond);
 
 // The catalog's price list of 20,000 rows against one of 200, the screen in
 // the middle of each: one paint of it (hit 0), and 100 hit tests over it

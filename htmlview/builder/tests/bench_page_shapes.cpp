@@ -2,7 +2,8 @@
 // catalog page the engine was tuned on, in the same run: one paragraph of
 // 0.5, 1 and 2 MB (its time should grow with its size), 100,000 links in
 // one paragraph and in a paragraph each, a mixed page of 1 MB, a table of
-// 10 rows of 5000 cells and 2000 nested lists (page_shapes.h makes them).
+// 10 rows of 5000 cells, 2000 nested lists and a manual of 10,000 anchors
+// (page_shapes.h makes them).
 //
 // Per shape, besides the peers' times and ratios (bench_pages.h):
 // - ours_MB_s: bytes read and laid out per second;

@@ -538,6 +538,39 @@ TEST(Builder, TabsInPreformattedTextStopEveryEightCharacters) {
   EXPECT_EQ(doc->MapDocToSource(8), 7);
 }
 
+// Many source positions turned into document positions in one walk get
+// what each gets alone, on pages of every kind of section: tables with
+// captions on either side, nested tables, hidden blocks, floats, lists,
+// preformatted text, pictures and controls.
+TEST(Builder, SourcePositionsInOneWalkAsEachAlone) {
+  const char* pages[] = {
+      "<p>one <b>two</b> three<p>four<br>five",
+      "<table><caption>cap</caption><tr><td>a<td>b<tr><td><table><tr><td>in</table>c</table>after",
+      "<table><caption align=bottom>low</caption><tr><td>x</table><div style='display:none'>gone</div>y",
+      "<div style='float:left;width:50px'>fl</div><ul><li>a<li>b<ol><li>c</ol></ul>text<pre>p\r\nq  r</pre>",
+      "<img src=x.gif width=10 height=10>z<input name=n value=v>w<select><option>o</select>"
+      "<a name=n1></a><a href=x>link</a><span style='background:red'>box</span>",
+      "",
+  };
+  for (const char* page : pages) {
+    SCOPED_TRACE(page);
+    auto doc = BuildPage(page);
+    tree_test::LayOutDocument(*doc, 400);
+    const int length = static_cast<int>(std::string(page).size());
+    std::vector<int> sources, alone, together;
+    for (int source = -2; source <= length + 2; ++source) sources.push_back((source * 37 + 11) % (length + 5) - 2);
+    sources.push_back(999999);
+    TSourcePositions positions;
+    together.resize(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      alone.push_back(doc->DocPosOfSource(sources[i], false));
+      positions.Add(sources[i], &together[i]);
+    }
+    doc->DocPosOfSources(positions);
+    EXPECT_EQ(together, alone);
+  }
+}
+
 TEST(Builder, NestedListKeepsWhatFollowsItsEnd) {
   EXPECT_EQ(AllText(*BuildPage("<ul><li>a<ul><li>b</ul>c</ul>d")), "a|b|c|d");
 }

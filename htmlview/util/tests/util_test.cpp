@@ -9,6 +9,7 @@
 #include "htmlview/util/paths.h"
 #include "htmlview/util/url_target.h"
 #include "htmlview/util/wide_strings.h"
+#include "platform/text/case.h"
 
 namespace {
 
@@ -152,6 +153,43 @@ TEST(IDNameList, CaseBlindLastRegistrationWins) {
   EXPECT_EQ(names.Count(), 1);
   names.Clear();
   EXPECT_EQ(names.Count(), 0);
+}
+
+// Names registered in any order, again and again, read back in order: each
+// name once, the last registration winning, replaced text anchors freed
+// (the sanitizer build sees a leak or a double free), removed objects gone
+// with all their names, also one that replaced a text anchor.
+TEST(IDNameList, ManyNamesInAnyOrder) {
+  FakeDocument document;
+  Section sections[3];  // outlive the list, which looks at them as it ends
+  TIDNameList names(&document);
+  constexpr int kNames = 3000;
+  for (int round = 0; round < 2; ++round)
+    for (int k = 0; k < kNames; ++k) {
+      const int n = (k * 7919) % kNames;  // every number once, out of order
+      const std::string name = (n % 2 ? "Name" : "name") + std::to_string(n);
+      if (n % 3 == 0) names.AddTextAnchor(name, n + round);
+      else names.AddObject(name, &sections[n % 3]);
+    }
+  names.AddObject("NAME3", &sections[0]);  // a text anchor replaced by a section
+  names.AddTextAnchor("name6", 100);
+  names.AddTextAnchor("NAME6", 200);  // and one text anchor by another
+  ASSERT_EQ(names.Count(), kNames);
+  for (int i = 1; i < names.Count(); ++i) EXPECT_LT(platform::text::AnsiCompareText(names.Strings(i - 1), names.Strings(i)), 0);
+  EXPECT_EQ(names.Lookup("name3"), &sections[0]);
+  EXPECT_EQ(names.Lookup("NAME6")->AnchorTop(), 401);
+  EXPECT_EQ(names.Lookup("name9")->AnchorTop(), 2 * 10 + 1);  // the second round's
+  EXPECT_EQ(names.Lookup("Name1"), &sections[1]);
+  EXPECT_EQ(names.Lookup("name" + std::to_string(kNames)), nullptr);
+
+  // Removed: a section's names, also one it took from a text anchor (which
+  // is freed as it was replaced).
+  names.AddObject("name12", &sections[2]);
+  names.RemoveObject(&sections[2]);
+  EXPECT_EQ(names.Lookup("name12"), nullptr);
+  EXPECT_EQ(names.Lookup("name2"), nullptr);
+  EXPECT_EQ(names.Lookup("name1"), &sections[1]);
+  EXPECT_EQ(names.Count(), kNames - kNames / 3 - 1);
 }
 
 TEST(CharBuffers, GrowthSteps) {

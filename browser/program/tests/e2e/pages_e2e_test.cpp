@@ -243,6 +243,26 @@ TEST_F(BrowserPages, SelectedOptionsOfAListBoxShow) {
   EXPECT_EQ(Exit(), 0);
 }
 
+// Style sheets for print (as every page of a web server's manual links
+// one) are not applied on the screen: the page keeps the screen sheet's
+// background and its box, which the print sheets paint red or hide.
+TEST_F(BrowserPages, StyleSheetsForPrintAreNotAppliedOnTheScreen) {
+  Page("screen.css", "body {background-color: #336699}\n.box {background-color: #00ff00; height: 60px}\n");
+  Page("print.css", "body {background-color: #ff0000}\n.box {display: none}\n");
+  Page("manual.htm",
+       "<html><head><link href=\"screen.css\" rel=\"stylesheet\" media=\"all\">"
+       "<link href=\"print.css\" rel=\"stylesheet\" media=\"print\">"
+       "<style media=\"Print\">.box {background-color: #ff0000}</style></head>"
+       "<body><div class=\"box\">&nbsp;</div><p>text</p></body></html>");
+  Open("manual.htm");
+  EXPECT_TRUE(PollUntil([&] {
+    const ScreenShot s = Shot();
+    return CountInPage(s, kBlue) > 100000 && CountInPage(s, 0x00FF00) > 20000;
+  }, 20)) << "the screen sheet's page and box do not show";
+  EXPECT_EQ(CountInPage(Shot(), kRed), 0) << "a print sheet is applied";
+  EXPECT_EQ(Exit(), 0);
+}
+
 // A META inside a script of the head names no charset: the page stays in
 // code page 1251, and so does its title in the window's caption.
 TEST_F(BrowserPages, AMetaInsideAHeadScriptLeavesThePageInItsEncoding) {

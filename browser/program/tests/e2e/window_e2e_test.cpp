@@ -71,6 +71,23 @@ std::string PlainPage(const std::string& colour) {
 }
 constexpr std::uint32_t kLeftColour = 0x3366CC, kRightColour = 0xCC9933;
 
+// A long manual on a blue page in white letters, nothing black in it: 3000
+// sections, each opened by an anchor (a jump target), one in ten with a
+// word set off by a background (an inline box). Its first paint takes a
+// while: the places of the inline boxes are found then.
+std::string ManualPage() {
+  std::string page =
+      "<HTML><HEAD><STYLE>a.anchor {display:block; visibility:hidden} code {background-color:#FFFFE0; "
+      "color:#993300}</STYLE></HEAD><BODY bgcolor=\"#336699\" text=\"#FFFFFF\">\n";
+  for (int i = 1; i <= 3000; ++i) {
+    const std::string n = std::to_string(i);
+    page += "<A class=\"anchor\" id=\"s" + n + "\" name=\"s" + n + "\"></A><H3>" + n + ". Section " + n +
+            "</H3>\n<P>Words of section " + n + (i % 10 == 0 ? " <CODE>keyword</CODE>" : " keyword") +
+            " and more words after it.</P>\n";
+  }
+  return page + "</BODY></HTML>\n";
+}
+
 // Screen rectangles, right and bottom excluded.
 struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -284,6 +301,25 @@ TEST_P(BrowserWindow, PageAreaFollowsTheWindow) {
     }));
     ExpectPageFills(page, Box{0, 0, w, h});
   }
+}
+
+// A long page appears with its first paint in place: from the first moment
+// the window is there, no part of it is black, the tool bar included (the
+// window system showed black, or what lay below, until the page had been
+// painted).
+TEST_P(BrowserWindow, ALongPageAppearsWithItsFirstPaint) {
+  WriteFile(scratch.path / "manual.htm", ManualPage());
+  Start("manual.htm");
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE("shot " + std::to_string(n));
+    const ScreenShot s = Shot();
+    ASSERT_FALSE(s.pixels.empty());
+    // The tool bar right of its buttons, and the page left of and above its
+    // scroll bars.
+    EXPECT_EQ(s.CountIn(0, info.x + 200, info.y + 2, info.x + kWidth - 4, info.y + 30), 0) << "tool bar";
+    EXPECT_EQ(s.CountIn(0, info.x + 4, info.y + 40, info.x + kWidth - 24, info.y + kHeight - 24), 0) << "page";
+  }
+  EXPECT_GT(Find(Shot(), [](std::uint32_t rgb) { return rgb == 0x336699; }).Width(), kWidth / 2) << "no page";
 }
 
 // A frame set shares the window anew at each size.

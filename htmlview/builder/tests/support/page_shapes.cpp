@@ -94,6 +94,25 @@ std::string MixedPage(int bytes) {
   return page + "</body></html>\n";
 }
 
+std::string AnchorsPage(int count, bool anchors) {
+  // The anchors styled as a manual converted from text styles them: out of
+  // the flow's sight, only there to be jumped to.
+  std::string page =
+      "<html><head><title>Manual</title><style>a.anchor {display:block; position:relative; top:-50px; "
+      "visibility:hidden} code {background-color:#f4f4f4; padding:2px 4px}</style></head><body>\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i + 1);
+    const std::string anchor = "<a class=\"anchor\" id=\"s" + n + "\" name=\"s" + n + "\"></a>";
+    page += anchors ? anchor : std::string(anchor.size(), ' ');
+    // One paragraph in 20 holds a word in CODE, an inline box.
+    const std::string word = SampleWords(i + 7, 1);
+    page += "\n<h3>" + n + ". " + SampleWords(i, 4) + "</h3>\n<p>" + SampleWords(i * 5, 10) + " " +
+            (i % 20 == 0 ? "<code>" + word + "</code>" : "<tt>" + word + "</tt>") + " " + SampleWords(i * 3, 12) +
+            "</p>\n";
+  }
+  return page + "</body></html>\n";
+}
+
 std::string WideTablePage(int rows, int cells) {
   std::string page = "<html><body><table border=1>\n";
   for (int r = 0; r < rows; ++r) {
@@ -147,6 +166,7 @@ const std::vector<ShapeMaker>& Makers() {
       {"rules_1MB", [] { return RepeatedPage("<hr>", 1 << 20); }, false},
       {"pictures_1MB", [] { return RepeatedPage("<img>", 1 << 20); }, false},
       {"ids_100000", [] { return IdsPage(100000); }, false},
+      {"anchors_10000", [] { return AnchorsPage(10000, true); }, false},
   };
   return makers;
 }

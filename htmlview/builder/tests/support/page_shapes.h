@@ -19,6 +19,13 @@ std::string LinksPage(int count, bool paragraphEach);
 // About `bytes` of sections: a heading, a paragraph of 120 words with B, I
 // and FONT, a table of 10 rows with a link in each, and a list of 8 links.
 std::string MixedPage(int bytes);
+// A long manual's shape: `count` sections of a heading and a paragraph,
+// each opened by an anchor that is a jump target (an ID and a NAME, styled
+// as a converted manual styles it), one paragraph in 20 with a word in CODE
+// set off by a background (an inline box); without `anchors`, blanks of the
+// same length stand in their place (a page of the same size and text
+// without them).
+std::string AnchorsPage(int count, bool anchors);
 // One table of `rows` rows of `cells` cells, each holding one letter.
 std::string WideTablePage(int rows, int cells);
 // `depth` lists, each opened inside the item of the one before ("<ul><li>a").
@@ -41,7 +48,8 @@ struct Shape {
 // The shapes the page benchmarks compare, the catalog page first: the
 // paragraph at 0.5, 1 and 2 MB, 100,000 links in one paragraph and in one
 // paragraph each, the mixed page of 1 MB, 10 rows of 5000 cells, 2000
-// nested lists, 1 MB of each tiny element and 100,000 IDs.
+// nested lists, 1 MB of each tiny element, 100,000 IDs and a manual of
+// 10,000 anchors.
 int ShapeCount();
 std::string ShapeName(int index);
 Shape MakeShape(int index);
