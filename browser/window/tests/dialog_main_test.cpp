@@ -114,7 +114,7 @@ class DialogMainTest : public ::testing::Test {
     QWidget* w = window->Widget();
     w->activateWindow();
     QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 120000));  // against a hang only
     Pump();
   }
   // Opens the window on a settings file with this text.

@@ -99,7 +99,7 @@ class FrameViewerTest : public ::testing::Test {
   // their pages' layouts, a few event rounds later.
   void ClickLink(THTMLViewer* v, const std::string& url) {
     QPoint at;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FindLink(v, url, at); }, 10000)) << url;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FindLink(v, url, at); }, platform::ui::testing::kHangMs)) << url;
     QWidget* panel = v->PaintPanel()->Widget();
     ASSERT_TRUE(MovePointer(panel, at));
     Pump();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "htmlview/images/builtin_pictures.h"
 #include "htmlview/images/image_cache.h"
 #include "htmlview/objects/image_object.h"
@@ -717,7 +719,10 @@ TEST(Animation, ControlTimerTicksThroughTheEventLoop) {
   Bitmap target(10, 10);
   image->DrawImage(target.GetCanvas(), 0, 0);
   image->Image.Gif->StepDelay = 0;
-  for (int i = 0; i < 500 && doc.AnimationTimer->Interval() != 40; ++i) platform::ui::Application().HandleMessage(20);
+  // The wait is for the step; its limit only against a hang.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (doc.AnimationTimer->Interval() != 40 && std::chrono::steady_clock::now() < end)
+    platform::ui::Application().HandleMessage(20);
   EXPECT_EQ(doc.AnimationTimer->Interval(), 40);
   EXPECT_EQ(image->Image.Gif->CurrentFrame, 2);
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/tests/ui_test_support.h"
 
 using namespace platform;
+using platform::ui::testing::kHangMs;
 using platform::ui::testing::MovePointer;
 using platform::ui::testing::UiTest;
 
@@ -412,7 +413,7 @@ TEST_F(ViewerMouseTest, HoverEntersOnceAndTheTimerNoticesTheLeave) {
   EXPECT_EQ(viewer->HoverTimer->Interval(), 200u);
   // Off the window: no mouse message comes, the 200 ms timer notices.
   MouseAt(-300, -300);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return covered.size() == 2; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return covered.size() == 2; }, kHangMs));
   EXPECT_EQ(covered.back(), "");
   EXPECT_TRUE(viewer->OverUrl.empty());
   EXPECT_FALSE(run->Hover);
@@ -601,7 +602,7 @@ TEST_F(ViewerMouseTest, MiddleClickPansFromTheTimerUntilTheNextClick) {
   EXPECT_EQ(viewer->ScrollTimer->Interval(), 100u);
   EXPECT_GE(viewer->DocTop(), 32);  // the first step at once
   const int first = viewer->DocTop();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->DocTop() >= first + 64; }, 3000));  // then every 100 ms
+  EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->DocTop() >= first + 64; }, kHangMs));  // then every 100 ms
   EXPECT_EQ(viewer->DocTop() % 32, 0);
   EXPECT_EQ(viewer->PaintPanel()->Cursor(), kPanDownCursor);
   QTest::mouseClick(Panel(), Qt::LeftButton, Qt::NoModifier, QPoint(100, start.y() + 70));
@@ -652,7 +653,7 @@ TEST_F(ViewerMouseTest, DragBelowTheWindowScrollsUntilRelease) {
   QTest::mouseMove(Panel(), QPoint(60, h + 20));  // the button is held: the panel has the mouse
   Pump();
   EXPECT_TRUE(viewer->AutoScrolling);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->DocTop() >= 3 * 128; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->DocTop() >= 3 * 128; }, kHangMs));
   QTest::mouseRelease(Panel(), Qt::LeftButton, Qt::NoModifier, QPoint(60, h + 20));
   EXPECT_FALSE(viewer->AutoScrolling);
   EXPECT_FALSE(viewer->ScrollTimer->Enabled());

@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/gfx/colors.h"
 #include "platform/gfx/font.h"
@@ -78,7 +80,7 @@ TEST_F(CoreTest, ObjectDeletedFromItsOwnHandlerIsFreedAfterTheHandlerReturns) {
     touchedNested = raw->touchedAfterNestedLoop;
     freedRightAfter = freed;
   });
-  for (int i = 0; i < 200 && !freed; ++i) Application().HandleMessage(10);
+  testing::HandleMessagesUntil([&] { return freed; });
   EXPECT_TRUE(touched);
   EXPECT_TRUE(touchedNested);
   EXPECT_FALSE(freedRightAfter);
@@ -121,7 +123,7 @@ TEST_F(CoreTest, ExceptionInAHandlerShowsTheBoxAndTheLoopGoesOn) {
     if (++ticks == 2) timer.SetEnabled(false);
     throw std::logic_error("tick");
   });
-  for (int i = 0; i < 200 && ticks < 2; ++i) Application().HandleMessage(10);
+  testing::HandleMessagesUntil([&] { return ticks >= 2; });
   Application().OnException = nullptr;
   EXPECT_EQ(ticks, 2);
   EXPECT_EQ(seen, (std::vector<std::string>{"tick", "tick"}));
@@ -329,10 +331,12 @@ TEST_F(CoreTest, TimerIntervalChangeRestartsTheWait) {
     timer.SetEnabled(false);
   });
   EXPECT_TRUE(timer.Running());
-  QTest::qWait(120);
+  // 120 ms of the wait go by with no messages handled, so that however long
+  // a busy machine takes, the timer cannot tick before its interval changes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
   clock.start();
   timer.SetInterval(300);  // the 200-ms wait starts over at 300
-  for (int i = 0; i < 300 && ticks == 0; ++i) Application().HandleMessage(20);
+  testing::HandleMessagesUntil([&] { return ticks > 0; });
   EXPECT_EQ(ticks, 1);
   EXPECT_GE(tickAt, 290);
   EXPECT_FALSE(timer.Running());

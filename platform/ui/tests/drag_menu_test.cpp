@@ -91,30 +91,41 @@ TEST_F(DragTest, ARealDragOnTheXServerDropsOnTheTarget) {
   auto* source = Make(form, 10, 10, 60, 60);
   auto* target = Make(form, 200, 100, 120, 120);
   Watch(target, true);
+  // The hand below goes on when the program has seen what it did: the drag
+  // running (its loop handles a message posted as it began) and the target
+  // told of the point where the button comes up.
+  std::atomic<bool> started = false, overTheEnd = false;
+  auto watched = target->OnDragOver;
+  target->OnDragOver = [&, watched](TObject* sender, TObject* source, int x, int y, TDragState state, bool& a) {
+    watched(sender, source, x, y, state, a);
+    if (state != TDragState::dsDragLeave && x == 50 && y == 40) overTheEnd = true;
+  };
   dragged = source;
   source->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+    QTimer::singleShot(0, [&] { started = true; });
     source->BeginDrag();
     EXPECT_FALSE(source->Dragging());
   };
+  ASSERT_TRUE(testing::MovePointer(source->Widget(), QPoint(30, 30)));
   const QPoint from = source->Widget()->mapToGlobal(QPoint(30, 30));
   const QPoint to = target->Widget()->mapToGlobal(QPoint(50, 40));
   std::atomic<bool> done = false;
   auto xdotool = [](const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); };
+  auto waitFor = [](const std::atomic<bool>& state) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing::kHangMs);
+    while (!state && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
   std::thread hand([&] {
     auto at = [](QPoint p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
-    xdotool("mousemove --sync " + at(from));
     xdotool("mousedown 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int i = 1; i <= 10; ++i) {
-      xdotool("mousemove --sync " + at(from + (to - from) * i / 10));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waitFor(started);
+    for (int i = 1; i <= 10; ++i) xdotool("mousemove " + at(from + (to - from) * i / 10));
+    waitFor(overTheEnd);
     xdotool("mouseup 1");
     done = true;
   });
-  const bool dropped = QTest::qWaitFor([&] { return seen.find('d') != std::string::npos; }, 10000);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+  const bool dropped = QTest::qWaitFor([&] { return seen.find('d') != std::string::npos; }, testing::kHangMs);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, testing::kHangMs));
   hand.join();
   EXPECT_TRUE(dropped) << seen;
   EXPECT_EQ(seen.substr(0, 1), "e");

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,11 +24,23 @@
 
 namespace platform::ui::testing {
 
+// The outer limit of every wait for a state, against hangs only: a busy
+// machine takes its time on the way to the state and never reaches it.
+constexpr int kHangMs = 120000;
+
+// Handles the program's messages until done() holds or the outer limit is
+// up; gives done().
+inline bool HandleMessagesUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+  while (!done() && std::chrono::steady_clock::now() < end) Application().HandleMessage(10);
+  return done();
+}
+
 // Puts the mouse pointer on a point of a widget (widget coordinates) and
 // waits until the widget has had the move there. On a real X server the
 // pointer moves by a request and its move events come later, so nothing
 // that follows may assume the move has arrived; off screen it comes at once.
-// False when no move arrived within two seconds.
+// False when no move arrived (the wait is for the move itself).
 inline bool MovePointer(QWidget* widget, QPoint point) {
   struct Watch : QObject {
     QPoint want;
@@ -42,7 +56,7 @@ inline bool MovePointer(QWidget* widget, QPoint point) {
   if (QCursor::pos() == global) QCursor::setPos(global + QPoint(1, 0));
   widget->installEventFilter(&watch);
   QCursor::setPos(global);
-  const bool arrived = QTest::qWaitFor([&] { return watch.seen; }, 2000);
+  const bool arrived = QTest::qWaitFor([&] { return watch.seen; }, kHangMs);
   widget->removeEventFilter(&watch);
   return arrived;
 }
@@ -115,7 +129,7 @@ class UiTest : public ::testing::Test {
     QWidget* w = form->Widget();
     w->activateWindow();
     QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kHangMs));
     Pump();
   }
   void TearDown() override {

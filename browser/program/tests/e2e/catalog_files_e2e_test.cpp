@@ -138,13 +138,13 @@ class CatalogFiles : public ::testing::Test {
   }
 
   ScreenShot Shot() {
-    Capture("xdotool mousemove 0 0");  // no link under the mouse keeps its hover colour
+    sys_test::MoveTo(0, 0);  // no link under the mouse keeps its hover colour
     return Shoot(scratch.path.string());
   }
   long CountIn(const ScreenShot& s, std::uint32_t rgb, const Area& a) const {
     return s.CountIn(rgb, origin.x + a.left, origin.y + a.top, origin.x + a.right, origin.y + a.bottom);
   }
-  void Click(int x, int y) { ClickAt(origin.x + x, origin.y + y); }
+  void Click(int x, int y) { EXPECT_TRUE(ClickAt(origin.x + x, origin.y + y)) << "the pointer did not get there"; }
 
   // The link bars in an area, top to bottom.
   std::vector<Band> Links(const ScreenShot& s, const Area& a) const {

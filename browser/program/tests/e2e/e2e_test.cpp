@@ -92,7 +92,7 @@ class BrowserProgram : public ::testing::Test {
   long CountIn(const ScreenShot& s, std::uint32_t rgb, const Area& a) const {
     return s.CountIn(rgb, origin.x + a.left, origin.y + a.top, origin.x + a.right, origin.y + a.bottom);
   }
-  void Click(int x, int y) { ClickAt(origin.x + x, origin.y + y); }
+  void Click(int x, int y) { EXPECT_TRUE(ClickAt(origin.x + x, origin.y + y)) << "the pointer did not get there"; }
 
   // The lines of that colour in an area, below the row `from`: runs of rows
   // that hold it; runs taller than 24 rows (pictures) are left out.

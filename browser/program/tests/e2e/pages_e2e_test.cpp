@@ -101,7 +101,7 @@ class BrowserPages : public ::testing::Test {
 
   ScreenShot Shot() { return Shoot(scratch.path.string()); }
   std::uint32_t At(const ScreenShot& s, int x, int y) const { return s.At(origin.x + x, origin.y + y); }
-  void Click(int x, int y) { ClickAt(origin.x + x, origin.y + y); }
+  void Click(int x, int y) { EXPECT_TRUE(ClickAt(origin.x + x, origin.y + y)) << "the pointer did not get there"; }
   long CountInPage(const ScreenShot& s, std::uint32_t rgb) const {
     return s.CountIn(rgb, origin.x + kPageLeft, origin.y + kPageTop, origin.x + kPageRight, origin.y + kPageBottom);
   }

@@ -97,9 +97,7 @@ struct Box {
   bool operator==(const Box&) const = default;
 };
 
-void MouseTo(int x, int y) {
-  std::system(("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1").c_str());
-}
+void MouseTo(int x, int y) { EXPECT_TRUE(sys_test::MoveTo(x, y)) << "the pointer did not get to " << x << "," << y; }
 void Button(bool down) { std::system(down ? "xdotool mousedown 1 >/dev/null 2>&1" : "xdotool mouseup 1 >/dev/null 2>&1"); }
 
 class BrowserWindow : public ::testing::TestWithParam<bool> {

@@ -407,10 +407,23 @@ void TypeText(const std::string& id, const std::string& text) {
   std::system(("xdotool type --delay 50 " + Quoted(text) + " >/dev/null 2>&1").c_str());
 }
 
-void ClickAt(int x, int y) {
-  std::system(("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-               " click 1 >/dev/null 2>&1")
-                  .c_str());
+bool PointerAt(int x, int y) {
+  return Capture("xdotool getmouselocation --shell 2>/dev/null")
+             .find("X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n") != std::string::npos;
+}
+
+bool MoveTo(int x, int y) {
+  // The wait is for the server to have the pointer there: none at all when
+  // it is there already (xdotool's own wait for a move would wait out its
+  // time then). The move is asked again while the wait lasts.
+  const std::string move = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1";
+  return PollUntil([&] { return PointerAt(x, y) || (std::system(move.c_str()), PointerAt(x, y)); });
+}
+
+bool ClickAt(int x, int y) {
+  const bool there = MoveTo(x, y);
+  std::system("xdotool click 1 >/dev/null 2>&1");
+  return there;
 }
 
 }  // namespace sys_test

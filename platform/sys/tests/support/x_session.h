@@ -141,7 +141,15 @@ void PressKeys(const std::string& id, const std::string& keys);
 // Gives the window the keyboard, waits until it has it, and types the text
 // (UTF-8, Latin or Cyrillic letters).
 void TypeText(const std::string& id, const std::string& text);
-// Moves the mouse to a screen point and clicks the left button.
-void ClickAt(int x, int y);
+// Whether the X server has the pointer at that screen point.
+bool PointerAt(int x, int y);
+// Moves the mouse to a screen point and waits until the X server has it
+// there: every event the move makes is then on its way to the programs
+// before whatever the test sends next. False when it never got there.
+bool MoveTo(int x, int y);
+// Moves the mouse to a screen point, waits until the X server has it there
+// and clicks the left button; false when the pointer never got there (the
+// click is made all the same).
+bool ClickAt(int x, int y);
 
 }  // namespace sys_test

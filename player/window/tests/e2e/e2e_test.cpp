@@ -27,6 +27,7 @@ namespace {
 
 using window_test::Bytes;
 using sys_test::ClickAt;
+using sys_test::MoveTo;
 using sys_test::Describe;
 using sys_test::Inspect;
 using sys_test::PollUntil;
@@ -367,9 +368,7 @@ TEST_P(PlayerWindow, KeysWorkAfterTheMovieClosesUnderTheSlider) {
   const WindowInfo normal = Inspect(window);
   // The slider fills the tool bar right of its buttons, below the menu bar.
   const int sliderX = normal.x + normal.width / 2, sliderY = normal.y + 32;
-  // Away first: a pointer already where ClickAt sends it makes no move to wait for.
-  std::system("xdotool mousemove 1 1 >/dev/null 2>&1");
-  ClickAt(sliderX, sliderY);
+  ASSERT_TRUE(ClickAt(sliderX, sliderY));
   PressKeys(window, "alt+f c");
   ASSERT_TRUE(PollUntil([&] { return Shoot(folder.Path()).Count(colour) == 0; })) << "the movie did not close";
   PressKeys(window, "F12");
@@ -395,8 +394,8 @@ TEST_P(PlayerWindow, ShiftF10AndTheMenuKeyOpenTheContextMenu) {
   const int py = main.y + main.height / 2;
   for (const char* key : {"shift+F10", "Menu"}) {
     SCOPED_TRACE(key);
-    // --sync: the key must not come before the pointer is there.
-    std::system(("xdotool mousemove --sync " + std::to_string(px) + " " + std::to_string(py) + " >/dev/null 2>&1").c_str());
+    // The key must not come before the pointer is there.
+    ASSERT_TRUE(MoveTo(px, py));
     PressKeys(window, key);
     WindowInfo menu;
     bool open = PollUntil([&] {
