@@ -121,6 +121,8 @@ def measure(browser, display, folder, shape, size, timeout):
 
     cpu = float(field("User time (seconds)")) + float(field("System time (seconds)"))
     rss = int(field("Maximum resident set size (kbytes)")) / 1024
+    if not shown:
+        sys.stderr.write("%s: no first paint; the end of its output:\n%s" % (shape, "".join(lines[-8:])))
     os.remove(page)
     return shown, cpu, rss
 
