@@ -75,7 +75,7 @@ void THtmlBuilder::ParseSelectOptions(TListBoxFormControlObj* control) {
 void THtmlBuilder::ParseImage(bool insidePre) {
   if (!Section) {
     if (insidePre) OpenPreSection(false);
-    else OpenSection(false);
+    else OpenSection(true);
   }
   TProperties& props = PushTag("img");
   StartInlineBox(props);
@@ -87,7 +87,7 @@ void THtmlBuilder::ParseImage(bool insidePre) {
 void THtmlBuilder::ParsePanel(bool insidePre) {
   if (!Section) {
     if (insidePre) OpenPreSection(false);
-    else OpenSection(false);
+    else OpenSection(true);
   }
   StartInlineBox(PushTag("panel"));
   Section->PlacePanel(Doc, P.Attributes, P.TagIndex, CurrentCell, NoBreakOn);
@@ -97,7 +97,7 @@ void THtmlBuilder::ParsePanel(bool insidePre) {
 void THtmlBuilder::ParseFormControl(THtmlSymbol sy, bool insidePre) {
   if (!Section) {
     if (insidePre) OpenPreSection(false);
-    else OpenSection(false);
+    else OpenSection(true);
   }
   const std::string tag = sy == InputSy ? "input" : sy == SelectSy ? "select" : "textarea";
   std::string type = tag;

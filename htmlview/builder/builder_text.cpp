@@ -16,7 +16,7 @@ void THtmlBuilder::ParseInline() {
   const THtmlSymbol sy = P.Sy;
   if (kPhraseStart.test(sy)) {
     if (Stack.Count() < kMaxPropertyEntries) {
-      if ((sy == SubSy || sy == SupSy || sy == BigSy || sy == SmallSy) && !Section) OpenSection(false);
+      if ((sy == SubSy || sy == SupSy || sy == BigSy || sy == SmallSy) && !Section) OpenSection(true);
       StartInlineBox(PushTag(TagNameOfSymbol(sy)));
       SwitchFont();
     }
@@ -43,7 +43,7 @@ void THtmlBuilder::ParseInline() {
       if (Section) {
         Section->AddTokenText(P.Token, *this);
       } else if (P.Token.Count() > 1 || (P.Token.Count() == 1 && P.Token.CharAt(0) != u' ')) {
-        OpenSection(false);
+        OpenSection(true);
         Section->AddTokenText(P.Token, *this);
       }
       P.NextSymbol();
@@ -187,7 +187,7 @@ void THtmlBuilder::ParseAnchor(bool next) {
   }
   StartInlineBox(PushTag("a", pseudo));
   if (Section) SwitchFont();
-  else OpenSection(false);
+  else OpenSection(true);
   if (const TAttribute* name = P.Attributes.FindAttribute(NameSy)) {
     std::string n = platform::text::AsciiUpperCase(name->Text);
     if (!n.empty() && n[0] == '#') n.erase(0, 1);

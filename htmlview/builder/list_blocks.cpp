@@ -160,10 +160,12 @@ int TBlockLI::LayOut(gfx::Canvas& canvas, int x, int y, int refX, int refY, int 
 int TBlockLI::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentManager& floats, int x, int refX,
                            int refY) {
   const int result = TBlock::PaintContent(canvas, clip, floats, x, refX, refY);
-  if (FirstBaseline <= 0 || DisplayNone || Visibility == TVisibility::Hidden) return result;
+  if (FirstBaseline <= 0 || Unseen()) return result;
   const int y = FirstBaseline - (Document ? Document->YOffset : 0);
   if (y < clip.Top - 50 || y > clip.Bottom + 50) return result;
-  const int left = x + ContentIndent();
+  // Beside the content wherever the paint put it (a relatively placed
+  // item moves with its offsets).
+  const int left = PaintPlace(x, refX, refY).ContentX;
   TImageObj* image = BulletImage();
   if (image && !image->IsPendingPicture() && Document && Document->ShowImages) {
     image->DrawImage(canvas, left - 16, y - image->DrawHeight);
@@ -210,7 +212,7 @@ int TBlockLI::PaintContent(gfx::Canvas& canvas, const gfx::Rect& clip, IndentMan
 TBand TBlockLI::PaintReach() const {
   TBand reach = TBlock::PaintReach();
   // The marker is drawn when its baseline is at most 50 rows beyond the clip.
-  if (FirstBaseline > 0 && !DisplayNone && Visibility != TVisibility::Hidden)
+  if (FirstBaseline > 0 && !Unseen())
     reach.Add(TBand{std::int64_t{FirstBaseline} - 51, std::int64_t{FirstBaseline} + 51});
   return reach;
 }

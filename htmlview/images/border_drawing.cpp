@@ -147,6 +147,8 @@ void PaintCssBorders(Canvas& canvas, Rect outer, Rect inner, Color gapColor, std
   const auto middleCorners = Corners(middle);
   for (int k = 0; k < 4; ++k) {
     const Color c = colors[static_cast<std::size_t>(k)];
+    // A side of no colour ("transparent") shows what lies behind it.
+    if (c == kNoBorderColor) continue;
     const bool leftOrTop = k < 2;
     switch (style[k]) {
       case bssSolid:

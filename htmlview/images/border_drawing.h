@@ -36,9 +36,9 @@ platform::gfx::Color DarkerColor(platform::gfx::Color color);
 std::uint32_t PackStyles(int left, int top, int right, int bottom);
 
 // Paints the band between outer and inner, side by side (left, top, right,
-// bottom), each in its style and colour. A gap colour other than
-// kNoBorderColor first fills the band when a side is dashed, dotted or
-// double.
+// bottom), each in its style and colour; a side of kNoBorderColor is left
+// as it is. A gap colour other than kNoBorderColor first fills the band when
+// a side is dashed, dotted or double.
 void PaintCssBorders(platform::gfx::Canvas& canvas, platform::gfx::Rect outer, platform::gfx::Rect inner,
                      platform::gfx::Color gapColor, std::uint32_t styles,
                      const std::array<platform::gfx::Color, 4>& colors);

@@ -553,12 +553,17 @@ int TProperties::LineHeightOf(int fontHeight) const {
   const TPropValue& v = Values[LineHeight];
   if (!IsText(v)) return -1;
   double factor = 0;
+  int height = 0;
   if (platform::text::TryStrToFloat(TextOf(v), factor)) {
-    double px = factor * fontHeight;
-    if (std::isnan(px)) return 0;
-    return platform::text::RoundHalfEven(std::clamp(px, -double(MaxLengthPixels), double(MaxLengthPixels)));
+    const double px = factor * fontHeight;
+    if (!std::isnan(px))
+      height = platform::text::RoundHalfEven(std::clamp(px, -double(MaxLengthPixels), double(MaxLengthPixels)));
+  } else {
+    height = ConvertLength(TextOf(v), true, EmSize, EmSize, ExSize, 0);
   }
-  return ConvertLength(TextOf(v), true, EmSize, EmSize, ExSize, 0);
+  // "normal", "inherit", a value that does not read and one of no height
+  // would pile the lines onto one another: the line takes its font's height.
+  return height > 0 ? height : -1;
 }
 
 int TProperties::TextIndentOf(bool& isPercent) const {

@@ -544,11 +544,13 @@ TCellList::TCellList(const TAttributeList* attributes, const TProperties* props)
       BgColor = color;
     }
     std::string url;
-    if (props->BackgroundImageOf(url) && !url.empty()) {
-      picture.Name = url;
-      props->BackgroundPositionOf(props->EmSize, props->ExSize, picture.Position);
-    }
+    if (props->BackgroundImageOf(url) && !url.empty()) picture.Name = url;
+    // The position and repeat of the row's style, also for a picture the
+    // attribute names (tiled unless the style says otherwise), as a cell's.
+    if (!picture.Name.empty()) props->BackgroundPositionOf(props->EmSize, props->ExSize, picture.Position);
     props->PageBreaksOf(PageBreakBefore, PageBreakAfter, AvoidBreakInside);
+  } else if (!picture.Name.empty()) {
+    for (TBgPosEntry& e : picture.Position) e = TBgPosEntry{bpDim, 0, true, false};
   }
   if (!picture.Name.empty()) Picture = std::make_unique<TRowPicture>(std::move(picture));
 }

@@ -61,6 +61,14 @@ class TLineBuilder {
     return wholeWidth_;
   }
   int FitChars(int start, int left, int y, int& floatHeight);
+  // Places a float that stands at the line at `y` (there, or lower when it
+  // does not fit beside the floats there); gives how far below `y` it
+  // reaches.
+  int PlaceAtLine(TFloatingObj* obj, int y) {
+    const int top = PlaceFloatingObject(floats_, y, obj);
+    obj->PaintedY = top;
+    return platform::text::SaturateToInt(std::int64_t{top} - y + obj->ObjHeight + VSpaces(obj));
+  }
   void FinishLine(int count, int y, int floatHeight, bool lastLine);
   void AddBlankLine(int height);
   int LineLength(int start, int n, int fit, int k, int y, bool& lastLine, bool& retry);
@@ -305,13 +313,11 @@ int TLineBuilder::FitChars(int start, int left, int y, int& floatHeight) {
             used += obj->ObjWidth + HSpaces(obj);
             if (width < used) {
               if (count > 0 || floats_.NextEdgeChange(y) > y) break;
-              PlaceFloatingObject(floats_, y, obj);
-              floatHeight = obj->ObjHeight + VSpaces(obj);
+              floatHeight = PlaceAtLine(obj, y);
               floatsAtStart_ = 1;
               return 1;
             }
-            PlaceFloatingObject(floats_, y, obj);
-            floatHeight = std::max(floatHeight, obj->ObjHeight + VSpaces(obj));
+            floatHeight = std::max(floatHeight, PlaceAtLine(obj, y));
             ++floatsAtStart_;
           } else {
             pending_.push_back(obj);
@@ -477,10 +483,12 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   for (auto it = firstObject; it != objects_.end(); ++it) {
     const auto& obj = *it;
     if (obj->PlaceholderIndex >= end) break;
+    // A float stands where it was placed (or will be, when it waits for
+    // the line's end).
+    if (IsFloat(obj.get())) continue;
     obj->PaintedY = y;
     // An image button scrolls into view at its line, like other controls.
     if (auto* image = dynamic_cast<TImageObj*>(obj.get()); image && image->FormControl) image->FormControl->LayoutY = y;
-    if (IsFloat(obj.get())) continue;
     const int g = obj->ObjHeight + VSpaces(obj.get());
     switch (obj->Align) {
       case TAlignCode::Top:
@@ -563,11 +571,10 @@ void TLineBuilder::FinishLine(int k, int y, int floatHeight, bool lastLine) {
   s_.BoxHeight += height;
   y_ = y + height;
   for (TFloatingObj* obj : pending_) {
-    PlaceFloatingObject(floats_, y_, obj);
-    obj->PaintedY = y_;
-    const int h = obj->ObjHeight + VSpaces(obj);
-    extent = std::max(extent, height + h);
-    bottomReached_ = std::max(bottomReached_, y_ + h);
+    // The line's extent reaches down to the float's bottom, wherever it went.
+    const int below = PlaceAtLine(obj, y_);
+    extent = std::max(extent, platform::text::SaturateToInt(std::int64_t{height} + below));
+    bottomReached_ = std::max(bottomReached_, platform::text::SaturateToInt(std::int64_t{y_} + below));
   }
   s_.LineList.SetImageExtent(lineIndex, extent);
   pending_.clear();

@@ -138,23 +138,35 @@ void TSection::ComputeInlineBorders(std::size_t lineIndex, int firstIndex) {
 namespace {
 
 // Inline border rectangles are kept relative to the run's paint X, so a
-// horizontal scroll moves them with the text.
-void MeasureBordersAt(std::vector<BorderRec>* borders, int index, int relX, int top, int bottom,
-                      std::int32_t fontBackground) {
+// horizontal scroll moves them with the text. The line is measured piece by
+// piece; the piece [index, end) starts at `relX` in a font whose text spans
+// rows top..bottom, and xAt(k) gives the X of its character k. A box may
+// start or end inside a piece: an element with no text of its own takes
+// the character before it.
+template <class XAt>
+void MeasureBordersIn(std::vector<BorderRec>* borders, int index, int end, int relX, int top, int bottom,
+                      std::int32_t fontBackground, XAt xAt) {
   if (!borders) return;
   for (BorderRec& b : *borders) {
-    if (b.FirstIndex == index) {
-      b.Rect.Left = relX;
+    if (index <= b.FirstIndex && b.FirstIndex < end) {
+      b.Rect.Left = b.FirstIndex == index ? relX : xAt(b.FirstIndex);
       b.Rect.Top = top;
       b.Rect.Bottom = bottom;
       if (b.Box[StyleProp::BackgroundColor] == NoColor) b.Box[StyleProp::BackgroundColor] = fontBackground;
-    }
-    if (b.EndIndex == index && b.Rect.Right == INT_MIN) b.Rect.Right = relX;
-    if (b.FirstIndex < index && index < b.EndIndex) {
+    } else if (b.FirstIndex < index && index < b.EndIndex) {
       b.Rect.Top = std::min(b.Rect.Top, top);
       b.Rect.Bottom = std::max(b.Rect.Bottom, bottom);
     }
+    if (index <= b.EndIndex && b.EndIndex < end && b.Rect.Right == INT_MIN)
+      b.Rect.Right = b.EndIndex == index ? relX : xAt(b.EndIndex);
   }
+}
+
+// The same for an object, a control or a float: a piece of one character
+// (a float, drawn aside, takes no room on the line).
+void MeasureBordersAt(std::vector<BorderRec>* borders, int index, int relX, int top, int bottom,
+                      std::int32_t fontBackground) {
+  MeasureBordersIn(borders, index, index + 1, relX, top, bottom, fontBackground, [relX](int) { return relX; });
 }
 
 }  // namespace
@@ -176,10 +188,15 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineInd
     TFontObj* run = FontRuns.GetFontObjAt(i);
     if (c == kObject) {
       if (TFloatingObj* obj = Objects().FindObject(i)) {
-        const bool first = i == start;
         if (IsFloat(obj)) {
+          if (borders)
+            MeasureBordersAt(borders, i, x - paintX, baseline + run->Descent() - run->FontHeight() + 1,
+                             baseline + run->Descent(), run->Font->bgColor);
           if (!measureOnly) {
-            const int top = first ? y - line.TextHeight - line.LeadAbove : y;
+            // Drawn where layout placed it: at its line's top, below the
+            // line when it came after text, or lower down where it found
+            // room.
+            const int top = obj->FloatY;
             if (auto* image = dynamic_cast<TImageObj*>(obj); image && Document) {
               Document->DeferredImages.AddImage(image, canvas, floats.BaseX + obj->FloatX, top - yOff,
                                                 baseline - yOff, run);
@@ -281,8 +298,12 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineInd
         std::u16string_view(TextBuffer).substr(static_cast<std::size_t>(i), static_cast<std::size_t>(drawEnd - i));
     canvas.SetFont(*run->Font);
     if (borders)
-      MeasureBordersAt(borders, i, x - paintX, baseline + run->Descent() - run->FontHeight() + 1, baseline + run->Descent(),
-                       run->Font->bgColor);
+      MeasureBordersIn(borders, i, pieceEnd, x - paintX, baseline + run->Descent() - run->FontHeight() + 1,
+                       baseline + run->Descent(), run->Font->bgColor, [&](int k) {
+                         const std::u16string_view before = std::u16string_view(TextBuffer).substr(
+                             static_cast<std::size_t>(i), static_cast<std::size_t>(k - i));
+                         return x - paintX + canvas.TextWidth(before);
+                       });
     if (measureOnly) {
       x += canvas.TextWidth(piece);
       i = pieceEnd;
@@ -345,9 +366,13 @@ void TSection::PaintLine(gfx::Canvas& canvas, LineRec& line, std::size_t lineInd
     canvas.FillRect(gfx::Rect{x, bottom - run->FontHeight(), x + 1, bottom}, canvas.GetTextColor());
   }
   canvas.SetTextJustification(0, 0);
-  if (borders)
+  if (borders) {
     for (BorderRec& b : *borders)
       if (b.OpenEnd || b.Rect.Right == INT_MIN) b.Rect.Right = x - paintX;
+    // Every character of the line is measured, so every box has its rows;
+    // one that got none would have no place to be drawn.
+    std::erase_if(*borders, [](const BorderRec& b) { return b.Rect.Top > b.Rect.Bottom; });
+  }
 }
 
 TBand TSection::PaintReach() const {

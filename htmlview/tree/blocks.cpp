@@ -545,8 +545,18 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   const void* previousOwner = floats.CurrentOwner;
   floats.CurrentOwner = this;
 
-  // 5., 6. Top and content X.
-  const int y1 = y + clearOffset;
+  // 5., 6. Top and content X. A float that does not fit beside the floats
+  // already there goes below them, where it does.
+  int y1 = y + clearOffset;
+  int floatTop = y;
+  if ((FloatKind == TFloatKind::Left || FloatKind == TFloatKind::Right) && Positioning != TPositioning::Absolute) {
+    const int top = floats.FloatTopFor(y1, ContentWidth + HorizontalFrame(), x, x + availWidth);
+    if (top > y1) {
+      clearOffset += top - y1;
+      SetClearOffset(clearOffset);
+      y1 = floatTop = top;
+    }
+  }
   ExtentTop = mt < 0 ? y1 + mt : y1;
   int contentIndent = 0;
   if (FloatKind == TFloatKind::Left)
@@ -624,10 +634,11 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   // 14. Floating and absolutely positioned blocks take no room in the flow.
   if (FloatKind != TFloatKind::None || Positioning == TPositioning::Absolute) {
     if (FloatKind == TFloatKind::Left)
-      RegisterBlockFloat(floats, y, x + ContentWidth + mr + Box[PaddingRight] + Box[BorderRightWidth],
-                         ExtentBottom - y, TFloatKind::Left);
+      RegisterBlockFloat(floats, floatTop, x + ContentWidth + mr + Box[PaddingRight] + Box[BorderRightWidth],
+                         ExtentBottom - floatTop, TFloatKind::Left);
     else if (FloatKind == TFloatKind::Right)
-      RegisterBlockFloat(floats, y, HorizontalFrame() + ContentWidth, ExtentBottom - y, TFloatKind::Right);
+      RegisterBlockFloat(floats, floatTop, HorizontalFrame() + ContentWidth, ExtentBottom - floatTop,
+                         TFloatKind::Right);
     BoxHeight = 0;
     result = 0;
   }
@@ -684,7 +695,7 @@ void TBlock::KeepContentReach(const TBand& reach) {
 }
 
 TBand TBlock::PaintReach() const {
-  if (DisplayNone || Visibility == TVisibility::Hidden) return TBand{};
+  if (Unseen()) return TBand{};
   if (Positioning == TPositioning::Absolute) return TBand::Everything();
   switch (contentReach_) {
     case TContentReach::Unknown: return TBand::Everything();
@@ -731,7 +742,7 @@ TBlock::TPaintPlace TBlock::PaintPlace(int x, int refX, int refY) const {
 }
 
 bool TBlock::TakePaintPlace(const Rect& clip, int x, int refX, int refY) {
-  if (DisplayNone || Visibility == TVisibility::Hidden) return true;
+  if (Unseen()) return true;
   const TPaintPlace place = PaintPlace(x, refX, refY);
   KeepBorderRect(place.BorderBox);
   return !VisitZOrder(false, [&](TSectionBase* section) {
@@ -740,7 +751,7 @@ bool TBlock::TakePaintPlace(const Rect& clip, int x, int refX, int refY) {
 }
 
 int TBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats, int x, int refX, int refY) {
-  if (DisplayNone || Visibility == TVisibility::Hidden) return BoxTop + BoxHeight;
+  if (Unseen()) return BoxTop + BoxHeight;
   const TPaintPlace place = PaintPlace(x, refX, refY);
   const Rect& borderBox = place.BorderBox;
   const Rect paddingBox{borderBox.Left + Box[BorderLeftWidth], borderBox.Top + Box[BorderTopWidth],
@@ -808,7 +819,7 @@ void TBlock::SetTitle(std::string title) {
 
 int TBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& urlTarget,
                    TFormControlObj*& formControl, std::string& title) {
-  if (DisplayNone) return 0;
+  if (Unseen()) return 0;
   if (!Title().empty() && BorderRect().Contains(x, y - (Document ? Document->YOffset : 0))) title = Title();
   urlTarget.reset();
   formControl = nullptr;
@@ -823,14 +834,14 @@ int TBlock::LinkAt(Canvas& canvas, int x, int y, std::unique_ptr<TUrlTarget>& ur
 }
 
 bool TBlock::ObjectAt(int x, int y, TFloatingObj*& object, int& xInObject, int& yInObject) {
-  if (DisplayNone || !zOrderBuilt_) return false;
+  if (Unseen() || !zOrderBuilt_) return false;
   return Content->ForSectionsAt(y, true,
                                 [&](TSectionBase* s) { return s->ObjectAt(x, y, object, xInObject, yInObject); });
 }
 
 int TBlock::CaretFromPoint(Canvas& canvas, int x, int y, int& caretX, int& caretY, int& lineHeight,
                            bool& insideText) {
-  if (DisplayNone || !zOrderBuilt_) return -1;
+  if (Unseen() || !zOrderBuilt_) return -1;
   int pos = -1;
   Content->ForSectionsAt(y, true, [&](TSectionBase* s) {
     pos = s->CaretFromPoint(canvas, x, y, caretX, caretY, lineHeight, insideText);
@@ -840,11 +851,11 @@ int TBlock::CaretFromPoint(Canvas& canvas, int x, int y, int& caretX, int& caret
 }
 
 int TBlock::SearchForward(int start, std::u16string_view text, bool matchCase) {
-  return DisplayNone ? -1 : Content->FindTextForward(start, text, matchCase);
+  return Unseen() ? -1 : Content->FindTextForward(start, text, matchCase);
 }
 
 int TBlock::SearchBackward(int start, std::u16string_view text, bool matchCase) {
-  return DisplayNone ? -1 : Content->FindTextBackward(start, text, matchCase);
+  return Unseen() ? -1 : Content->FindTextBackward(start, text, matchCase);
 }
 
 int TBlock::DocToSourcePos(int pos) { return DisplayNone ? -1 : Content->MapDocToSource(pos); }
@@ -950,7 +961,7 @@ int TBodyBlock::LayOut(Canvas& canvas, int, int y, int, int, int availWidth, int
 }
 
 int TBodyBlock::PaintContent(Canvas& canvas, const Rect& clip, IndentManager& floats, int, int, int) {
-  if (!DisplayNone && Visibility != TVisibility::Hidden)
+  if (!Unseen())
     PaintZOrder(canvas, clip, floats, floats.BaseX + Box[MarginLeft] + Box[BorderLeftWidth] + Box[PaddingLeft],
                 floats.BaseX, 0);
   return BoxTop + BoxHeight;

@@ -182,6 +182,9 @@ class TBlock : public TSectionBase {
   // The element's values of the box properties, shared with every block of
   // the page that has the same values; SetBoxProp changes this block's.
   const TBoxProps& BoxProps() const;
+  // Not shown: not displayed, or hidden (it keeps its room but paints
+  // nothing, takes no clicks and holds nothing a search finds).
+  bool Unseen() const { return DisplayNone || Visibility == TVisibility::Hidden; }
   // The offsets of a positioned block (top and left), 0 for others.
   int TopOffset() const;
   int LeftOffset() const;

@@ -466,26 +466,31 @@ int TCell::PaintContent(Canvas& canvas, const Rect& clip, int clipWidth, int x, 
   return PaintWith(&m, canvas, clip, x, y, refX, refY);
 }
 
-void PlaceFloatingObject(IndentManager& floats, int y, TFloatingObj* object) {
-  if (!object || !IsFloatAlign(object->Align)) return;
+int PlaceFloatingObject(IndentManager& floats, int y, TFloatingObj* object) {
+  if (!object || !IsFloatAlign(object->Align)) return y;
   const int w = object->ObjWidth + object->HSpaceLeft + object->HSpaceRight;
-  const int bottom = y + object->ObjHeight + object->VSpaceTop + object->VSpaceBottom;
+  // Below the floats already there when it does not fit beside them.
+  const int top = floats.FloatTopFor(y, w, INT_MIN, INT_MAX);
+  const int bottom = platform::text::SaturateToInt(std::int64_t{top} + object->ObjHeight + object->VSpaceTop +
+                                                   object->VSpaceBottom);
+  object->FloatY = top;
   if (object->Align == TAlignCode::FloatLeft) {
-    const int e = floats.LeftEdgeAt(y);
+    const int e = floats.LeftEdgeAt(top);
     object->FloatX = e + object->HSpaceLeft - floats.BaseX;
-    floats.LeftRanges.push_back(IndentRec{e + w - floats.BaseX, y, bottom, false, nullptr});
+    floats.AddFloatRange(TFloatSide::Left, IndentRec{e + w - floats.BaseX, top, bottom, false, nullptr});
   } else {
-    const int e = floats.RightEdgeAt(y);
-    floats.RightRanges.push_back(IndentRec{e - w - floats.BaseX, y, bottom, false, nullptr});
+    const int e = floats.RightEdgeAt(top);
+    floats.AddFloatRange(TFloatSide::Right, IndentRec{e - w - floats.BaseX, top, bottom, false, nullptr});
     object->FloatX = e + object->HSpaceLeft - w - floats.BaseX;
   }
+  return top;
 }
 
 void RegisterBlockFloat(IndentManager& floats, int y, int x, int height, TFloatKind kind) {
   if (kind == TFloatKind::Left)
-    floats.LeftRanges.push_back(IndentRec{x - floats.BaseX, y, y + height, true, nullptr});
+    floats.AddFloatRange(TFloatSide::Left, IndentRec{x - floats.BaseX, y, y + height, true, nullptr});
   else if (kind == TFloatKind::Right)
-    floats.RightRanges.push_back(IndentRec{floats.RightEdgeAt(y) - x, y, y + height, true, nullptr});
+    floats.AddFloatRange(TFloatSide::Right, IndentRec{floats.RightEdgeAt(y) - x, y, y + height, true, nullptr});
 }
 
 void TDrawList::AddImage(TImageObj* image, Canvas& canvas, int x, int topY, int baselineY, TFontObj* fontRun) {

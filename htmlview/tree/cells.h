@@ -255,8 +255,10 @@ class TBlockCell : public TCellBasic {
   std::uint16_t tagNumber_;
 };
 
-// Registers a floating picture or panel (a float Align) at Y with the manager.
-void PlaceFloatingObject(IndentManager& floats, int y, TFloatingObj* object);
+// Registers a floating picture or panel (a float Align) that stands at Y
+// with the manager: there, or below the floats there when it does not fit
+// beside them. Gives the top it took (its FloatY).
+int PlaceFloatingObject(IndentManager& floats, int y, TFloatingObj* object);
 // Registers a floating block covering [y, y + height).
 void RegisterBlockFloat(IndentManager& floats, int y, int x, int height, TFloatKind kind);
 

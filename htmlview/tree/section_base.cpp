@@ -107,6 +107,7 @@ TFloatingObj::TFloatingObj(const TFloatingObj& source)
       ObjWidth(source.ObjWidth),
       Align(source.Align),
       FloatX(source.FloatX),
+      FloatY(source.FloatY),
       HSpaceLeft(source.HSpaceLeft),
       HSpaceRight(source.HSpaceRight),
       VSpaceTop(source.VSpaceTop),

@@ -210,7 +210,7 @@ class TSectionBase : public TIDObject {
 class TFloatingObj : public TIDObject {
  public:
   TFloatingObj() = default;
-  // Copies PlaceholderIndex, the sizes, Align, FloatX and the four spacings.
+  // Copies PlaceholderIndex, the sizes, Align, FloatX, FloatY and the four spacings.
   TFloatingObj(const TFloatingObj& source);
   TFloatingObj& operator=(const TFloatingObj&) = delete;
   ~TFloatingObj() override;
@@ -220,6 +220,9 @@ class TFloatingObj : public TIDObject {
   int ObjWidth = 0;
   TAlignCode Align = TAlignCode::None;
   int FloatX = 0;
+  // For floats: document Y of the top of the range the float was given,
+  // where it is drawn (set when the float is placed).
+  int FloatY = 0;
   int HSpaceLeft = 0;
   int HSpaceRight = 0;
   int VSpaceTop = 0;

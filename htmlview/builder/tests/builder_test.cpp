@@ -391,6 +391,45 @@ TEST(Builder, LineBreaks) {
   EXPECT_EQ(AllText(*BuildPage("<nobr>a<wbr>b</nobr>c<wbr>d")), "a bcd");
 }
 
+TEST(Builder, TheFirstLineOfParagraphsCellsAndQuotesTakesTheTextIndent) {
+  // Whatever opens the first line (text, a link, a picture), it starts at
+  // the indent; the line after a BR does not.
+  EXPECT_TRUE(tree_test::MatchesExpected(
+      BuildAndDump("<style>p.em {text-indent:3em}</style>"
+                   "<p style=\"text-indent:40px\">paragraph</p>"
+                   "<p class=em>sheet</p>"
+                   "<table><tr><td style=\"text-indent:40px\">cell</td></tr></table>"
+                   "<blockquote style=\"text-indent:40px\">quote</blockquote>"
+                   "<p style=\"text-indent:40px\"><a href=x.htm>link</a> first</p>"
+                   "<p style=\"text-indent:40px\"><img src=a width=10 height=10>picture</p>"
+                   "<p style=\"text-indent:40px\"><b>bold</b> first</p>"
+                   "<p style=\"text-indent:40px\">before<br>after the break</p>"),
+      "text_indent.txt"));
+}
+
+TEST(Builder, LineHeightsThatMeanNoneKeepTheLinesApart) {
+  // Two lines of preformatted text and two of a paragraph; the font is 15
+  // and 18 pixels high.
+  struct Case {
+    const char* value;
+    int pre, paragraph;  // the height of a line of each
+  } cases[] = {{"normal", 15, 18}, {"0", 15, 18},    {"inherit", 15, 18}, {"1.5 tall", 15, 18},
+               {"-4px", 15, 18},   {"30px", 30, 30}, {"2", 26, 32}};
+  for (const Case& c : cases) {
+    const std::string style = std::string(" style=\"line-height:") + c.value + "\"";
+    auto doc = BuildPage("<pre" + style + ">one\ntwo</pre><p" + style + ">three<br>four</p>");
+    tree_test::LayOutDocument(*doc, 600);
+    // A run per line of each.
+    const std::vector<TSection*> runs = TextRuns(*doc);
+    ASSERT_EQ(runs.size(), 4u) << c.value;
+    for (int i : {0, 2}) {
+      const int height = i == 0 ? c.pre : c.paragraph;
+      EXPECT_EQ(runs[i]->BoxHeight, height) << c.value;
+      EXPECT_EQ(runs[i + 1]->BoxTop, runs[i]->BoxTop + height) << c.value;
+    }
+  }
+}
+
 TEST(Builder, ListsNumberTheirItems) {
   auto doc = BuildPage("<OL START=5><LI>a<LI VALUE=10>b<LI>c<LI VALUE=0>d</OL>");
   std::vector<int> numbers;

@@ -346,6 +346,36 @@ TEST(PagePictures, MapsThatNeverEndAreDropped) {
   }
 }
 
+TEST(PagePictures, HiddenContentTakesNoClicksAndIsPassedOverByFind) {
+  // The hidden block keeps its room; its link, title and picture answer no
+  // hit test and its text is not found. The same block shown answers.
+  for (const bool hidden : {true, false}) {
+    const std::string style = hidden ? " style=\"visibility:hidden\"" : "";
+    Page page("<div" + style + " title=tip><a href=\"p.htm\">hidden link</a> <img src=p.gif alt=pic></div>"
+              "<p>after the link", 400);
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    const TImageObj& image = *page.Images().at(0);
+    TSection& run = *RunWith(*page.doc, "hidden");
+    const int y = run.BoxTop + run.LineList[0].LeadAbove + run.LineList[0].TextHeight / 2;  // on the link
+    std::unique_ptr<TUrlTarget> url;
+    TFormControlObj* control = nullptr;
+    std::string title;
+    const int flags = page.doc->LinkAt(page.canvas, 20, y, url, control, title);
+    EXPECT_EQ(flags != 0, !hidden);
+    if (hidden) EXPECT_EQ(title, "");
+    TFloatingObj* object = nullptr;
+    int ox = 0, oy = 0;
+    EXPECT_EQ(page.doc->FindObjectAt(image.PaintedX + 5, image.PaintedY + 5, object, ox, oy), !hidden);
+    int caretX = 0, caretY = 0, lineHeight = 0;
+    bool inside = false;
+    EXPECT_EQ(page.doc->FindCaretAt(page.canvas, 20, y, caretX, caretY, lineHeight, inside) >= 0, !hidden);
+    const int after = RunWith(*page.doc, "after")->FirstPos;
+    EXPECT_EQ(page.doc->FindTextForward(0, u"link", false), hidden ? after + 10 : run.FirstPos + 7);
+    EXPECT_EQ(page.doc->FindTextForward(0, u"hidden", false), hidden ? -1 : run.FirstPos);
+    EXPECT_EQ(page.doc->FindTextBackward(after, u"hidden", false), hidden ? -1 : run.FirstPos);
+  }
+}
+
 TEST(PageForms, ControlsJoinTheirFormsAndGiveTheirValues) {
   Page page(
       "<form method=PostData action=go.htm>"

@@ -609,6 +609,21 @@ TEST(TablePages, BulletsByLevelArePaintedBesideTheFirstLine) {
     for (int x = 0; x < 40; ++x) ASSERT_EQ(none.Pixel(x, y), white) << x << "," << y;
 }
 
+TEST(TablePages, TheMarkerOfARelativelyPlacedItemMovesWithIt) {
+  struct Case {
+    const char* style;
+    int dx;
+  } cases[] = {{"left:40px", 40}, {"left:40px;top:10px", 40}, {"left:-5px", -5}, {"top:10px", 0}};
+  for (const Case& c : cases) {
+    auto doc = LaidOut(std::string("<ul><li style=\"position:relative;") + c.style + "\">a</ul>", 400);
+    const Bitmap bitmap = tree_test::PaintDocument(*doc, 400, 100);
+    TBlockLI* li = SectionsOf<TBlockLI>(*doc)[0];
+    const int x = li->BoxLeft + c.dx, y = li->FirstBaseline;
+    EXPECT_EQ(bitmap.Pixel(x - 13, y - 4), platform::gfx::kBlack) << c.style;
+    if (c.dx != 0) EXPECT_EQ(bitmap.Pixel(li->BoxLeft - 13, y - 4), platform::gfx::kWhite) << c.style;
+  }
+}
+
 TEST(TablePages, NumbersArePaintedLeftOfTheContent) {
   auto doc = LaidOut("<ol><li>a</ol>", 300);
   TBlockLI* li = SectionsOf<TBlockLI>(*doc)[0];
@@ -726,6 +741,28 @@ TEST(TablePages, CellPictureIsTiledOverThePaintedBandOnly) {
   EXPECT_TRUE(sawColour);
   EXPECT_TRUE(sawPicture);
   EXPECT_EQ(requests, 1);
+}
+
+TEST(TablePages, ARowBackgroundPictureTilesAsACellOneDoes) {
+  // However the picture is named, it covers the cell: far from the corner
+  // where the first tile stands too.
+  for (const char* page :
+       {"<table cellspacing=0 cellpadding=0><tr background=tile.bmp><td width=60 height=40>x</table>",
+        "<table cellspacing=0 cellpadding=0><tr style=\"background-image:url(tile.bmp)\"><td width=60 height=40>x"
+        "</table>",
+        "<table cellspacing=0 cellpadding=0><tr><td background=tile.bmp width=60 height=40>x</table>"}) {
+    auto doc = BuildPage(page);
+    doc->OnBitmapRequest = [](void*, const std::string&, std::unique_ptr<Bitmap>& bitmap, int&) {
+      bitmap = std::make_unique<Bitmap>(10, 10);
+      bitmap->Fill(kRed);
+    };
+    tree_test::LayOutDocument(*doc, 300);
+    const Bitmap bitmap = tree_test::PaintDocument(*doc, 300, 100);
+    const ThtmlTable& t = *Tables(*doc)[0];
+    const int x0 = t.PaintLeft, y0 = t.RowList[0]->PaintedY;
+    for (const auto& [x, y] : {std::pair{12, 2}, std::pair{35, 25}, std::pair{55, 35}})
+      EXPECT_EQ(bitmap.Pixel(x0 + x, y0 + y), kRed) << page << " at " << x << "," << y;
+  }
 }
 
 TEST(TablePages, LinksInCellsAreFoundWhereTheyArePainted) {

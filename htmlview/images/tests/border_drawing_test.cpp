@@ -40,6 +40,17 @@ TEST(Borders, OnePixelSolidBorderOfATenPixelBox) {
   EXPECT_EQ(test_support::InkRow(b, 11, kRed), "............");
 }
 
+TEST(Borders, SidesOfNoColourLeaveWhatIsBehindThem) {
+  // A grey page; the left and right sides are transparent, in every style.
+  for (const int style : {bssSolid, bssInset, bssOutset, bssGroove, bssRidge, bssDouble, bssDashed, bssDotted}) {
+    Bitmap b = Page(12, 12, kGrey);
+    PaintCssBorders(b.GetCanvas(), Rect{0, 0, 12, 12}, Rect{4, 4, 8, 8}, kNoBorderColor,
+                    PackStyles(style, bssSolid, style, bssSolid), {kNoBorderColor, kRed, kNoBorderColor, kRed});
+    EXPECT_EQ(test_support::InkRow(b, 6, kGrey), "############") << style;
+    EXPECT_EQ(test_support::InkRow(b, 1, kRed, 4, 8), "####") << style;
+  }
+}
+
 TEST(Borders, EdgesFarOutsideTheCanvasAreClampedOnEverySide) {
   // Edges near the ends of the int range, as a page far off the screen may
   // give: the bands on the canvas are drawn, and nothing overflows.

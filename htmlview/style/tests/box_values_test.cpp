@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "htmlview/style/box_values.h"
@@ -241,12 +242,15 @@ TEST(BoxValues, LineHeightTextIndentAndUrls) {
   p.EmSize = 16;
   p.ExSize = 8;
   EXPECT_EQ(p.LineHeightOf(16), -1);
-  p.SetPropertyText(LineHeight, "normal");
-  EXPECT_EQ(p.LineHeightOf(16), 0);
-  p.SetPropertyText(LineHeight, "1.5");
-  EXPECT_EQ(p.LineHeightOf(16), 24);
-  p.SetPropertyText(LineHeight, "20px");
-  EXPECT_EQ(p.LineHeightOf(16), 20);
+  // A factor or a length above 0 gives the height; anything else is as if
+  // none were set (-1): the line takes its font's height.
+  const std::pair<const char*, int> heights[] = {
+      {"1.5", 24}, {"20px", 20}, {"150%", 24}, {"2em", 32},  {"normal", -1}, {"0", -1},
+      {"0px", -1}, {"inherit", -1}, {"-2", -1}, {"-3px", -1}, {"tall", -1}, {"0.01", -1}};
+  for (const auto& [text, height] : heights) {
+    p.SetPropertyText(LineHeight, text);
+    EXPECT_EQ(p.LineHeightOf(16), height) << text;
+  }
   bool percent = false;
   p.SetPropertyText(TextIndent, "10%");
   EXPECT_EQ(p.TextIndentOf(percent), 10);

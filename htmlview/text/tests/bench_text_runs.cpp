@@ -92,7 +92,8 @@ struct OurPage {
     floats.Width = kWidth;
     int y = 0, pos = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-      floats.LeftRanges.assign(1, IndentRec{indents[i], 0, kOpenFloatBottom, false, nullptr});
+      floats.ResetFloats();
+      floats.AddFloatRange(TFloatSide::Left, IndentRec{indents[i], 0, kOpenFloatBottom, false, nullptr});
       int maxWidth = 0;
       y += runs[i]->LayOut(canvas, indents[i], y, 1000, 1000, kWidth - indents[i], 100000, floats, maxWidth, pos);
     }

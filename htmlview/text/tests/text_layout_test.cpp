@@ -337,7 +337,7 @@ TEST(TextLayout, ClearingRunsStartBelowTheFloatsAndTheFirstBaselineIsOnText) {
   IndentManager floats;
   floats.InitBounds(0, 300);
   floats.Width = 300;
-  floats.LeftRanges.push_back(IndentRec{80, 0, 50, false, nullptr});
+  floats.AddFloatRange(TFloatSide::Left, IndentRec{80, 0, 50, false, nullptr});
   b.Push("p");
   auto run = b.NewRun();
   run->ClearSide = TClearKind::Left;

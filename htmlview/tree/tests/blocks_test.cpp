@@ -158,9 +158,10 @@ TEST(Blocks, RightFloatStandsAtTheRightEdge) {
   EXPECT_EQ(floating->BoxLeft, 380);
   platform::gfx::Canvas canvas;
   IndentManager& m = *page.doc.KeptFloats();
-  ASSERT_EQ(m.RightRanges.size(), 1u);
-  EXPECT_EQ(m.RightRanges[0].EdgeX, 380);
-  EXPECT_TRUE(m.RightRanges[0].BlockFloat);
+  const std::vector<IndentRec> right = m.FloatRanges(TFloatSide::Right);
+  ASSERT_EQ(right.size(), 1u);
+  EXPECT_EQ(right[0].EdgeX, 380);
+  EXPECT_TRUE(right[0].BlockFloat);
   EXPECT_EQ(beside->LeftEdgeSeen, 0);
 }
 

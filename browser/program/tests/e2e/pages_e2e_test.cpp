@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -132,6 +133,21 @@ class BrowserPages : public ::testing::Test {
       run.right = std::max(run.right, right);
     }
     return runs;
+  }
+
+  // Waits until the page shows each colour in one run of rows; `found`
+  // gets them in the order of the colours. False when it never does.
+  bool OneRunEach(const std::vector<std::uint32_t>& colours, std::vector<Rows>& found) {
+    return PollUntil([&] {
+      const ScreenShot s = Shot();
+      found.clear();
+      for (const std::uint32_t c : colours) {
+        const std::vector<Rows> rows = RowsOf(s, c);
+        if (rows.size() != 1) return false;
+        found.push_back(rows[0]);
+      }
+      return true;
+    });
   }
 
   // Whether two areas of the same size, given by their top-left corners,
@@ -413,5 +429,96 @@ TEST_F(BrowserPages, LinksInTheMiddleAndAtTheEndOfALongPageOpen) {
   std::system(("xdotool windowsize " + window + " 700 500").c_str());
   ASSERT_TRUE(PollUntil([&] { return Inspect(window).width == 700; })) << "the window kept its size";
   follow(kGreen, 0xFFFFC0, "the end, in the smaller window");
+  EXPECT_EQ(Exit(), 0);
+}
+
+// The first line of a paragraph and of a table cell starts at the text
+// indent, as a division's does, whatever opens it.
+TEST_F(BrowserPages, TheFirstLinesOfParagraphsAndCellsStartAtTheirIndent) {
+  constexpr std::uint32_t kGreen = 0x00C000, kBlueBox = 0x0000FF;
+  Page("red.png", RedPng(20, 20));
+  Page("green.png", ColourPng(20, 20, kGreen));
+  Page("blue.png", ColourPng(20, 20, kBlueBox));
+  Page("indent.htm",
+       "<html><body><div><img src=green.png> no indent</div>"
+       "<p style=\"text-indent:100px\"><img src=red.png> a paragraph</p>"
+       "<table cellspacing=0 cellpadding=0><tr><td style=\"text-indent:60px\"><img src=blue.png> a cell"
+       "</table></body></html>");
+  Open("indent.htm");
+  std::vector<Rows> shown;  // green, red, blue
+  ASSERT_TRUE(OneRunEach({kGreen, kRed, kBlueBox}, shown)) << "the pictures do not show";
+  EXPECT_EQ(shown[1].left - shown[0].left, 100);
+  EXPECT_EQ(shown[2].left - shown[0].left, 60);
+  EXPECT_EQ(Exit(), 0);
+}
+
+// Two pictures that float at the start of a line stand side by side at its
+// top, above the block that clears them.
+TEST_F(BrowserPages, TwoPicturesFloatingAtTheStartOfALineStandSideBySide) {
+  constexpr std::uint32_t kGreen = 0x00FF00, kBlueBox = 0x0000FF;
+  Page("red.png", RedPng(100, 80));
+  Page("blue.png", ColourPng(100, 80, kBlueBox));
+  for (const char* sides : {"left left", "left right", "right right"}) {
+    SCOPED_TRACE(sides);
+    const std::string first(sides, std::string(sides).find(' '));
+    const std::string second = std::string(sides).substr(first.size() + 1);
+    Page("floats.htm", "<html><body><p style=\"margin:0\"><img src=red.png align=" + first +
+                           " hspace=0><img src=blue.png align=" + second +
+                           " hspace=0>text</p><br clear=all><div style=\"background:#00ff00;height:40px\">x</div>"
+                           "</body></html>");
+    Open("floats.htm");
+    std::vector<Rows> shown;  // red, blue, green
+    ASSERT_TRUE(OneRunEach({kRed, kBlueBox, kGreen}, shown)) << "the pictures and the block do not show";
+    const Rows &red = shown[0], &blue = shown[1], &green = shown[2];
+    EXPECT_EQ(red.bottom - red.top, 79);
+    EXPECT_EQ(blue.top, red.top);
+    EXPECT_EQ(blue.bottom, red.bottom);
+    EXPECT_EQ(green.top, red.bottom + 1);
+    EXPECT_EQ(green.bottom - green.top, 39);  // all of the block shows
+    EXPECT_EQ(Exit(), 0);
+  }
+}
+
+// Line heights that mean none (normal, 0, inherit, a value that does not
+// read) keep the lines of a preformatted text apart.
+TEST_F(BrowserPages, LineHeightsThatMeanNoneKeepTheLinesApart) {
+  for (const char* value : {"normal", "0", "inherit", "1.5 !important"}) {
+    SCOPED_TRACE(value);
+    Page("lines.htm", std::string("<html><body><pre style=\"line-height:") + value +
+                          "\">XXXXXXXX\nXXXXXXXX\nXXXXXXXX</pre></body></html>");
+    Open("lines.htm");
+    std::vector<Rows> lines;
+    auto dark = [](std::uint32_t rgb) { return (rgb >> 16) < 0x80 && ((rgb >> 8) & 0xFF) < 0x80 && (rgb & 0xFF) < 0x80; };
+    EXPECT_TRUE(PollUntil([&] { return (lines = RowsOf(Shot(), dark)).size() == 3; }))
+        << "lines apart: " << lines.size();
+    EXPECT_EQ(Exit(), 0);
+  }
+}
+
+// Five floating boxes of 300 pixels in a window of 800 stand two by two,
+// each whole inside the page: a box without room beside the ones before it
+// goes below them.
+TEST_F(BrowserPages, FloatingBoxesWithoutRoomBesideTheOthersGoBelowThem) {
+  const std::vector<std::uint32_t> colours = {0xFF0000, 0x00C000, 0x0000FF, 0xC0C000, 0xC000C0};
+  std::string page = "<html><body>";
+  for (const std::uint32_t c : colours) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06x", c);
+    page += std::string("<div style=\"float:left;width:300px;height:40px;background:#") + hex + "\"></div>";
+  }
+  Page("boxes.htm", page + "</body></html>");
+  Open("boxes.htm");
+  std::vector<Rows> boxes;
+  ASSERT_TRUE(OneRunEach(colours, boxes)) << "the boxes do not all show";
+  for (const Rows& box : boxes) {
+    EXPECT_EQ(box.right - box.left, 299);
+    EXPECT_EQ(box.bottom - box.top, 39);
+  }
+  EXPECT_EQ(boxes[1].top, boxes[0].top);
+  EXPECT_EQ(boxes[1].left, boxes[0].right + 1);
+  EXPECT_EQ(boxes[2].top, boxes[0].bottom + 1);
+  EXPECT_EQ(boxes[2].left, boxes[0].left);
+  EXPECT_EQ(boxes[3].top, boxes[2].top);
+  EXPECT_EQ(boxes[4].top, boxes[2].bottom + 1);
   EXPECT_EQ(Exit(), 0);
 }
