@@ -34,6 +34,7 @@ SHAPES = {
     "hr": ("<html><body>", "<hr>", "", " "),
     "img": ("<html><body>", "<img src=a.png>", "", " "),
     "img-missing": ("<html><body>", "<img src=b.png>", "", " "),
+    "img-float": ("<html><body>", "<img align=left width=8 height=8 src=a.png>x", "", " "),
     "li": ("<html><body><ul>", "<li>x", "", " "),
     "input": ("<html><body><form>", "<input>", "", " "),
     "select": ("<html><body><form>", "<select><option>x</select>", "", " "),
