@@ -125,21 +125,24 @@ class BrowserProgram : public ::testing::Test {
 
   // Clicks the n-th entry of the contents frame's list (0 Главная, 1
   // Продукция, 2 Прайс-лист, 3 План склада, 4 Заявка, 5 Документы, 6 О
-  // компании): the lines of ink that start furthest left (the two parts of
-  // Продукция stand further in).
+  // компании), found by their bullets: the 12-pixel pictures with black
+  // corners that stand furthest left (the two parts of Продукция stand
+  // further in). Lines of text can touch, bullets never do.
   // Waits until the frame's list is painted whole: all its entries, the
   // same in two shots in a row.
   void ClickContentsLink(size_t n) {
     constexpr std::size_t kEntries = 7;
+    constexpr std::uint32_t kBulletBlack = 0x000000;
     std::vector<Band> entries;
     std::vector<int> last;
     PollUntil([&] {
-      std::vector<Band> lines = Bands(Shot(), kInk, kContentsFrame);
+      std::vector<Band> bullets = Bands(Shot(), kBulletBlack, kContentsFrame);
+      std::erase_if(bullets, [](const Band& b) { return b.bottom - b.top < 10 || b.bottom - b.top > 14; });
       int left = kContentsFrame.right;
-      for (const Band& b : lines) left = std::min(left, b.left);
+      for (const Band& b : bullets) left = std::min(left, b.left);
       entries.clear();
       std::vector<int> tops;
-      for (const Band& b : lines)
+      for (const Band& b : bullets)
         if (b.left <= left + 2) {
           entries.push_back(b);
           tops.push_back(b.top);
@@ -149,7 +152,8 @@ class BrowserProgram : public ::testing::Test {
       return settled;
     });
     ASSERT_GT(entries.size(), n) << "entries found in the contents frame: " << entries.size();
-    Click(entries[n].left + 4, (entries[n].top + entries[n].bottom) / 2);
+    // The link's text begins a few pixels right of its 12-pixel bullet.
+    Click(entries[n].left + 20, (entries[n].top + entries[n].bottom) / 2);
   }
 
   // The main frame shows the price list: its table's head is a wide band of ink.
