@@ -32,6 +32,8 @@ sort_artifacts() {
     [ -e "$artifact" ] || continue
     if [[ $(basename "$artifact") == timeout-* ]]; then
       took=$(($(cpu_ms "$replay_limit" "$program" -timeout=0 -runs=1 "$artifact") - start))
+      # The warm-up run may itself have taken longer than this one.
+      [ "$took" -ge 0 ] || took=0
       if [ "$took" -lt 1000 ]; then
         echo "fuzz: $name: $(basename "$artifact") took $took ms of CPU time on a replay: the machine's load, not saved" >&2
         rm -f "$artifact"

@@ -271,6 +271,7 @@ void THtmlBuilder::InitParser(TSectionList& document, const TIncludeType& includ
   ListLevel = 0;
   TableNest = 0;
   OpenBlocks = 0;
+  ControlElements = 0;
   BodySeen = false;
   TitleSeen = false;
 }

@@ -6,6 +6,7 @@
 // thread; the builder's state lives beside the tokenizer's shared state.
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,3 +87,9 @@ const TParseResults& LastParseResults();
 // tags are ignored).
 constexpr int kMaxOpenBlocks = 256;
 constexpr int kMaxPropertyEntries = 1000;
+// The most form controls shown on one page (hidden fields aside): each holds
+// a window control of about 1.5 KB, so a page of nothing but short control
+// tags would cost far more per byte than any other. Further INPUT, SELECT and
+// TEXTAREA elements show nothing and submit nothing; the options of such a
+// SELECT and the text of such a TEXTAREA are read and dropped.
+constexpr std::size_t kMaxFormControls = 100000;

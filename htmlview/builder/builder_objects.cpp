@@ -106,6 +106,16 @@ void THtmlBuilder::ParseFormControl(THtmlSymbol sy, bool insidePre) {
     type = t ? platform::text::AsciiLowerCase(t->Text.substr(0, 20)) : std::string("text");
   }
   TProperties& props = PushTag(tag);
+  if (type != "hidden" && ++ControlElements > kMaxFormControls) {
+    if (sy == SelectSy) {
+      ParseSelectOptions(nullptr);
+    } else if (sy == TextAreaSy) {
+      TTextAreaFill drop(nullptr);
+      P.ReadTextAreaContent(drop);
+    }
+    PopElementPropsTo(tag);
+    return;
+  }
   const int index = P.TagIndex;
   TFormControlObj* control =
       CreateFormControl(Doc, props, P.Attributes, Section->Length(), CurrentForm, type, CurrentCell);

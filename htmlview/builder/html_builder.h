@@ -159,6 +159,8 @@ class THtmlBuilder : public TParserProperties, public TParserDocument, public TT
   ThtmlForm* CurrentForm = nullptr;  // the open FORM's form; controls outside one make their own
   int BaseFontSize = 3;
   int OpenBlocks = 0;
+  // INPUT, SELECT and TEXTAREA elements read so far, hidden fields aside.
+  std::size_t ControlElements = 0;
   bool BodySeen = false;
   bool TitleSeen = false;  // a TITLE was read: the page's title is set
   TParseResults Results;

@@ -117,6 +117,7 @@ void TFrameSet::OpenSetDocument(const std::string& name, const std::string& dest
 }
 
 void TFrameViewer::ReadFrameSetDocument(TSubFrameSet* set, const EventRec& record, const std::string& textName) {
+  set->FDocumentName = textName;
   FillReaderHandlers();
   TMetaType meta = [this](void* sender, const std::string& httpEq, const std::string& n,
                           const std::string& content) {
@@ -139,6 +140,7 @@ void TfvFrame::MakeDocumentSet(const EventRec& record, const std::string& source
   set->SetParent(this);
   set->SendToBack();
   set->Show();
+  FViewerMouse = false;
   FollowBorder();
   Viewer()->ReadFrameSetDocument(set, record, source);
 }
@@ -163,25 +165,37 @@ void TfvFrame::FollowBorder() {
   }
 }
 
+bool TfvFrame::OpensAnAncestor(const std::string& name) const {
+  for (const TFrameBase* up = FOwnerSet; up; up = up->ParentBase())
+    if (auto* set = dynamic_cast<const TSubFrameSet*>(up); set && !set->FDocumentName.empty() &&
+                                                            text::AnsiSameText(set->FDocumentName, name))
+      return true;
+  return false;
+}
+
 void TfvFrame::OpenFrameContent(const EventRec* record) {
   TFrameSet* master = MasterSet;
   TFrameViewer* viewer = Viewer();
   if (!master || !viewer) return;
-  if ((FSource.empty() && !record) || master->FNesting >= kMaxDocumentNesting) {
+  // A frame of its own set's document or of one above would hold the page
+  // again, and that page the same frame once more: it stays empty.
+  if ((FSource.empty() && !record) || master->FNesting >= kMaxDocumentNesting || OpensAnAncestor(FSource)) {
     FViewerMouse = true;
     return;
   }
   const bool requests = viewer->HasRequestEvents();
   const bool picture = !requests && IsPictureName(FSource);
   const bool textFile = !requests && IsTextName(FSource);
+  // The frame's source was expanded when the frame was made, unless the
+  // host hands in documents by their names as written.
   EventRec rec;
   if (picture || textFile) {
-    rec.NewName = viewer->ExpandFrameName(FSource);
+    rec.NewName = FSource;
   } else if (record) {
     rec = *record;
   } else if (!viewer->RequestDocument(FSource, rec)) {
     rec = EventRec{};
-    rec.NewName = viewer->ExpandFrameName(FSource);
+    rec.NewName = requests ? viewer->ExpandFrameName(FSource) : FSource;
   }
   ++master->FNesting;
   struct TNestingDown {
@@ -194,6 +208,10 @@ void TfvFrame::OpenFrameContent(const EventRec* record) {
                        (rec.LStyle == TFrameSourceKind::Text
                             ? IsFrameSetDocument(TFrameSourceKind::Text, "", rec.AString, *viewer)
                             : IsFrameSetDocument(TFrameSourceKind::FileName, rec.NewName, "", *viewer));
+    if (isSet && !master->RoomForSet()) {
+      FViewerMouse = true;
+      return;
+    }
     if (isSet) {
       madeSet = true;
       MakeDocumentSet(rec, FSource);
@@ -257,6 +275,7 @@ void TfvFrame::DetachFrameSet() {
 }
 
 void TfvFrame::SetAsideFrameSet(TSubFrameSet& set) {
+  set.ForEachPart([](TFrameBase* part) { part->LeavePage(); });
   set.CloseFrameContent();
   set.UnregisterFrameNames();
   if (MasterSet) set.ForEachFrame([this](TfvFrame* f) {
@@ -272,6 +291,7 @@ void TfvFrame::AttachFrameSet(std::shared_ptr<TSubFrameSet> shared) {
   set->SetAlign(ui::TAlign::alClient);
   set->SetParent(this);
   set->Show();
+  set->ForEachPart([](TFrameBase* part) { part->JoinPage(); });
   if (MasterSet) set->ForEachFrame([this](TfvFrame* f) {
       if (f->FChildViewer) MasterSet->FViewers.push_back(f->FChildViewer);
     });
@@ -308,12 +328,16 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
     const bool requests = HasRequestEvents();
     const bool picture = !requests && IsPictureName(source);
     const bool textFile = !requests && IsTextName(source);
+    TFrameSet* master = frame->MasterSet;
+    // A document above the frame, or a frame set the page has no room for,
+    // is not loaded: the frame shows an empty page.
+    bool empty = !same && !picture && !textFile && frame->OpensAnAncestor(source);
     EventRec rec;
     rec.NewName = source;
-    if (!picture && !textFile && !same) RequestDocument(source, rec);
+    if (!picture && !textFile && !same && !empty) RequestDocument(source, rec);
     if (rec.NewName.empty()) rec.NewName = source;
     bool isSet = false;
-    if (!same && !picture && !textFile) {
+    if (!same && !picture && !textFile && !empty) {
       try {
         isSet = rec.LStyle == TFrameSourceKind::Text
                     ? IsFrameSetDocument(TFrameSourceKind::Text, "", rec.AString, *this)
@@ -324,9 +348,15 @@ void TFrameViewer::LoadFrameSource(TfvFrame* frame, const std::string& name, con
         throw EfvLoadError("Can't load: " + source);
       }
     }
-    TFrameSet* master = frame->MasterSet;
+    // The frame's set leaves the page for what comes, and makes room for it.
+    if (!same && frame->FFrameSet) frame->FFrameSet->ForEachPart([](TFrameBase* part) { part->LeavePage(); });
+    if (isSet && !master->RoomForSet()) {
+      isSet = false;
+      empty = true;
+    }
     auto loadInto = [&](THTMLViewer* v) {
-      if (picture) v->OpenPictureFile(source);
+      if (empty) v->ShowHtmlText("", "");
+      else if (picture) v->OpenPictureFile(source);
       else if (textFile) v->OpenTextFile(source);
       else {
         v->SetPageBase(master->FBase);

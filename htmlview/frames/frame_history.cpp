@@ -35,7 +35,8 @@ void TFrameViewer::StartFrameHistory(TfvFrame* frame, const std::string& name, T
   frame->FHistNames.insert(frame->FHistNames.begin(), name);
   frame->FHistSets.insert(frame->FHistSets.begin(), frame->FFrameSet);
   frame->FHistPositions.insert(frame->FHistPositions.begin(), NewPosition(position));
-  if (frame->MasterSet) frame->MasterSet->CollectFrames();
+  // Frames start their histories as a page or a frame's frame set opens, and
+  // whoever opens it collects the page's frames once at its end.
   HistoryChanged();
 }
 

@@ -41,6 +41,20 @@ TFrameViewer* TFrameBase::Viewer() const { return MasterSet ? MasterSet->FFrameV
 
 TFrameBase* TFrameBase::ParentBase() const { return dynamic_cast<TFrameBase*>(Parent()); }
 
+void TFrameBase::JoinPage() {
+  TFrameSet* master = MasterSet;
+  if (FOnPage || !master || master == this) return;
+  FOnPage = true;
+  ++(dynamic_cast<TfvFrame*>(this) ? master->FFrameCount : master->FSetCount);
+}
+
+void TFrameBase::LeavePage() {
+  TFrameSet* master = MasterSet;
+  if (!FOnPage || !master) return;
+  FOnPage = false;
+  --(dynamic_cast<TfvFrame*>(this) ? master->FFrameCount : master->FSetCount);
+}
+
 // --- TfvFrame -----------------------------------------------------------------------
 
 TfvFrame::TfvFrame(TSubFrameSet* owner, const std::string& baseFolder, TFrameSet* master,
@@ -87,6 +101,7 @@ TfvFrame::TfvFrame(TSubFrameSet* owner, const std::string& baseFolder, TFrameSet
     }
   }
   if (!FFrameName.empty()) master->AddFrameName(FFrameName, this);
+  JoinPage();
 }
 
 TfvFrame::~TfvFrame() {
@@ -105,6 +120,7 @@ void TfvFrame::CutOff() {
   if (FFrameSet) FFrameSet->CutOff();
   for (const auto& s : FHistSets)
     if (s && s != FFrameSet) s->CutOff();
+  LeavePage();
   if (TFrameSet* master = MasterSet) {
     master->RemoveFrameName(this);
     std::erase(master->FFrames, this);
@@ -122,6 +138,7 @@ void TfvFrame::ClearHistory() {
 
 void TfvFrame::CollectFrames() {
   if (!MasterSet) return;
+  ++MasterSet->FrameVisits;
   MasterSet->FFrames.push_back(this);
   if (FFrameSet) FFrameSet->CollectFrames();
 }
@@ -206,6 +223,7 @@ TSubFrameSet::TSubFrameSet(TFrameBase* owner, TFrameSet* master) : TFrameBase(ma
   FInset = 0;
   if (master && master != static_cast<TFrameBase*>(this)) FBorderSize = master->FBorderSize;
   SetParentColor(true);
+  JoinPage();
 }
 
 TSubFrameSet::~TSubFrameSet() {
@@ -226,6 +244,7 @@ void TSubFrameSet::CutOff() {
   EndDrag();
   StopRefreshTimer();
   for (TFrameBase* child : FList) child->CutOff();
+  LeavePage();
   MasterSet = nullptr;
   FHostFrame = nullptr;
 }
@@ -240,6 +259,18 @@ void TSubFrameSet::EndDrag() {
 
 void TSubFrameSet::CollectFrames() {
   for (TFrameBase* child : FList) child->CollectFrames();
+}
+
+void TSubFrameSet::ForEachPart(const std::function<void(TFrameBase*)>& f) {
+  f(this);
+  for (TFrameBase* child : FList) {
+    if (auto* set = dynamic_cast<TSubFrameSet*>(child)) {
+      set->ForEachPart(f);
+    } else {
+      f(child);
+      if (auto* frame = static_cast<TfvFrame*>(child); frame->FFrameSet) frame->FFrameSet->ForEachPart(f);
+    }
+  }
 }
 
 void TSubFrameSet::ForEachFrame(const std::function<void(TfvFrame*)>& f, bool intoDocuments) {
@@ -287,7 +318,8 @@ void TSubFrameSet::FinishFrameSet() {
   if (children > Sizes.FNum) {
     PadSizeEntries(Sizes, children);
   } else {
-    while (static_cast<int>(FList.size()) < Sizes.FNum) {
+    // Cells the page has no room for stay without a frame.
+    while (static_cast<int>(FList.size()) < Sizes.FNum && MasterSet && MasterSet->RoomForFrame()) {
       auto* frame = new TfvFrame(this, "", MasterSet, nullptr);
       FList.push_back(frame);
       frame->SetBounds(FInset, FInset, std::max(0, Width() - 2 * FInset), std::max(0, Height() - 2 * FInset));
@@ -474,6 +506,7 @@ void TSubFrameSet::EmptyFrameSet() {
   FBorderFixed.fill(false);
   FBase.clear();
   FBaseTarget.clear();
+  FDocumentName.clear();
 }
 
 void TSubFrameSet::RegisterFrameNames() {

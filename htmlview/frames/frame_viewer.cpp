@@ -129,7 +129,11 @@ void TFrameViewer::DetachChildViewer(THTMLViewer* v) {
 
 // --- frame-set callbacks ---------------------------------------------------------------
 
+// A set takes as many children as its sizes have cells for, and the page as
+// many frames and sets as it holds; FRAMEs and FRAMESETs past them are not
+// made.
 void TFrameViewer::NewFrame(TSubFrameSet* set, const TAttributeList& attributes, const std::string& base) {
+  if (set->FList.size() >= kMaxFrameSizeEntries || !set->MasterSet || !set->MasterSet->RoomForFrame()) return;
   auto* frame = new TfvFrame(set, ExtractFilePath(base), set->MasterSet, &attributes);
   set->FList.push_back(frame);
   frame->SetBounds(set->FInset, set->FInset, std::max(0, set->Width() - 2 * set->FInset),
@@ -138,6 +142,7 @@ void TFrameViewer::NewFrame(TSubFrameSet* set, const TAttributeList& attributes,
 }
 
 TSubFrameSet* TFrameViewer::NewSubFrameSet(TSubFrameSet* set) {
+  if (set->FList.size() >= kMaxFrameSizeEntries || !set->MasterSet || !set->MasterSet->RoomForSet()) return nullptr;
   auto* sub = new TSubFrameSet(set, set->MasterSet);
   set->FList.push_back(sub);
   sub->SetParent(set);
@@ -194,9 +199,19 @@ void TFrameViewer::DoExit() {
 
 std::string TFrameViewer::CurrentTitle() const { return FCurFrameSet->FTitle; }
 
+// Without a current viewer (no frame chosen yet: the focus that the window
+// hands its first frame as it opens chooses none) the frames are searched in
+// document order, and the one that holds the text becomes the active frame,
+// where the next search goes on.
 bool TFrameViewer::SearchText(const std::u16string& text, bool matchCase, bool reverse) {
-  THTMLViewer* v = CurrentViewer();
-  return v ? v->SearchDocument(text, matchCase, reverse) : false;
+  if (THTMLViewer* v = CurrentViewer()) return v->SearchDocument(text, matchCase, reverse);
+  for (TfvFrame* frame : std::vector<TfvFrame*>(FCurFrameSet->FFrames)) {
+    THTMLViewer* v = frame->FChildViewer;
+    if (!v || !v->SearchDocument(text, matchCase, reverse)) continue;
+    FCurFrameSet->FActiveViewer = v;
+    return true;
+  }
+  return false;
 }
 
 // --- busy state -------------------------------------------------------------------------------
@@ -318,7 +333,11 @@ void TFrameViewer::ReloadDocuments() {
   TProcessingScope processing(*this);
   FProcessList.clear();
   UpdateBusy();
+  // The frame that was active stays so: Find and the focus go on there.
+  THTMLViewer* active = FCurFrameSet->FActiveViewer;
   FCurFrameSet->CloseFrameContent();
   FCurFrameSet->ReopenFrameContent(-1);
+  if (std::find(FCurFrameSet->FViewers.begin(), FCurFrameSet->FViewers.end(), active) != FCurFrameSet->FViewers.end())
+    FCurFrameSet->FActiveViewer = active;
   MarkVisitedInFrames();
 }

@@ -96,6 +96,11 @@ bool IsTextName(const std::string& name);
 // it cannot be read, EFileTooLarge (nothing read) when it is too large.
 std::string ReadFileToString(const std::string& fileName);
 
+// The most frames a top document holds in all, its own and those of the
+// frame-set documents loaded into them, and the most frame sets; frames past
+// it are not made, and their cells stay empty.
+constexpr int kMaxFramesPerPage = 1000;
+
 // --- frames and frame sets -----------------------------------------------------
 
 class TSubFrameSet;
@@ -124,6 +129,9 @@ class TFrameBase : public platform::ui::TCustomPanel {
   bool FUnloaded = false;
   std::uint8_t FCharSet = 1;
   TSubFrameSet* FOwnerSet = nullptr;  // for a frame: the set that holds it
+  // Counted among the frames or sets of the master's page (a set put aside
+  // in a frame history is not).
+  bool FOnPage = false;
 
   virtual void CollectFrames() = 0;
   virtual void FrameMouseDown(platform::ui::TWinControl* Sender, TMouseButton Button, TShiftState Shift, int X,
@@ -143,6 +151,9 @@ class TFrameBase : public platform::ui::TCustomPanel {
   TFrameViewer* Viewer() const;
   // The frame or set this one sits in (none for the top set).
   TFrameBase* ParentBase() const;
+  // Joins or leaves the count of the master's page.
+  void JoinPage();
+  void LeavePage();
 };
 
 class TfvFrame : public TFrameBase {
@@ -189,6 +200,9 @@ class TfvFrame : public TFrameBase {
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
   void CreateViewer();
+  // The name is the document of the set that holds this frame or of a set
+  // above it: loaded here, the page would hold itself again.
+  bool OpensAnAncestor(const std::string& name) const;
   // Takes the viewer away (it is freed after the running handler).
   void DropViewer();
   // Takes the nested set off the frame (it lives on while the frame
@@ -229,6 +243,9 @@ class TSubFrameSet : public TFrameBase {
   int FBorderSize = 2;
   int FInset = 0;
   std::string FBase, FBaseTarget;
+  // The name of the frame-set document this set was read from; empty for a
+  // FRAMESET nested in a document and for a top set that shows one page.
+  std::string FDocumentName;
   std::string FRefreshURLText;
   int FRefreshDelay = 0;
   platform::ui::TTimer* FRefreshTimer = nullptr;  // owned
@@ -266,6 +283,9 @@ class TSubFrameSet : public TFrameBase {
   void StopRefreshTimer();
   void RegisterFrameNames();
   void UnregisterFrameNames();
+  // This set and every frame and set below it, at any depth, also those of
+  // documents loaded into its frames.
+  void ForEachPart(const std::function<void(TFrameBase*)>& f);
   // Every frame below this set, at any depth, in document order; without
   // `intoDocuments` only those of this set's own document (FRAMESETs nested
   // in it), not those of documents loaded into its frames.
@@ -298,6 +318,12 @@ class TFrameSet : public TSubFrameSet {
   int FArranging = 0;
   THTMLViewer* FActiveViewer = nullptr;
   TFrameViewer* FFrameViewer = nullptr;
+  // Frames and sets below this one on the page, at any depth (at most
+  // kMaxFramesPerPage each).
+  int FFrameCount = 0;
+  int FSetCount = 0;
+  // Work count: the frames that collecting FFrames visited (tests read it).
+  std::uint64_t FrameVisits = 0;
 
   void CollectFrames() override;
   void FrameMouseMove(platform::ui::TWinControl* Sender, TShiftState Shift, int X, int Y) override;
@@ -307,6 +333,10 @@ class TFrameSet : public TSubFrameSet {
   void Repaint() override;
   void Resize() override;
   void FitToClient();
+  // The page has room for one more frame, or for one more set (a set
+  // without room for frames is not made either).
+  bool RoomForFrame() const { return FFrameCount < kMaxFramesPerPage; }
+  bool RoomForSet() const { return RoomForFrame() && FSetCount < kMaxFramesPerPage; }
   // The set's document: a frame-set document or one frame.
   void OpenSetDocument(const std::string& name, const std::string& destination);
   THTMLViewer* CurrentViewer() const;

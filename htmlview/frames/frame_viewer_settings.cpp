@@ -9,6 +9,7 @@
 #include "htmlview/text/font_runs.h"
 #include "pictures/display_palette.h"
 #include "platform/text/case.h"
+#include "platform/ui/application.h"
 
 namespace ui = platform::ui;
 namespace text = platform::text;
@@ -291,7 +292,11 @@ void TFrameViewer::ConfigureViewer(THTMLViewer* v, TfvFrame* frame) {
     };
   v->MarginWidth = frame->FMarginWidth;
   v->MarginHeight = frame->FMarginHeight;
+  // A frame the window hands the focus to as it becomes active (the first
+  // one, when the page has just opened) is not made the active frame by
+  // that: the user or the program chooses it, or Find where it finds text.
   v->OnEnter = [master, v](TObject*) {
+    if (ui::Screen().FocusCameWithWindow()) return;
     if (std::find(master->FViewers.begin(), master->FViewers.end(), v) != master->FViewers.end())
       master->FActiveViewer = v;
   };

@@ -87,10 +87,12 @@ void ReadFrameSet(TFrameViewerBase& viewer, TSubFrameSet* set, const std::string
   p.NextSymbol();
   while (p.Sy != FrameSetEndSy && p.Sy != EofSy) {
     switch (p.Sy) {
-      case FrameSetSy:
-        if (depth < kMaxFrameSetNesting) ReadFrameSet(viewer, viewer.NewSubFrameSet(set), base, depth + 1);
+      case FrameSetSy: {
+        TSubFrameSet* sub = depth < kMaxFrameSetNesting ? viewer.NewSubFrameSet(set) : nullptr;
+        if (sub) ReadFrameSet(viewer, sub, base, depth + 1);
         else SkipFrameSet(p);
         break;
+      }
       case FrameSy: viewer.NewFrame(set, p.Attributes, base); break;
       case NoFramesSy: SkipNoFrames(p); break;
       case ScriptSy: p.ParseScript(viewer.FOnScriptHandler); break;

@@ -34,10 +34,13 @@ class TFrameViewerBase : public platform::ui::TWinControl {
  public:
   explicit TFrameViewerBase(platform::ui::TComponent* AOwner) : platform::ui::TWinControl(AOwner) {}
 
-  // A FRAME of the set: its attributes (valid during the call) and the name
+  // A FRAME of the set (which may take no more children and pass it
+  // over): its attributes (valid during the call) and the name
   // of the document it came from (for relative SRC values).
   virtual void NewFrame(TSubFrameSet* set, const TAttributeList& attributes, const std::string& base) = 0;
-  // A FRAMESET nested in the set: the object that stands for it.
+  // A FRAMESET nested in the set: the object that stands for it, or none
+  // when the set takes no more children (the FRAMESET is then passed over
+  // with everything inside it).
   virtual TSubFrameSet* NewSubFrameSet(TSubFrameSet* set) = 0;
   // The set's own FRAMESET attributes; first, once per set.
   virtual void FrameSetAttributes(TSubFrameSet* set, const TAttributeList& attributes) = 0;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/diag/trace.h"
 #include "platform/text/case.h"
 #include "platform/text/codepage.h"
 
@@ -318,12 +319,6 @@ std::optional<TBytesRead> ReadBytes(const fs::path& path, std::uint64_t limit, b
 
 }  // namespace
 
-std::optional<std::string> ReadPathContent(const fs::path& path) {
-  std::optional<TBytesRead> read = ReadBytes(path, std::numeric_limits<std::uint64_t>::max(), false);
-  if (!read) return std::nullopt;
-  return std::move(read->Bytes);
-}
-
 std::optional<std::string> ReadPathHead(const fs::path& path, std::size_t limit, bool* cut) {
   std::optional<TBytesRead> read = ReadBytes(path, limit, false);
   if (!read) return std::nullopt;
@@ -334,7 +329,18 @@ std::optional<std::string> ReadPathHead(const fs::path& path, std::size_t limit,
 std::optional<std::string> ReadWholeFile(std::string_view name, TNameKind kind) {
   auto path = ResolvePath(name, kind);
   if (!path) return std::nullopt;
-  return ReadPathContent(*path);
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(*path, ec);
+  std::optional<TBytesRead> read;
+  if (ec || size <= kMaxFileSize) read = ReadBytes(*path, kMaxFileSize, false);
+  // Too large, before the reading or (a file that grew, or whose size the
+  // system does not know in advance) during it.
+  if ((!ec && size > kMaxFileSize) || (read && read->More)) {
+    diag::Trace("file of more than " + std::to_string(kMaxFileSize >> 20) + " MB not read: " + std::string(name));
+    return std::nullopt;
+  }
+  if (!read) return std::nullopt;
+  return std::move(read->Bytes);
 }
 
 namespace {

@@ -58,16 +58,21 @@ std::optional<std::filesystem::path> ResolvePageName(std::string_view name, cons
 bool FileExists(std::string_view name, TNameKind kind);
 bool DirectoryExists(std::string_view name, TNameKind kind);
 
-// The whole content of a file; nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(std::string_view name, TNameKind kind);
-std::optional<std::string> ReadPathContent(const std::filesystem::path& path);
-
 // The most a document (a page, a frame's page or a text file) may hold; a
 // larger file is not read. Laid out, a page of the costliest shape (a tiny
 // element every few bytes: "<p>x", "<hr>", "<img>") takes about 100 bytes of
 // memory and 1 to 1.5 us of CPU time per byte of page: at 8 MB, under 1 GB
 // and 20 s whatever the page holds.
 constexpr std::uint64_t kMaxDocumentSize = std::uint64_t{8} << 20;
+
+// The most any other file the browser reads may hold (a picture, a style
+// sheet); a larger file is not read.
+constexpr std::uint64_t kMaxFileSize = std::uint64_t{64} << 20;
+
+// The whole content of a file (a picture, a style sheet: zero bytes are
+// kept); nothing when it cannot be read or holds more than kMaxFileSize
+// bytes, which is then not read at all, as if it were missing.
+std::optional<std::string> ReadWholeFile(std::string_view name, TNameKind kind);
 
 // A file larger than its reader takes; the message names the file and its size.
 class EFileTooLarge : public std::runtime_error {

@@ -148,6 +148,10 @@ class TScreen {
   TWinControl* ControlAtPos(Point screenPoint) const;
   // The control that has the keyboard focus, or null.
   TWinControl* ActiveControl() const;
+  // While enter events run: the focus came only because the window became
+  // active (the window system hands it back to the control that had it, or
+  // to the first one), not from the user or the program.
+  bool FocusCameWithWindow() const;
 
   // Confines the mouse to a screen rectangle (null: free again). Mouse
   // positions reported to controls are kept inside it.

@@ -627,6 +627,8 @@ void TWinControl::SetFocus() {
   HandleNeeded();
   QWidget* w = Widget();
   TWinControl* form = ParentForm();
+  // The program gives the focus, also when it makes the window active first.
+  const detail::TProgramFocus programFocus;
   if (QWidget* top = w->window(); top && !top->isActiveWindow()) {
     top->activateWindow();
     QApplication::setActiveWindow(top);

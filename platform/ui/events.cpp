@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/gfx/colors.h"
 #include "platform/gfx/font_engine.h"
@@ -96,17 +97,32 @@ std::vector<TWinControl*> Chain(TWinControl* c) {
   return out;
 }
 
+// How the focus came to the widget that took it last (the window system
+// tells it before it reports the change), and to the controls whose enter
+// events run now.
+bool gFocusInWithWindow = false;
+bool gEnteringWithWindow = false;
+bool gProgramFocus = false;
+
 void OnFocusChanged(QWidget*, QWidget* now) {
+  const bool withWindow = std::exchange(gFocusInWithWindow, false);
   if (!now) return;  // the window lost the focus: the form keeps its control
   TWinControl* to = ControlOf(now);
   if (!to) return;
   TWinControl* form = to->ParentForm();
-  FocusMoved(form->Impl()->activeControl.get(), to);
+  FocusMoved(form->Impl()->activeControl.get(), to, withWindow);
 }
 
 }  // namespace
 
-void FocusMoved(TWinControl* from, TWinControl* to) {
+void NoteFocusIn(bool withWindow) { gFocusInWithWindow = withWindow && !gProgramFocus; }
+
+TProgramFocus::TProgramFocus() : outer_(std::exchange(gProgramFocus, true)) {}
+TProgramFocus::~TProgramFocus() { gProgramFocus = outer_; }
+
+bool FocusEnteringWithWindow() { return gEnteringWithWindow; }
+
+void FocusMoved(TWinControl* from, TWinControl* to, bool withWindow) {
   if (from == to) return;
   if (to) to->ParentForm()->Impl()->activeControl = to;
   std::vector<TWinControl*> oldChain = Chain(from), newChain = Chain(to);
@@ -120,9 +136,11 @@ void FocusMoved(TWinControl* from, TWinControl* to) {
   for (auto& ref : exits) {
     if (TWinControl* c = ref.get()) Run(c, [c] { c->DoExit(); });
   }
+  const bool outer = std::exchange(gEnteringWithWindow, withWindow);
   for (auto& ref : enters) {
     if (TWinControl* c = ref.get()) Run(c, [c] { c->DoEnter(); });
   }
+  gEnteringWithWindow = outer;
   // A control kept only while in view gives up its widget once the focus
   // has left it out of view.
   for (auto& ref : exits) {

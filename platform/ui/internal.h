@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -123,6 +124,22 @@ void PaintBorder(TWinControl* c, QWidget* w);
 // Runs a control's handler in the application's guard.
 void Run(TWinControl* c, const std::function<void()>& f);
 
+// A widget of the layer takes the focus; `withWindow`: only because its
+// window became active. The next focus change reported by the window system
+// takes the note (FocusMoved).
+void NoteFocusIn(bool withWindow);
+// While one lives, the focus moves at the program's request (SetFocus).
+class TProgramFocus {
+ public:
+  TProgramFocus();
+  ~TProgramFocus();
+  TProgramFocus(const TProgramFocus&) = delete;
+  TProgramFocus& operator=(const TProgramFocus&) = delete;
+
+ private:
+  bool outer_;
+};
+
 // The link from a widget of the layer to its control; cleared when the
 // control goes first.
 struct HostLink {
@@ -144,6 +161,7 @@ class Host : public Base, public HostLink {
 
  protected:
   bool event(QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) NoteFocusIn(static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason);
     const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
     if (control_ && key) {
       auto* k = static_cast<QKeyEvent*>(e);
@@ -247,8 +265,10 @@ class Host : public Base, public HostLink {
 
 // The focus went from one control to another (either may be null): the
 // controls left get their exit events, innermost first, then the controls
-// entered get their enter events, outermost first.
-void FocusMoved(TWinControl* from, TWinControl* to);
+// entered get their enter events, outermost first. `withWindow`: it came
+// because the window became active (TScreen::FocusCameWithWindow).
+void FocusMoved(TWinControl* from, TWinControl* to, bool withWindow = false);
+bool FocusEnteringWithWindow();
 
 // Detaches the widget of a control from it (the control is going).
 void DetachWidget(QWidget* widget);

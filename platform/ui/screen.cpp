@@ -222,6 +222,8 @@ TWinControl* TScreen::ActiveControl() const {
   return f ? detail::ControlOf(f) : nullptr;
 }
 
+bool TScreen::FocusCameWithWindow() const { return detail::FocusEnteringWithWindow(); }
+
 void TScreen::ClipCursor(const Rect* r) {
   clipSet_ = r != nullptr && !r->IsEmpty();
   if (clipSet_) {

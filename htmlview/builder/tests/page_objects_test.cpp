@@ -468,6 +468,38 @@ TEST(PageForms, SubmissionPartsAreTheRawNamesAndValues) {
   EXPECT_EQ(viewer.Results, (std::vector<std::string>{"a b=x&y=z%20", "h=1 + 2", "t=l1\r\nl2", "go=A&B"}));
 }
 
+TEST(PageForms, ControlsPastTheMostAPageShowsAreReadAndDropped) {
+  // A page of nothing but short control tags would hold a window control
+  // for every few bytes: past the cap they show and submit nothing, their
+  // options and text go with them, and hidden fields and the text after
+  // them stay.
+  std::string html = "<form action=s.htm>";
+  for (std::size_t i = 1; i < kMaxFormControls; ++i) html += "<input name=a value=1>";
+  html +=
+      "<input name=last value=L><input type=hidden name=h value=H>"
+      "<input name=past value=P><select name=s><option>option-text</select><textarea name=t>area-text</textarea>"
+      "<input type=file name=f><input type=checkbox name=c checked><input type=hidden name=h2 value=H2>"
+      "</form><p>after";
+  auto doc = BuildPage(html);
+  EXPECT_EQ(doc->FormControls.size(), kMaxFormControls + 2);
+  ASSERT_EQ(doc->Forms.Count(), 1u);
+  const std::vector<std::string> values = doc->Forms.begin()->get()->GetFormValues();
+  ASSERT_EQ(values.size(), kMaxFormControls + 2);
+  EXPECT_EQ(std::vector<std::string>(values.end() - 3, values.end()),
+            (std::vector<std::string>{"last=L", "h=H", "h2=H2"}));
+  const std::string text = AllText(*doc);
+  EXPECT_NE(text.find("after"), std::string::npos);
+  EXPECT_EQ(text.find("option-text"), std::string::npos);
+  EXPECT_EQ(text.find("area-text"), std::string::npos);
+  std::size_t placed = 0;
+  for (TSection* run : TextRuns(*doc)) placed += run->Controls().size();
+  EXPECT_EQ(placed, kMaxFormControls);
+
+  // A page of its own counts from nothing again.
+  auto next = BuildPage("<input name=again value=1>");
+  EXPECT_EQ(next->FormControls.size(), 1u);
+}
+
 // The controls of a page are real widgets on the viewer's panel.
 class PageControls : public platform::ui::testing::UiTest {};
 

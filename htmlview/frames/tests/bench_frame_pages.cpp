@@ -1,9 +1,10 @@
 // A frame set of many frames in the frame viewer (each frame a small page),
 // in a 1024 x 768 window off screen: the time to open it, to leave it by a
 // link (the page stays in the history), to come back to it, to reload it,
-// and to close the window with it. The goal: a page of 2,000 frames closes
-// in under half a second (close_goal_met = 1), and leaving it, coming back
-// and reloading stay as fast as they were.
+// and to close the window with it. The frames sit in FRAMESETs nested in
+// one document, at most 20 to a set. The goal: a page of 1,000 frames (the
+// most a page holds) closes in under half a second (close_goal_met = 1), and
+// leaving it, coming back and reloading stay as fast as they were.
 //
 // BM_FramePage/<frames>: counters in ms per step, medians of the iterations.
 
@@ -44,15 +45,31 @@ void Settle() {
   for (int i = 0; i < 3; ++i) ui::Application().ProcessMessages();
 }
 
+// FRAMESETs nested in one another holding `frames` frames of p.htm, at most
+// 20 children to a set.
+std::string NestedSets(int frames, bool rows) {
+  const int kPerSet = 20;
+  int parts = frames;
+  int each = 1;
+  while (parts > kPerSet) {
+    each *= kPerSet;
+    parts = (frames + each - 1) / each;
+  }
+  std::string shares = "*";
+  for (int i = 1; i < parts; ++i) shares += ",*";
+  std::string set = std::string("<frameset ") + (rows ? "rows" : "cols") + "=\"" + shares + "\">";
+  for (int left = frames; left > 0; left -= each)
+    set += each == 1 ? std::string("<frame src=\"p.htm\">") : NestedSets(std::min(each, left), !rows);
+  return set + "</frameset>";
+}
+
 // A catalog folder with the frame set of `frames` frames, its page and a
 // page of one frame to leave it for.
 fs::path MakeCatalog(int frames) {
   const fs::path dir = fs::temp_directory_path() / ("bench_frame_pages_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string set = "<html><head><title>Frames</title></head><frameset rows=\"*,*\">";
-  for (int i = 0; i < frames; ++i) set += "<frame src=\"p.htm\">";
-  std::ofstream(dir / "set.htm") << set << "</frameset></html>";
+  std::ofstream(dir / "set.htm") << "<html><head><title>Frames</title></head>" << NestedSets(frames, true) << "</html>";
   std::ofstream(dir / "p.htm") << "<html><body><p>A page in a frame with a <a href=\"p.htm\">link</a>.</p></body></html>";
   std::ofstream(dir / "plain.htm") << "<html><head><title>Plain</title></head><body><p>One page.</p></body></html>";
   return dir;
@@ -105,8 +122,8 @@ void BM_FramePage(benchmark::State& state) {
   state.counters["back_ms"] = Median(back);
   state.counters["reload_ms"] = Median(reload);
   state.counters["close_ms"] = Median(close);
-  if (frames == 2000) state.counters["close_goal_met"] = Median(close) < 500 ? 1 : 0;
+  if (frames == kMaxFramesPerPage) state.counters["close_goal_met"] = Median(close) < 500 ? 1 : 0;
 }
-BENCHMARK(BM_FramePage)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FramePage)->Arg(250)->Arg(500)->Arg(kMaxFramesPerPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -33,6 +33,27 @@ using platform::ui::testing::MovePointer;
 
 namespace {
 
+// "*,*,...": n equal shares.
+std::string Shares(int n) {
+  std::string s = "*";
+  for (int i = 1; i < n; ++i) s += ",*";
+  return s;
+}
+
+// n FRAME elements of that source ("" for none).
+std::string Frames(int n, const std::string& src = "") {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += src.empty() ? "<frame>" : "<frame src=\"" + src + "\">";
+  return s;
+}
+
+// A frame-set document of `rows` rows of `cols` frames of that source.
+std::string Grid(int rows, int cols, const std::string& src) {
+  std::string s = "<frameset rows=\"" + Shares(rows) + "\">";
+  for (int r = 0; r < rows; ++r) s += "<frameset cols=\"" + Shares(cols) + "\">" + Frames(cols, src) + "</frameset>";
+  return s + "</frameset>";
+}
+
 class FrameViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -176,6 +197,39 @@ TEST_F(FrameViewerTest, ReloadSearchAndFocusUseTheCurrentViewer) {
   fv->SetFocus();
   Pump();
   EXPECT_TRUE(fv->CurrentViewer()->ContainsControl(ui::Screen().ActiveControl()));
+}
+
+// With no active frame, Find searches the frames in document order from the
+// first, and the frame that holds the text becomes the active one, where the
+// next search goes on; Refresh keeps the active frame.
+TEST_F(FrameViewerTest, FindWithoutAnActiveFrameSearchesTheFramesInOrder) {
+  fv->LoadDocument("\\two.htm");
+  // Frame A holds a frame set whose viewers were made after B's.
+  Click(ViewerOf(0), "self_set.htm");
+  ASSERT_EQ(fv->ChildViewerCount(), 3);
+  ASSERT_EQ(fv->ChildViewerAt(0), Set()->FindFrameName("B")->FChildViewer) << "B's viewer is the oldest";
+  THTMLViewer* a1 = ViewerOf(1);
+  THTMLViewer* a2 = ViewerOf(2);
+  THTMLViewer* b1 = ViewerOf(3);
+  struct Case {
+    const char16_t* text;
+    THTMLViewer* found;  // none: not found
+  };
+  const Case cases[] = {
+      {u"Page b1", b1}, {u"to a2", a1}, {u"Page a2", a2}, {u"no such words", nullptr},
+  };
+  for (const Case& c : cases) {
+    Set()->FActiveViewer = nullptr;
+    for (THTMLViewer* v : {a1, a2, b1}) v->SetCaretIndex(0);
+    EXPECT_EQ(fv->SearchText(c.text, false, false), c.found != nullptr);
+    EXPECT_EQ(fv->CurrentViewer(), c.found);
+  }
+  Set()->FActiveViewer = nullptr;
+  ASSERT_TRUE(fv->SearchText(u"Page a2", false, false));
+  EXPECT_FALSE(fv->SearchText(u"Page b1", false, false)) << "the next search stays in the active frame";
+  fv->ReloadDocuments();
+  EXPECT_EQ(fv->CurrentViewer(), a2) << "Refresh keeps the active frame";
+  EXPECT_TRUE(fv->SearchText(u"Page a2", false, false));
 }
 
 TEST_F(FrameViewerTest, FailedLoadFromAClickLeavesThePageAndIsShown) {
@@ -692,15 +746,37 @@ TEST_F(FrameViewerTest, DuplicateNamesGoToTheFirstFrame) {
   EXPECT_EQ(FileOf(1), fv->ExpandFrameName("b1.htm"));
 }
 
-TEST_F(FrameViewerTest, ManyFramesAndDeepSetsLoad) {
-  std::string many = "<frameset cols=\"*\">";
-  for (int i = 0; i < 25; ++i) many += "<frame src=a1.htm>";
-  Write("many.htm", many + "</frameset>");
-  fv->LoadDocument("\\many.htm");
-  EXPECT_EQ(Set()->FFrames.size(), 25u);
-  int visible = 0;
-  for (TfvFrame* f : Set()->FFrames) visible += f->Width() > 0;
-  EXPECT_EQ(visible, kMaxFrameSizeEntries);
+// A set takes the children its sizes have cells for, at most 20: FRAMEs
+// past them are not made, and FRAMESETs past them are passed over with all
+// they hold. Fewer ROWS or COLS entries than children still give each child
+// up to the twentieth a share.
+TEST_F(FrameViewerTest, ChildrenPastTheGridsCellsAreNotMade) {
+  struct Case {
+    std::string page;
+    std::size_t children;  // of the top set
+    std::size_t frames;    // at every depth
+    int viewers;
+  };
+  const Case cases[] = {
+      {"<frameset rows=\"" + Shares(20) + "\">" + Frames(20000) + "</frameset>", 20, 20, 0},
+      {"<frameset cols=\"*\">" + Frames(25, "a1.htm") + "</frameset>", 20, 20, 20},
+      {"<frameset>" + Frames(30) + "</frameset>", 20, 20, 0},
+      {"<frameset rows=\"*,*,*\">" + Frames(5) + "</frameset>", 5, 5, 0},
+      {"<frameset cols=\"*,*\">" + Frames(19) + "<frameset>" + Frames(3, "a1.htm") + "</frameset><frameset>" +
+           Frames(3, "a1.htm") + "</frameset>" + Frames(2, "a1.htm") + "</frameset>",
+       20, 22, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page.substr(0, 60));
+    Write("many.htm", c.page);
+    fv->LoadDocument("\\many.htm");
+    EXPECT_EQ(Set()->FList.size(), c.children);
+    EXPECT_EQ(Set()->FFrames.size(), c.frames);
+    EXPECT_EQ(Set()->FFrameCount, static_cast<int>(c.frames));
+    EXPECT_EQ(fv->ChildViewerCount(), c.viewers);
+    for (TFrameBase* child : Set()->FList) EXPECT_GT(child->Width(), 0) << "every child made has its share";
+    fv->LoadDocument("\\plain.htm");
+  }
 
   std::string deep;
   for (int i = 0; i < 10000; ++i) deep += "<frameset cols=*,*>";
@@ -855,8 +931,12 @@ TEST_F(FrameViewerTest, SetSharedByHistoryEntriesGoesWithTheLast) {
 // some for each frame: left by a link, by Back, loaded again, reloaded, and
 // closed with the window. Every frame, viewer and set it had is freed.
 TEST_F(FrameViewerTest, PagesOfManyFramesGoWithoutAWalkPerFrame) {
-  std::string many = "<title>Many</title><frameset rows=\"*,*\">";
-  for (int i = 0; i < 60; ++i) many += i % 2 ? "<frame src=a1.htm>" : "<frame src=self_set.htm>";
+  std::string many = "<title>Many</title><frameset rows=\"*,*,*\">";
+  for (int row = 0; row < 3; ++row) {
+    many += "<frameset cols=\"" + Shares(20) + "\">";
+    for (int i = 0; i < 20; ++i) many += i % 2 ? "<frame src=a1.htm>" : "<frame src=self_set.htm>";
+    many += "</frameset>";
+  }
   Write("many.htm", many + "</frameset>");
   fv->SetHistoryMaxCount(2);
   Pump();
@@ -1153,6 +1233,131 @@ TEST_F(FrameViewerTest, FourLevelsOfDocumentsAreFilled) {
   EXPECT_TRUE(f->FViewerMouse);
 }
 
+// A frame whose source is the document of its own frame set or of a set
+// above it stays empty, however the name is spelled: pages that frame
+// themselves or each other end at once. A link that would load such a
+// document into a frame leaves the frame with an empty page.
+TEST_F(FrameViewerTest, FramesOfTheirOwnOrAnAncestorsDocumentStayEmpty) {
+  std::filesystem::create_directories(dir / "sub");
+  Write("self.htm", Grid(20, 20, "self.htm"));
+  Write("a.htm", Grid(3, 3, "b.htm"));
+  Write("b.htm", Grid(3, 3, "a.htm"));
+  Write("spelled.htm",
+        "<frameset cols=*,*,*><frame src=SPELLED.HTM><frame src=\"sub\\..\\spelled.htm\"><frame src=a1.htm>"
+        "</frameset>");
+  Write("top.htm", "<frameset cols=*,*><frame src=mid.htm name=m><frame src=b1.htm name=b></frameset>");
+  Write("mid.htm", "<frameset rows=*,*,*><frame src=top.htm><frame src=mid.htm><frame src=a2.htm></frameset>");
+  struct Case {
+    const char* page;
+    std::size_t frames;
+    int viewers;
+    int documentSets;
+  };
+  const Case cases[] = {
+      {"\\self.htm", 400, 0, 0},
+      {"\\a.htm", 9 + 81, 0, 9},
+      {"\\spelled.htm", 3, 1, 0},
+      {"\\top.htm", 2 + 3, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    fv->LoadDocument(c.page);
+    EXPECT_EQ(Set()->FFrames.size(), c.frames);
+    EXPECT_EQ(fv->ChildViewerCount(), c.viewers);
+    int documentSets = 0;
+    for (TfvFrame* f : Set()->FFrames) {
+      documentSets += f->FFrameSet != nullptr;
+      if (!f->FFrameSet && !f->FChildViewer) {
+        EXPECT_TRUE(f->FViewerMouse) << "an empty frame";
+      }
+    }
+    EXPECT_EQ(documentSets, c.documentSets);
+  }
+  // top.htm: the middle frame's set holds a2 in its third frame.
+  TfvFrame* third = static_cast<TfvFrame*>(Set()->FindFrameName("m")->FFrameSet->FList.at(2));
+  ASSERT_NE(third->FChildViewer, nullptr);
+  Click(third->FChildViewer, "top.htm");
+  ASSERT_NE(third->FChildViewer, nullptr);
+  EXPECT_EQ(third->FFrameSet, nullptr);
+  EXPECT_TRUE(third->FChildViewer->DocSource.empty()) << "the page above is not loaded into the frame";
+  EXPECT_EQ(fv->ChildViewerCount(), 2);
+  Click(third->FChildViewer, "self_set.htm");
+  EXPECT_NE(third->FFrameSet, nullptr) << "another frame set loads";
+  fv->HistoryBack();
+  EXPECT_TRUE(third->FChildViewer->DocSource.empty());
+}
+
+// A page holds at most 1,000 frames in all, its own and those of the
+// documents loaded into them; frames past them are not made, and a frame
+// set the page has no room for is not loaded (its frame shows an empty
+// page). The page's count follows frames as they load other frame sets and
+// step through their histories (a step back may bring more than 1,000:
+// those frames were made already).
+TEST_F(FrameViewerTest, APageHoldsAtMostAThousandFrames) {
+  Write("mid.htm", Grid(10, 20, ""));  // 200 frames
+  Write("mid2.htm", Grid(10, 20, ""));
+  Write("big.htm", "<frameset cols=\"" + Shares(10) + "\">" + Frames(10, "mid.htm") + "</frameset>");
+  Write("small.htm", "<frameset cols=*,*><frame><frame></frameset>");
+  fv->LoadDocument("\\big.htm");
+  ASSERT_EQ(Set()->FFrames.size(), static_cast<std::size_t>(kMaxFramesPerPage));
+  EXPECT_EQ(Set()->FFrameCount, kMaxFramesPerPage);
+  std::vector<TfvFrame*> top;
+  for (TFrameBase* child : Set()->FList) top.push_back(static_cast<TfvFrame*>(child));
+  ASSERT_EQ(top.size(), 10u);
+  auto framesIn = [](TfvFrame* f) {
+    int n = 0;
+    if (f->FFrameSet) f->FFrameSet->ForEachFrame([&n](TfvFrame*) { ++n; });
+    return n;
+  };
+  EXPECT_EQ(framesIn(top[0]), 200);
+  EXPECT_EQ(framesIn(top[4]), 190) << "the fifth set holds what was left";
+  EXPECT_EQ(framesIn(top[5]), 0);
+  EXPECT_EQ(top[5]->FChildViewer, nullptr);
+  enum Kind { Load, Back, Forward };
+  struct Step {
+    Kind kind;
+    int frame;  // of the top set
+    const char* page;
+    int count;  // frames on the page after the step
+    int inFrame;
+  };
+  const Step steps[] = {
+      {Load, 6, "small.htm", 1000, 0}, {Load, 0, "small.htm", 802, 2}, {Load, 7, "mid2.htm", 1000, 198},
+      {Back, 0, "", 1198, 200},        {Forward, 0, "", 1000, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.frame) + step.page);
+    TfvFrame* f = top[static_cast<std::size_t>(step.frame)];
+    if (step.kind == Load) fv->LoadFrameSource(f, fv->ExpandFrameName(step.page), "", false, true);
+    else if (step.kind == Back) fv->HistoryBack();
+    else fv->HistoryForward();
+    EXPECT_EQ(framesIn(f), step.inFrame);
+    EXPECT_EQ(Set()->FFrameCount, step.count);
+    EXPECT_EQ(Set()->FFrames.size(), static_cast<std::size_t>(step.count));
+  }
+  ASSERT_NE(top[6]->FChildViewer, nullptr);
+  EXPECT_TRUE(top[6]->FChildViewer->DocSource.empty());
+  fv->LoadDocument("\\plain.htm");
+  EXPECT_EQ(Set()->FFrameCount, 1);
+  EXPECT_EQ(Set()->FSetCount, 0);
+}
+
+// Opening a page of frames, or a frame set in a frame, walks the page's
+// frames a few times, not once for each frame that opens.
+TEST_F(FrameViewerTest, OpeningFramesWalksThePageAFewTimes) {
+  Write("p.htm", "<p>x");
+  Write("grid.htm", Grid(10, 10, "p.htm"));
+  Write("two_grids.htm", "<frameset cols=*,*><frame src=grid.htm name=g><frame src=p.htm></frameset>");
+  fv->LoadDocument("\\two_grids.htm");
+  ASSERT_EQ(Set()->FFrames.size(), 102u);
+  EXPECT_LE(Set()->FrameVisits, 2u * 102u);
+  const std::uint64_t before = Set()->FrameVisits;
+  fv->LoadFrameSource(Set()->FindFrameName("g"), fv->ExpandFrameName("self_set.htm"), "", false, true);
+  fv->LoadFrameSource(Set()->FindFrameName("g"), fv->ExpandFrameName("grid.htm"), "", false, true);
+  ASSERT_EQ(Set()->FFrames.size(), 102u);
+  EXPECT_LE(Set()->FrameVisits - before, 2u * (4u + 102u));
+}
+
 TEST_F(FrameViewerTest, MissingSourceShowsTheErrorPage) {
   fv->LoadDocument("\\missing_src.htm");
   THTMLViewer* v = ViewerOf(0);
@@ -1322,6 +1527,25 @@ TEST_F(FrameViewerTest, SubfolderNamesResolveOnceAtTheTopAndInFrames) {
     EXPECT_EQ(FileOf(1), s.file) << s.link;
   }
   EXPECT_EQ(FileOf(0), "\\sub\\page.htm");
+}
+
+// A name is decoded once, when it is read from the page: a file whose name
+// holds "%" and two hex digits opens as the start page, as a frame's SRC and
+// into a named frame, and again on Refresh.
+TEST_F(FrameViewerTest, NamesWithPercentEscapesAreDecodedOnce) {
+  Write("%41BC.htm", "<title>Percent</title><p>percent page");
+  Write("pct.htm", "<frameset cols=*,*><frame src=\"%41BC.htm\" name=L><frame src=plain.htm name=R></frameset>");
+  fv->LoadDocument("\\%41BC.htm");
+  EXPECT_EQ(FileOf(0), "\\%41BC.htm");
+  EXPECT_EQ(fv->CurrentTitle(), "Percent");
+  fv->LoadDocument("\\pct.htm");
+  EXPECT_EQ(FileOf(0), "\\%41BC.htm");
+  EXPECT_EQ(ViewerOf(0)->PageTitle(), "Percent");
+  Click(ViewerOf(0), "%41BC.htm", "R");
+  EXPECT_EQ(FileOf(1), "\\%41BC.htm");
+  fv->ReloadDocuments();
+  EXPECT_EQ(ViewerOf(0)->PageTitle(), "Percent");
+  EXPECT_EQ(ViewerOf(1)->PageTitle(), "Percent");
 }
 
 // A link to a page that is not there leaves the page and names the file

@@ -32,6 +32,10 @@ class TRecordingViewer : public TFrameViewerBase {
     Bases.push_back(base);
   }
   TSubFrameSet* NewSubFrameSet(TSubFrameSet* set) override {
+    if (RefuseSets) {
+      Calls.push_back("sub " + std::to_string(IdOf(set)) + "->none");
+      return nullptr;
+    }
     ++LastId;
     Calls.push_back("sub " + std::to_string(IdOf(set)) + "->" + std::to_string(LastId));
     return SetId(LastId);
@@ -51,6 +55,8 @@ class TRecordingViewer : public TFrameViewerBase {
   std::vector<std::string> Bases;
   std::vector<std::string> BasesWhenDone;
   std::intptr_t LastId = 1;
+  // Takes no nested set, as a set that has no room left.
+  bool RefuseSets = false;
 };
 
 class FrameSetReaderTest : public ::testing::Test {
@@ -84,18 +90,30 @@ TEST_F(FrameSetReaderTest, FrameSetDocumentsAreToldFromPages) {
   for (const Case& c : cases) EXPECT_EQ(IsSet(c.text), c.isSet) << c.text;
 }
 
+// A nested set that the viewer does not take is passed over with all it
+// holds, and the reading goes on after it.
 TEST_F(FrameSetReaderTest, NestedSetsRaiseTheCallbacksInDocumentOrder) {
-  auto calls = Read(
+  const std::string page =
       "<title>Top</title><frameset rows=\"50%,*\"><frame src=a.htm>"
-      "<frameset cols=\"1*,2*\"><frame src=b.htm><frame src=c.htm></frameset>"
-      "<frame src=d.htm></frameset>");
-  std::vector<std::string> expected = {
-      "attrs 1 ROWS=50%,*", "frame 1 a.htm", "sub 1->2",       "attrs 2 COLS=1*,2*", "frame 2 b.htm",
-      "frame 2 c.htm",      "done 2",        "frame 1 d.htm", "done 1",
+      "<frameset cols=\"1*,2*\"><frame src=b.htm><frameset><frame src=e.htm></frameset><frame src=c.htm>"
+      "</frameset><frame src=d.htm></frameset>";
+  struct Case {
+    bool refuse;
+    std::vector<std::string> calls;
   };
-  EXPECT_EQ(calls, expected);
-  EXPECT_EQ(results.Title, "Top");
-  EXPECT_EQ(viewer.Bases.front(), "c:\\site\\top.htm");
+  const Case cases[] = {
+      {false,
+       {"attrs 1 ROWS=50%,*", "frame 1 a.htm", "sub 1->2", "attrs 2 COLS=1*,2*", "frame 2 b.htm", "sub 2->3",
+        "attrs 3", "frame 3 e.htm", "done 3", "frame 2 c.htm", "done 2", "frame 1 d.htm", "done 1"}},
+      {true, {"attrs 1 ROWS=50%,*", "frame 1 a.htm", "sub 1->none", "frame 1 d.htm", "done 1"}},
+  };
+  for (const Case& c : cases) {
+    viewer.RefuseSets = c.refuse;
+    viewer.LastId = 1;
+    EXPECT_EQ(Read(page), c.calls);
+    EXPECT_EQ(results.Title, "Top");
+    EXPECT_EQ(viewer.Bases.front(), "c:\\site\\top.htm");
+  }
 }
 
 TEST_F(FrameSetReaderTest, NoFramesContentIsPassedOverAndScriptDoesNotHideTheNextFrame) {

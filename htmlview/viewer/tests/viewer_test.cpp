@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 
 #include "htmlview/images/builtin_pictures.h"
 #include "htmlview/text/font_runs.h"
 #include "htmlview/viewer/file_names.h"
 #include "htmlview/viewer/tests/support/viewer_test_support.h"
+#include "platform/files/files.h"
 #include "platform/ui/application.h"
 
 using viewer_test::ViewerTest;
@@ -329,6 +332,40 @@ TEST_F(ViewerTest, PictureInASubfolderIsNamedOnce) {
   for (int y = 0; y < shot.Height(); ++y)
     for (int x = 0; x < shot.Width(); ++x) red += (shot.Pixel(x, y) & 0xFFFFFF) == 0x0000FF;
   EXPECT_EQ(red, 35);
+}
+
+// A picture or a style sheet whose file holds more than any file the browser
+// reads may hold is not read: the picture is missing and the sheet ignored,
+// as for a file that is not there. Up to that limit they are read, also
+// past the smaller limit of pages.
+TEST_F(ViewerTest, PicturesAndStyleSheetsPastTheFileLimitAreMissing) {
+  struct Case {
+    std::uint64_t size;  // 0: as written
+    bool shown;
+  };
+  const Case cases[] = {
+      {0, true}, {platform::files::kMaxDocumentSize + 1, true}, {platform::files::kMaxFileSize + 1, false}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].size);
+    const std::string n = std::to_string(i);
+    folder.Write("pic" + n + ".bmp", viewer_test::BmpFile(7, 5, {0x123456}));
+    folder.Write("sheet" + n + ".css", "p { background-color: #00FF00 }\n");
+    if (cases[i].size) {
+      std::filesystem::resize_file(folder.Path() / ("pic" + n + ".bmp"), cases[i].size);
+      std::filesystem::resize_file(folder.Path() / ("sheet" + n + ".css"), cases[i].size);
+    }
+    viewer->OpenHtmlFile(folder.Write("page" + n + ".htm", "<link rel=stylesheet href=sheet" + n +
+                                                               ".css><p><img src=pic" + n + ".bmp>"));
+    const platform::gfx::Bitmap shot = Render();
+    int picture = 0, sheet = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+      for (int x = 0; x < shot.Width(); ++x) {
+        picture += (shot.Pixel(x, y) & 0xFFFFFF) == 0x123456;
+        sheet += (shot.Pixel(x, y) & 0xFFFFFF) == 0x00FF00;
+      }
+    EXPECT_EQ(picture, cases[i].shown ? 35 : 0);
+    EXPECT_EQ(sheet > 1000, cases[i].shown) << sheet;
+  }
 }
 
 TEST_F(ViewerTest, TextFilesAreShownAsPlainText) {

@@ -206,6 +206,38 @@ TEST_F(Resolver, DocumentsStopAtTheirEndAndHugeOnesAreNotRead) {
   EXPECT_FALSE(ReadDocumentFile("pages", TNameKind::Page));
 }
 
+// Any other file (a picture, a style sheet) is read whole, zero bytes and
+// all, up to 64 MB; a larger one is not read at all and counts as missing.
+// The limit stands here as a number, so that a change of it shows.
+TEST_F(Resolver, WholeFilesPastTheLimitAreNotRead) {
+  constexpr std::uint64_t k64MB = 67'108'864;
+  const std::string head = std::string("GIF89a\0\x01", 8) + "picture";
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    bool read;
+  };
+  const Case cases[] = {
+      {"small.gif", head.size(), true},
+      {"exact.gif", k64MB, true},
+      {"over.gif", k64MB + 1, false},
+      {"sparse.css", std::uint64_t{2} << 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys_test::WriteSparseFile(root / c.name, head, c.size);
+    const std::uint64_t before = sys_test::BytesReadSoFar();
+    const std::optional<std::string> content = ReadWholeFile(c.name, TNameKind::Page);
+    ASSERT_EQ(content.has_value(), c.read);
+    if (!c.read) {
+      EXPECT_LT(sys_test::BytesReadSoFar() - before, 64u * 1024);
+      continue;
+    }
+    EXPECT_EQ(content->size(), c.size);
+    EXPECT_EQ(content->substr(0, head.size()), head);
+  }
+}
+
 // A document of exactly 8 MB is read whole; one byte more is too large,
 // and the message names its size. The limit stands here as a number, not as
 // the constant, so that a change of it shows.

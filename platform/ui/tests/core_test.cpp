@@ -177,6 +177,47 @@ TEST_F(CoreTest, FocusEnterAndExitIncludeDescendants) {
   EXPECT_EQ(Screen().ActiveControl(), c);
 }
 
+// Enter events tell whether the focus came only because the window became
+// active (the window system gives it to the first control, or back to the
+// one that had it), or from the program or the user.
+TEST_F(CoreTest, EnterEventsTellWhetherTheFocusCameWithTheWindow) {
+  TCustomForm other(nullptr);
+  other.SetBounds(300, 300, 100, 100);
+  auto* elsewhere = new TWinControl(&other);
+  elsewhere->SetParent(&other);
+  elsewhere->SetTabStop(true);
+  other.Show();
+  Pump();
+  elsewhere->SetFocus();
+  Pump();
+  std::vector<std::string> log;
+  auto make = [&](int left, const std::string& name) {
+    auto* c = new TWinControl(form);
+    c->SetParent(form);
+    c->SetBounds(left, 0, 40, 20);
+    c->SetTabStop(true);
+    c->OnEnter = [&log, name](TObject*) {
+      log.push_back(name + (Screen().FocusCameWithWindow() ? " with the window" : ""));
+    };
+    return c;
+  };
+  TWinControl* a = make(0, "a");
+  TWinControl* b = make(50, "b");
+  auto activate = [](TCustomForm* f) {
+    f->Widget()->activateWindow();
+    QApplication::setActiveWindow(f->Widget());
+    Pump();
+  };
+  activate(form);
+  EXPECT_TRUE(a->Focused());
+  b->SetFocus();
+  QTest::mouseClick(a->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+  activate(&other);
+  b->SetFocus();  // the program makes the window active for it
+  EXPECT_EQ(log, (std::vector<std::string>{"a with the window", "b", "a", "b"}));
+  EXPECT_FALSE(Screen().FocusCameWithWindow()) << "outside enter events";
+}
+
 TEST_F(CoreTest, TabKeyFollowsTheTabOrderAndReachesParkedControls) {
   auto make = [&](int left) {
     auto* c = new TWinControl(form);

@@ -540,3 +540,93 @@ TEST_F(BrowserProgram, SettingsInUtf8OrCodePage1251NameCyrillicPages) {
     EXPECT_EQ(Exit(), 0);
   }
 }
+
+// A file whose name holds "%" and two hex digits: as the start page, as a
+// frame's SRC, and loaded into a named frame by a link, it shows (the name
+// is decoded once, when it is read from the page).
+TEST_F(BrowserProgram, FileNamesWithPercentAndHexDigitsOpen) {
+  std::ofstream(catalog / "%41BC.htm", std::ios::binary) << "<html><title>Percent</title><body bgcolor=#336699>x";
+  WriteBitmap(catalog / "go.bmp", 100, 60, kRed);
+  std::ofstream(catalog / "go.htm", std::ios::binary)
+      << "<html><body><a href=\"%41BC.htm\" target=R><img src=go.bmp width=100 height=60 border=0></a>";
+  std::ofstream(catalog / "pct.htm", std::ios::binary)
+      << "<html><title>Frames</title><frameset cols=\"*,*\"><frame src=\"%41BC.htm\" name=L>"
+         "<frame src=go.htm name=R></frameset>";
+  const int top = kToolBar + 4, bottom = kHeight - 4;
+  const Area left{0, top, kWidth / 2 - 12, bottom}, right{kWidth / 2 + 12, top, kWidth - 20, bottom};
+  for (const char* start : {"%41BC.htm", "pct.htm"}) {
+    SCOPED_TRACE(start);
+    std::ofstream(catalog / "Browser.ini", std::ios::binary | std::ios::trunc)
+        << "[Common]\r\nURL=" << start << "\r\nFixed=1\r\nWidth=" << kWidth << "\r\nHeight=" << kHeight << "\r\n";
+    Start();
+    const bool frames = std::string(start) == "pct.htm";
+    EXPECT_TRUE(PollUntil([&] { return CountIn(Shot(), kPageBlue, left) > 50000; })) << "the page did not show";
+    EXPECT_EQ(WindowName(window), frames ? "Frames" : "Percent");
+    if (frames) {
+      // The picture link in the right frame loads the page into that frame.
+      int linkX = -1, linkY = -1;
+      ASSERT_TRUE(PollUntil([&] {
+        const ScreenShot s = Shot();
+        for (int y = right.top; y < right.bottom && linkX < 0; ++y)
+          for (int x = right.left; x < right.right && linkX < 0; ++x)
+            if (s.At(origin.x + x, origin.y + y) == kRed) linkX = x, linkY = y;
+        return linkX >= 0;
+      })) << "no link in the right frame";
+      Click(linkX + 50, linkY + 30);
+      EXPECT_TRUE(PollUntil([&] { return CountIn(Shot(), kPageBlue, right) > 50000; })) << "the link did not load it";
+    }
+    EXPECT_EQ(ShownWindow("Обзор"), "");
+    EXPECT_EQ(Exit(), 0);
+  }
+}
+
+// Find right after the start on a frame set, where no frame has had the
+// focus yet: the frames are searched in order and the text is marked in the
+// frame that holds it, which becomes the active frame. Refresh keeps it so: a
+// word of both frames is then found in that frame, not in the first one.
+TEST_F(BrowserProgram, FindOnAFrameSetRightAfterStartAndAfterRefresh) {
+  std::ofstream(catalog / "left.htm", std::ios::binary) << "<html><body><font size=6>alpha common</font>";
+  std::ofstream(catalog / "right.htm", std::ios::binary) << "<html><body><font size=6>beta target common</font>";
+  UseStartPage(catalog, "two.htm",
+               "<html><title>Two</title><frameset cols=\"*,*\"><frame src=left.htm><frame src=right.htm>"
+               "</frameset>");
+  Start();
+  // The first lines of the frames, above where the find dialog comes.
+  const int top = kToolBar + 4;
+  const Area left{4, top, kWidth / 2 - 16, top + 80}, right{kWidth / 2 + 8, top, kWidth - 24, top + 80};
+  constexpr std::uint32_t kBlack = 0x000000;
+  long leftInk = 0, rightInk = 0;
+  ASSERT_TRUE(PollUntil([&] {
+    const ScreenShot s = Shot();
+    leftInk = CountIn(s, kBlack, left);
+    rightInk = CountIn(s, kBlack, right);
+    return leftInk > 200 && rightInk > 200;
+  })) << "the frames never showed";
+  struct Step {
+    const char* text;
+    bool refreshFirst;
+  };
+  for (const Step& step : {Step{"target", false}, Step{"common", true}}) {
+    SCOPED_TRACE(step.text);
+    if (step.refreshFirst) {
+      PressKeys(window, "F5");
+      ASSERT_TRUE(PollUntil([&] { return CountIn(Shot(), kBlack, right) < rightInk + 100; }))
+          << "the refreshed page kept its mark";
+    }
+    PressKeys(window, "ctrl+f");
+    std::string find;
+    ASSERT_TRUE(PollUntil([&] { return !(find = ShownWindow("Найти")).empty(); })) << "no find dialog";
+    PressKeys(find, "ctrl+a");
+    TypeText(find, step.text);
+    PressKeys(find, "Return");
+    // The marked word is drawn light on a black box.
+    ScreenShot marked;
+    EXPECT_TRUE(PollUntil([&] { return CountIn(marked = Shot(), kBlack, right) > rightInk + 400; }))
+        << "no mark in the right frame; a not-found box: " << !ShownWindow("Обзор").empty();
+    EXPECT_LT(CountIn(marked, kBlack, left), leftInk + 100) << "marked in the left frame";
+    EXPECT_EQ(ShownWindow("Обзор"), "");
+    PressKeys(find, "Escape");
+    ASSERT_TRUE(PollUntil([&] { return !Inspect(find).viewable; })) << "the find dialog did not close";
+  }
+  EXPECT_EQ(Exit(), 0);
+}

@@ -11,11 +11,15 @@
 
 namespace {
 
+// The reader never looks into a set: one token stands for every set, so that
+// nested FRAMESETs are read too.
+TSubFrameSet* const kAnySet = reinterpret_cast<TSubFrameSet*>(std::uintptr_t{1});
+
 class TSizingViewer : public TFrameViewerBase {
  public:
   TSizingViewer() : TFrameViewerBase(nullptr) {}
   void NewFrame(TSubFrameSet*, const TAttributeList&, const std::string&) override { ++Frames; }
-  TSubFrameSet* NewSubFrameSet(TSubFrameSet* set) override { return set; }
+  TSubFrameSet* NewSubFrameSet(TSubFrameSet*) override { return kAnySet; }
   void FrameSetAttributes(TSubFrameSet*, const TAttributeList& attributes) override {
     for (THtmlSymbol which : {RowsSy, ColsSy}) {
       if (const TAttribute* a = attributes.FindAttribute(which)) {
@@ -43,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static TSizingViewer viewer;
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (IsFrameSetDocument(TFrameSourceKind::Text, "", text, viewer) || size % 2 == 0)
-    ParseFrameSetDocument(viewer, nullptr, TFrameSourceKind::Text, nullptr, text, "c:\\page.htm");
+    ParseFrameSetDocument(viewer, kAnySet, TFrameSourceKind::Text, nullptr, text, "c:\\page.htm");
   return 0;
 }
