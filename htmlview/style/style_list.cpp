@@ -120,6 +120,7 @@ void TStyleList::Clear() {
   Rules.clear();
   ByKey.clear();
   DescendantsByLead.clear();
+  IdsInRules.clear();
   ElementRules.clear();
   LastElementRules = nullptr;
   DefaultProps = nullptr;
@@ -226,9 +227,17 @@ TRuleValues* TStyleList::AddObject(std::string_view key, std::unique_ptr<TRuleVa
     Rules[entry->second.second].NextSameKey = at;
     entry->second.second = at;
   }
+  // An element's id is looked up as "#", the id, then ":" and its
+  // pseudo-class or nothing: every such piece of the key may be an id.
+  for (std::size_t hash = folded.find('#'); hash != std::string::npos; hash = folded.find('#', hash + 1)) {
+    for (std::size_t end = folded.find(':', hash + 1); end != std::string::npos; end = folded.find(':', end + 1))
+      IdsInRules.insert(folded.substr(hash + 1, end - hash - 1));
+    IdsInRules.insert(folded.substr(hash + 1));
+  }
   Rules.push_back(TStyleRule{std::move(folded), std::move(rule), std::move(parts)});
   ++RulesVisited_;
   if (!Rules.back().Parts.empty()) {
+    if (!Rules.back().Parts.front().Id.empty()) IdsInRules.insert(Rules.back().Parts.front().Id);
     if (std::string lead = DescendantLead(Rules.back()); !lead.empty()) DescendantsByLead[std::move(lead)].push_back(at);
   }
   ElementRules.clear();
@@ -238,21 +247,32 @@ TRuleValues* TStyleList::AddObject(std::string_view key, std::unique_ptr<TRuleVa
 
 const TStyleList::TElementRules& TStyleList::RulesFor(const std::string& tag, const std::string& cls,
                                                       const std::string& id, const std::string& pseudo) const {
+  // An id no rule names meets the rules of the same element without it, so
+  // that the elements of a page of unique ids share their answers.
+  static const std::string none;
+  const std::string& ruleId = id.empty() || !RulesMayNameId(id) ? none : id;
   // Elements come in runs of one kind (the cells of a table): the last
   // answer is checked first.
-  if (LastElementRules && tag == LastElement[0] && cls == LastElement[1] && id == LastElement[2] &&
+  if (LastElementRules && tag == LastElement[0] && cls == LastElement[1] && ruleId == LastElement[2] &&
       pseudo == LastElement[3]) {
     RulesVisited_ += LastElementRules->Simple.size() + LastElementRules->Descendant.size();
     return *LastElementRules;
   }
-  const TElementRules& rules = ElementRulesFor(tag, cls, id, pseudo);
+  const TElementRules& rules = ElementRulesFor(tag, cls, ruleId, pseudo);
   RulesVisited_ += rules.Simple.size() + rules.Descendant.size();
   LastElement[0] = tag;
   LastElement[1] = cls;
-  LastElement[2] = id;
+  LastElement[2] = ruleId;
   LastElement[3] = pseudo;
   LastElementRules = &rules;
   return rules;
+}
+
+bool TStyleList::RulesMayNameId(const std::string& id) const {
+  if (IdsInRules.empty()) return false;
+  FoldedId.assign(id);
+  for (char& c : FoldedId) c = static_cast<char>(FoldCase(c));
+  return IdsInRules.contains(FoldedId);
 }
 
 const TStyleList::TElementRules& TStyleList::ElementRulesFor(const std::string& tag, const std::string& cls,
@@ -270,6 +290,7 @@ const TStyleList::TElementRules& TStyleList::ElementRulesFor(const std::string& 
     ElementRules.clear();
     LastElementRules = nullptr;
   }
+  ++KindsWorkedOut_;
   TElementRules r;
   std::string key;
   auto apply = [&](std::initializer_list<std::string_view> pieces) {

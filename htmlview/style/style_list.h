@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,9 @@ class TStyleList {
   // The rules the cascade has looked at so far: rules placed in its tables
   // and rules met for an element (a page's cost in the cascade).
   std::uint64_t RulesVisited() const { return RulesVisited_; }
+  // The element kinds (tag, class, id, pseudo-class) whose rules were worked
+  // out afresh so far.
+  std::uint64_t KindsWorkedOut() const { return KindsWorkedOut_; }
 
   // Changes whenever a rule changes: what was worked out from the rules
   // under one version holds while it stays.
@@ -161,6 +165,9 @@ class TStyleList {
   void RulesChanged();
   const TElementRules& ElementRulesFor(const std::string& tag, const std::string& cls, const std::string& id,
                                        const std::string& pseudo) const;
+  // Whether some rule may name `id` (its own part or a simple key): an id no
+  // rule names makes no difference to the rules an element meets.
+  bool RulesMayNameId(const std::string& id) const;
 
   TRules Rules;
   // The first and the last rule added under each key.
@@ -169,19 +176,23 @@ class TStyleList {
   // element looks at the rules under its id, its class, its tag and its
   // pseudo-class only (see DescendantLead in the source).
   std::unordered_map<std::string, std::vector<std::uint32_t>> DescendantsByLead;
+  // Every id (in lower case) a rule's key may name for the element the rule
+  // is for; some are pieces of keys that name none.
+  std::unordered_set<std::string> IdsInRules;
   std::unique_ptr<TProperties> defaultProps_;
   // Links of a page mostly stand in the same setting: their state fonts
   // are worked out once per setting. Emptied whenever a rule changes.
   mutable std::vector<std::pair<TLinkStateKey, TLinkStateFonts>> LinkStateFonts;
   std::uint32_t Version_ = 0;
   mutable std::uint64_t RulesVisited_ = 0;
+  mutable std::uint64_t KindsWorkedOut_ = 0;
   // Every element kind's rules, worked out once while the rules stay.
   mutable std::unordered_map<std::string, TElementRules> ElementRules;
   // The last element RulesFor answered (tag, class, id, pseudo-class) and
   // its entry of ElementRules; none after ElementRules changes.
   mutable std::array<std::string, 4> LastElement;
   mutable const TElementRules* LastElementRules = nullptr;
-  mutable std::string FoldedKey, ElementKey;
+  mutable std::string FoldedKey, ElementKey, FoldedId;
   mutable std::vector<std::uint32_t> Candidates;
 };
 

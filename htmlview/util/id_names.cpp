@@ -16,28 +16,29 @@ TIDObject* TIDNameList::Lookup(std::string_view name) const {
   return it == entries_.end() ? nullptr : it->second.object;
 }
 
-void TIDNameList::FreeIfOwned(TIDObject* object) {
-  if (dynamic_cast<TChPosObj*>(object)) delete object;
-}
-
 void TIDNameList::AddObject(std::string_view name, TIDObject* object) {
-  std::string key = platform::text::AnsiLowerCase(name);
-  sortedValid_ = false;
-  if (auto it = entries_.find(key); it != entries_.end()) {
-    TIDObject* old = it->second.object;
-    it->second = Entry{std::string(name), object};
-    if (old != object && dynamic_cast<TChPosObj*>(old)) {
-      namesOf_.erase(old);  // a text anchor has its one name
-      delete old;
-    }
-  } else {
-    entries_.emplace(key, Entry{std::string(name), object});
-  }
-  namesOf_[object].push_back(std::move(key));
+  Add(name, object, dynamic_cast<TChPosObj*>(object) != nullptr);
 }
 
 void TIDNameList::AddTextAnchor(std::string_view name, int sourcePos) {
-  AddObject(name, new TChPosObj(Document, sourcePos));
+  Add(name, new TChPosObj(Document, sourcePos), true);
+}
+
+void TIDNameList::Add(std::string_view name, TIDObject* object, bool owned) {
+  std::string key = platform::text::AnsiLowerCase(name);
+  sortedValid_ = false;
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    Entry& entry = it->second;
+    TIDObject* old = entry.object;
+    const bool oldOwned = entry.owned;
+    entry.name.assign(name);
+    entry.object = object;
+    entry.owned = owned;
+    if (old != object && oldOwned) delete old;
+  } else {
+    entries_.emplace(key, Entry{std::string(name), object, owned});
+  }
+  if (!owned) namesOf_.emplace(object, std::move(key));
 }
 
 void TIDNameList::Clear() {
@@ -46,18 +47,19 @@ void TIDNameList::Clear() {
   namesOf_.clear();
   sorted_.clear();
   sortedValid_ = false;
-  for (auto& [key, entry] : entries) FreeIfOwned(entry.object);
+  for (auto& [key, entry] : entries)
+    if (entry.owned) delete entry.object;
 }
 
 void TIDNameList::RemoveObject(const TIDObject* object) {
-  auto names = namesOf_.find(object);
-  if (names == namesOf_.end()) return;
-  for (const std::string& key : names->second)
-    if (auto it = entries_.find(key); it != entries_.end() && it->second.object == object) {
+  auto [first, last] = namesOf_.equal_range(object);
+  if (first == last) return;
+  for (auto at = first; at != last; ++at)
+    if (auto it = entries_.find(at->second); it != entries_.end() && it->second.object == object) {
       entries_.erase(it);
       sortedValid_ = false;
     }
-  namesOf_.erase(names);
+  namesOf_.erase(first, last);
 }
 
 const std::vector<const TIDNameList::Entries::value_type*>& TIDNameList::Sorted() const {

@@ -63,14 +63,16 @@ class TIDNameList {
   struct Entry {
     std::string name;
     TIDObject* object;
+    bool owned;  // a text anchor of this list's own
   };
   using Entries = std::unordered_map<std::string, Entry>;  // by the name in lower case
-  static void FreeIfOwned(TIDObject* object);
+  void Add(std::string_view name, TIDObject* object, bool owned);
   const std::vector<const Entries::value_type*>& Sorted() const;
   Entries entries_;
-  // The lower-case names each object was registered under (some may have
-  // gone to another object since).
-  std::unordered_map<const TIDObject*, std::vector<std::string>> namesOf_;
+  // The lower-case names each object of the tree was registered under (some
+  // may have gone to another object since); the list's own text anchors have
+  // their one name and leave only with it.
+  std::unordered_multimap<const TIDObject*, std::string> namesOf_;
   mutable std::vector<const Entries::value_type*> sorted_;
   mutable bool sortedValid_ = false;
 };

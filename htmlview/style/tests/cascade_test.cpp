@@ -388,6 +388,49 @@ TEST(Cascade, ElementsMeetOnlyTheRulesThatMayFitThem) {
   }
 }
 
+// An id that no rule names leaves an element the rules of its kind without
+// the id: a page of thousands of unique ids works out its element kinds a
+// few times, not once per element, while every id a rule names, in any of
+// the keys an element is looked up under and in any case, still meets its
+// rules.
+TEST(Cascade, IdsNoRuleNamesShareTheRulesOfTheirKind) {
+  TStyleFixture f;
+  f.AddSheet(
+      "p {margin-left:1px} #Named {margin-left:2px} .c#other:hover {margin-left:3px} div p#deep {margin-left:4px} "
+      "a#x {margin-left:5px} p.k#a:b {margin-left:6px}");
+  struct Case {
+    const char* tag;
+    const char* cls;
+    const char* id;
+    const char* pseudo;
+    bool inDiv;
+    const char* margin;
+  };
+  const Case cases[] = {
+      {"p", "", "named", "", false, "2px"},     {"p", "", "NAMED", "", false, "2px"},
+      {"span", "c", "other", "hover", false, "3px"}, {"span", "c", "other", "", false, ""},
+      {"p", "", "deep", "", true, "4px"},       {"p", "", "deep", "", false, "1px"},
+      {"a", "", "X", "", false, "5px"},         {"p", "k", "a:b", "", false, "6px"},
+      {"p", "k", "a", "b", false, "6px"},          {"p", "", "unnamed", "", false, "1px"},
+      {"p", "", "x", "", false, "1px"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + "." + c.cls + "#" + c.id + ":" + c.pseudo + (c.inDiv ? " in a div" : ""));
+    if (c.inDiv) f.Push("div");
+    EXPECT_EQ(TextOf(f.Push(c.tag, c.cls, c.id, c.pseudo).Values[MarginLeft]), c.margin);
+    f.Pop();
+    if (c.inDiv) f.Pop();
+  }
+  const std::uint64_t before = f.Styles.KindsWorkedOut();
+  for (int i = 0; i < 1000; ++i) {
+    const bool named = i % 100 == 0;
+    const TProperties& p = f.Push("p", i % 2 ? "odd" : "", named ? "named" : "u" + std::to_string(i));
+    ASSERT_EQ(TextOf(p.Values[MarginLeft]), named ? "2px" : "1px") << i;
+    f.Pop();
+  }
+  EXPECT_LE(f.Styles.KindsWorkedOut() - before, 4u);
+}
+
 }  // namespace
 
 namespace {
