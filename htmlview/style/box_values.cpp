@@ -147,7 +147,7 @@ void BorderBoxOf(const TBoxProps& v, int width, int height, int emSize, int exSi
                  int& autoCount, TBoxArray& m) {
   using namespace StyleProp;
   autoCount = 0;
-  for (int i = BackgroundColor; i <= Left; ++i) {
+  for (int i = BackgroundColor; i <= Bottom; ++i) {
     const int base = i == Height ? height : width;
     const TPropValue& value = v[i];
     switch (i) {
@@ -189,6 +189,8 @@ void BorderBoxOf(const TBoxProps& v, int width, int height, int emSize, int exSi
         break;
       case Top:
       case Left:
+      case Right:
+      case Bottom:
         m[i] = LengthOrNumber(value, base, emSize, exSize, AutoMarker, AutoMarker);
         break;
       default:  // paddings, height, border colours and styles
@@ -205,7 +207,7 @@ const TBoxArray* TBoxProps::BorderBox(int width, int height, int emSize, int exS
   TKept& kept = kept_;
   if (!kept.Known) {
     kept = TKept();
-    for (int i = BackgroundColor; i <= Left; ++i) {
+    for (int i = BackgroundColor; i <= Bottom; ++i) {
       const TPropValue& value = (*this)[i];
       if (const auto* t = std::get_if<std::string>(&value)) {
         if (t->find('%') != std::string::npos) (i == Height ? kept.ByHeight : kept.ByWidth) = true;

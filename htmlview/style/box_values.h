@@ -9,17 +9,20 @@
 
 #include "htmlview/style/property_value.h"
 
-// The resolved box of an element: integers for properties 8 to 33, indexed by
+// The number of box rows: background-color to bottom.
+constexpr int BoxRowCount = StyleProp::Bottom - StyleProp::BackgroundColor + 1;
+
+// The resolved box of an element: integers for properties 8 to 35, indexed by
 // property index.
 struct TBoxArray {
-  std::array<std::int32_t, 26> M{};
+  std::array<std::int32_t, BoxRowCount> M{};
   constexpr std::int32_t& operator[](int index) { return M[static_cast<std::size_t>(index - 8)]; }
   constexpr std::int32_t operator[](int index) const { return M[static_cast<std::size_t>(index - 8)]; }
 };
 
-// Property values 8 to 33 (background-color to left), indexed by property index.
+// Property values 8 to 35 (background-color to bottom), indexed by property index.
 struct TBoxProps {
-  std::array<TPropValue, 26> V;
+  std::array<TPropValue, BoxRowCount> V;
   TPropValue& operator[](int index) {
     kept_.Forget();
     return V[static_cast<std::size_t>(index - 8)];

@@ -22,7 +22,7 @@ const std::array<const char*, PropertyCount> PropertyNames = {
     "padding-left", "border-top-width", "border-right-width", "border-bottom-width",
     "border-left-width", "border-top-color", "border-right-color", "border-bottom-color",
     "border-left-color", "border-top-style", "border-right-style", "border-bottom-style",
-    "border-left-style", "width", "height", "top", "left", "visibility", "line-height",
+    "border-left-style", "width", "height", "top", "left", "right", "bottom", "visibility", "line-height",
     "background-image", "background-position", "background-repeat", "background-attachment",
     "vertical-align", "position", "z-index", "list-style-type", "list-style-image", "float",
     "clear", "text-indent", "page-break-before", "page-break-after", "page-break-inside",
@@ -74,14 +74,14 @@ constexpr int kOwnRows[] = {BorderStyle,     BackgroundColor,      BorderColor, 
                             Float,           Clear,                PageBreakBefore, PageBreakAfter,
                             PageBreakInside, Display};
 
-static_assert(std::size(kInheritedRows) + std::size(kOwnRows) + (Left - MarginTop + 1) == PropertyCount,
+static_assert(std::size(kInheritedRows) + std::size(kOwnRows) + (Bottom - MarginTop + 1) == PropertyCount,
               "every row is inherited, a box row or the element's own");
 
 bool IsInheritedRow(int i) {
   return std::find(std::begin(kInheritedRows), std::end(kInheritedRows), i) != std::end(kInheritedRows);
 }
 
-bool IsBoxRow(int i) { return i >= MarginTop && i <= Left; }
+bool IsBoxRow(int i) { return i >= MarginTop && i <= Bottom; }
 
 // Copies one value; one of the same kind is overwritten in place.
 void CopyValue(TPropValue& to, const TPropValue& from) {
@@ -119,7 +119,7 @@ void InheritRow(TProperties& child, const TProperties& parent, int i) {
 }  // namespace
 
 TProperties::TProperties() : Serial(++g_serial) {
-  for (int i = MarginTop; i <= Left; ++i) Values[i] = NotSetMarker;
+  for (int i = MarginTop; i <= Bottom; ++i) Values[i] = NotSetMarker;
   Values[ZIndex] = std::uint8_t{0};
 }
 
@@ -158,7 +158,7 @@ void TProperties::InheritProps(const TProperties& parent) {
     Values = parent.Values;
   } else {
     for (int i : kInheritedRows) CopyValue(Values[i], parent.Values[i]);
-    for (int i = MarginTop; i <= Left; ++i) {
+    for (int i = MarginTop; i <= Bottom; ++i) {
       if (auto* n = std::get_if<std::int32_t>(&Values[i])) *n = NotSetMarker;
       else Values[i] = NotSetMarker;
     }
@@ -579,7 +579,7 @@ int TProperties::TextIndentOf(bool& isPercent) const {
 }
 
 void TProperties::BoxValuesOf(TBoxProps& v) const {
-  for (int i = BackgroundColor; i <= Left; ++i) {
+  for (int i = BackgroundColor; i <= Bottom; ++i) {
     if (i >= BorderTopStyle && i <= BorderLeftStyle)
       v[i] = std::uint8_t(IsText(Values[i]) ? BorderStyleFromString(TextOf(Values[i])) : 0);
     else
@@ -594,14 +594,14 @@ void TProperties::CellBoxOf(TBoxArray& m, bool& percentWidth) const {
   struct TKept {
     bool Valid = false;
     std::uint64_t Stamp = 0;
-    std::array<TPropValue, Left - BackgroundColor + 1> Values;
+    std::array<TPropValue, BoxRowCount> Values;
     std::int32_t EmSize = 0, ExSize = 0;
     TBoxArray Box;
     bool PercentWidth = false;
   };
   thread_local TKept kept;
   const auto first = Values.begin() + BackgroundColor;
-  const auto last = Values.begin() + Left + 1;
+  const auto last = Values.begin() + Bottom + 1;
   if (kept.Valid && (kept.Stamp == Stamp || (kept.EmSize == EmSize && kept.ExSize == ExSize &&
                                                SameRows(&*first, kept.Values.data(), kept.Values.size())))) {
     kept.Stamp = Stamp;

@@ -9,7 +9,7 @@
 // A property value: not set, a text, a 32-bit integer, a byte or a double.
 using TPropValue = std::variant<std::monostate, std::string, std::int32_t, std::uint8_t, double>;
 
-constexpr int PropertyCount = 54;
+constexpr int PropertyCount = 56;
 
 // A box value that was never set.
 constexpr std::int32_t NotSetMarker = -12345678;
@@ -32,7 +32,7 @@ enum Index : int {
   BorderTopWidth, BorderRightWidth, BorderBottomWidth, BorderLeftWidth,
   BorderTopColor, BorderRightColor, BorderBottomColor, BorderLeftColor,
   BorderTopStyle, BorderRightStyle, BorderBottomStyle, BorderLeftStyle,
-  Width, Height, Top, Left,
+  Width, Height, Top, Left, Right, Bottom,
   Visibility, LineHeight, BackgroundImage, BackgroundPosition, BackgroundRepeat,
   BackgroundAttachment, VerticalAlign, Position, ZIndex, ListStyleType, ListStyleImage,
   Float, Clear, TextIndent, PageBreakBefore, PageBreakAfter, PageBreakInside,
@@ -40,7 +40,7 @@ enum Index : int {
 };
 }  // namespace StyleProp
 
-// The 54 property names, in table order.
+// The 56 property names, in table order.
 extern const std::array<const char*, PropertyCount> PropertyNames;
 
 // Queries on a value. "Integer" means a 32-bit integer or a byte.

@@ -551,7 +551,7 @@ void MergeRuleValue(int i, const TPropValue& v, TProperties& props) {
   // Every property set starts with z-index byte 0; only a declared z-index
   // (a text) may replace what an earlier rule gave.
   if (i == ZIndex && std::holds_alternative<std::uint8_t>(v)) return;
-  if (i >= MarginTop && i <= Left) {
+  if (i >= MarginTop && i <= Bottom) {
     bool number = IsInteger(v) || IsDouble(v);
     if (!IsText(v) && !(number && ConvertToInt(v, 0) != NotSetMarker)) return;
   }

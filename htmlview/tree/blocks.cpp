@@ -45,7 +45,7 @@ Rect MovedDown(Rect rect, std::int64_t dy) {
 constinit const TBoxArray TBlockBox::kPlain = [] {
   TBoxArray m;
   m[BackgroundColor] = m[BorderColor] = NoColor;
-  m[Width] = m[Top] = m[Left] = AutoMarker;
+  m[Width] = m[Top] = m[Left] = m[Right] = m[Bottom] = AutoMarker;
   return m;
 }();
 
@@ -338,7 +338,8 @@ int TBlock::ResolveContentWidth(Canvas& canvas, int availWidth, int, int autoCou
   int width = Box[Width];
   auto fill = [&] {
     if (Positioning == TPositioning::Absolute)
-      width = std::min(maxW, availWidth - pb - Box[MarginLeft] - Box[MarginRight] - LeftOffset());
+      width = std::min(maxW, availWidth - pb - Box[MarginLeft] - Box[MarginRight] -
+                                 (PlacedFromRight() ? Box[Right] : LeftOffset()));
     else
       width = availWidth - pb - Box[MarginLeft] - Box[MarginRight];
     width = std::max(width, minW);
@@ -525,20 +526,33 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   // 2. The box values for this width.
   int autoCount = 0;
   ResolveBox(availWidth, availHeight, autoCount);
-  const int topOffset = Box[Top] == AutoMarker ? 0 : Box[Top];
-  const int leftOffset = Box[Left] == AutoMarker ? 0 : Box[Left];
+  // Without a left (top) offset a right (bottom) one places the block: a
+  // relatively positioned block moves left (up) by it; an absolutely
+  // positioned one is placed from the right once its width is known.
+  int topOffset = Box[Top] == AutoMarker ? 0 : Box[Top];
+  int leftOffset = Box[Left] == AutoMarker ? 0 : Box[Left];
+  if (Positioning == TPositioning::Relative) {
+    if (PlacedFromRight()) leftOffset = -Box[Right];
+    if (Box[Top] == AutoMarker && Box[Bottom] != AutoMarker) topOffset = -Box[Bottom];
+  }
   if (Positioning != TPositioning::Static) {
     Rare().TopOffset = topOffset;
     Rare().LeftOffset = leftOffset;
-  }
-  if (Positioning == TPositioning::Absolute) {
-    x = leftOffset;
-    y = topOffset + refY;
   }
 
   // 3. Width.
   ContentWidth = ResolveContentWidth(canvas, availWidth, availHeight, autoCount);
   if (ValueHasPercent(BoxProps()[Width])) ContentWidth = std::min(ContentWidth, availWidth - HorizontalFrame());
+  if (Positioning == TPositioning::Absolute) {
+    // Its right margin edge stands the right offset from the right edge of
+    // the box it is placed against.
+    if (PlacedFromRight()) {
+      leftOffset = floats.ReferenceWidth - Box[Right] - HorizontalFrame() - ContentWidth;
+      Rare().LeftOffset = leftOffset;
+    }
+    x = leftOffset;
+    y = topOffset + refY;
+  }
   const int ml = Box[MarginLeft], mr = Box[MarginRight], mt = Box[MarginTop], mb = Box[MarginBottom];
 
   // 4. The content uses the manager of the cell the block stands in.
@@ -590,15 +604,19 @@ int TBlock::LayOut(Canvas& canvas, int x, int y, int refX, int refY, int availWi
   // 9. The content.
   int contentMax = 0;
   int contentY = contentTop;
+  const int outerReferenceWidth = floats.ReferenceWidth;
   if (Positioning == TPositioning::Relative) {
     contentY = contentTop + topOffset;
     refY = contentY;
+    floats.ReferenceWidth = ContentWidth;
   } else if (Positioning == TPositioning::Absolute) {
     refX = leftOffset + refX + ml + Box[BorderLeftWidth];
     refY = topOffset + refY + mt + Box[BorderTopWidth];
+    floats.ReferenceWidth = Box[PaddingLeft] + ContentWidth + Box[PaddingRight];
   }
   const TBlockCell::TBottoms bottoms = Content->LayOutBlockContent(floats, canvas, x, contentY, refX, refY,
                                                                    ContentWidth, Box[Height], contentMax, curPos);
+  floats.ReferenceWidth = outerReferenceWidth;
 
   // 10.
   PosCount = curPos - FirstPos;

@@ -185,7 +185,8 @@ class TBlock : public TSectionBase {
   // Not shown: not displayed, or hidden (it keeps its room but paints
   // nothing, takes no clicks and holds nothing a search finds).
   bool Unseen() const { return DisplayNone || Visibility == TVisibility::Hidden; }
-  // The offsets of a positioned block (top and left), 0 for others.
+  // The offsets of a positioned block (top and left, as its right and
+  // bottom offsets make them when it has no top or left), 0 for others.
   int TopOffset() const;
   int LeftOffset() const;
   // How far the last layout moved the block down to clear floats (most
@@ -327,6 +328,8 @@ class TBlock : public TSectionBase {
   // around it and by its own layout, and nesting must not cost more than
   // the content.
   void ContentWidthRange(platform::gfx::Canvas& canvas, int& minWidth, int& maxWidth);
+  // A right offset places the block: it has one and no left offset.
+  bool PlacedFromRight() const { return Box[StyleProp::Left] == AutoMarker && Box[StyleProp::Right] != AutoMarker; }
   // Horizontal frame: margins, paddings and borders of both sides.
   int HorizontalFrame() const;
   int PaddingAndBorder() const;

@@ -406,6 +406,7 @@ int TCell::LayOut(Canvas& canvas, int y, int width, int height, int& maxWidth, i
   m.ResetFloats();
   m.InitBounds(0, width);
   m.Width = width;
+  m.ReferenceWidth = width;
   const void* previousOwner = m.CurrentOwner;
   m.CurrentOwner = this;
   int h = 0;

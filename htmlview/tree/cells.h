@@ -286,7 +286,7 @@ struct BorderRec {
   bool OpenStart = false;
   bool OpenEnd = false;
   platform::gfx::Rect Rect;  // padding box in document coordinates
-  TBoxArray Box;             // the element's 26 box values
+  TBoxArray Box;             // the element's box values
 };
 
 // Paints one piece of an inline element's border and background.

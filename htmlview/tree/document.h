@@ -336,7 +336,7 @@ class TSectionList : public TCell, public TAnchorDocument, public TStyleDocument
     // The element values' set and its stamp (the same stamp: the same values).
     const TProperties* From = nullptr;
     std::uint64_t Stamp = 0;
-    std::array<TPropValue, 26> Rows;
+    std::array<TPropValue, BoxRowCount> Rows;
     std::shared_ptr<const TBoxProps> Set;
   };
   std::array<TRecentBoxProps, 2> recentBoxProps_;

@@ -135,6 +135,10 @@ class IndentManagerBasic {
   void ReleaseOwnedRoom();
 
   int Width = 0;
+  // The width of the box that absolutely positioned blocks laid out now are
+  // placed against (the box whose reference point they are given): a right
+  // offset counts from its right edge.
+  int ReferenceWidth = 0;
   int ClipWidth = 0;
   const void* CurrentOwner = nullptr;
   int BaseX = 0;
