@@ -154,6 +154,11 @@ class TParserContext {
   bool ReadAttribute(THtmlSymbol& symbol, std::string& name, std::string& text, int& value);
   bool ReadAttributeName(std::string& name);
   bool ReadQuotedValue(std::string& text, int& value);
+  // Appends the current character to `text`, and with it the bytes of the
+  // page right behind it that NextChar would read one at a time to the same
+  // end (up to `stop`, "&", "<", a line end or control byte, or a progress
+  // point), the last of them left current.
+  void TakePlainRun(std::string& text, unsigned char stop);
   bool ReadNumericValue(std::string& text, int& value);
   bool ReadUnquotedValue(std::string& text);
 
@@ -190,7 +195,7 @@ class TParserContext {
   TRawChar RawChar = TRawChar::Other;
   bool InComment = false;
   bool InScript = false;   // comments are not recognised
-  bool PreScan = false;    // no progress reports, no ID registration
+  bool PreScan = false;    // no progress reports, no ID registration, only A tags keep attributes
   bool ConvertedToShiftJis = false;
 
   int SourceIndex = -1;  // index of the current character in the page text
@@ -237,6 +242,9 @@ class TParserContext {
   bool CommentsRecognised() const { return !InScript && !readingIncludeComment_; }
 
   TCharCollection collection_;
+  // The name and value of the attribute being read, kept from tag to tag
+  // for their room.
+  std::string attributeName_, attributeText_;
   std::vector<TIncludeLevel> includeLevels_;
   bool readingIncludeComment_ = false;
   std::optional<std::string> pendingError_;  // raised by the next NextSymbol

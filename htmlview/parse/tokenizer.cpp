@@ -120,6 +120,10 @@ bool TParserContext::ApplyCharsetName(std::string_view name, int& charset) {
 void TParserContext::ClearSource() {
   DocText.clear();
   DocText.shrink_to_fit();
+  attributeName_.clear();
+  attributeName_.shrink_to_fit();
+  attributeText_.clear();
+  attributeText_.shrink_to_fit();
   DocPos = DocEnd = DocStart = 0;
   DropIncludeText();
 }
@@ -296,10 +300,11 @@ bool TParserContext::ReadTag() {
 
   Attributes.Clear();
   THtmlSymbol symbol;
-  std::string attributeName, text;
   int value;
-  while (ReadAttribute(symbol, attributeName, text, value))
-    Attributes.Add(std::make_unique<TAttribute>(symbol, value, attributeName, text));
+  // The pre-scan looks for links alone: other tags' attributes are read past.
+  const bool keep = !PreScan || Sy == ASy;
+  while (ReadAttribute(symbol, attributeName_, attributeText_, value))
+    if (keep) Attributes.AddAttribute(symbol, value, attributeName_, attributeText_);
 
   while (Ch != '>' && Ch != 0) NextChar();
   // The readers of SCRIPT and STYLE content start on the ">".
@@ -410,7 +415,7 @@ bool TParserContext::ReadQuotedValue(std::string& text, int& value) {
     if (Ch == '&') {
       text += DecodeEntityToText(CurrentCodePage());
     } else {
-      if (Ch != '\r') text.push_back(static_cast<char>(Ch));
+      if (Ch != '\r') TakePlainRun(text, quote);
       NextChar();
     }
   }
@@ -423,6 +428,25 @@ bool TParserContext::ReadQuotedValue(std::string& text, int& value) {
                           IsDigit(static_cast<unsigned char>(number[0]))))
     ConvertAttributeNumber(number, value);
   return true;
+}
+
+void TParserContext::TakePlainRun(std::string& text, unsigned char stop) {
+  text.push_back(static_cast<char>(Ch));
+  if (SourceKind != TSourceKind::Document) return;
+  std::size_t end = DocPos;
+  while (end < DocEnd) {
+    const unsigned char c = static_cast<unsigned char>(DocText[end]);
+    if (c <= '\r' || c == stop || c == '&' || c == '<' || (end + 1) % kProgressStep == 0) break;
+    ++end;
+  }
+  if (end == DocPos) return;
+  text.append(DocText, DocPos, end - DocPos);
+  SourceIndex += static_cast<int>(end - DocPos);
+  DocPos = end;
+  RawChar = TRawChar::Other;
+  const unsigned char c = static_cast<unsigned char>(DocText[end - 1]);
+  Ch = c;
+  UCh = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
 }
 
 bool TParserContext::ReadNumericValue(std::string& text, int& value) {

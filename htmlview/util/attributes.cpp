@@ -6,7 +6,25 @@ TAttributeList::~TAttributeList() = default;
 
 void TAttributeList::Clear() {
   SavedId.clear();
+  while (!Empty() && spares_.size() < kMostSpares) {
+    std::unique_ptr<TAttribute> attribute = Extract(Count() - 1);
+    // Only small ones are kept: a long value's room goes back at once.
+    if (attribute->Name.capacity() + attribute->Text.capacity() <= kMostSpareBytes)
+      spares_.push_back(std::move(attribute));
+  }
   FreeAll();
+}
+
+TAttribute* TAttributeList::AddAttribute(std::uint8_t which, int value, std::string_view name,
+                                         std::string_view text) {
+  if (spares_.empty()) return Add(std::make_unique<TAttribute>(which, value, std::string(name), std::string(text)));
+  std::unique_ptr<TAttribute> attribute = std::move(spares_.back());
+  spares_.pop_back();
+  attribute->Which = which;
+  attribute->Value = value;
+  attribute->Name.assign(name);
+  attribute->Text.assign(text);
+  return Add(std::move(attribute));
 }
 
 TAttribute* TAttributeList::FindAttribute(std::uint8_t which) const {

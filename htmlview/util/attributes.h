@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "htmlview/util/free_list.h"
@@ -25,8 +26,13 @@ class TAttributeList : public TFreeList<TAttribute> {
  public:
   ~TAttributeList() override;
 
-  // Forgets the cached ID, then frees every attribute.
+  // Forgets the cached ID, then frees every attribute (a few are kept to be
+  // filled again by AddAttribute).
   void Clear();
+  // Adds an attribute, filling one that Clear kept when there is one: the
+  // tokenizer's list, cleared at every tag, then allocates nothing for tags
+  // with short values.
+  TAttribute* AddAttribute(std::uint8_t which, int value, std::string_view name, std::string_view text);
   // The first attribute in source order with the symbol, or nullptr.
   TAttribute* FindAttribute(std::uint8_t which) const;
   bool Find(std::uint8_t which, TAttribute*& attribute) const {
@@ -53,4 +59,9 @@ class TAttributeList : public TFreeList<TAttribute> {
   static constexpr std::uint8_t kClassSymbol = 181;
   static constexpr std::uint8_t kIdSymbol = 182;
   static constexpr std::uint8_t kStyleSymbol = 183;
+
+ private:
+  // Attributes that Clear took out, to be filled again; at most kMostSpares.
+  static constexpr std::size_t kMostSpares = 16, kMostSpareBytes = 256;
+  std::vector<std::unique_ptr<TAttribute>> spares_;
 };

@@ -12,6 +12,7 @@ int TChPosObj::AnchorTop() {
 }
 
 TIDObject* TIDNameList::Lookup(std::string_view name) const {
+  Settle();
   auto it = entries_.find(platform::text::AnsiLowerCase(name));
   return it == entries_.end() ? nullptr : it->second.object;
 }
@@ -21,11 +22,25 @@ void TIDNameList::AddObject(std::string_view name, TIDObject* object) {
 }
 
 void TIDNameList::AddTextAnchor(std::string_view name, int sourcePos) {
-  Add(name, new TChPosObj(Document, sourcePos), true);
+  Settle();
+  held_.name.assign(name);
+  held_.key = platform::text::AnsiLowerCase(name);
+  held_.sourcePos = sourcePos;
+  held_.held = true;
+}
+
+void TIDNameList::Settle() const {
+  if (!held_.held) return;
+  held_.held = false;
+  // An owned entry changes only entries_ and the sorted order, both mutable.
+  const_cast<TIDNameList*>(this)->Add(held_.name, new TChPosObj(Document, held_.sourcePos), true);
 }
 
 void TIDNameList::Add(std::string_view name, TIDObject* object, bool owned) {
   std::string key = platform::text::AnsiLowerCase(name);
+  // The text anchor held back would be replaced at once: it is dropped.
+  if (held_.held && held_.key == key) held_.held = false;
+  Settle();
   sortedValid_ = false;
   if (auto it = entries_.find(key); it != entries_.end()) {
     Entry& entry = it->second;
@@ -42,6 +57,7 @@ void TIDNameList::Add(std::string_view name, TIDObject* object, bool owned) {
 }
 
 void TIDNameList::Clear() {
+  held_.held = false;
   Entries entries;
   entries.swap(entries_);
   namesOf_.clear();
@@ -52,6 +68,7 @@ void TIDNameList::Clear() {
 }
 
 void TIDNameList::RemoveObject(const TIDObject* object) {
+  Settle();
   auto [first, last] = namesOf_.equal_range(object);
   if (first == last) return;
   for (auto at = first; at != last; ++at)
@@ -63,6 +80,7 @@ void TIDNameList::RemoveObject(const TIDObject* object) {
 }
 
 const std::vector<const TIDNameList::Entries::value_type*>& TIDNameList::Sorted() const {
+  Settle();
   if (!sortedValid_) {
     sorted_.clear();
     for (const auto& entry : entries_) sorted_.push_back(&entry);

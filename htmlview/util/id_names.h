@@ -38,6 +38,9 @@ class TChPosObj : public TIDObject {
 // are found by hash, and an object's names without a walk over all of them,
 // so a page of many IDs registers and frees them in time linear in their
 // number; the sorted order is made when first asked for by index.
+// The text anchor registered last is held back until the list is next used:
+// an anchor whose NAME repeats its ID registers that name right behind it,
+// and the text anchor it would replace at once is then never made.
 class TIDNameList {
  public:
   explicit TIDNameList(TAnchorDocument* document) : Document(document) {}
@@ -52,7 +55,10 @@ class TIDNameList {
   void RemoveObject(const TIDObject* object);
 
   TIDObject* Lookup(std::string_view name) const;
-  int Count() const { return static_cast<int>(entries_.size()); }
+  int Count() const {
+    Settle();
+    return static_cast<int>(entries_.size());
+  }
   // The names in sorted (case-blind) order.
   const std::string& Strings(int index) const { return Sorted()[static_cast<std::size_t>(index)]->second.name; }
   TIDObject* Objects(int index) const { return Sorted()[static_cast<std::size_t>(index)]->second.object; }
@@ -67,8 +73,17 @@ class TIDNameList {
   };
   using Entries = std::unordered_map<std::string, Entry>;  // by the name in lower case
   void Add(std::string_view name, TIDObject* object, bool owned);
+  // Registers the text anchor held back, if any.
+  void Settle() const;
   const std::vector<const Entries::value_type*>& Sorted() const;
-  Entries entries_;
+  // Settle, which readers call too, may add to it.
+  mutable Entries entries_;
+  struct HeldAnchor {
+    std::string name, key;  // key: the name in lower case
+    int sourcePos = 0;
+    bool held = false;
+  };
+  mutable HeldAnchor held_;
   // The lower-case names each object of the tree was registered under (some
   // may have gone to another object since); the list's own text anchors have
   // their one name and leave only with it.

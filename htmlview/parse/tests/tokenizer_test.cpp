@@ -42,6 +42,8 @@ TEST(Tokenizer, AttributeValues) {
       {"<A HREF=\"a&amp;b\">", "HREF", HrefSy, "a&b", 0},
       {"<A href=x&lt;y>", "HREF", HrefSy, "x<y", 0},
       {"<IMG ALT='a\r\nb'>", "ALT", AltSy, "ab", 0},
+      {"<IMG ALT='a\tb'>", "ALT", AltSy, "a b", 0},
+      {"<IMG ALT='a<!-- c -->b<i'>", "ALT", AltSy, "ab<i", 0},
       {"<P data-x=1>", "DATA-X", OtherAttribute, "1", 1},
       {"<P ALIGN = center>", "ALIGN", AlignSy, "center", 0},
       {"<BODY TEXT=red>", "TEXT", TextSy, "red", 0},
@@ -219,6 +221,18 @@ TEST(Tokenizer, ProgressEvery4096Bytes) {
   TTokenizerHarness harness(std::string(10000, 'x'));
   harness.ReadAll();
   EXPECT_EQ(harness.Doc.Steps, (std::vector<int>{75 * 4096 / 10000, 75 * 8192 / 10000}));
+
+  // The same points inside a long attribute value, which is read whole.
+  const std::string value(10000, 'x');
+  const std::string page = "<p title='" + value + "'>y";
+  TTokenizerHarness tag(page);
+  auto records = tag.ReadAll();
+  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records[0].Attributes.size(), 1u);
+  EXPECT_EQ(records[0].Attributes[0].Text, value);
+  EXPECT_EQ(records[1].Indices, (std::vector<int>{static_cast<int>(page.size()) - 1}));
+  const int size = static_cast<int>(page.size());
+  EXPECT_EQ(tag.Doc.Steps, (std::vector<int>{75 * 4096 / size, 75 * 8192 / size}));
 
   TTokenizerHarness scan(std::string(10000, 'x'));
   scan.Context.PreScan = true;
