@@ -60,23 +60,27 @@ bool AsciiSameText(std::string_view a, std::string_view b) {
 unsigned char AnsiUpper(unsigned char c) { return Tables().upper[c]; }
 unsigned char AnsiLower(unsigned char c) { return Tables().lower[c]; }
 
+// The tables are looked up once for a whole text.
 std::string AnsiUpperCase(std::string_view s) {
+  const auto& upper = Tables().upper;
   std::string r(s);
-  for (char& c : r) c = static_cast<char>(AnsiUpper(static_cast<unsigned char>(c)));
+  for (char& c : r) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
   return r;
 }
 
 std::string AnsiLowerCase(std::string_view s) {
+  const auto& lower = Tables().lower;
   std::string r(s);
-  for (char& c : r) c = static_cast<char>(AnsiLower(static_cast<unsigned char>(c)));
+  for (char& c : r) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
   return r;
 }
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
+  const auto& lower = Tables().lower;
   std::size_t n = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < n; ++i) {
-    int x = AnsiLower(static_cast<unsigned char>(a[i]));
-    int y = AnsiLower(static_cast<unsigned char>(b[i]));
+    int x = lower[static_cast<unsigned char>(a[i])];
+    int y = lower[static_cast<unsigned char>(b[i])];
     if (x != y) return x - y;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
