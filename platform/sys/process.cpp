@@ -49,15 +49,23 @@ struct StartReport {
   int value;
 };
 
-// The parent and the session of a process, from /proc; false when it is gone.
-bool ParentAndSession(pid_t pid, pid_t& parent, pid_t& session) {
+// The fields of /proc/<pid>/stat after the program's name ("pid (name)
+// state parent group session ..."; the name may hold anything); false when
+// the process is gone.
+bool ReadProcStat(pid_t pid, std::istringstream& fields) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   if (!stat || !std::getline(stat, line)) return false;
-  // "pid (name) state parent group session ...": the name may hold anything.
   const size_t close = line.rfind(')');
   if (close == std::string::npos) return false;
-  std::istringstream rest(line.substr(close + 1));
+  fields.str(line.substr(close + 1));
+  return true;
+}
+
+// The parent and the session of a process, from /proc; false when it is gone.
+bool ParentAndSession(pid_t pid, pid_t& parent, pid_t& session) {
+  std::istringstream rest;
+  if (!ReadProcStat(pid, rest)) return false;
   char state = 0;
   long parentId = 0, group = 0, sessionId = 0;
   if (!(rest >> state >> parentId >> group >> sessionId)) return false;
@@ -371,13 +379,10 @@ std::optional<pid_t> StartDetached(const fs::path& program, const std::vector<st
 
 bool ProcessRunning(pid_t pid) {
   if (pid <= 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return ::kill(pid, 0) == 0 || errno == EPERM;
-  std::string line;
-  std::getline(stat, line);
-  size_t close = line.rfind(')');
-  if (close == std::string::npos || close + 2 >= line.size()) return true;
-  char state = line[close + 2];
+  std::istringstream fields;
+  if (!ReadProcStat(pid, fields)) return ::kill(pid, 0) == 0 || errno == EPERM;
+  char state = 0;
+  if (!(fields >> state)) return true;
   return state != 'Z' && state != 'X';
 }
 
