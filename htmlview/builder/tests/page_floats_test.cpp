@@ -174,7 +174,7 @@ TEST(PageFloats, FloatsThatDoNotFitBesideTheFloatsBeforeThemGoBelowThem) {
     auto doc = BuildPage(c.page);
     tree_test::LayOutDocument(*doc, 600);
     EXPECT_TRUE(tree_test::MatchesExpected(tree_test::DumpLayout(*doc), c.expected));
-    if (c.allFit) EXPECT_TRUE(FloatsWithin(*doc, 600));
+    if (c.allFit) { EXPECT_TRUE(FloatsWithin(*doc, 600)); }
   }
 }
 

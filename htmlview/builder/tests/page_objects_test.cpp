@@ -362,7 +362,7 @@ TEST(PagePictures, HiddenContentTakesNoClicksAndIsPassedOverByFind) {
     std::string title;
     const int flags = page.doc->LinkAt(page.canvas, 20, y, url, control, title);
     EXPECT_EQ(flags != 0, !hidden);
-    if (hidden) EXPECT_EQ(title, "");
+    if (hidden) { EXPECT_EQ(title, ""); }
     TFloatingObj* object = nullptr;
     int ox = 0, oy = 0;
     EXPECT_EQ(page.doc->FindObjectAt(image.PaintedX + 5, image.PaintedY + 5, object, ox, oy), !hidden);

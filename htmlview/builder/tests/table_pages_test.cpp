@@ -620,7 +620,7 @@ TEST(TablePages, TheMarkerOfARelativelyPlacedItemMovesWithIt) {
     TBlockLI* li = SectionsOf<TBlockLI>(*doc)[0];
     const int x = li->BoxLeft + c.dx, y = li->FirstBaseline;
     EXPECT_EQ(bitmap.Pixel(x - 13, y - 4), platform::gfx::kBlack) << c.style;
-    if (c.dx != 0) EXPECT_EQ(bitmap.Pixel(li->BoxLeft - 13, y - 4), platform::gfx::kWhite) << c.style;
+    if (c.dx != 0) { EXPECT_EQ(bitmap.Pixel(li->BoxLeft - 13, y - 4), platform::gfx::kWhite) << c.style; }
   }
 }
 
