@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "htmlview/util/small_list.h"
 #include "htmlview/util/attributes.h"
 #include "htmlview/util/char_buffers.h"
@@ -190,6 +195,98 @@ TEST(IDNameList, ManyNamesInAnyOrder) {
   EXPECT_EQ(names.Lookup("name2"), nullptr);
   EXPECT_EQ(names.Lookup("name1"), &sections[1]);
   EXPECT_EQ(names.Count(), kNames - kNames / 3 - 1);
+}
+
+// Registrations, replacements and removals of many objects mixed as a page
+// being built mixes them, held against a plain map of what each name leads
+// to: every name finds its last object, a removed object takes all the
+// names it still holds and no other, and the count and order follow.
+TEST(IDNameList, RegistrationsAndRemovalsMixedAgreeWithAMap) {
+  FakeDocument document;
+  constexpr int kObjects = 400;
+  std::vector<Section> sections(kObjects);  // outlive the list
+  TIDNameList names(&document);
+  struct Held {
+    int section;  // -1: a text anchor
+    int top;
+  };
+  std::map<std::string, Held> model;  // by the name in lower case
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const std::uint32_t what = next(10);
+    const std::string name = (next(2) ? "N" : "n") + std::to_string(next(1500));
+    const std::string key = platform::text::AnsiLowerCase(name);
+    if (what < 5) {
+      const int k = static_cast<int>(next(kObjects));
+      names.AddObject(name, &sections[static_cast<std::size_t>(k)]);
+      model[key] = Held{k, 42};
+    } else if (what < 8) {
+      const int pos = static_cast<int>(next(1000));
+      names.AddTextAnchor(name, pos);
+      model[key] = Held{-1, pos * 2 + 1};
+    } else {
+      const int k = static_cast<int>(next(kObjects));
+      names.RemoveObject(&sections[static_cast<std::size_t>(k)]);
+      std::erase_if(model, [k](const auto& entry) { return entry.second.section == k; });
+    }
+    if (step % 1000 != 999) continue;
+    ASSERT_EQ(names.Count(), static_cast<int>(model.size())) << "step " << step;
+    for (int n = 0; n < 1500; ++n) {
+      const std::string probe = "n" + std::to_string(n);
+      TIDObject* found = names.Lookup(probe);
+      const auto it = model.find(probe);
+      if (it == model.end()) {
+        EXPECT_EQ(found, nullptr) << probe;
+      } else if (it->second.section >= 0) {
+        EXPECT_EQ(found, &sections[static_cast<std::size_t>(it->second.section)]) << probe;
+      } else {
+        ASSERT_NE(found, nullptr) << probe;
+        EXPECT_EQ(found->AnchorTop(), it->second.top) << probe;
+      }
+    }
+    int i = 0;
+    for (const auto& [key, held] : model) {
+      EXPECT_EQ(platform::text::AnsiLowerCase(names.Strings(i)), key);
+      ++i;
+    }
+  }
+}
+
+// A paragraph of many anchors registers all their names on its one text
+// run; a page of many IDs registers each on an object of its own, and drops
+// some again. The tables look at a few slots per registration or removal
+// either way, never at all the names before.
+TEST(IDNameList, ManyNamesOnOneObjectOrManyObjectsCostLittleEach) {
+  FakeDocument document;
+  constexpr int kNames = 40000;
+  std::vector<Section> sections(kNames);  // outlive the lists
+  struct Case {
+    const char* what;
+    bool oneObject;
+  } cases[] = {{"one object", true}, {"an object each", false}};
+  for (const auto& c : cases) {
+    TIDNameList names(&document);
+    int operations = 0;
+    for (int i = 0; i < kNames; ++i) {
+      Section& section = sections[c.oneObject ? 0 : static_cast<std::size_t>(i)];
+      names.AddObject("n" + std::to_string(i), &section);
+      ++operations;
+      if (!c.oneObject && i % 3 == 0) {
+        names.RemoveObject(&section);  // an empty run dropped with its ID
+        ++operations;
+      }
+    }
+    EXPECT_EQ(names.Count(), c.oneObject ? kNames : kNames - (kNames + 2) / 3) << c.what;
+    names.RemoveObject(&sections[0]);
+    names.RemoveObject(&sections[1]);
+    operations += 2;
+    EXPECT_EQ(names.Lookup("n1"), nullptr) << c.what;
+    EXPECT_LT(names.ProbeSteps, 8u * static_cast<std::uint64_t>(operations) + 4u * kNames) << c.what;
+  }
 }
 
 TEST(CharBuffers, GrowthSteps) {
