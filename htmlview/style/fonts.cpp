@@ -164,10 +164,11 @@ namespace {
 constexpr std::array<int, 6> kFontRows = {StyleProp::FontFamily, StyleProp::FontSize,      StyleProp::FontStyle,
                                           StyleProp::FontWeight, StyleProp::TextDecoration, StyleProp::Color};
 
-// The last font made, with what it was made from and its em size: the
+// A font made lately, with what it was made from and its em size: the
 // elements that follow each other in a page (the cells of a row, the items
-// of a list) mostly ask for the same font again, and making one looks up
-// the installed faces and their metrics. One per thread.
+// of a list, a heading and its paragraph with a link or a word in CODE)
+// mostly ask for one of a few fonts again, and making one looks up the
+// installed faces and their metrics. A few per thread.
 struct TLastFont {
   std::array<TPropValue, kFontRows.size()> Rows;
   std::int32_t TextBackColor = 0;
@@ -185,16 +186,24 @@ struct TLastFont {
   }
 };
 
-thread_local std::optional<TLastFont> t_lastFont;
+constexpr std::size_t kRecentFonts = 8;
+thread_local std::array<std::optional<TLastFont>, kRecentFonts> t_recentFonts;
+thread_local std::size_t t_nextRecentFont = 0;  // the place the next font made takes
+
+const TLastFont* RecentFontOf(const TProperties& props, int pixelsPerInch) {
+  for (const auto& recent : t_recentFonts)
+    if (recent && recent->MadeFrom(props, pixelsPerInch)) return &*recent;
+  return nullptr;
+}
 
 }  // namespace
 
 const TMyFont& TProperties::CurrentFont() {
   if (CachedFont) return *CachedFont;
   const int pixelsPerInch = ScreenPixelsPerInch();
-  if (t_lastFont && t_lastFont->MadeFrom(*this, pixelsPerInch)) {
-    TakeEmSize(t_lastFont->EmSize);
-    CachedFont = t_lastFont->Font;
+  if (const TLastFont* recent = RecentFontOf(*this, pixelsPerInch)) {
+    TakeEmSize(recent->EmSize);
+    CachedFont = recent->Font;
     return *CachedFont;
   }
   ThtFontInfo info;
@@ -217,7 +226,8 @@ const TMyFont& TProperties::CurrentFont() {
   font.tmMaxCharWidth = m.MaxCharWidth;
   font.tmCharset = m.Charset;
   CachedFont = std::move(font);
-  TLastFont& last = t_lastFont.emplace();
+  TLastFont& last = t_recentFonts[t_nextRecentFont].emplace();
+  t_nextRecentFont = (t_nextRecentFont + 1) % kRecentFonts;
   for (std::size_t i = 0; i < kFontRows.size(); ++i) last.Rows[i] = Values[static_cast<std::size_t>(kFontRows[i])];
   last.TextBackColor = TextBackColor;
   last.Charset = Charset;
