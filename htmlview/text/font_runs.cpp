@@ -416,18 +416,18 @@ void TFontList::CompactPositions(const std::vector<int>& newIndex, TSectionList*
     run->Pos = newIndex[static_cast<std::size_t>(std::clamp(run->Pos, 0, last))];
   }
   // A run that now starts where the run after it starts holds no
-  // characters: it goes, in one pass.
-  std::vector<bool> drop(Count(), false);
-  bool any = false;
-  for (std::size_t i = 0; i + 1 < Count(); ++i)
-    if ((*this)[i]->Pos == (*this)[i + 1]->Pos) drop[i] = any = true;
-  if (!any) return;
-  std::vector<TFontObj*> going;
-  for (std::size_t i = 0; i < Count(); ++i)
-    if (drop[i]) going.push_back((*this)[i]);
-  ForgetFontRuns(going, document);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < runs_.size(); ++i)
-    if (!drop[i]) runs_[kept++] = std::move(runs_[i]);
+  // characters: it goes, in one pass (the document's registries forget
+  // those they know first).
+  auto drops = [this](std::size_t i) { return i + 1 < runs_.size() && runs_[i]->Pos == runs_[i + 1]->Pos; };
+  std::size_t first = 0;
+  while (first < runs_.size() && !drops(first)) ++first;
+  if (first == runs_.size()) return;
+  std::vector<TFontObj*> registered;
+  for (std::size_t i = first; i < runs_.size(); ++i)
+    if (drops(i) && runs_[i]->Registered) registered.push_back(runs_[i].get());
+  if (!registered.empty()) ForgetFontRuns(registered, document);
+  std::size_t kept = first;
+  for (std::size_t i = first; i < runs_.size(); ++i)
+    if (!drops(i)) runs_[kept++] = std::move(runs_[i]);
   runs_.resize_down(kept);
 }

@@ -409,6 +409,7 @@ void TSection::FinishText() {
     // room is given back after it.
     thread_local std::vector<int> keptScratch;
     thread_local std::vector<bool> dropScratch;
+    thread_local std::vector<int> newIndexScratch;
     constexpr std::size_t kScratchKept = 4096;
     std::vector<int>& kept = keptScratch;
     kept.clear();
@@ -452,7 +453,8 @@ void TSection::FinishText() {
       // starts goes).
       MakePendingRun();
       // newIndex[i]: characters kept before old index i.
-      std::vector<int> newIndex(static_cast<std::size_t>(n) + 1);
+      std::vector<int>& newIndex = newIndexScratch;
+      newIndex.resize(static_cast<std::size_t>(n) + 1);
       std::size_t k = 0;
       for (int i = 0; i <= n; ++i) {
         newIndex[static_cast<std::size_t>(i)] = static_cast<int>(k);
@@ -460,16 +462,17 @@ void TSection::FinishText() {
       }
       std::u16string text(kept.size(), u'\0');
       TBreakFlags flags;
-      std::vector<int> sources(kept.size());
+      // The source indexes close up where they are (kept[j] >= j): the list
+      // keeps its room for the next run that takes this building state.
       for (std::size_t j = 0; j < kept.size(); ++j) {
         const auto i = static_cast<std::size_t>(kept[j]);
         text[j] = old[i];
         if (!BreakFlags().MayBreak(i)) flags.Set(j, false);
-        sources[j] = sourceIndexes[i];
+        sourceIndexes[j] = sourceIndexes[i];
       }
+      sourceIndexes.resize(kept.size());
       TextBuffer = std::move(text);
       if (TExtras* extras = ExtrasOrNone()) extras->BreakFlags = std::move(flags);
-      sourceIndexes = std::move(sources);
       FontRuns.CompactPositions(newIndex, Document);
       for (auto& obj : Objects())
         obj->PlaceholderIndex = newIndex[static_cast<std::size_t>(std::clamp(obj->PlaceholderIndex, 0, n))];
@@ -479,6 +482,7 @@ void TSection::FinishText() {
     if (kept.capacity() > kScratchKept) {
       std::vector<int>().swap(kept);
       std::vector<bool>().swap(drop);
+      std::vector<int>().swap(newIndexScratch);
     }
   }
   // Runs that start at the end hold no character (a font switch or the end
