@@ -34,7 +34,9 @@
 // the same page without the anchors (blanks of their size in their place)
 // and beside Qt's rich text doing the same with the manual. Counters:
 // ours_ms, plain_ms, ratio_plain (ours over plain: at most 1.2 is the goal,
-// anchors costing little more than their bytes), qt_ms and ratio_qt.
+// anchors costing little more than their bytes), qt_ms and ratio_qt. Five
+// rounds, the sides taking turns: a passing swing in the machine's speed
+// weighs little in the sums.
 
 #include <benchmark/benchmark.h>
 
@@ -316,7 +318,7 @@ void BM_AnchorPage(benchmark::State& state) {
   state.counters["page_kb"] = static_cast<double>(anchors.size()) / 1024;
 }
 
-BENCHMARK(BM_AnchorPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The catalog's price list of 20,000 rows against one of 200, the screen in
 // the middle of each: one paint of it (hit 0), and 100 hit tests over it
