@@ -195,7 +195,7 @@ class TParserContext {
   TRawChar RawChar = TRawChar::Other;
   bool InComment = false;
   bool InScript = false;   // comments are not recognised
-  bool PreScan = false;    // no progress reports, no ID registration, only A tags keep attributes
+  bool PreScan = false;    // no progress reports, no ID registration, only the HREF of an A is kept
   bool ConvertedToShiftJis = false;
 
   int SourceIndex = -1;  // index of the current character in the page text

@@ -301,10 +301,11 @@ bool TParserContext::ReadTag() {
   Attributes.Clear();
   THtmlSymbol symbol;
   int value;
-  // The pre-scan looks for links alone: other tags' attributes are read past.
-  const bool keep = !PreScan || Sy == ASy;
+  // The pre-scan looks for links alone: attributes but the HREF of an A
+  // are read past.
   while (ReadAttribute(symbol, attributeName_, attributeText_, value))
-    if (keep) Attributes.AddAttribute(symbol, value, attributeName_, attributeText_);
+    if (!PreScan || (Sy == ASy && symbol == HrefSy))
+      Attributes.AddAttribute(symbol, value, attributeName_, attributeText_);
 
   while (Ch != '>' && Ch != 0) NextChar();
   // The readers of SCRIPT and STYLE content start on the ">".
