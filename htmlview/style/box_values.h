@@ -72,6 +72,9 @@ struct TBgPosEntry {
 };
 // Horizontal, then vertical.
 using TBgPosition = std::array<TBgPosEntry, 2>;
+// Where the picture of an HTML BACKGROUND attribute goes: tiled from the
+// box's top left corner.
+inline constexpr TBgPosition kTiledBackground = {TBgPosEntry{bpDim, 0, true, false}, TBgPosEntry{bpDim, 0, true, false}};
 
 // Lengths are clamped to this many pixels either way.
 constexpr int MaxLengthPixels = 10000000;

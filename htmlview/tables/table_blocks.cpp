@@ -61,8 +61,7 @@ TTableBlock::TTableBlock(TSectionList* document, TAttributeList* attributes, Tht
         case BGColorSy: HasBgColorAttr = ParseColor(a.Text, false, BgColorAttr) || HasBgColorAttr; break;
         case BackgroundSy:
           if (!BackgroundImage() && !a.Text.empty()) {
-            SetBackgroundPicture(a.Text, TBgPosition{TBgPosEntry{bpDim, 0, true, false},
-                                                     TBgPosEntry{bpDim, 0, true, false}});
+            SetBackgroundPicture(a.Text, kTiledBackground);
           }
           break;
         case WidthSy:

@@ -550,7 +550,7 @@ TCellList::TCellList(const TAttributeList* attributes, const TProperties* props)
     if (!picture.Name.empty()) props->BackgroundPositionOf(props->EmSize, props->ExSize, picture.Position);
     props->PageBreaksOf(PageBreakBefore, PageBreakAfter, AvoidBreakInside);
   } else if (!picture.Name.empty()) {
-    for (TBgPosEntry& e : picture.Position) e = TBgPosEntry{bpDim, 0, true, false};
+    picture.Position = kTiledBackground;
   }
   if (!picture.Name.empty()) Picture = std::make_unique<TRowPicture>(std::move(picture));
 }
