@@ -42,7 +42,9 @@ std::int64_t TIDNameList::Find(std::string_view key, std::uint32_t hash) const {
 }
 
 void TIDNameList::InsertName(std::uint32_t entry) {
-  if (2 * (live_ + 1) > names_.size()) {
+  // The entry is in the list already: the names, it among them, fill at
+  // most half the table.
+  if (2 * (entries_.size() - freeEntries_.size()) > names_.size()) {
     std::vector<NameSlot> old(std::max<std::size_t>(16, 2 * names_.size()));
     old.swap(names_);
     const std::size_t mask = names_.size() - 1;
@@ -58,7 +60,6 @@ void TIDNameList::InsertName(std::uint32_t entry) {
   std::size_t i = hash & mask;
   while (names_[i].entry != 0) i = Step(i, mask);
   names_[i] = NameSlot{entry + 1, hash};
-  ++live_;
 }
 
 void TIDNameList::EraseName(std::uint32_t entry) {
@@ -72,7 +73,6 @@ void TIDNameList::EraseName(std::uint32_t entry) {
     hole = at;
   }
   names_[hole] = NameSlot{};
-  --live_;
 }
 
 std::size_t TIDNameList::SlotOf(const TIDObject* object) const {
@@ -200,7 +200,6 @@ void TIDNameList::Clear() {
   objectsUsed_ = 0;
   records_ = {};
   freeRecords_ = 0;
-  live_ = 0;
   sorted_ = {};
   sortedValid_ = false;
   for (Entry& entry : entries)

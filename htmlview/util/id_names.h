@@ -60,7 +60,7 @@ class TIDNameList {
   TIDObject* Lookup(std::string_view name) const;
   int Count() const {
     Settle();
-    return static_cast<int>(live_);
+    return static_cast<int>(entries_.size() - freeEntries_.size());
   }
   // The names in sorted (case-blind) order.
   const std::string& Strings(int index) const { return entries_[Sorted()[static_cast<std::size_t>(index)]].name; }
@@ -120,7 +120,6 @@ class TIDNameList {
   std::size_t objectsUsed_ = 0;
   std::vector<Record> records_;
   std::uint32_t freeRecords_ = 0;  // the first record free for reuse plus one
-  mutable std::size_t live_ = 0;
   struct HeldAnchor {
     std::string name, key;  // key: the name in lower case
     int sourcePos = 0;
